@@ -1,0 +1,10 @@
+#include "2DControl/QelUIMgr.h"
+
+CQelUIMgr::~CQelUIMgr() = default;
+void CQelUIMgr::Initialize() {}
+void CQelUIMgr::Shutdown() {}
+void CQelUIMgr::Update() {}
+void CQelUIMgr::RenderBackground() {}
+void CQelUIMgr::RenderPanels() {}
+void CQelUIMgr::Render() {}
+void CQelUIMgr::RenderFade() {}

@@ -1,0 +1,19 @@
+/*
+ * The UI manager. Until the toolkit lands it holds no screens and draws
+ * nothing.
+ */
+#pragma once
+
+#include "System/Singleton.h"
+
+class CQelUIMgr : public TSingleton<CQelUIMgr> {
+public:
+    virtual ~CQelUIMgr();
+    void Initialize();
+    void Shutdown();
+    void Update();
+    void RenderBackground();
+    void RenderPanels();
+    void Render();
+    void RenderFade();
+};

@@ -1,0 +1,149 @@
+/*
+ * The settings of the game client: screen mode and size, the command line,
+ * the two bytes of "config.dat", the texts the login fills in, the options
+ * the server stores for the account (key bindings, volumes, display options)
+ * and the server configuration lists. Created first and deleted last by the
+ * process entry. "config.dat" is read once at construction and rewritten
+ * whole whenever it changes.
+ */
+#pragma once
+
+#include "System/Singleton.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ByteReader;
+class ByteWriter;
+
+inline constexpr const char* kConfigFile = "config.dat";
+
+// The 32 option bytes of the options messages (2039 out, 2042 in, after its
+// result), in their order on the wire.
+struct SOptionsBlock {
+    std::array<std::uint8_t, 6> carried{};  // stored by the server, no meaning here
+    std::array<std::uint8_t, 8> keys{};     // lanes left, down, up, right; set 1 then set 2
+    std::uint8_t bgmVolume = 0;
+    std::uint8_t seVolume = 0;
+    std::uint8_t songVolume = 0;
+    std::uint8_t screenLight = 0;
+    std::uint8_t inputMode = 0;
+    std::uint8_t notePadLeft = 0;
+    std::uint8_t notePadAlpha = 0;
+    std::uint8_t glowOn = 0;
+    std::uint8_t showSceneEffects = 0;
+    std::uint8_t showPlayerEffects = 0;
+    std::uint8_t viewMode = 0;
+    std::uint8_t fullScreen = 0;
+    // six zero bytes follow on the wire
+
+    static constexpr std::size_t kSize = 32;
+    bool Read(ByteReader& in);
+    bool Write(ByteWriter& out) const;
+};
+
+class CGameConfig : public TSingleton<CGameConfig> {
+public:
+    CGameConfig();
+    virtual ~CGameConfig();
+
+    // Writes the full-screen flag and the server-version flag as the first
+    // two bytes of "config.dat" (creating it when missing); false on failure.
+    bool WriteConfigFile() const;
+
+    // Options.
+    std::uint8_t* GetKeyBindings() { return m_keys.data(); }
+    std::uint8_t GetBgmVolume() const { return m_bgmVolume; }
+    std::uint8_t GetSeVolume() const { return m_seVolume; }
+    std::uint8_t GetGameMusicVolume() const { return m_songVolume; }
+    void SetBgmVolume(int v);
+    void SetSeVolume(int v);
+    void SetGameMusicVolume(int v);
+    void SetModeFlag(std::uint8_t v) { m_inputMode = v; }
+    std::uint8_t GetModeFlag() const { return m_inputMode; }
+    void SetNotePadLeft(std::uint8_t v) { m_notePadLeft = v; }
+    bool IsNotePadLeft() const { return m_notePadLeft != 0; }
+    void SetViewMode(std::uint8_t v) { m_viewMode = v; }
+    std::uint8_t GetViewMode() const { return m_viewMode; }
+    std::uint8_t GetShowSceneEffects() const { return m_showSceneEffects; }
+    void SetShowSceneEffects(std::uint8_t v) { m_showSceneEffects = v; }
+    std::uint8_t GetShowPlayerEffects() const { return m_showPlayerEffects; }
+    void SetShowPlayerEffects(std::uint8_t v) { m_showPlayerEffects = v; }
+    std::uint8_t GetNotePadAlpha() const { return m_notePadAlpha; }
+    void SetNotePadAlpha(std::uint8_t v) { m_notePadAlpha = v; }
+    std::uint8_t GetScreenLight() const { return m_screenLight; }
+    std::uint8_t GetGlowOn() const { return m_glowOn; }
+
+    // Unbinds the stored keys, restores the mat defaults, binds keys 0-3 and
+    // then 4-7 to the lanes left, down, up, right, and stores the keys.
+    void ApplyKeyBindings(const std::uint8_t keys[8]);
+    void ResetOptions();
+
+    // The option block as the options message carries it, and back.
+    SOptionsBlock GetOptionsBlock() const;
+    void SetOptionsBlock(const SOptionsBlock& block);
+
+    // Screen.
+    std::uint8_t m_serverVersionFlag = 0;
+    std::int32_t m_deviceWindowed = 1;
+    std::uint8_t m_fullScreen = 0;
+    std::int32_t m_cursorFlag = 0;
+    std::int32_t m_width = 800;
+    std::int32_t m_height = 600;
+
+    // Kept for the room and house screens.
+    std::int32_t m_screenValue = 0;
+
+    // Server-configuration assembly (message 2072).
+    std::int32_t m_configReceived = 0;
+    std::uint32_t m_configTotal = 0;
+    std::vector<std::uint8_t> m_configBuffer;
+
+    // Command line.
+    std::uint8_t m_startFlag = 0;
+    std::string m_installDir;   // the working directory at construction
+    std::uint8_t m_areaNumber = 0;
+    std::string m_serverAddress;  // at most kServerAddressMax bytes
+    std::int32_t m_serverPort = 0;
+    static constexpr std::size_t kServerAddressMax = 1025;
+
+    // Web pages.
+    std::uint8_t m_webPageSelector = 0;
+    std::string m_webQuery;
+    std::string m_webText1;
+    std::string m_webText2;
+
+    // Filled by the login and used by the lobby and room screens.
+    std::array<std::uint8_t, 6> m_lobbyBytes{0, 0, 0, 255, 0, 0};
+    std::string m_loginText17;
+    std::uint8_t m_loginByte = 1;
+    std::int32_t m_configValue = -1;
+
+    // Server configuration lists.
+    std::vector<std::int32_t> m_serverList1;
+    std::vector<std::int32_t> m_serverList2;
+    std::array<std::array<std::vector<std::int32_t>, 6>, 4> m_songGroups;
+    std::vector<std::int32_t> m_songValues;
+    std::array<std::array<std::uint8_t, 3>, 6> m_groupFlags{};
+
+    std::string m_text;
+    std::string m_loginText16;
+    std::string m_accountName;  // at most 32 characters
+
+private:
+    std::array<std::uint8_t, 6> m_carried{};
+    std::array<std::uint8_t, 8> m_keys{};
+    std::uint8_t m_bgmVolume = 0;
+    std::uint8_t m_seVolume = 0;
+    std::uint8_t m_songVolume = 0;
+    std::uint8_t m_screenLight = 0;
+    std::uint8_t m_inputMode = 0;
+    std::uint8_t m_notePadAlpha = 0;
+    std::uint8_t m_notePadLeft = 0;
+    std::uint8_t m_glowOn = 0;
+    std::uint8_t m_showSceneEffects = 0;
+    std::uint8_t m_showPlayerEffects = 0;
+    std::uint8_t m_viewMode = 0;
+};

@@ -1,0 +1,82 @@
+/*
+ * The three clocks of the game client. CFrameTimer holds the millisecond time
+ * of the current frame, CNormalTimer the game clock advanced once per frame by
+ * the frame's duration, CHiResTimer the chart clock in seconds. All waits are
+ * written as CTimer::HasElapsed against a timer's stored `now`, which is read
+ * from the system only when the timer is updated; nothing here runs on its own
+ * thread. Millisecond values wrap at 2^32 and are compared by unsigned
+ * subtraction.
+ */
+#pragma once
+
+#include "System/Singleton.h"
+
+#include <cstdint>
+
+class CTimer {
+public:
+    CTimer() = default;
+    // Re-reads the time source (each timer its own way).
+    virtual void Reset() = 0;
+    virtual ~CTimer() = default;
+
+    std::uint32_t GetNow() const { return m_now; }
+    std::uint32_t GetDelta() const { return m_delta; }
+    // start = TimeGetTime(); returns 1.
+    int Start();
+
+    // True when more than `milliseconds` have passed between `stamp` and the
+    // timer's `now`; with restamp == 1 the stamp is then moved to `now`.
+    static bool HasElapsed(const CTimer& timer, std::uint32_t& stamp, std::uint32_t milliseconds, int restamp);
+
+protected:
+    std::uint32_t m_now = 0;
+    std::uint32_t m_previous = 0;
+    std::uint32_t m_start = 0;
+    std::uint32_t m_delta = 0;
+};
+
+class CFrameTimer : public CTimer, public TSingleton<CFrameTimer> {
+public:
+    CFrameTimer();
+    ~CFrameTimer() override;
+    void Reset() override { Update(); }
+    // now = TimeGetTime().
+    void Update();
+    // Once per frame: previous = now, now = TimeGetTime(), delta = now - previous.
+    void Tick();
+    using TSingleton<CFrameTimer>::GetInstance;
+};
+
+class CNormalTimer : public CTimer, public TSingleton<CNormalTimer> {
+public:
+    CNormalTimer();
+    ~CNormalTimer() override;
+    // now and previous = TimeGetTime().
+    void Reset() override;
+    // Once per frame, first in the frame: advances the clock by the frame
+    // timer's progress since the previous call.
+    void Update();
+    using TSingleton<CNormalTimer>::GetInstance;
+
+private:
+    std::uint32_t m_lastFrameReading = 0;
+};
+
+class CHiResTimer : public CTimer, public TSingleton<CHiResTimer> {
+public:
+    CHiResTimer();
+    ~CHiResTimer() override;
+    void Reset() override;
+    // Seconds since the last reset. When the counter and the tick count
+    // disagree by more than 20 ms, the tick count wins and the counter is
+    // re-based to agree with it.
+    double GetSeconds();
+    using TSingleton<CHiResTimer>::GetInstance;
+
+private:
+    std::int64_t m_counterBase = 0;
+    std::int64_t m_frequency = 0;
+    double m_secondsPerCount = 0.0;
+    std::uint32_t m_tickBase = 0;
+};

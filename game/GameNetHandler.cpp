@@ -1,0 +1,4 @@
+#include "game/GameNetHandler.h"
+
+CGameNetHandler::~CGameNetHandler() = default;
+void CGameNetHandler::Update() {}

@@ -1,0 +1,52 @@
+/*
+ * Shared helpers of the test suites: a fresh working directory per test (the
+ * program writes its files into the working directory), whole-file reads and
+ * writes, and running a child process with a time limit.
+ */
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Path of a built program, e.g. BuiltProgram("Tarnwick/Tarnwick").
+std::filesystem::path BuiltProgram(const std::string& relative);
+
+struct ProcessResult {
+    bool started = false;
+    bool timedOut = false;
+    bool signalled = false;
+    int exitCode = -1;
+    int signal = 0;
+    std::string output; // stdout and stderr together
+};
+
+// Runs argv[0] with the given arguments in `workDir`, with `extraEnv`
+// ("NAME=value") added to this process's environment. A child still running
+// after `limit` is killed and reported as timed out.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+                         const std::vector<std::string>& extraEnv = {},
+                         std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+} // namespace testing_support
+
+// A test that runs inside a fresh, empty working directory, removed after it.
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    const std::filesystem::path& Dir() const { return m_dir; }
+
+private:
+    std::filesystem::path m_dir;
+    std::filesystem::path m_previous;
+};

@@ -1,0 +1,21 @@
+/*
+ * The 3D effect system and the item-kind attachment table. Until the stage
+ * work lands there are no effect templates and no running effects.
+ */
+#pragma once
+
+#include "System/Singleton.h"
+
+class CEffectSys : public TSingleton<CEffectSys> {
+public:
+    virtual ~CEffectSys();
+    void Init();
+    void Update();
+    void Render(int pass);
+    void ReleaseAll();
+};
+
+class CBoneAttachTable : public TSingleton<CBoneAttachTable> {
+public:
+    virtual ~CBoneAttachTable();
+};
