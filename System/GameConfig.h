@@ -81,7 +81,9 @@ public:
     void ApplyKeyBindings(const std::uint8_t keys[8]);
     void ResetOptions();
 
-    // The option block as the options message carries it, and back.
+    // The option block as the options message carries it, and back. Setting
+    // it binds the keys through ApplyKeyBindings (so the previous keys are
+    // unbound) and never changes the full-screen flag.
     SOptionsBlock GetOptionsBlock() const;
     void SetOptionsBlock(const SOptionsBlock& block);
 

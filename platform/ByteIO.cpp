@@ -144,8 +144,11 @@ bool ByteReader::Seek(std::size_t pos)
 
 bool ByteReader::ReadCString(std::string& out, std::size_t maxLength)
 {
-    if (m_failed)
+    // With nothing left there is no NUL to find (and m_data may be null).
+    if (m_failed || m_pos == m_size) {
+        m_failed = true;
         return false;
+    }
     const void* nul = std::memchr(m_data + m_pos, 0, m_size - m_pos);
     if (!nul) {
         m_failed = true;
@@ -163,6 +166,10 @@ bool ByteReader::ReadFixedString(std::string& out, std::size_t fieldSize)
     const std::uint8_t* p;
     if (!Take(fieldSize, p))
         return false;
+    if (fieldSize == 0) {
+        out.clear();
+        return true;
+    }
     const void* nul = std::memchr(p, 0, fieldSize);
     const std::size_t len = nul ? static_cast<const std::uint8_t*>(nul) - p : fieldSize;
     out.assign(reinterpret_cast<const char*>(p), len);
@@ -258,7 +265,7 @@ bool ByteWriter::WriteCString(std::string_view text)
 bool ByteWriter::WriteFixedString(std::string_view text, std::size_t fieldSize)
 {
     if (fieldSize == 0)
-        return true;
+        return !m_failed;
     const auto nul = text.find('\0');
     if (nul != std::string_view::npos)
         text = text.substr(0, nul);

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,9 +16,17 @@ namespace platform {
 
 std::optional<std::vector<std::uint8_t>> ReadSmallFile(const std::string& path, std::size_t maxBytes)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK so that a FIFO planted at the name cannot hang the open;
+    // only regular files are read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return std::nullopt;
+    }
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[8192];
     bool ok = true;
@@ -41,8 +51,23 @@ std::optional<std::vector<std::uint8_t>> ReadSmallFile(const std::string& path, 
 
 bool WriteFileAtomic(const std::string& path, const void* bytes, std::size_t size)
 {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    // O_EXCL never follows a link at the temporary name; creating with 0666
+    // lets the umask apply without reading it (umask() is process-wide, so
+    // reading it races with other threads creating files).
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[64];
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%lx.tmp", static_cast<long>(getpid()), counter.fetch_add(1),
+                      static_cast<unsigned long>(now.tv_nsec));
+        temp = path + suffix;
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
@@ -59,10 +84,10 @@ bool WriteFileAtomic(const std::string& path, const void* bytes, std::size_t siz
         p += put;
         left -= static_cast<std::size_t>(put);
     }
-    // mkstemp makes the file private; the program's files are ordinary ones.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // On disk before the rename, so that a system crash leaves the old file
+    // or the new one, never an empty one.
+    if (ok && fsync(fd) != 0)
+        ok = false;
     if (close(fd) != 0)
         ok = false;
     if (ok && rename(temp.c_str(), path.c_str()) != 0)

@@ -1,3 +1,258 @@
+// The client as a player starts it: a real process, a real window on the X
+// display the tests run under, closed the way a window manager closes it.
 #include "tests/support/TestSupport.h"
 
-TEST(Client, Placeholder) {}
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <thread>
+
+using namespace std::chrono_literals;
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::ReadFileBytes;
+using testing_support::RunProcess;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+const char* const kTitle = "Stepvanev5.30 Amberveil";
+
+class XDisplay {
+public:
+    XDisplay() : m_display(XOpenDisplay(nullptr)) {}
+    ~XDisplay()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    Display* Get() const { return m_display; }
+
+    // Top-level windows titled `title` that belong to process `pid`.
+    std::vector<Window> FindWindows(const char* title, int pid)
+    {
+        std::vector<Window> found;
+        Walk(DefaultRootWindow(m_display), title, pid, found);
+        return found;
+    }
+
+    std::vector<Window> WaitForWindows(const char* title, int pid, std::size_t count, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::vector<Window> windows;
+        while (std::chrono::steady_clock::now() < deadline) {
+            windows = FindWindows(title, pid);
+            if (windows.size() >= count)
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+        return windows;
+    }
+
+    std::string ClassName(Window w)
+    {
+        XClassHint hint{};
+        std::string name;
+        if (XGetClassHint(m_display, w, &hint)) {
+            name = hint.res_class ? hint.res_class : "";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        return name;
+    }
+
+    unsigned long Pixel(Window w, int x, int y)
+    {
+        XImage* image = XGetImage(m_display, w, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return ~0ul;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    // What a window manager sends when the user clicks the close box.
+    void RequestClose(Window w)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, w, False, NoEventMask, &event);
+        XFlush(m_display);
+    }
+
+private:
+    int PidOf(Window w)
+    {
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", True);
+        if (pidAtom == None)
+            return -1;
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        int pid = -1;
+        if (XGetWindowProperty(m_display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success && data && count == 1)
+            pid = static_cast<int>(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return pid;
+    }
+
+    void Walk(Window w, const char* title, int pid, std::vector<Window>& found)
+    {
+        char* name = nullptr;
+        if (XFetchName(m_display, w, &name) && name) {
+            if (std::string(name) == title && PidOf(w) == pid)
+                found.push_back(w);
+            XFree(name);
+        }
+        Window root, parent;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(m_display, w, &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n; ++i)
+                Walk(children[i], title, pid, found);
+            if (children)
+                XFree(children);
+        }
+    }
+
+    Display* m_display;
+};
+
+class ClientTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        // Each run gets its own per-user folders, so nothing of the machine's
+        // user is read or written.
+        std::filesystem::create_directories(Dir() / "home/config");
+        std::filesystem::create_directories(Dir() / "home/run");
+        m_env = {"XDG_CONFIG_HOME=" + (Dir() / "home/config").string(),
+                 "XDG_RUNTIME_DIR=" + (Dir() / "home/run").string(), "TARNWICK_NO_DIALOGS=1",
+                 "SDL_AUDIODRIVER=dummy"};
+    }
+
+    std::filesystem::path Install(const std::string& name)
+    {
+        const auto dir = Dir() / name;
+        std::filesystem::create_directories(dir);
+        WriteFileBytes(dir / "config.dat", std::string("\0\0", 2)); // windowed
+        return dir;
+    }
+
+    std::vector<std::string> m_env;
+};
+
+bool HaveDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
+
+} // namespace
+
+TEST_F(ClientTest, FewerThanThreeTokensEndAtOnceWithoutAWindow)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 std::vector<std::string>{"127.0.0.1"},
+                                                 std::vector<std::string>{"127.0.0.1", "16010"},
+                                                 std::vector<std::string>{"  127.0.0.1   16010  "}}) {
+        const auto dir = Dir() / ("short" + std::to_string(args.size()) + std::to_string(args.empty() ? 0 : args[0].size()));
+        std::filesystem::create_directories(dir);
+        std::vector<std::string> argv = {BuiltProgram("Tarnwick/Tarnwick").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        // Without a display any attempt at a window would fail loudly.
+        auto env = m_env;
+        env.push_back("DISPLAY=");
+        env.push_back("SDL_VIDEODRIVER=x11");
+        const auto result = RunProcess(argv, dir, env, 10s);
+        ASSERT_TRUE(result.started);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output, "");
+        EXPECT_FALSE(std::filesystem::exists(dir / "DefaultLog.xml"));
+        // The settings were made before the command line was read.
+        EXPECT_EQ(ReadFileBytes(dir / "config.dat"), std::string("\x01\x00", 2));
+    }
+}
+
+TEST_F(ClientTest, StartupErrorIsShownAndKeepsTheLog)
+{
+    const auto dir = Install("broken");
+    auto env = m_env;
+    env.push_back("DISPLAY=");
+    env.push_back("SDL_VIDEODRIVER=x11");
+    const auto result = RunProcess({BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", "16010", "0"}, dir, env, 20s);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("Exception: Can't register window class!"), std::string::npos) << result.output;
+    const std::string log = ReadFileBytes(dir / "DefaultLog.xml");
+    EXPECT_NE(log.find("<Type>Error</Type>"), std::string::npos) << log;
+    EXPECT_NE(log.find("t register window class!\nError : 0x"), std::string::npos) << log;
+    EXPECT_NE(log.find("<Function>CWindowWnd::Initialize</Function>"), std::string::npos) << log;
+    EXPECT_NE(log.find("</RuntimeLog>"), std::string::npos) << log;
+}
+
+TEST_F(ClientTest, OpensItsWindowRunsFramesAndExitsCleanlyOnClose)
+{
+    if (!HaveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    XDisplay x;
+    ASSERT_NE(x.Get(), nullptr);
+    const auto dir = Install("client");
+    ChildProcess client;
+    ASSERT_TRUE(client.Start({BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", "16010", "0"}, dir, m_env,
+                             dir / "output.txt"));
+    const auto windows = x.WaitForWindows(kTitle, client.Pid(), 1, 20s);
+    ASSERT_EQ(windows.size(), 1u) << ReadFileBytes(dir / "output.txt");
+    const Window w = windows[0];
+    EXPECT_EQ(x.ClassName(w), "Pellucor");
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x.Get(), w, &attributes));
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 600);
+
+    // Frames are running once the empty frame's colour shows.
+    unsigned long pixel = 0;
+    for (int i = 0; i < 200 && pixel != 0x101828; ++i) {
+        std::this_thread::sleep_for(50ms);
+        pixel = x.Pixel(w, 400, 300);
+    }
+    EXPECT_EQ(pixel, 0x101828u);
+    EXPECT_TRUE(client.Running());
+
+    x.RequestClose(w);
+    const auto status = client.Wait(20s);
+    ASSERT_TRUE(status.has_value()) << "still running after close";
+    EXPECT_EQ(*status, 0) << ReadFileBytes(dir / "output.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir / "DefaultLog.xml"));
+}
+
+TEST_F(ClientTest, ASecondInstanceStillRuns)
+{
+    if (!HaveDisplay())
+        GTEST_SKIP() << "needs an X display";
+    XDisplay x;
+    ASSERT_NE(x.Get(), nullptr);
+    const auto first = Install("first");
+    const auto second = Install("second");
+    ChildProcess a, b;
+    const std::vector<std::string> argv = {BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", "16010", "0"};
+    ASSERT_TRUE(a.Start(argv, first, m_env, first / "output.txt"));
+    ASSERT_EQ(x.WaitForWindows(kTitle, a.Pid(), 1, 20s).size(), 1u);
+    ASSERT_TRUE(b.Start(argv, second, m_env, second / "output.txt"));
+    const auto windows = x.WaitForWindows(kTitle, b.Pid(), 1, 20s);
+    ASSERT_EQ(windows.size(), 1u) << ReadFileBytes(second / "output.txt");
+    EXPECT_TRUE(std::filesystem::exists(Dir() / "home/run/Tarnwick.lock"));
+
+    x.RequestClose(windows[0]);
+    EXPECT_EQ(b.Wait(20s), std::optional<int>(0));
+    x.RequestClose(x.FindWindows(kTitle, a.Pid()).at(0));
+    EXPECT_EQ(a.Wait(20s), std::optional<int>(0));
+}

@@ -15,6 +15,27 @@
 extern char** environ;
 
 namespace testing_support {
+namespace {
+
+// This process's environment with `extraEnv` set over it (a name given
+// there replaces the inherited value).
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extraEnv)
+{
+    std::vector<std::string> merged;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& x : extraEnv)
+            replaced = replaced || std::string_view(x).substr(0, x.find('=') + 1) == name;
+        if (!replaced)
+            merged.emplace_back(entry);
+    }
+    merged.insert(merged.end(), extraEnv.begin(), extraEnv.end());
+    return merged;
+}
+
+} // namespace
 
 std::string ReadFileBytes(const std::filesystem::path& path)
 {
@@ -43,11 +64,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return result;
 
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
-    for (const auto& e : extraEnv)
-        envStrings.push_back(e);
+    std::vector<std::string> envStrings = MergedEnvironment(extraEnv);
     std::vector<char*> envp;
     for (auto& e : envStrings)
         envp.push_back(e.data());
@@ -76,25 +93,36 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+    int status = 0;
+    bool exited = false;
+    bool open = true;
+    while (!exited) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             result.timedOut = true;
             kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
             break;
         }
-        pollfd pfd{pipeFds[0], POLLIN, 0};
-        const int n = poll(&pfd, 1, static_cast<int>(left.count()));
-        if (n <= 0)
-            continue;
-        const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        result.output.append(buffer, static_cast<std::size_t>(got));
+        if (open) {
+            pollfd pfd{pipeFds[0], POLLIN, 0};
+            if (poll(&pfd, 1, 50) > 0) {
+                const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+                if (got > 0)
+                    result.output.append(buffer, static_cast<std::size_t>(got));
+                else
+                    open = false;
+            }
+        } else {
+            usleep(20000);
+        }
+        exited = waitpid(pid, &status, WNOHANG) == pid;
     }
+    // What the child wrote before it ended; anything it started may keep the
+    // pipe open, so read only what is there.
+    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    for (ssize_t got; open && (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        result.output.append(buffer, static_cast<std::size_t>(got));
     close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) {
@@ -102,6 +130,64 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+                         const std::vector<std::string>& extraEnv, const std::filesystem::path& logFile)
+{
+    std::vector<std::string> envStrings = MergedEnvironment(extraEnv);
+    std::vector<char*> envp;
+    for (auto& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (auto& a : args)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    m_pid = pid;
+    m_status.reset();
+    return true;
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_pid > 0 && !m_status) {
+        int status = 0;
+        const pid_t r = waitpid(m_pid, &status, WNOHANG);
+        if (r == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        usleep(20000);
+    }
+    return m_status;
+}
+
+bool ChildProcess::Running() { return m_pid > 0 && !Wait(std::chrono::milliseconds(0)); }
+
+void ChildProcess::Kill()
+{
+    if (Running()) {
+        kill(m_pid, SIGKILL);
+        Wait(std::chrono::seconds(5));
+    }
 }
 
 } // namespace testing_support

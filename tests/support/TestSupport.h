@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,28 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const std::vector<std::string>& extraEnv = {},
                          std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// A child process running in the background; killed when still running at
+// destruction. Its output goes to `logFile`.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Start(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+               const std::vector<std::string>& extraEnv, const std::filesystem::path& logFile);
+    // Waits for the exit; nullopt when still running after `limit`.
+    std::optional<int> Wait(std::chrono::milliseconds limit);
+    bool Running();
+    void Kill();
+    int Pid() const { return m_pid; }
+
+private:
+    int m_pid = -1;
+    std::optional<int> m_status;
+};
 
 } // namespace testing_support
 

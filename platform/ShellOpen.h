@@ -1,0 +1,28 @@
+/*
+ * Opening a web page in the user's browser. Only http and https addresses of
+ * a plain host name (letters, digits, '.', '-', an optional port) and a path
+ * of ordinary URL characters are passed on; anything else is refused. The
+ * launcher gets the address as its one argument, never through a shell, and
+ * is not waited for beyond a short moment, so a browser that stays in the
+ * foreground does not hold the caller up.
+ */
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True when the launcher was started (and had not already failed).
+bool OpenUrlInBrowser(const std::string& url);
+
+// "http://<host>/redirect.php", or empty when the host is empty or not a
+// plain host name with an optional port.
+std::string BuildExitPageUrl(const std::string& host);
+
+bool IsOpenableUrl(std::string_view url);
+
+// Replaces the launcher ("xdg-open"); an empty name restores it.
+void SetBrowserLauncherForTesting(const std::string& program);
+
+} // namespace platform

@@ -1,0 +1,328 @@
+#include "platform/Window.h"
+
+#include "platform/Gbk.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+Uint32 QuitEventType()
+{
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
+SDL_Window* AsSdl(void* w) { return static_cast<SDL_Window*>(w); }
+
+} // namespace
+
+bool InitVideo()
+{
+    // The window class name reaches X11 as the window's class hint.
+    setenv("SDL_VIDEO_X11_WMCLASS", "Pellucor", 0);
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return false;
+    QuitEventType();
+    return true;
+}
+
+void QuitVideo()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+std::string LastErrorText() { return SDL_GetError(); }
+
+namespace {
+void ToDisplayMode(const SDL_DisplayMode& in, DisplayMode& out)
+{
+    out.width = in.w;
+    out.height = in.h;
+    out.bitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(in.format));
+    out.refreshRate = in.refresh_rate;
+}
+} // namespace
+
+bool GetDesktopMode(DisplayMode& mode)
+{
+    SDL_DisplayMode m{};
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0)
+        return false;
+    ToDisplayMode(m, mode);
+    return true;
+}
+
+bool GetDisplayMode(int index, DisplayMode& mode)
+{
+    SDL_DisplayMode m{};
+    if (index < 0 || SDL_GetDisplayMode(0, index, &m) != 0)
+        return false;
+    ToDisplayMode(m, mode);
+    return true;
+}
+
+Window::~Window() { Destroy(); }
+
+namespace {
+
+bool ApplyFullScreenMode(SDL_Window* window, const DisplayMode* mode)
+{
+    if (mode) {
+        SDL_DisplayMode wanted{};
+        wanted.w = mode->width;
+        wanted.h = mode->height;
+        wanted.refresh_rate = mode->refreshRate;
+        // Any pixel format: SDL picks the closest mode the display offers.
+        wanted.format = 0;
+        if (SDL_SetWindowDisplayMode(window, &wanted) != 0)
+            return false;
+    }
+    return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+} // namespace
+
+bool Window::Create(const std::string& title, const std::string& className, int x, int y, int width, int height,
+                    Style style, const DisplayMode* mode)
+{
+    (void)className; // set for X11 by InitVideo
+    Destroy();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (style == Style::FullScreenDesktop)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (style == Style::FullScreen)
+        flags |= SDL_WINDOW_BORDERLESS;
+    SDL_Window* window = SDL_CreateWindow(gbk::ToUtf8(title).c_str(), x, y, width, height, flags);
+    if (!window)
+        return false;
+    m_window = window;
+    m_style = style;
+    if (style == Style::FullScreen && !ApplyFullScreenMode(window, mode)) {
+        // The display refused the mode: cover the desktop instead.
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        m_style = Style::FullScreenDesktop;
+    }
+    return true;
+}
+
+void Window::Destroy()
+{
+    if (m_arrow) {
+        SDL_FreeCursor(static_cast<SDL_Cursor*>(m_arrow));
+        m_arrow = nullptr;
+    }
+    if (m_window) {
+        SDL_DestroyWindow(AsSdl(m_window));
+        m_window = nullptr;
+    }
+}
+
+bool Window::SetStyle(Style style, const DisplayMode* mode)
+{
+    if (!m_window)
+        return false;
+    SDL_Window* window = AsSdl(m_window);
+    bool ok = true;
+    switch (style) {
+    case Style::Captioned:
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
+        break;
+    case Style::FullScreen:
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        ok = ApplyFullScreenMode(window, mode);
+        if (!ok) {
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            style = Style::FullScreenDesktop;
+        }
+        break;
+    case Style::FullScreenDesktop:
+        ok = SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+        break;
+    }
+    m_style = style;
+    return ok;
+}
+
+void Window::GetClientSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (m_window)
+        SDL_GetWindowSize(AsSdl(m_window), &width, &height);
+}
+
+void Window::GetDrawableSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (m_window)
+        SDL_GL_GetDrawableSize(AsSdl(m_window), &width, &height);
+}
+
+std::string Window::GetTitle() const
+{
+    return m_window ? gbk::FromUtf8(SDL_GetWindowTitle(AsSdl(m_window))) : std::string();
+}
+
+void Window::GetCursorPos(int& x, int& y) const
+{
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    if (m_window)
+        SDL_GetWindowPosition(AsSdl(m_window), &wx, &wy);
+    x = gx - wx;
+    y = gy - wy;
+}
+
+void Window::SetArrowCursor()
+{
+    if (!m_arrow)
+        m_arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (m_arrow)
+        SDL_SetCursor(static_cast<SDL_Cursor*>(m_arrow));
+}
+
+namespace {
+
+bool Translate(const SDL_Event& e, WindowMessage& m)
+{
+    m = WindowMessage{};
+    m.timestamp = e.common.timestamp;
+    if (e.type == QuitEventType()) {
+        m.type = WindowMessage::kQuit;
+        m.a = e.user.code;
+        return true;
+    }
+    switch (e.type) {
+    case SDL_QUIT:
+        m.type = WindowMessage::kClose;
+        return true;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m.type = WindowMessage::kActivate;
+            m.a = 1;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            m.type = WindowMessage::kActivate;
+            m.a = 0;
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            m.type = WindowMessage::kClose;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            m.type = WindowMessage::kExposed;
+            return true;
+        default:
+            m.type = WindowMessage::kOther;
+            return true;
+        }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (e.key.repeat)
+            return false;
+        m.type = e.type == SDL_KEYDOWN ? WindowMessage::kKeyDown : WindowMessage::kKeyUp;
+        m.a = e.key.keysym.scancode;
+        m.b = e.key.keysym.mod;
+        return true;
+    case SDL_TEXTINPUT:
+        m.type = WindowMessage::kTextInput;
+        m.text = gbk::FromUtf8(e.text.text);
+        return true;
+    case SDL_TEXTEDITING:
+        m.type = WindowMessage::kTextEditing;
+        m.text = gbk::FromUtf8(e.edit.text);
+        m.a = e.edit.start;
+        m.b = e.edit.length;
+        return true;
+    case SDL_MOUSEMOTION:
+        m.type = WindowMessage::kMouseMove;
+        m.a = e.motion.x;
+        m.b = e.motion.y;
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        m.type = e.type == SDL_MOUSEBUTTONDOWN ? WindowMessage::kMouseDown : WindowMessage::kMouseUp;
+        m.a = e.button.x;
+        m.b = e.button.y;
+        m.c = e.button.button;
+        m.d = e.button.clicks;
+        return true;
+    case SDL_MOUSEWHEEL:
+        m.type = WindowMessage::kMouseWheel;
+        m.b = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        return true;
+    case SDL_JOYDEVICEADDED:
+        m.type = WindowMessage::kJoyAdded;
+        m.a = e.jdevice.which;
+        return true;
+    case SDL_JOYDEVICEREMOVED:
+        m.type = WindowMessage::kJoyRemoved;
+        m.a = e.jdevice.which;
+        return true;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        m.type = e.type == SDL_JOYBUTTONDOWN ? WindowMessage::kJoyButtonDown : WindowMessage::kJoyButtonUp;
+        m.a = e.jbutton.which;
+        m.b = e.jbutton.button;
+        return true;
+    case SDL_JOYAXISMOTION:
+        m.type = WindowMessage::kJoyAxis;
+        m.a = e.jaxis.which;
+        m.b = e.jaxis.axis;
+        m.c = e.jaxis.value;
+        return true;
+    case SDL_JOYHATMOTION:
+        m.type = WindowMessage::kJoyHat;
+        m.a = e.jhat.which;
+        m.b = e.jhat.hat;
+        m.c = e.jhat.value;
+        return true;
+    default:
+        m.type = WindowMessage::kOther;
+        return true;
+    }
+}
+
+} // namespace
+
+bool PeekWindowMessage(WindowMessage& message)
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (Translate(e, message))
+            return true;
+    }
+    return false;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    SDL_Event e{};
+    e.type = QuitEventType();
+    e.user.code = exitCode;
+    SDL_PushEvent(&e);
+}
+
+void ShowMessageBox(const std::string& caption, const std::string& text)
+{
+    const std::string utf8Caption = gbk::ToUtf8(caption);
+    const std::string utf8Text = gbk::ToUtf8(text);
+    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
+    if (std::getenv("TARNWICK_NO_DIALOGS"))
+        return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Caption.c_str(), utf8Text.c_str(), nullptr);
+}
+
+} // namespace platform

@@ -1,0 +1,191 @@
+#include "System/Timer.h"
+
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// A timer whose `now` the test sets.
+class CFixedTimer : public CTimer {
+public:
+    void Reset() override {}
+    void SetNow(std::uint32_t now) { m_now = now; }
+};
+
+struct ElapsedCase {
+    const char* name;
+    std::uint32_t now;
+    std::uint32_t stamp;
+    std::uint32_t milliseconds;
+    int restamp;
+    bool expected;
+    std::uint32_t stampAfter;
+};
+
+TEST(TimerHasElapsed, ComparesByUnsignedSubtraction)
+{
+    const std::vector<ElapsedCase> cases = {
+        {"stamp equal to now, 0 ms", 1000, 1000, 0, 1, false, 1000},
+        {"1 ms elapsed, 0 ms", 1001, 1000, 0, 1, true, 1001},
+        {"exactly the wait is not more", 1100, 1000, 100, 1, false, 1000},
+        {"across the wrap, 32 elapsed > 31", 0x10, 0xFFFFFFF0, 31, 1, true, 0x10},
+        {"across the wrap, 32 elapsed not > 32", 0x10, 0xFFFFFFF0, 32, 1, false, 0xFFFFFFF0},
+        {"stamp from the future", 1000, 2000, 100000, 1, true, 1000},
+        {"no restamp when flag 0", 5000, 1000, 10, 0, true, 1000},
+        {"restamp only for flag 1", 5000, 1000, 10, 2, true, 1000},
+    };
+    for (const auto& c : cases) {
+        CFixedTimer timer;
+        timer.SetNow(c.now);
+        std::uint32_t stamp = c.stamp;
+        EXPECT_EQ(CTimer::HasElapsed(timer, stamp, c.milliseconds, c.restamp), c.expected) << c.name;
+        EXPECT_EQ(stamp, c.stampAfter) << c.name;
+    }
+}
+
+// Drives the platform clocks by hand.
+class TimerClockTest : public ::testing::Test {
+protected:
+    static inline std::uint32_t s_ms = 0;
+    static inline std::uint32_t s_ticks = 0;
+    static inline std::int64_t s_counter = 0;
+
+    void UseClocks(std::int64_t frequency)
+    {
+        platform::ClockSource source;
+        source.milliseconds = [] { return s_ms; };
+        source.ticks = [] { return s_ticks; };
+        source.counter = [] { return s_counter; };
+        source.frequency = frequency;
+        platform::SetClockSourceForTesting(source);
+    }
+    void SetUp() override { UseClocks(1000000); }
+    void TearDown() override { platform::SetClockSourceForTesting(platform::ClockSource{}); }
+};
+
+TEST_F(TimerClockTest, FrameTimerTicksAcrossTheWrap)
+{
+    s_ms = 0xFFFFFFF0;
+    CFrameTimer frame;
+    EXPECT_EQ(frame.GetNow(), 0xFFFFFFF0u);
+    s_ms = 0x0C;
+    frame.Tick();
+    EXPECT_EQ(frame.GetNow(), 0x0Cu);
+    EXPECT_EQ(frame.GetDelta(), 0x1Cu);
+    s_ms = 0x20;
+    frame.Update();
+    EXPECT_EQ(frame.GetNow(), 0x20u);
+    EXPECT_EQ(frame.GetDelta(), 0x1Cu);
+}
+
+TEST_F(TimerClockTest, GameClockAddsEachFrameDuration)
+{
+    s_ms = 5000;
+    CNormalTimer clock;
+    CFrameTimer frame;
+    EXPECT_EQ(clock.GetNow(), 5000u);
+    EXPECT_EQ(clock.Start(), 1);
+
+    // First update: the last frame reading starts at 0, so the whole frame
+    // timer value is added once.
+    clock.Update();
+    EXPECT_EQ(clock.GetDelta(), 5000u);
+    EXPECT_EQ(clock.GetNow(), 10000u);
+
+    // From then on the clock follows the frame timer's steps, one frame late.
+    struct Step {
+        std::uint32_t frameTime;
+        std::uint32_t clockAfter;
+    };
+    const Step steps[] = {{5016, 10016}, {5056, 10056}, {5056, 10056}, {6056, 11056}};
+    for (const Step& step : steps) {
+        s_ms = step.frameTime;
+        frame.Tick();
+        s_ms = 999999;  // the game clock never reads the system time itself
+        clock.Update();
+        EXPECT_EQ(clock.GetNow(), step.clockAfter) << step.frameTime;
+    }
+
+    // Reset re-reads the system time but the next update continues the total.
+    s_ms = 123;
+    clock.Reset();
+    EXPECT_EQ(clock.GetNow(), 123u);
+    s_ms = 6066;
+    frame.Tick();
+    clock.Update();
+    EXPECT_EQ(clock.GetNow(), 11066u);
+}
+
+TEST_F(TimerClockTest, GameClockFollowsTheFrameTimerThroughTheWrap)
+{
+    s_ms = 0xFFFFFF00;
+    CNormalTimer clock;
+    CFrameTimer frame;
+    clock.Start();
+    clock.Update();
+    std::uint32_t expected = clock.GetNow();
+    std::uint32_t stamp = expected;
+    for (std::uint32_t t : {0xFFFFFF80u, 0x00000000u, 0x00000080u}) {
+        s_ms = t;
+        frame.Tick();
+        clock.Update();
+        expected += 0x80;
+        EXPECT_EQ(clock.GetNow(), expected);
+        EXPECT_EQ(clock.GetDelta(), 0x80u);
+    }
+    EXPECT_TRUE(CTimer::HasElapsed(clock, stamp, 0x17F, 0));
+    EXPECT_FALSE(CTimer::HasElapsed(clock, stamp, 0x180, 0));
+}
+
+struct DriftCase {
+    const char* name;
+    std::int64_t counterStepMs;  // unseen by the tick count
+    std::uint32_t tickStepMs;    // unseen by the counter
+    double seconds;              // the reading right after the step
+};
+
+TEST_F(TimerClockTest, ChartClockFollowsTheTickCountWhenTheCounterDrifts)
+{
+    const std::vector<DriftCase> cases = {
+        {"counter jumps 25 ms ahead", 25, 0, 0.010},
+        {"tick count jumps 25 ms ahead", 0, 25, 0.035},
+        {"counter 10 ms ahead is kept", 10, 0, 0.020},
+        {"counter 10 ms behind is kept", 0, 10, 0.010},
+    };
+    constexpr std::int64_t kPerMs = 1000;  // counts per millisecond at 1 MHz
+    for (const auto& c : cases) {
+        s_counter = 7'000'000;
+        s_ticks = 0xFFFFFFFA;  // the tick count wraps during the case
+        CHiResTimer timer;
+        s_counter += 10 * kPerMs;
+        s_ticks += 10;
+        EXPECT_NEAR(timer.GetSeconds(), 0.010, 1e-9) << c.name;
+
+        s_counter += c.counterStepMs * kPerMs;
+        s_ticks += c.tickStepMs;
+        EXPECT_NEAR(timer.GetSeconds(), c.seconds, 1e-9) << c.name;
+
+        // Both advance 5 ms: a corrected counter now agrees with the tick
+        // count, an uncorrected one keeps its own reading.
+        s_counter += 5 * kPerMs;
+        s_ticks += 5;
+        EXPECT_NEAR(timer.GetSeconds(), c.seconds + 0.005, 1e-9) << c.name;
+    }
+}
+
+TEST_F(TimerClockTest, ChartClockWithoutCounterReadsZero)
+{
+    UseClocks(0);
+    s_counter = 1000;
+    s_ticks = 1000;
+    CHiResTimer timer;
+    s_counter += 50000;
+    s_ticks += 50;
+    EXPECT_EQ(timer.GetSeconds(), 0.0);
+}
+
+} // namespace
