@@ -181,3 +181,28 @@ TEST(MainWindow, ClosingWhileAScreenIsBusyOnlyMarksTheQuit)
     window.WndProc(close);
     EXPECT_EQ(states.m_quitFlag, 1);
 }
+
+TEST_F(SysRootTest, FullScreenSwitchRewritesConfigEveryTime)
+{
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    testing_support::WriteFileBytes("config.dat", std::string("\x00\x01", 2));
+    CGameConfig config;
+    ASSERT_EQ(config.m_fullScreen, 0);
+    CWindowWnd window;
+    window.Initialize();
+
+    window.SetFullScreen(true);
+    EXPECT_EQ(config.m_fullScreen, 1);
+    EXPECT_EQ(testing_support::ReadFileBytes("config.dat"), std::string("\x01\x01", 2));
+
+    // Asked again in the same mode: nothing to switch, the file is still written.
+    testing_support::WriteFileBytes("config.dat", std::string("\x07\x07\x07", 3));
+    window.SetFullScreen(true);
+    EXPECT_EQ(testing_support::ReadFileBytes("config.dat"), std::string("\x01\x01\x07", 3));
+
+    window.SetFullScreen(false);
+    EXPECT_EQ(config.m_fullScreen, 0);
+    EXPECT_EQ(testing_support::ReadFileBytes("config.dat"), std::string("\x00\x01\x07", 3));
+    window.Destroy();
+}
