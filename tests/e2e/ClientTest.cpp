@@ -6,8 +6,17 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <thread>
+
+extern char** environ;
 
 using namespace std::chrono_literals;
 using testing_support::BuiltProgram;
@@ -20,9 +29,61 @@ namespace {
 
 const char* const kTitle = "Stepvanev5.30 Amberveil";
 
+// A virtual X server of the test's own, so that clients of tests running at
+// the same time never cover each other's windows.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c;
+        pollfd pfd{fds[0], POLLIN, 0};
+        while (m_pid > 0 && poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            m_name = ":" + number;
+    }
+    ~PrivateXServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // Empty when no server could be started.
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
 class XDisplay {
 public:
-    XDisplay() : m_display(XOpenDisplay(nullptr)) {}
+    explicit XDisplay(const std::string& name) : m_display(XOpenDisplay(name.c_str()))
+    {
+        // Windows come and go while the tree is walked; a vanished one is
+        // simply not found.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XDisplay()
     {
         if (m_display)
@@ -150,10 +211,20 @@ protected:
         return dir;
     }
 
-    std::vector<std::string> m_env;
-};
+    // Starts the test's own X server and points the clients at it.
+    bool StartDisplay()
+    {
+        m_server = std::make_unique<PrivateXServer>();
+        if (m_server->Name().empty())
+            return false;
+        m_env.push_back("DISPLAY=" + m_server->Name());
+        return true;
+    }
+    const std::string& DisplayName() const { return m_server->Name(); }
 
-bool HaveDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
+    std::vector<std::string> m_env;
+    std::unique_ptr<PrivateXServer> m_server;
+};
 
 } // namespace
 
@@ -201,9 +272,9 @@ TEST_F(ClientTest, StartupErrorIsShownAndKeepsTheLog)
 
 TEST_F(ClientTest, OpensItsWindowRunsFramesAndExitsCleanlyOnClose)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs an X display";
-    XDisplay x;
+    if (!StartDisplay())
+        GTEST_SKIP() << "needs Xvfb";
+    XDisplay x(DisplayName());
     ASSERT_NE(x.Get(), nullptr);
     const auto dir = Install("client");
     ChildProcess client;
@@ -229,16 +300,16 @@ TEST_F(ClientTest, OpensItsWindowRunsFramesAndExitsCleanlyOnClose)
 
     x.RequestClose(w);
     const auto status = client.Wait(20s);
-    ASSERT_TRUE(status.has_value()) << "still running after close";
+    ASSERT_TRUE(status.has_value()) << "still running after close\n" << ReadFileBytes(dir / "output.txt");
     EXPECT_EQ(*status, 0) << ReadFileBytes(dir / "output.txt");
     EXPECT_FALSE(std::filesystem::exists(dir / "DefaultLog.xml"));
 }
 
 TEST_F(ClientTest, ASecondInstanceStillRuns)
 {
-    if (!HaveDisplay())
-        GTEST_SKIP() << "needs an X display";
-    XDisplay x;
+    if (!StartDisplay())
+        GTEST_SKIP() << "needs Xvfb";
+    XDisplay x(DisplayName());
     ASSERT_NE(x.Get(), nullptr);
     const auto first = Install("first");
     const auto second = Install("second");

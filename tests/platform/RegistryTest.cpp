@@ -14,30 +14,10 @@ namespace fs = std::filesystem;
 using platform::RegistryGetString;
 using platform::RegistrySetString;
 
+
 namespace {
 
 const std::string kKey = "Software\\Quarnel\\Stepvane";
-
-// Saves an environment variable and puts it back afterwards.
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name) : m_name(name)
-    {
-        if (const char* v = std::getenv(name))
-            m_old = v;
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class Registry : public TempDirTest {
 protected:

@@ -35,6 +35,30 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
     return merged;
 }
 
+// Argument and environment arrays in the form posix_spawn takes.
+class SpawnVectors {
+public:
+    SpawnVectors(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv)
+        : m_args(argv), m_env(MergedEnvironment(extraEnv))
+    {
+        for (auto& a : m_args)
+            m_argp.push_back(a.data());
+        m_argp.push_back(nullptr);
+        for (auto& e : m_env)
+            m_envp.push_back(e.data());
+        m_envp.push_back(nullptr);
+    }
+    const char* Program() const { return m_argp[0]; }
+    char* const* Argv() { return m_argp.data(); }
+    char* const* Envp() { return m_envp.data(); }
+
+private:
+    std::vector<std::string> m_args;
+    std::vector<std::string> m_env;
+    std::vector<char*> m_argp;
+    std::vector<char*> m_envp;
+};
+
 } // namespace
 
 std::string ReadFileBytes(const std::filesystem::path& path)
@@ -64,17 +88,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return result;
 
-    std::vector<std::string> envStrings = MergedEnvironment(extraEnv);
-    std::vector<char*> envp;
-    for (auto& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& a : args)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
+    SpawnVectors spawn(argv, extraEnv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -82,7 +96,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    const int rc = posix_spawn(&pid, spawn.Program(), &actions, nullptr, spawn.Argv(), spawn.Envp());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (rc != 0) {
@@ -137,16 +151,7 @@ ChildProcess::~ChildProcess() { Kill(); }
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const std::vector<std::string>& extraEnv, const std::filesystem::path& logFile)
 {
-    std::vector<std::string> envStrings = MergedEnvironment(extraEnv);
-    std::vector<char*> envp;
-    for (auto& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& a : args)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
+    SpawnVectors spawn(argv, extraEnv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -154,7 +159,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::filesy
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    const int rc = posix_spawn(&pid, spawn.Program(), &actions, nullptr, spawn.Argv(), spawn.Envp());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return false;
@@ -191,6 +196,20 @@ void ChildProcess::Kill()
 }
 
 } // namespace testing_support
+
+ScopedEnv::ScopedEnv(const char* name) : m_name(name)
+{
+    if (const char* v = std::getenv(name))
+        m_old = v;
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_old)
+        setenv(m_name, m_old->c_str(), 1);
+    else
+        unsetenv(m_name);
+}
 
 void TempDirTest::SetUp()
 {

@@ -62,6 +62,19 @@ private:
 
 } // namespace testing_support
 
+// Saves an environment variable and puts it back afterwards.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const char* name);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
 // A test that runs inside a fresh, empty working directory, removed after it.
 class TempDirTest : public ::testing::Test {
 protected:
