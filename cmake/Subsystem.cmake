@@ -19,3 +19,29 @@ function(tarnwick_test_suite name)
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;TARNWICK_NO_DIALOGS=1"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Every subfolder with a CMakeLists.txt (tools, benchmarks, fuzz targets).
+function(tarnwick_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# A benchmark program from the given sources.
+function(tarnwick_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# A libFuzzer target; scripts/fuzz runs every one of them for a short while.
+function(tarnwick_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY TARNWICK_FUZZERS ${name})
+endfunction()

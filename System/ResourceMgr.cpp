@@ -1,0 +1,4 @@
+#include "System/ResourceMgr.h"
+
+CResourceMgr::~CResourceMgr() = default;
+void CResourceMgr::DeleteAll() {}

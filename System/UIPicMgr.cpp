@@ -1,0 +1,4 @@
+#include "System/UIPicMgr.h"
+
+CUIPicMgr::~CUIPicMgr() = default;
+void CUIPicMgr::PreloadCommon() {}
