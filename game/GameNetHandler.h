@@ -1,14 +1,39 @@
 /*
- * The game client's network handler. Until the network library lands it is
- * never connected and receives nothing.
+ * The game client's network handler: the shared handler code with the
+ * caller's server lists (not copied; they must outlive the connection), up
+ * to three thread starts on different list entries, its times from the
+ * frame timer, and received messages handed to the state manager. A
+ * disconnect forgets the key. Update and Send run on the main thread.
  */
 #pragma once
 
+#include "Lerko/NetHandlerBase.h"
 #include "System/Singleton.h"
 
-class CGameNetHandler : public TSingleton<CGameNetHandler> {
+#include <functional>
+
+class CGameNetHandler final : public CNetHandlerBase, public TSingleton<CGameNetHandler> {
 public:
-    virtual ~CGameNetHandler();
-    void Update();
-    bool IsConnected() const { return false; }
+    CGameNetHandler();
+    ~CGameNetHandler() override;
+
+    bool Connect(std::uint32_t window, std::uint32_t index, const std::vector<std::string>* hosts,
+                 const std::vector<std::uint16_t>* ports);
+    std::uint32_t GetIndex() const { return m_index; }
+
+    // Where received messages go; the state manager's router once screens exist.
+    using MessageRouter = std::function<void(CMsg*)>;
+    void SetRouterForTesting(MessageRouter router) { m_router = std::move(router); }
+
+    using TSingleton<CGameNetHandler>::GetInstance;
+
+protected:
+    void Deliver(CMsg* message) override;
+    void OnDisconnected() override { ResetKey(); }
+
+private:
+    // The game connects through its server lists only.
+    bool Connect(const char*, std::uint16_t) override { return false; }
+
+    MessageRouter m_router;
 };
