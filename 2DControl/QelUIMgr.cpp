@@ -8,3 +8,4 @@ void CQelUIMgr::RenderBackground() {}
 void CQelUIMgr::RenderPanels() {}
 void CQelUIMgr::Render() {}
 void CQelUIMgr::RenderFade() {}
+void CQelUIMgr::HandleInput(const InputEvent&) {}

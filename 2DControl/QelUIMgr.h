@@ -6,6 +6,8 @@
 
 #include "System/Singleton.h"
 
+struct InputEvent;
+
 class CQelUIMgr : public TSingleton<CQelUIMgr> {
 public:
     virtual ~CQelUIMgr();
@@ -16,4 +18,6 @@ public:
     void RenderPanels();
     void Render();
     void RenderFade();
+    // One input event of the frame; none is taken until the toolkit lands.
+    void HandleInput(const InputEvent& event);
 };

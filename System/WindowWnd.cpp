@@ -1,6 +1,7 @@
 #include "System/WindowWnd.h"
 
 #include "System/GameConfig.h"
+#include "System/InputMgrDInput.h"
 #include "System/LogMgr.h"
 #include "System/QelException.h"
 #include "System/SysRoot.h"
@@ -140,12 +141,28 @@ int CWindowWnd::WndProc(const platform::WindowMessage& message)
         return 0;
     }
     case platform::WindowMessage::kMouseMove:
+        if (auto* input = CInputMgrDInput::GetInstance())
+            input->OnWindowMessage(message);
         // The arrow is the game's cursor while the window is active; the
         // system keeps its own elsewhere.
         if (root && root->IsActive()) {
             m_window.SetArrowCursor();
             root->OnSetCursor();
         }
+        return 0;
+    case platform::WindowMessage::kKeyDown:
+    case platform::WindowMessage::kKeyUp:
+    case platform::WindowMessage::kMouseDown:
+    case platform::WindowMessage::kMouseUp:
+    case platform::WindowMessage::kMouseWheel:
+    case platform::WindowMessage::kJoyAdded:
+    case platform::WindowMessage::kJoyRemoved:
+    case platform::WindowMessage::kJoyButtonDown:
+    case platform::WindowMessage::kJoyButtonUp:
+    case platform::WindowMessage::kJoyAxis:
+    case platform::WindowMessage::kJoyHat:
+        if (auto* input = CInputMgrDInput::GetInstance())
+            input->OnWindowMessage(message);
         return 0;
     default:
         return 0;
