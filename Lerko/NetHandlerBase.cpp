@@ -39,7 +39,17 @@ bool IsPlainId(std::uint16_t id)
 std::optional<int> ReadKeyBytePosition(std::string& error)
 {
     error.clear();
-    const auto value = platform::GetInstallConfig().GetU32("KeyBytePosition", error);
+    // The shared library has no host that loads the installation's
+    // configuration for it, so it reads the file itself.
+    std::optional<platform::InstallConfig> own;
+    const platform::InstallConfig* config = &platform::GetInstallConfig();
+    if (!config->Get("KeyBytePosition")) {
+        own = platform::InstallConfig::Load(platform::kInstallConfigFile, error);
+        if (!own)
+            return std::nullopt;
+        config = &*own;
+    }
+    const auto value = config->GetU32("KeyBytePosition", error);
     if (!value) {
         if (error.empty())
             error = "install.cfg has no KeyBytePosition";
@@ -198,7 +208,14 @@ void CNetHandlerBase::ResetKey()
 void CNetHandlerBase::Update()
 {
     if (m_closed.load()) {
-        Disconnect();
+        // Frames that arrived before the close are still handed on, one per
+        // call; then the connection is torn down here, on the main thread.
+        if (m_thread.Receive(&m_incoming)) {
+            if (ProcessIncoming(&m_incoming))
+                Dispatch(&m_incoming);
+        } else {
+            Disconnect();
+        }
         return;
     }
     if (!m_connected.load() || m_paused)

@@ -34,7 +34,8 @@ inline constexpr std::uint16_t kMsgClientKeepAlive = 10001;
 // The ids that always travel unencrypted.
 bool IsPlainId(std::uint16_t id);
 
-// KeyBytePosition of the installation (0 to 15); nullopt with `error` set
+// KeyBytePosition (0 to 15) of the process's installation configuration, or
+// else of "install.cfg" in the working directory; nullopt with `error` set
 // when it is missing or malformed.
 std::optional<int> ReadKeyBytePosition(std::string& error);
 

@@ -285,13 +285,11 @@ int CNetThread::OnRead()
     bool broken = false;
     {
         const std::lock_guard lock(m_recvLock);
-        while (m_received >= CMsg::kHeaderSize) {
-            const int size = ReadU16At(buffer);
-            if (size < CMsg::kHeaderSize || size > CMsg::kBufferSize) {
+        for (;;) {
+            const int size = FrameSizeAt(buffer, m_received);
+            if (size < 0)
                 broken = true;
-                break;
-            }
-            if (m_received < size)
+            if (size <= 0)
                 break;
             const bool plain = size > CMsg::kHeaderSize && buffer[size - 1] == 0;
             if (plain && ReadU16At(buffer + 2) == kServerKeepAlive)
@@ -397,6 +395,16 @@ int CNetThread::Run()
     if (failure != 0)
         Notify(kNetThreadEnd, failure);
     return 0;
+}
+
+int FrameSizeAt(const std::uint8_t* held, int received)
+{
+    if (received < CMsg::kHeaderSize)
+        return 0;
+    const int size = ReadU16At(held);
+    if (size < CMsg::kHeaderSize || size > CMsg::kBufferSize)
+        return -1;
+    return received >= size ? size : 0;
 }
 
 void NetThreadCallback(std::uint32_t code, std::intptr_t detail, INetHandler* owner)

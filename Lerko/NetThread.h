@@ -150,5 +150,9 @@ private:
     int m_wakeEvent = -1;
 };
 
+// The size of the frame at the front of `held` received bytes: 0 when more
+// bytes are needed, -1 when its size field is below 4 or above 8192.
+int FrameSizeAt(const std::uint8_t* held, int received);
+
 // Routes the thread's notifications to the owner's handlers.
 void NetThreadCallback(std::uint32_t code, std::intptr_t detail, INetHandler* owner);

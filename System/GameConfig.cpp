@@ -1,6 +1,8 @@
 #include "System/GameConfig.h"
 
+#include "Lerko/Msg.h"
 #include "System/InputMap.h"
+#include "game/GameNetHandler.h"
 #include "platform/ByteIO.h"
 #include "platform/FileSystem.h"
 #include "sound/SoundMgr.h"
@@ -163,6 +165,48 @@ void CGameConfig::SetOptionsBlock(const SOptionsBlock& block)
     m_showPlayerEffects = block.showPlayerEffects;
     m_viewMode = block.viewMode;
     // The screen mode stays local: block.fullScreen is never applied.
+}
+
+namespace {
+
+constexpr std::uint16_t kMsgOptionsOut = 2039;
+
+} // namespace
+
+void CGameConfig::SendOptions()
+{
+    ByteWriter out;
+    GetOptionsBlock().Write(out);
+    CMsg message;
+    message.ID(kMsgOptionsOut);
+    std::vector<std::uint8_t> bytes = out.Take();
+    message.WriteData(bytes.data(), static_cast<int>(bytes.size()));
+    if (CGameNetHandler* net = CGameNetHandler::GetInstance())
+        net->Send(&message, true, 0);
+}
+
+void CGameConfig::OnOptionsMsg(CMsg* message)
+{
+    std::int32_t result = -1;
+    message->ReadU32(&result);
+    if (message->IsBad() || result != 0)
+        return;
+    std::array<std::uint8_t, SOptionsBlock::kSize> bytes{};
+    message->ReadData(bytes.data(), static_cast<int>(bytes.size()));
+    ByteReader in(bytes.data(), bytes.size());
+    SOptionsBlock block;
+    if (message->IsBad() || !block.Read(in))
+        return;
+
+    SetOptionsBlock(block);
+    if (CSoundMgr* sound = CSoundMgr::GetInstance()) {
+        sound->SetBgmVolume(m_bgmVolume, 1);
+        sound->SetSeVolume(m_seVolume, 1);
+        sound->SetSongVolume(m_songVolume);
+    }
+    // The server stores the local screen mode; its own is never applied.
+    if (block.fullScreen != m_fullScreen)
+        SendOptions();
 }
 
 bool SOptionsBlock::Read(ByteReader& in)

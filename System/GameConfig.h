@@ -17,8 +17,10 @@
 
 class ByteReader;
 class ByteWriter;
+class CMsg;
 
 inline constexpr const char* kConfigFile = "config.dat";
+inline constexpr const char* kServerConfigFile = "serverconfig.dat";
 
 // The 32 option bytes of the options messages (2039 out, 2042 in, after its
 // result), in their order on the wire.
@@ -87,6 +89,27 @@ public:
     SOptionsBlock GetOptionsBlock() const;
     void SetOptionsBlock(const SOptionsBlock& block);
 
+    // Message 2039: the options to the server, awaiting its reply.
+    void SendOptions();
+    // Message 2042: a result, then on 0 the options, which are applied; when
+    // the server's screen mode differs from the local one, the options are
+    // sent back. A short or failed answer changes nothing.
+    void OnOptionsMsg(CMsg* message);
+
+    // Message 2072, one piece of the server configuration. The block is
+    // stored and read once its last piece completes it exactly; a block that
+    // does not add up is dropped. True when a block was stored.
+    bool OnServerConfigMsg(CMsg* message);
+    // Writes the assembled block to "serverconfig.dat", frees it and empties
+    // the server configuration lists.
+    void SaveServerConfig();
+    // Reads "serverconfig.dat" into the lists when they are empty and marks
+    // the songs it names; a missing file or key leaves everything as it is.
+    void LoadServerConfig();
+    // Sets the new, hot and recommended marks of every song entry whose id
+    // % 10000 is index + 1.
+    void ApplySongFlags(std::int32_t index, std::uint32_t marks);
+
     // Screen.
     std::uint8_t m_serverVersionFlag = 0;
     std::int32_t m_deviceWindowed = 1;
@@ -126,8 +149,9 @@ public:
     // Server configuration lists.
     std::vector<std::int32_t> m_serverList1;
     std::vector<std::int32_t> m_serverList2;
+    // Per group 1 to 6: plain songs, selected songs, plain values, selected values.
     std::array<std::array<std::vector<std::int32_t>, 6>, 4> m_songGroups;
-    std::vector<std::int32_t> m_songValues;
+    std::vector<std::int32_t> m_songValues;  // the songs of group 0
     std::array<std::array<std::uint8_t, 3>, 6> m_groupFlags{};
 
     std::string m_text;

@@ -1,0 +1,178 @@
+// The server configuration block: its assembly from message 2072, the file
+// "serverconfig.dat" and the lists and song marks read from it.
+#include "Lerko/DesCrypt.h"
+#include "Lerko/Msg.h"
+#include "System/GameConfig.h"
+#include "System/LogMgr.h"
+#include "game/GameData.h"
+#include "platform/ByteIO.h"
+#include "platform/FileSystem.h"
+#include "platform/InstallConfig.h"
+
+#include <optional>
+
+namespace {
+
+// A block from the server is a few kilobytes; this bounds what one may claim.
+constexpr std::uint32_t kMaxConfigSize = 1024 * 1024;
+
+std::optional<std::array<std::uint8_t, 8>> ServerConfigKey()
+{
+    std::string error;
+    const auto bytes = platform::GetInstallConfig().GetHexBytes("ServerConfigKey", 8, error);
+    if (!bytes) {
+        LOG_EVENT(1, error.empty() ? "install.cfg has no ServerConfigKey; serverconfig.dat is not read"
+                                   : error.c_str());
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, 8> key{};
+    std::copy(bytes->begin(), bytes->end(), key.begin());
+    return key;
+}
+
+} // namespace
+
+bool CGameConfig::OnServerConfigMsg(CMsg* message)
+{
+    std::int32_t state = 0;
+    message->ReadU32(&state);
+    if (message->IsBad() || state == 0)
+        return false;
+    auto drop = [this] {
+        m_configBuffer.clear();
+        m_configBuffer.shrink_to_fit();
+        m_configReceived = 0;
+        m_configTotal = 0;
+        return false;
+    };
+    if (m_configBuffer.empty()) {
+        std::uint32_t total = 0;
+        message->ReadU32(&total);
+        if (message->IsBad() || total == 0 || total > kMaxConfigSize)
+            return drop();
+        m_configTotal = total;
+        m_configBuffer.assign(total, 0);
+        m_configReceived = 0;
+    }
+    std::int32_t length = -1;
+    message->ReadU32(&length);
+    const int available = message->GetSize() - message->ReadPosition();
+    if (message->IsBad() || length < 0 || length > available)
+        return drop();
+    const auto room = static_cast<std::int32_t>(m_configTotal) - m_configReceived;
+    // Bytes beyond the total are dropped.
+    const std::int32_t kept = std::min(length, room);
+    message->ReadData(m_configBuffer.data() + m_configReceived, kept);
+    m_configReceived += kept;
+    if (state != 1)
+        return false;
+    if (static_cast<std::uint32_t>(m_configReceived) != m_configTotal)
+        return drop();
+    SaveServerConfig();
+    LoadServerConfig();
+    return true;
+}
+
+void CGameConfig::SaveServerConfig()
+{
+    if (!m_configBuffer.empty()) {
+        const std::vector<std::uint8_t> block(m_configBuffer.begin(), m_configBuffer.begin() + m_configTotal);
+        platform::WriteFileAtomic(kServerConfigFile, block);
+    }
+    m_configBuffer.clear();
+    m_configBuffer.shrink_to_fit();
+    m_configReceived = 0;
+    m_configTotal = 0;
+
+    m_serverList1.clear();
+    m_serverList2.clear();
+    m_songValues.clear();
+    for (auto& lists : m_songGroups)
+        for (auto& list : lists)
+            list.clear();
+    for (auto& flags : m_groupFlags)
+        flags = {0, 0, 0};
+}
+
+void CGameConfig::LoadServerConfig()
+{
+    if (!m_serverList1.empty() || !m_serverList2.empty())
+        return;
+    const auto file = platform::ReadSmallFile(kServerConfigFile, kMaxConfigSize);
+    if (!file || file->size() < 4)
+        return;
+    const auto key = ServerConfigKey();
+    if (!key)
+        return;
+    const std::size_t length = file->size() - 4;
+    // The cipher works on whole blocks; the tail beyond the file is zeros.
+    std::vector<std::uint8_t> body((length + 7) / 8 * 8, 0);
+    std::copy(file->begin() + 4, file->end(), body.begin());
+    if (length > 0)
+        DesCrypt(body.data(), body.data(), static_cast<int>(length), key->data(), 8, true);
+
+    // The body holds no counts that are checked against its length: reading
+    // stops at its end and keeps what was read.
+    ByteReader in(body.data(), length);
+    std::int32_t value = 0;
+    if (in.ReadI32(value))
+        m_configValue = value;
+    for (std::vector<std::int32_t>* list : {&m_serverList1, &m_serverList2}) {
+        std::int32_t count = 0;
+        in.ReadI32(count);
+        for (std::int32_t i = 0; i < count && in.ReadI32(value); ++i)
+            list->push_back(value);
+    }
+    for (int group = 0; group < 7 && in.Ok() && !in.AtEnd(); ++group) {
+        std::uint16_t flags[3] = {};
+        for (auto& flag : flags)
+            in.ReadU16(flag);
+        const int k = group - 1;
+        if (group > 0)
+            for (int j = 0; j < 3; ++j)
+                m_groupFlags[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] = flags[j] == 1 ? 1 : 0;
+        std::int32_t count = 0;
+        in.ReadI32(count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::int32_t song = 0;
+            std::uint32_t marks = 0;
+            if (!in.ReadI32(song) || !in.ReadU32(marks))
+                break;
+            ApplySongFlags(song, marks);
+            if (group == 0)
+                m_songValues.push_back(song);
+            else
+                m_songGroups[(marks >> 24) == 0 ? 0 : 1][static_cast<std::size_t>(k)].push_back(song);
+        }
+        in.ReadI32(count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::int32_t pairValue = 0;
+            std::uint32_t selector = 0;
+            if (!in.ReadI32(pairValue) || !in.ReadU32(selector))
+                break;
+            if (group > 0)
+                m_songGroups[(selector & 0xFF) == 0 ? 2 : 3][static_cast<std::size_t>(k)].push_back(pairValue);
+        }
+    }
+    if (CSongMgr* songs = CSongMgr::GetInstance())
+        songs->RebuildMarkLists();
+}
+
+void CGameConfig::ApplySongFlags(std::int32_t index, std::uint32_t marks)
+{
+    CSongMgr* songs = CSongMgr::GetInstance();
+    if (songs == nullptr)
+        return;
+    auto mark = [&](std::vector<SongEntry>& list) {
+        for (SongEntry& song : list) {
+            if (song.id % 10000 == index + 1) {
+                song.newMark = static_cast<std::uint8_t>(marks);
+                song.hotMark = static_cast<std::uint8_t>(marks >> 8);
+                song.recommendedMark = static_cast<std::uint8_t>(marks >> 16);
+            }
+        }
+    };
+    mark(songs->m_allSongs);
+    for (auto& group : songs->m_groupSongs)
+        mark(group);
+}

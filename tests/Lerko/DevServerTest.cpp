@@ -1,0 +1,82 @@
+#include "Lerko/DesCrypt.h"
+#include "Lerko/NetHandler.h"
+#include "platform/InstallConfig.h"
+#include "tests/Lerko/LerkoTestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace lerko_test;
+using devserver::Bytes;
+
+namespace {
+
+TEST(DevServerFramesTest, BuildsTheWireForms)
+{
+    EXPECT_EQ(devserver::BuildFrame(1000, {0x01}, nullptr), (Bytes{0x06, 0x00, 0xE8, 0x03, 0x01, 0x00}));
+    const devserver::Key key = {1, 2, 3, 4, 5, 6, 7, 8};
+    const Bytes encrypted = devserver::BuildFrame(6000, {}, &key);
+    ASSERT_EQ(encrypted.size(), 11u);
+    EXPECT_EQ(encrypted[0], 11);
+    EXPECT_EQ(encrypted[10], 1);
+    Bytes inner(encrypted.begin() + 2, encrypted.end() - 1);
+    DesCrypt(inner.data(), inner.data(), 8, key.data(), 8, true);
+    EXPECT_EQ(inner, (Bytes{0x04, 0x00, 0x70, 0x17, 0, 0, 0, 0}));
+
+    const Bytes payload = devserver::BuildKeyPayload(key, 9, 1);
+    ASSERT_EQ(payload.size(), 128u);
+    for (std::size_t j = 0; j < 8; ++j)
+        EXPECT_EQ(payload[16 * j + 9], key[j]);
+}
+
+TEST(DevServerFramesTest, RefusesMalformedClientFrames)
+{
+    const devserver::Key key{};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool keyed;
+    };
+    const Case cases[] = {
+        {"size below a frame", {0x04, 0x00, 0x01, 0x00}, true},
+        {"trailer 2", {0x05, 0x00, 0x01, 0x00, 0x02}, true},
+        {"encrypted before the key", {0x0B, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}, false},
+        {"not whole blocks", {0x0C, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devserver::FrameReader reader;
+        reader.Append(c.bytes.data(), c.bytes.size());
+        std::string error;
+        EXPECT_FALSE(reader.Next(c.keyed ? &key : nullptr, error).has_value());
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(DevServerScriptTest, AMismatchNamesTheLineAndByteOffset)
+{
+    std::string error;
+    auto config = platform::InstallConfig::Parse("KeyBytePosition = 5\n", "install.cfg", error);
+    ASSERT_TRUE(config);
+    platform::SetInstallConfig(std::move(*config));
+    FakeTimer timer;
+    SetNormalTime(&timer);
+    {
+        std::unique_ptr<INetHandler> handler(CreateLerko());
+        ScriptServer server("key\nexpect 2068 plain\nexpect 3000 enc 0102\n");
+        ASSERT_TRUE(handler->Connect("127.0.0.1", server.Port()));
+        ASSERT_TRUE(PumpUntil([&] { handler->Update(); }, [&] { return handler->HasKey(); }));
+        CMsg m;
+        m.ID(3000);
+        m.WriteU8(1);
+        m.WriteU8(3);
+        ASSERT_TRUE(handler->Send(&m, false, 0));
+        const auto result = server.Finish();
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.message.find("line 3"), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find("byte offset 1"), std::string::npos) << result.message;
+    }
+    SetNormalTime(nullptr);
+    platform::SetInstallConfig({});
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// Uses the shared library only through its public header and exported names,
+// against the development server running as a program of its own.
+#include "Lerko/Lerko.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace testing_support;
+
+class Timer final : public INormalTimer {
+public:
+    std::uint32_t Now() override { return now; }
+    bool HasElapsed(std::uint32_t* stamp, std::uint32_t ms, bool restamp) override
+    {
+        if (now - *stamp <= ms)
+            return false;
+        if (restamp)
+            *stamp = now;
+        return true;
+    }
+    std::uint32_t now = 5000;
+};
+
+class Listener final : public IMsgListener {
+public:
+    void OnMessage(CMsg* message) override
+    {
+        ids.push_back(message->GetID());
+        if (message->GetID() == 777) {
+            char text[64] = {};
+            *message >> text;
+            this->text = text;
+        }
+    }
+    std::vector<std::uint16_t> ids;
+    std::string text;
+};
+
+class ExportsTest : public TempDirTest {};
+
+TEST_F(ExportsTest, ConnectSendReceiveThroughTheSharedLibrary)
+{
+    WriteFileBytes("install.cfg", "KeyBytePosition = 11\nServerConfigKey = 0011223344556677\n");
+    // "hello" as the server's canned answer, encrypted.
+    WriteFileBytes("script.txt",
+                   "key\nexpect 2068 plain\nexpect 1500 enc 2a000000 6e616d6500\nsend 777 enc 68656c6c6f00\n");
+    ChildProcess server;
+    ASSERT_TRUE(server.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", "0", "--script",
+                              "script.txt"},
+                             Dir(), {}, Dir() / "server.log"));
+    int port = 0;
+    for (int i = 0; i < 500 && port == 0; ++i) {
+        const std::string log = ReadFileBytes(Dir() / "server.log");
+        if (const auto at = log.find("127.0.0.1:"); at != std::string::npos)
+            port = std::atoi(log.c_str() + at + 10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(port, 0);
+
+    Timer timer;
+    SetNormalTime(&timer);
+    INetHandler* handler = CreateLerko();
+    ASSERT_NE(handler, nullptr);
+    Listener listener;
+    handler->m_listeners.push_back(&listener);
+    ASSERT_TRUE(handler->Connect("127.0.0.1", static_cast<std::uint16_t>(port)));
+
+    const auto until = [&](auto done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            handler->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return handler->IsConnected() && !listener.ids.empty(); }));
+    CMsg request;
+    request.ID(1500);
+    std::int32_t value = 42;
+    request.WriteData(&value, 4);
+    request << "name";
+    EXPECT_TRUE(handler->Send(&request, true, 0));
+    EXPECT_TRUE(until([&] { return listener.text == "hello"; }));
+    EXPECT_EQ(server.Wait(std::chrono::seconds(5)), 0) << ReadFileBytes(Dir() / "server.log");
+
+    handler->m_listeners.clear();
+    EXPECT_TRUE(handler->Disconnect());
+    delete handler;
+    SetNormalTime(nullptr);
+}
+
+TEST(ExportsListTest, ExportsExactlyTheLibraryInterface)
+{
+    const auto result = RunProcess({LERKO_NM, "-D", "--defined-only", "-C", BuiltProgram("Lerko/libLerko.so").string()},
+                                   std::filesystem::current_path());
+    if (!result.started || result.exitCode != 0)
+        GTEST_SKIP() << "nm is not available";
+    std::set<std::string> names;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "<address> <type> <name>"
+        const auto first = line.find(' ');
+        const auto second = line.find(' ', first + 1);
+        if (second != std::string::npos)
+            names.insert(line.substr(second + 1));
+    }
+    const std::set<std::string> expected = {
+        "CreateLerko()",
+        "SetNormalTime(void*)",
+        "CMsg::CMsg()",
+        "CMsg::CMsg(CMsg const&)",
+        "CMsg::~CMsg()",
+        "CMsg::operator=(CMsg const&)",
+        "CMsg::operator<<(char const*)",
+        "CMsg::operator<<(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)",
+        "CMsg::operator>>(char*)",
+        "CMsg::operator>>(char*&)",
+        "CMsg::Clear()",
+        "CMsg::ID(unsigned short)",
+        "CMsg::GetID()",
+        "CMsg::GetSize()",
+        "CMsg::GetTotalSize()",
+        "CMsg::GetBuff()",
+        "CMsg::ReadData(void*, int)",
+        "CMsg::WriteData(void*, int)",
+        "CMsg::WriteInData(void*, int)",
+        "vtable for CMsg",
+    };
+    EXPECT_EQ(names, expected);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+/*
+ * A loopback game server for development and tests. It listens on
+ * 127.0.0.1 only, serves one client at a time, and either plays a script of
+ * expected client frames and canned answers (a mismatch ends the run with
+ * the script line and byte offset) or runs the demo: key exchange,
+ * keep-alives both ways, the stored options and the server configuration.
+ * Stop may be called from any thread; the run then ends within 100 ms.
+ */
+#pragma once
+
+#include "tools/devserver/ServerFrames.h"
+
+#include <atomic>
+#include <string>
+
+namespace devserver {
+
+struct ServerSettings {
+    int keyBytePosition = 0;
+    Bytes configFile;  // "serverconfig.dat" as served in message 2072; empty: none
+};
+
+// KeyBytePosition and ServerConfigKey from an installation configuration
+// file; false with `error` set when either is missing or malformed.
+bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings, Key& configKey,
+                  std::string& error);
+
+struct RunResult {
+    bool ok = false;
+    std::string message;
+};
+
+class DevServer {
+public:
+    explicit DevServer(ServerSettings settings) : m_settings(std::move(settings)) {}
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Port 0 picks a free port; Port() tells which.
+    bool Listen(int port, std::string& error);
+    int Port() const { return m_port; }
+
+    RunResult RunScript(const std::string& script);
+    // Serves clients one after another until Stop.
+    RunResult RunDemo();
+    void Stop() { m_stop = true; }
+
+private:
+    class Session;
+
+    ServerSettings m_settings;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace devserver

@@ -1,0 +1,92 @@
+// devserver --port N [--install FILE] [--script FILE] [--config FILE]
+// Prints "listening on 127.0.0.1:PORT" once ready (port 0 picks one).
+#include "tools/devserver/DevServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace {
+
+devserver::DevServer* g_server = nullptr;
+
+void OnSignal(int)
+{
+    if (g_server != nullptr)
+        g_server->Stop();
+}
+
+bool ReadWhole(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int port = -1;
+    std::string install = "install.cfg", scriptPath, configPath;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--port")
+            port = std::atoi(value.c_str());
+        else if (option == "--install")
+            install = value;
+        else if (option == "--script")
+            scriptPath = value;
+        else if (option == "--config")
+            configPath = value;
+        else {
+            std::fprintf(stderr, "devserver: unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    if (port < 0 || port > 65535) {
+        std::fprintf(stderr, "usage: devserver --port N [--install FILE] [--script FILE] [--config FILE]\n");
+        return 2;
+    }
+    devserver::ServerSettings settings;
+    devserver::Key configKey{};
+    std::string error;
+    if (!devserver::LoadSettings(install, settings, configKey, error)) {
+        std::fprintf(stderr, "devserver: %s\n", error.c_str());
+        return 2;
+    }
+    if (!configPath.empty()) {
+        std::string bytes;
+        if (!ReadWhole(configPath, bytes)) {
+            std::fprintf(stderr, "devserver: cannot read %s\n", configPath.c_str());
+            return 2;
+        }
+        settings.configFile.assign(bytes.begin(), bytes.end());
+    }
+    std::string script;
+    if (!scriptPath.empty() && !ReadWhole(scriptPath, script)) {
+        std::fprintf(stderr, "devserver: cannot read %s\n", scriptPath.c_str());
+        return 2;
+    }
+
+    devserver::DevServer server(std::move(settings));
+    if (!server.Listen(port, error)) {
+        std::fprintf(stderr, "devserver: %s\n", error.c_str());
+        return 1;
+    }
+    g_server = &server;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::printf("listening on 127.0.0.1:%d\n", server.Port());
+    std::fflush(stdout);
+
+    const devserver::RunResult result = scriptPath.empty() ? server.RunDemo() : server.RunScript(script);
+    std::fprintf(result.ok ? stdout : stderr, "devserver: %s\n", result.message.c_str());
+    return result.ok ? 0 : 1;
+}
