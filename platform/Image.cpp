@@ -229,6 +229,10 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Image& out)
     const bool hasAlpha = (descriptor & 0x0F) != 0;
     const bool topDown = (descriptor & 0x20) != 0;
     const bool rle = type >= 9;
+    // A run packet covers at most 128 texels, so a short file cannot claim
+    // a large picture.
+    if (rle && std::size_t(width) * height / 128 > size - pos)
+        return false;
     auto toArgb = [&](const std::uint8_t* p) -> std::uint32_t {
         switch (bytesPer) {
         case 1:

@@ -18,7 +18,8 @@
 
 namespace platform {
 
-inline constexpr std::uint32_t kMaxImageSide = 16384;
+// The largest texture side the device takes.
+inline constexpr std::uint32_t kMaxImageSide = 4096;
 
 struct Image {
     std::uint32_t width = 0;

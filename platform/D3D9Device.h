@@ -1,0 +1,339 @@
+/*
+ * A device with Direct3D 9's model drawn through OpenGL 3.3 core: textures,
+ * surfaces, vertex and index buffers, state blocks, render, texture-stage and
+ * sampler states, transforms, lights, material, viewport, render targets,
+ * clear, present and screen capture. One GLSL program emulates the fixed-
+ * function stages the engine uses (two texture stages with the usual
+ * operations, alpha test, lights and material, texture transforms, user clip
+ * planes); vertex blending is not done here (the caps report no blend
+ * matrices, so skinning runs on the CPU).
+ *
+ * Direct3D's conventions hold at this interface: left-handed row-vector
+ * matrices, clip z from 0 to w, ARGB colours, clockwise front faces, pixel
+ * centres on integer coordinates, texture rows top-down. The mapping to GL
+ * stays inside the device.
+ *
+ * Every texture and buffer keeps its bytes on the CPU. The GL object is made
+ * or refreshed on the device's thread (the one that created it) when the
+ * resource is first drawn after a change, so other threads may create, lock
+ * and fill resources; a lock is a plain memory write guarded by the
+ * resource's own mutex. Render-target contents live in GL only. There is no
+ * lost device: TestCooperativeLevel always succeeds and Reset only resizes.
+ */
+#pragma once
+
+#include "platform/D3D9Types.h"
+#include "platform/D3DXMath.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+class Window;
+class D3D9Device;
+struct Image;
+
+// Bytes per texel of a plain format; 0 for formats a texture cannot hold.
+std::uint32_t BytesPerTexel(D3DFORMAT format);
+
+class D3D9Texture : public std::enable_shared_from_this<D3D9Texture> {
+public:
+    // Levels 0 make the whole chain. Render targets (D3DUSAGE_RENDERTARGET)
+    // must be in the default pool and have one level.
+    static std::shared_ptr<D3D9Texture> Create(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                               std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                               D3DRESULT* result = nullptr);
+    ~D3D9Texture();
+    D3D9Texture(const D3D9Texture&) = delete;
+    D3D9Texture& operator=(const D3D9Texture&) = delete;
+
+    std::uint32_t GetLevelCount() const { return static_cast<std::uint32_t>(m_levels.size()); }
+    D3DRESULT GetLevelDesc(std::uint32_t level, D3DSURFACE_DESC& desc) const;
+    // Locks a level's CPU texels (the whole level, or `rect`). Render
+    // targets cannot be locked.
+    D3DRESULT LockRect(std::uint32_t level, D3DLOCKED_RECT& locked, const RECT* rect, std::uint32_t flags);
+    D3DRESULT UnlockRect(std::uint32_t level);
+    std::shared_ptr<class D3D9Surface> GetSurfaceLevel(std::uint32_t level);
+
+    // Writes a picture into the top-left of level 0 converted to the
+    // texture's format; the texels it does not cover become transparent
+    // black. Lower levels are made from it when the texture has them.
+    void FillFromImage(const Image& image);
+
+    bool IsRenderTarget() const { return (m_usage & D3DUSAGE_RENDERTARGET) != 0; }
+    std::uint32_t GetUploadCount() const { return m_uploads; }
+
+private:
+    D3D9Texture() = default;
+    friend class D3D9Device;
+    friend class D3D9Surface;
+
+    struct Level {
+        std::uint32_t width = 0, height = 0;
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t dirtyTop = 0, dirtyBottom = 0; // rows to upload
+        bool locked = false;
+    };
+    D3DFORMAT m_format = D3DFMT_UNKNOWN;
+    std::uint32_t m_usage = 0;
+    D3DPOOL m_pool = D3DPOOL_DEFAULT;
+    std::vector<Level> m_levels;
+    mutable std::mutex m_mutex;
+
+    // GL side, touched on the device's thread only.
+    std::uint32_t m_glGeneration = 0;
+    std::uint32_t m_glTexture = 0;
+    std::uint32_t m_glFramebuffer = 0;
+    std::uint32_t m_uploads = 0;
+    std::array<std::uint32_t, 4> m_appliedSampler{}; // address, mag, min, mip as last given to GL
+};
+
+class D3D9Surface {
+public:
+    enum class Kind { TextureLevel, BackBuffer, DepthStencil, Offscreen };
+    ~D3D9Surface();
+    D3DRESULT GetDesc(D3DSURFACE_DESC& desc) const;
+    // Offscreen plain surfaces only.
+    D3DRESULT LockRect(D3DLOCKED_RECT& locked, const RECT* rect, std::uint32_t flags);
+    D3DRESULT UnlockRect();
+    Kind GetKind() const { return m_kind; }
+    const std::shared_ptr<D3D9Texture>& GetTexture() const { return m_texture; }
+
+private:
+    D3D9Surface() = default;
+    friend class D3D9Device;
+    friend class D3D9Texture;
+    Kind m_kind = Kind::Offscreen;
+    std::shared_ptr<D3D9Texture> m_texture; // TextureLevel
+    std::uint32_t m_level = 0;
+    D3DSURFACE_DESC m_desc;
+    std::vector<std::uint8_t> m_bytes; // Offscreen
+};
+
+class D3D9Buffer {
+public:
+    // format: D3DFMT_INDEX16 / INDEX32 for index buffers, D3DFMT_UNKNOWN
+    // for vertex buffers.
+    static std::shared_ptr<D3D9Buffer> Create(bool index, std::uint32_t bytes, std::uint32_t usage, D3DFORMAT format,
+                                              D3DPOOL pool, D3DRESULT* result = nullptr);
+    ~D3D9Buffer();
+    D3D9Buffer(const D3D9Buffer&) = delete;
+    D3D9Buffer& operator=(const D3D9Buffer&) = delete;
+    // size 0 locks from offset to the end.
+    D3DRESULT Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags);
+    D3DRESULT Unlock();
+    std::uint32_t GetSize() const { return static_cast<std::uint32_t>(m_bytes.size()); }
+    std::uint32_t GetUsage() const { return m_usage; }
+    D3DPOOL GetPool() const { return m_pool; }
+    D3DFORMAT GetFormat() const { return m_format; }
+    bool IsIndex() const { return m_index; }
+    std::uint32_t GetUploadCount() const { return m_uploads; }
+
+private:
+    D3D9Buffer() = default;
+    friend class D3D9Device;
+    bool m_index = false;
+    std::uint32_t m_usage = 0;
+    D3DFORMAT m_format = D3DFMT_UNKNOWN;
+    D3DPOOL m_pool = D3DPOOL_DEFAULT;
+    std::vector<std::uint8_t> m_bytes;
+    std::uint32_t m_dirtyBegin = 0, m_dirtyEnd = 0;
+    std::uint32_t m_lockBegin = 0, m_lockEnd = 0;
+    bool m_locked = false;
+    std::mutex m_mutex;
+    std::uint32_t m_glGeneration = 0;
+    std::uint32_t m_glBuffer = 0;
+    std::uint32_t m_glSize = 0;
+    std::uint32_t m_uploads = 0;
+};
+
+// Everything a state block can hold.
+struct D3D9State {
+    static constexpr int kStages = 8;
+    static constexpr int kLights = 8;
+    static constexpr int kClipPlanes = 6;
+    std::array<std::uint32_t, kRenderStateCount> renderStates{};
+    std::array<std::array<std::uint32_t, kStageStateCount>, kStages> stageStates{};
+    std::array<std::array<std::uint32_t, kSamplerStateCount>, kStages> samplerStates{};
+    std::array<std::shared_ptr<D3D9Texture>, kStages> textures;
+    D3DXMATRIX world, view, projection;
+    std::array<D3DXMATRIX, kStages> textureTransforms;
+    std::array<D3DLIGHT9, kLights> lights;
+    std::array<bool, kLights> lightEnabled{};
+    D3DMATERIAL9 material;
+    D3DVIEWPORT9 viewport;
+    std::array<std::array<float, 4>, kClipPlanes> clipPlanes{};
+    std::uint32_t fvf = 0;
+    std::shared_ptr<D3D9Buffer> stream;
+    std::uint32_t streamOffset = 0, streamStride = 0;
+    std::shared_ptr<D3D9Buffer> indices;
+};
+
+class D3D9StateBlock {
+public:
+    // Takes the device's current values of the block's states.
+    D3DRESULT Capture();
+    // Imposes the block's values on the device.
+    D3DRESULT Apply();
+    std::size_t StateCount() const { return m_keys.size(); }
+
+private:
+    friend class D3D9Device;
+    explicit D3D9StateBlock(D3D9Device* device) : m_device(device) {}
+    D3D9Device* m_device;
+    std::vector<std::uint32_t> m_keys; // in first-set order, each once
+    D3D9State m_values;
+};
+
+struct D3D9Counters {
+    std::uint64_t draws = 0;
+    std::uint64_t textureUploads = 0;
+    std::uint64_t bufferUploads = 0;
+    std::uint64_t stateChanges = 0; // Set* calls that changed a value
+};
+
+class D3D9Device {
+public:
+    ~D3D9Device();
+    D3D9Device(const D3D9Device&) = delete;
+    D3D9Device& operator=(const D3D9Device&) = delete;
+
+    D3DRESULT TestCooperativeLevel() const { return D3D_OK; }
+    D3DRESULT Reset(const D3DPRESENT_PARAMETERS& params);
+    D3DRESULT Present();
+    D3DRESULT BeginScene();
+    D3DRESULT EndScene();
+    // count/rects 0: the whole viewport.
+    D3DRESULT Clear(std::uint32_t count, const RECT* rects, std::uint32_t flags, D3DCOLOR colour, float z,
+                    std::uint32_t stencil);
+    void GetDeviceCaps(D3DCAPS9& caps) const { caps = m_caps; }
+    D3DRESULT GetDisplayMode(std::uint32_t swapChain, D3DDISPLAYMODE& mode) const;
+
+    D3DRESULT SetRenderState(D3DRENDERSTATETYPE state, std::uint32_t value);
+    std::uint32_t GetRenderState(D3DRENDERSTATETYPE state) const;
+    D3DRESULT SetTextureStageState(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type, std::uint32_t value);
+    std::uint32_t GetTextureStageState(std::uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const;
+    D3DRESULT SetSamplerState(std::uint32_t stage, D3DSAMPLERSTATETYPE type, std::uint32_t value);
+    std::uint32_t GetSamplerState(std::uint32_t stage, D3DSAMPLERSTATETYPE type) const;
+    D3DRESULT SetTexture(std::uint32_t stage, std::shared_ptr<D3D9Texture> texture);
+    D3D9Texture* GetTexture(std::uint32_t stage) const;
+    D3DRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX& m);
+    D3DRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DXMATRIX& m) const;
+    D3DRESULT SetViewport(const D3DVIEWPORT9& viewport);
+    D3DRESULT GetViewport(D3DVIEWPORT9& viewport) const;
+    D3DRESULT SetLight(std::uint32_t index, const D3DLIGHT9& light);
+    D3DRESULT LightEnable(std::uint32_t index, bool enable);
+    D3DRESULT SetMaterial(const D3DMATERIAL9& material);
+    D3DRESULT SetClipPlane(std::uint32_t index, const float plane[4]);
+    D3DRESULT SetFVF(std::uint32_t fvf);
+    D3DRESULT SetStreamSource(std::uint32_t stream, std::shared_ptr<D3D9Buffer> buffer, std::uint32_t offset,
+                              std::uint32_t stride);
+    D3DRESULT SetIndices(std::shared_ptr<D3D9Buffer> buffer);
+    D3DRESULT SetSoftwareVertexProcessing(bool software);
+
+    D3DRESULT DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVertex, std::uint32_t primitiveCount);
+    D3DRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t baseVertex, std::uint32_t minIndex,
+                                   std::uint32_t numVertices, std::uint32_t startIndex, std::uint32_t primitiveCount);
+    D3DRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitiveCount, const void* vertices,
+                              std::uint32_t stride);
+
+    D3DRESULT BeginStateBlock();
+    D3DRESULT EndStateBlock(std::unique_ptr<D3D9StateBlock>& block);
+
+    D3DRESULT CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                            D3DFORMAT format, D3DPOOL pool, std::shared_ptr<D3D9Texture>& texture);
+    D3DRESULT CreateVertexBuffer(std::uint32_t bytes, std::uint32_t usage, std::uint32_t fvf, D3DPOOL pool,
+                                 std::shared_ptr<D3D9Buffer>& buffer);
+    D3DRESULT CreateIndexBuffer(std::uint32_t bytes, std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                std::shared_ptr<D3D9Buffer>& buffer);
+    D3DRESULT CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format, D3DPOOL pool,
+                                          std::shared_ptr<D3D9Surface>& surface);
+
+    D3DRESULT GetBackBuffer(std::shared_ptr<D3D9Surface>& surface);
+    D3DRESULT GetRenderTarget(std::uint32_t index, std::shared_ptr<D3D9Surface>& surface);
+    D3DRESULT SetRenderTarget(std::uint32_t index, std::shared_ptr<D3D9Surface> surface);
+    D3DRESULT GetDepthStencilSurface(std::shared_ptr<D3D9Surface>& surface);
+    D3DRESULT SetDepthStencilSurface(std::shared_ptr<D3D9Surface> surface);
+    // Back buffer or render-target texture into a render-target texture.
+    D3DRESULT StretchRect(const std::shared_ptr<D3D9Surface>& source, const RECT* sourceRect,
+                          const std::shared_ptr<D3D9Surface>& dest, const RECT* destRect, D3DTEXTUREFILTERTYPE filter);
+    // The last presented picture into an A8R8G8B8 offscreen surface of the
+    // back buffer's size.
+    D3DRESULT GetFrontBufferData(std::uint32_t swapChain, const std::shared_ptr<D3D9Surface>& dest);
+    // The current render target's pixels (for tests and captures), ARGB, rows
+    // top-down.
+    bool ReadRenderTarget(Image& out);
+
+    const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_params; }
+    const D3D9Counters& GetCounters() const { return m_counters; }
+    std::uint32_t GetBehaviourFlags() const { return m_behaviour; }
+    bool IsSoftwareVertexProcessing() const { return m_software; }
+
+private:
+    friend class D3D9;
+    friend class D3D9StateBlock;
+    D3D9Device() = default;
+    bool Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_PARAMETERS& params);
+    bool CreateBackBuffers();
+    void DestroyBackBuffers();
+
+    void Record(std::uint32_t key);
+    void CopyState(std::uint32_t key, const D3D9State& from, D3D9State& to);
+    D3D9State& Target() { return m_recording ? m_recording->m_values : m_state; }
+
+    bool PrepareDraw(std::uint32_t fvf);
+    void BindTexture(std::uint32_t stage);
+    bool UploadTexture(D3D9Texture& texture);
+    bool UploadBuffer(D3D9Buffer& buffer, std::uint32_t target);
+    void SetVertexLayout(std::uint32_t fvf, std::uint32_t stride, std::size_t offset);
+    void BindTarget();
+    void TargetSize(std::uint32_t& w, std::uint32_t& h) const;
+    std::uint32_t FramebufferOf(const D3D9Surface& surface);
+    void CollectGarbage();
+
+    void* m_glContext = nullptr;
+    std::uint32_t m_generation = 0;
+    Window* m_window = nullptr;
+    std::uint32_t m_behaviour = 0;
+    bool m_software = false;
+    D3DPRESENT_PARAMETERS m_params;
+    D3DCAPS9 m_caps;
+    D3D9State m_state;
+    D3D9StateBlock* m_recording = nullptr;
+    std::unique_ptr<D3D9StateBlock> m_recordingOwner;
+    bool m_inScene = false;
+    D3D9Counters m_counters;
+
+    std::shared_ptr<D3D9Surface> m_backBuffer, m_depthBuffer, m_renderTarget, m_depthTarget;
+    std::uint32_t m_backFbo = 0, m_backColour = 0, m_backDepth = 0;
+    std::uint32_t m_frontFbo = 0, m_frontColour = 0;
+    std::uint32_t m_program = 0, m_vao = 0, m_scratchVbo = 0, m_scratchSize = 0;
+    std::vector<std::int32_t> m_uniforms;
+};
+
+// The Direct3D object: adapter queries and device creation.
+class D3D9 {
+public:
+    static std::unique_ptr<D3D9> Create();
+    D3DRESULT GetAdapterIdentifier(std::uint32_t adapter, D3DADAPTER_IDENTIFIER9& id) const;
+    D3DRESULT GetDeviceCaps(std::uint32_t adapter, D3DCAPS9& caps) const;
+    D3DRESULT GetAdapterDisplayMode(std::uint32_t adapter, D3DDISPLAYMODE& mode) const;
+    D3DRESULT CheckDeviceType(std::uint32_t adapter, D3DFORMAT displayFormat, D3DFORMAT backBufferFormat,
+                              bool windowed) const;
+    D3DRESULT CreateDevice(std::uint32_t adapter, Window& focusWindow, std::uint32_t behaviourFlags,
+                           D3DPRESENT_PARAMETERS& params, std::unique_ptr<D3D9Device>& device);
+
+    // The caps every device of this process reports.
+    static D3DCAPS9 DefaultCaps();
+    // Tests stand in other hardware: caps to report and a result for
+    // CheckDeviceType. Cleared by passing null.
+    static void SetCapsForTesting(const D3DCAPS9* caps);
+    static void SetCheckDeviceTypeResultForTesting(const D3DRESULT* result);
+};
+
+} // namespace platform

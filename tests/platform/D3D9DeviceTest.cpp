@@ -1,0 +1,281 @@
+#include "RenderTestUtil.h"
+
+#include <cmath>
+#include <cstring>
+
+using render_test::DeviceTest;
+using render_test::MatchesReference;
+
+namespace {
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    std::uint32_t colour;
+    float u, v;
+};
+constexpr std::uint32_t kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct LitVertex {
+    float x, y, z;
+    float nx, ny, nz;
+};
+
+// A quad over the pixels [l, r) x [t, b), texel centres on pixel centres.
+void Quad(ScreenVertex (&q)[4], float l, float t, float r, float b, std::uint32_t colour)
+{
+    q[0] = {l - 0.5f, t - 0.5f, 0, 1, colour, 0, 0};
+    q[1] = {r - 0.5f, t - 0.5f, 0, 1, colour, 1, 0};
+    q[2] = {l - 0.5f, b - 0.5f, 0, 1, colour, 0, 1};
+    q[3] = {r - 0.5f, b - 0.5f, 0, 1, colour, 1, 1};
+}
+
+std::shared_ptr<platform::D3D9Texture> Checker(std::uint32_t a, std::uint32_t b, std::uint32_t alpha = 0xFF)
+{
+    auto t = platform::D3D9Texture::Create(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    platform::Image img;
+    img.width = img.height = 4;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            img.pixels.push_back(((x + y) & 1 ? b : a) | (alpha << 24));
+    t->FillFromImage(img);
+    return t;
+}
+
+} // namespace
+
+TEST_F(DeviceTest, ClearFillsTheViewport)
+{
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 vp{10, 20, 30, 40, 0, 1};
+    ASSERT_EQ(m_device->SetViewport(vp), D3D_OK);
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    const platform::Image f = Frame();
+    EXPECT_EQ(f.At(0, 0), 0xFF336699u);
+    EXPECT_EQ(f.At(10, 20), 0xFFFF0000u);
+    EXPECT_EQ(f.At(39, 59), 0xFFFF0000u);
+    EXPECT_EQ(f.At(40, 59), 0xFF336699u);
+    EXPECT_EQ(f.At(39, 60), 0xFF336699u);
+    // A viewport beyond the target is refused.
+    vp = {100, 0, 40, 10, 0, 1};
+    EXPECT_EQ(m_device->SetViewport(vp), D3DERR_INVALIDCALL);
+}
+
+TEST_F(DeviceTest, ScreenQuadsTexturedBlendedCulledAndLit)
+{
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000040, 1.0f, 0);
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    m_device->SetRenderState(D3DRS_ZENABLE, 0);
+    m_device->SetFVF(kScreenFvf);
+
+    // A 4x4 checker on 32x32 pixels with point sampling: 8x8 cells.
+    m_device->SetTexture(0, Checker(0xFFFFFF, 0xFF0000));
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ScreenVertex q[4];
+    Quad(q, 0, 0, 32, 32, 0xFFFFFFFF);
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex)), D3D_OK);
+
+    // Half-transparent green over the background: source alpha blending.
+    m_device->SetTexture(0, nullptr);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(q, 40, 0, 72, 32, 0x8000FF00);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+
+    // Alpha test: texels of alpha 0x40 fail "greater than 0x80".
+    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    m_device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    m_device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    m_device->SetTexture(0, Checker(0xFFFF00, 0xFFFF00, 0x40));
+    Quad(q, 80, 0, 112, 32, 0xFFFFFFFF);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    m_device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    m_device->SetTexture(0, nullptr);
+
+    // Winding: with the default culling (counter-clockwise culled) the
+    // clockwise triangle on the y-down screen is drawn, its mirror is not.
+    const ScreenVertex cw[3] = {{0, 40, 0, 1, 0xFFFFFF00, 0, 0}, {30, 40, 0, 1, 0xFFFFFF00, 0, 0},
+                                {0, 70, 0, 1, 0xFFFFFF00, 0, 0}};
+    const ScreenVertex ccw[3] = {{40, 40, 0, 1, 0xFFFF00FF, 0, 0}, {40, 70, 0, 1, 0xFFFF00FF, 0, 0},
+                                 {70, 40, 0, 1, 0xFFFF00FF, 0, 0}};
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(ScreenVertex));
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(ScreenVertex));
+
+    // A lit triangle: directional light straight down the view axis on a
+    // face whose normal points at the viewer.
+    D3DXMATRIX view, proj, world;
+    const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixOrthoLH(&proj, float(kWidth), float(kHeight), 1, 100);
+    D3DXMatrixTranslation(&world, 25, -25, 0); // towards the bottom right
+    m_device->SetTransform(D3DTS_VIEW, view);
+    m_device->SetTransform(D3DTS_PROJECTION, proj);
+    m_device->SetTransform(D3DTS_WORLD, world);
+    m_device->SetRenderState(D3DRS_LIGHTING, 1);
+    m_device->SetRenderState(D3DRS_AMBIENT, 0xFF202020);
+    D3DMATERIAL9 mat;
+    mat.Diffuse = {1.0f, 0.5f, 0.0f, 1.0f};
+    mat.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_device->SetMaterial(mat);
+    D3DLIGHT9 light;
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+    light.Direction = {0, 0, 1};
+    m_device->SetLight(0, light);
+    m_device->LightEnable(0, true);
+    m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    // Clockwise seen from the eye (y up in the world): top, right, bottom-left.
+    const LitVertex tri[3] = {{0, 20, 0, 0, 0, -1}, {20, -20, 0, 0, 0, -1}, {-20, -20, 0, 0, 0, -1}};
+    ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(LitVertex)), D3D_OK);
+
+    const platform::Image f = Frame();
+    EXPECT_EQ(f.At(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(f.At(8, 0), 0xFFFF0000u);
+    EXPECT_EQ(f.At(7, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(f.At(8, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(f.At(31, 16), 0xFFFF0000u);
+    EXPECT_EQ(f.At(32, 0), 0xFF000040u); // nothing beyond the quad's last pixel
+    const std::uint32_t blended = f.At(50, 10);
+    EXPECT_NEAR(int((blended >> 8) & 0xFF), 128, 2);
+    EXPECT_NEAR(int(blended & 0xFF), 32, 2);
+    EXPECT_EQ(f.At(90, 10), 0xFF000040u); // alpha test rejected every texel
+    EXPECT_EQ(f.At(5, 45), 0xFFFFFF00u);
+    EXPECT_EQ(f.At(45, 45), 0xFF000040u);
+    // 0.125 ambient + 0.5 * diffuse (1, 0.5, 0): (0.625, 0.375, 0.125).
+    const std::uint32_t lit = f.At(int(kWidth) / 2 + 25, int(kHeight) / 2 + 20);
+    EXPECT_NEAR(int((lit >> 16) & 0xFF), 159, 2);
+    EXPECT_NEAR(int((lit >> 8) & 0xFF), 96, 2);
+    EXPECT_NEAR(int(lit & 0xFF), 32, 2);
+
+    EXPECT_TRUE(MatchesReference(f, "device_scene.png", 2));
+}
+
+TEST_F(DeviceTest, StateBlockCaptureAndApply)
+{
+    m_device->BeginStateBlock();
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    std::unique_ptr<platform::D3D9StateBlock> block;
+    ASSERT_EQ(m_device->EndStateBlock(block), D3D_OK);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->StateCount(), 3u);
+
+    // Recording does not change the device.
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_device->BeginStateBlock();
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    std::unique_ptr<platform::D3D9StateBlock> other;
+    m_device->EndStateBlock(other);
+    EXPECT_EQ(m_device->GetRenderState(D3DRS_CULLMODE), std::uint32_t(D3DCULL_NONE));
+
+    block->Apply();
+    EXPECT_EQ(m_device->GetRenderState(D3DRS_CULLMODE), std::uint32_t(D3DCULL_CCW));
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    block->Capture();
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    m_device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS); // not in the block
+    block->Apply();
+    EXPECT_EQ(m_device->GetRenderState(D3DRS_ALPHABLENDENABLE), 1u);
+    EXPECT_EQ(m_device->GetRenderState(D3DRS_CULLMODE), std::uint32_t(D3DCULL_NONE));
+    EXPECT_EQ(m_device->GetRenderState(D3DRS_ZFUNC), std::uint32_t(D3DCMP_ALWAYS));
+    EXPECT_EQ(m_device->BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(m_device->BeginStateBlock(), D3DERR_INVALIDCALL);
+    m_device->EndStateBlock(other);
+}
+
+TEST_F(DeviceTest, RenderTargetTextureAndFrameCopies)
+{
+    std::shared_ptr<platform::D3D9Texture> rt;
+    ASSERT_EQ(m_device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT, rt), D3D_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(rt->LockRect(0, locked, nullptr, 0), D3DERR_INVALIDCALL);
+    std::shared_ptr<platform::D3D9Surface> back, surface = rt->GetSurfaceLevel(0);
+    m_device->GetRenderTarget(0, back);
+    ASSERT_EQ(m_device->SetRenderTarget(0, surface), D3D_OK);
+    D3DVIEWPORT9 vp;
+    m_device->GetViewport(vp);
+    EXPECT_EQ(vp.Width, 32u);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0);
+    // Top half red: rows stay top-down in a texture target too.
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    m_device->SetFVF(kScreenFvf);
+    ScreenVertex q[4];
+    Quad(q, 0, 0, 32, 16, 0xFFFF0000);
+    m_device->SetTexture(0, nullptr);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    m_device->SetRenderTarget(0, back);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    m_device->SetTexture(0, rt);
+    Quad(q, 0, 0, 64, 64, 0xFFFFFFFF);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    platform::Image f = Frame();
+    EXPECT_EQ(f.At(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(f.At(10, 50), 0xFF00FF00u);
+
+    // The back buffer copied into the target, then presented: the front
+    // buffer holds what was presented.
+    ASSERT_EQ(m_device->StretchRect(back, nullptr, surface, nullptr, D3DTEXF_LINEAR), D3D_OK);
+    ASSERT_EQ(m_device->Present(), D3D_OK);
+    std::shared_ptr<platform::D3D9Surface> capture;
+    ASSERT_EQ(m_device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, capture),
+              D3D_OK);
+    ASSERT_EQ(m_device->GetFrontBufferData(0, capture), D3D_OK);
+    capture->LockRect(locked, nullptr, 0);
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, static_cast<std::uint8_t*>(locked.pBits) + 50 * locked.Pitch + 10 * 4, 4);
+    EXPECT_EQ(pixel, 0xFF00FF00u);
+}
+
+TEST_F(DeviceTest, UnchangedResourcesAreUploadedOnce)
+{
+    std::shared_ptr<platform::D3D9Buffer> vb;
+    ASSERT_EQ(m_device->CreateVertexBuffer(4 * sizeof(ScreenVertex), D3DUSAGE_WRITEONLY, kScreenFvf,
+                                           D3DPOOL_MANAGED, vb),
+              D3D_OK);
+    void* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
+    ScreenVertex q[4];
+    Quad(q, 0, 0, 16, 16, 0xFFFFFFFF);
+    std::memcpy(p, q, sizeof q);
+    vb->Unlock();
+    auto tex = Checker(0xFF, 0xFF00);
+    m_device->SetTexture(0, tex);
+    m_device->SetFVF(kScreenFvf);
+    m_device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    for (int frame = 0; frame < 5; ++frame) {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+        m_device->Present();
+    }
+    EXPECT_EQ(tex->GetUploadCount(), 1u);
+    EXPECT_EQ(vb->GetUploadCount(), 1u);
+    // A lock marks the bytes for one more upload.
+    vb->Lock(0, 0, &p, 0);
+    vb->Unlock();
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    EXPECT_EQ(vb->GetUploadCount(), 2u);
+    // A draw reaching past the buffer is refused.
+    EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);
+}
+
+TEST(D3D9Caps, TheDeviceReportsWhatTheEngineDecidesBy)
+{
+    const D3DCAPS9 caps = platform::D3D9::DefaultCaps();
+    EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL);
+    EXPECT_EQ(caps.MaxSimultaneousTextures, 2u);
+    EXPECT_EQ(caps.MaxVertexBlendMatrices, 0u);
+    EXPECT_EQ(caps.MaxActiveLights, 8u);
+    EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+    EXPECT_FALSE(caps.DevCaps & D3DDEVCAPS_PUREDEVICE);
+    const auto bytes = caps.Bytes();
+    ASSERT_EQ(bytes.size(), 304u);
+    EXPECT_EQ(bytes[88] | (bytes[89] << 8), 4096); // MaxTextureWidth
+    EXPECT_EQ(bytes[152], 2);                      // MaxSimultaneousTextures
+    EXPECT_EQ(bytes[61], 0x01);                    // NONPOW2CONDITIONAL in TextureCaps
+}

@@ -1,0 +1,126 @@
+/*
+ * Helpers of the screenshot tests: a hidden window with a device on it (the
+ * tests skip themselves without an X display), the reference pictures in
+ * tests/data, and a comparison with a per-channel tolerance. A mismatch
+ * writes the frame as "<name>.actual.png" in the test's working directory.
+ */
+#pragma once
+
+#include "platform/D3D9Device.h"
+#include "platform/Image.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace render_test {
+
+inline bool HaveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// The source folder, as the build recorded it.
+inline std::string SourceDir()
+{
+    std::ifstream cache(std::string(TARNWICK_BINARY_DIR) + "/CMakeCache.txt");
+    std::string line;
+    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    while (std::getline(cache, line))
+        if (line.rfind(key, 0) == 0)
+            return line.substr(key.size());
+    return ".";
+}
+
+inline std::string DataPath(const std::string& name) { return SourceDir() + "/tests/data/" + name; }
+
+inline bool LoadPng(const std::string& path, platform::Image& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string bytes = s.str();
+    return platform::DecodePng(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out);
+}
+
+inline void SavePng(const std::string& path, const platform::Image& image)
+{
+    const auto bytes = platform::EncodePng(image);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Every channel within `tolerance` levels of the reference picture.
+inline ::testing::AssertionResult MatchesReference(const platform::Image& frame, const std::string& name,
+                                                   int tolerance)
+{
+    platform::Image want;
+    if (!LoadPng(DataPath(name), want)) {
+        SavePng(name + ".actual.png", frame);
+        return ::testing::AssertionFailure() << "no reference " << DataPath(name);
+    }
+    if (want.width != frame.width || want.height != frame.height) {
+        SavePng(name + ".actual.png", frame);
+        return ::testing::AssertionFailure() << "size differs from " << name;
+    }
+    int worst = 0;
+    std::size_t where = 0;
+    for (std::size_t i = 0; i < want.pixels.size(); ++i)
+        for (int s = 0; s < 24; s += 8) { // the window has no alpha
+            const int d = std::abs(int((want.pixels[i] >> s) & 0xFF) - int((frame.pixels[i] >> s) & 0xFF));
+            if (d > worst) {
+                worst = d;
+                where = i;
+            }
+        }
+    if (worst > tolerance) {
+        SavePng(name + ".actual.png", frame);
+        return ::testing::AssertionFailure() << name << ": channel off by " << worst << " at (" << where % want.width
+                                             << ", " << where / want.width << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class DeviceTest : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kWidth = 128, kHeight = 96;
+
+    void SetUp() override
+    {
+        if (!HaveDisplay())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(platform::InitVideo());
+        ASSERT_TRUE(m_window.Create("test", "test", 0, 0, int(kWidth), int(kHeight),
+                                    platform::Window::Style::Captioned, nullptr));
+        m_d3d = platform::D3D9::Create();
+        ASSERT_NE(m_d3d, nullptr);
+        D3DPRESENT_PARAMETERS params;
+        params.BackBufferWidth = kWidth;
+        params.BackBufferHeight = kHeight;
+        ASSERT_EQ(m_d3d->CreateDevice(0, m_window, D3DCREATE_MULTITHREADED, params, m_device), D3D_OK);
+    }
+    void TearDown() override
+    {
+        m_device.reset();
+        m_d3d.reset();
+        m_window.Destroy();
+    }
+
+    platform::Image Frame()
+    {
+        platform::Image image;
+        m_device->ReadRenderTarget(image);
+        return image;
+    }
+
+    platform::Window m_window;
+    std::unique_ptr<platform::D3D9> m_d3d;
+    std::unique_ptr<platform::D3D9Device> m_device;
+};
+
+} // namespace render_test
