@@ -177,12 +177,14 @@ bool CNetThread::Start()
     }
     m_stop = false;
     m_received = 0;
+    m_running = true;
     try {
         m_thread = std::thread([this] {
             Run();
             Notify(kNetClosed, 0);
         });
     } catch (const std::system_error&) {
+        m_running = false;
         return false;
     }
     return true;
@@ -200,6 +202,7 @@ bool CNetThread::Stop()
         m_stop = true;
         Wake();
         m_thread.join();
+        m_running = false;
         Close();
     }
     const std::lock_guard lock(m_sendLock);
@@ -222,7 +225,7 @@ void CNetThread::Close()
 
 void CNetThread::Send(CMsg* message)
 {
-    if (message->GetSize() > CMsg::kBufferSize || !m_thread.joinable())
+    if (message->GetSize() > CMsg::kBufferSize || !m_running.load())
         return;
     int result = 0;
     {

@@ -129,7 +129,8 @@ public:
     // Wakes the thread, joins it, closes the socket abortively and forgets
     // every queued, received and half-sent frame. Harmless when not running.
     bool Stop();
-    bool IsRunning() const { return m_thread.joinable(); }
+    // From Start until Stop has joined the thread.
+    bool IsRunning() const { return m_running.load(); }
     // Queues a copy of a wire frame (dropped when above 8192 bytes or when no
     // thread runs) and sends what the socket takes at once.
     void Send(CMsg* message);
@@ -147,6 +148,7 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_running{false};
     int m_wakeEvent = -1;
 };
 
