@@ -241,10 +241,13 @@ send 32 plain
 send 33 enc )" + devserver::ToHex(std::vector<std::uint8_t>(300, 0x5A)) + R"(
 flush 3
 send 34 plain 77
+send 35 plain )" + devserver::ToHex(std::vector<std::uint8_t>(8187, 0x11)) + R"(
 )");
     ConnectKeyed(server);
-    ASSERT_TRUE(WaitForMessage(34));
-    EXPECT_EQ(Ids(), (std::vector<std::uint16_t>{2065, 31, 32, 33, 34}));
+    ASSERT_TRUE(WaitForMessage(35));
+    EXPECT_EQ(Ids(), (std::vector<std::uint16_t>{2065, 31, 32, 33, 34, 35}));
+    // A frame of exactly 8192 bytes, trailer included.
+    EXPECT_EQ(listener.messages[5].payload.size(), 8188u);
     // An inner size above 255 is restored whole.
     EXPECT_EQ(listener.messages[3].payload, std::vector<std::uint8_t>(300, 0x5A));
     EXPECT_TRUE(server.Finish().ok);
@@ -300,6 +303,48 @@ send 9 plain
     ASSERT_TRUE(WaitForMessage(9));
     const auto result = server.Finish();
     EXPECT_TRUE(result.ok) << result.message;
+}
+
+TEST_F(NetHandlerTest, QueuedFramesDrainWhileTheServerIsSlow)
+{
+    // More than the socket buffers hold: sends would block and must resume.
+    constexpr int kFrames = 300;
+    std::string script = "key\nexpect 2068 plain\nsleep 300\n";
+    for (int i = 0; i < kFrames; ++i) {
+        std::vector<std::uint8_t> payload(8000, static_cast<std::uint8_t>(i));
+        script += "expect 3100 enc " + devserver::ToHex(payload) + "\n";
+    }
+    script += "send 9 plain\n";
+    ScriptServer server(script);
+    ConnectKeyed(server);
+    for (int i = 0; i < kFrames; ++i) {
+        std::vector<std::uint8_t> payload(8000, static_cast<std::uint8_t>(i));
+        CMsg m;
+        m.ID(3100);
+        m.WriteData(payload.data(), static_cast<int>(payload.size()));
+        ASSERT_TRUE(handler->Send(&m, false, 0));
+    }
+    ASSERT_TRUE(WaitForMessage(9));
+    const auto result = server.Finish();
+    EXPECT_TRUE(result.ok) << result.message;
+}
+
+TEST_F(NetHandlerTest, DemoServerKeepsTheOptions)
+{
+    devserver::DevServer demo({kKeyBytePosition, {}});
+    std::string error;
+    ASSERT_TRUE(demo.Listen(0, error)) << error;
+    std::thread run([&] { demo.RunDemo(); });
+    ASSERT_TRUE(handler->Connect("127.0.0.1", static_cast<std::uint16_t>(demo.Port())));
+    ASSERT_TRUE(PumpUntil([this] { return handler->HasKey(); }));
+    const std::string options = "0102030405061e1f1120cbd0c8cd7f7f7f7f0000ff0101010001000000000000";
+    EXPECT_TRUE(Send(2039, options));
+    EXPECT_TRUE(Send(2041, "", true));
+    EXPECT_TRUE(WaitForMessage(2042));
+    demo.Stop();
+    run.join();
+    ASSERT_EQ(listener.messages.back().id, 2042);
+    EXPECT_EQ(listener.messages.back().payload, Hex("00000000" + options));
 }
 
 // Bytes of an encrypted frame under `key` whose inner size field is `inner`.
