@@ -21,7 +21,7 @@ std::optional<std::array<std::uint8_t, 8>> ServerConfigKey()
     std::string error;
     const auto bytes = platform::GetInstallConfig().GetHexBytes("ServerConfigKey", 8, error);
     if (!bytes) {
-        LOG_EVENT(1, error.empty() ? "install.cfg has no ServerConfigKey; serverconfig.dat is not read"
+        LOG_EVENT(2, error.empty() ? "install.cfg has no ServerConfigKey; serverconfig.dat is not read"
                                    : error.c_str());
         return std::nullopt;
     }

@@ -54,7 +54,7 @@ bool CGameNetHandler::Connect(std::uint32_t window, std::uint32_t index, const s
     std::string error;
     const auto position = ReadKeyBytePosition(error);
     if (!position) {
-        LOG_EVENT(1, error.c_str());
+        LOG_EVENT(2, error.c_str());
         return false;
     }
     m_keyBytePosition = *position;

@@ -1,5 +1,6 @@
 #include "tools/devserver/DevServer.h"
 
+#include "Lerko/DesCrypt.h"
 #include "platform/InstallConfig.h"
 
 #include <arpa/inet.h>
@@ -67,6 +68,25 @@ bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings
     settings.keyBytePosition = static_cast<int>(*position);
     std::copy(key->begin(), key->end(), configKey.begin());
     return true;
+}
+
+Bytes BuildDemoConfig(const Key& configKey)
+{
+    Bytes body;
+    PutI32(body, 0);  // configuration value
+    PutI32(body, 0);  // list A
+    PutI32(body, 0);  // list B
+    for (int group = 0; group < 7; ++group) {
+        body.insert(body.end(), 6, 0);  // three flags
+        PutI32(body, 0);                // songs
+        PutI32(body, 0);                // values
+    }
+    const std::size_t length = body.size();
+    body.resize((length + 7) / 8 * 8, 0);
+    DesCrypt(body.data(), body.data(), static_cast<int>(length), configKey.data(), 8, false);
+    Bytes file(4, 0);
+    file.insert(file.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
+    return file;
 }
 
 // One accepted client.

@@ -25,6 +25,10 @@ struct ServerSettings {
 bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings, Key& configKey,
                   std::string& error);
 
+// A small "serverconfig.dat" for the demo: configuration value 0, empty
+// lists and seven empty groups, enciphered under `configKey`.
+Bytes BuildDemoConfig(const Key& configKey);
+
 struct RunResult {
     bool ok = false;
     std::string message;

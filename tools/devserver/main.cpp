@@ -68,6 +68,8 @@ int main(int argc, char** argv)
             return 2;
         }
         settings.configFile.assign(bytes.begin(), bytes.end());
+    } else {
+        settings.configFile = devserver::BuildDemoConfig(configKey);
     }
     std::string script;
     if (!scriptPath.empty() && !ReadWhole(scriptPath, script)) {

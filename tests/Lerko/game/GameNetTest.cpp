@@ -228,6 +228,29 @@ TEST_F(ServerConfigTest, AssembledFromPiecesSavedAndLoaded)
     EXPECT_EQ(config_->m_serverList1.size(), 2u);
 }
 
+TEST_F(ServerConfigTest, DemoServerSendsAReadableConfiguration)
+{
+    devserver::Key key;
+    std::copy(std::begin(kConfigKey), std::end(kConfigKey), key.begin());
+    devserver::DevServer demo({kKeyBytePosition, devserver::BuildDemoConfig(key)});
+    std::string error;
+    ASSERT_TRUE(demo.Listen(0, error)) << error;
+    std::thread run([&] { demo.RunDemo(); });
+    bool stored = false;
+    onMessage_ = [&](CMsg* m) {
+        if (m->GetID() == 2072)
+            stored = config_->OnServerConfigMsg(m) || stored;
+    };
+    hosts_ = {"127.0.0.1"};
+    ports_ = {static_cast<std::uint16_t>(demo.Port())};
+    ASSERT_TRUE(net_->Connect(0, 0, &hosts_, &ports_));
+    EXPECT_TRUE(Pump([&] { return stored; }));
+    demo.Stop();
+    run.join();
+    EXPECT_EQ(config_->m_configValue, 0);
+    EXPECT_TRUE(std::filesystem::exists(kServerConfigFile));
+}
+
 CMsg Piece(std::int32_t state, std::optional<std::uint32_t> total, std::int32_t length, std::size_t bytes, std::uint8_t fill)
 {
     CMsg m;
