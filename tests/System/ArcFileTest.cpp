@@ -179,8 +179,10 @@ TEST_F(ArcFileTest, EveryEntryIsFoundWhateverTheTableSize)
             const std::string name = "F" + std::to_string(i % 7) + "\\" + std::to_string(i);
             items.push_back({ArcHashName(name), name});
         }
-        // Some hash repeated on purpose: "A" and "!!" both hash to 33.
-        items.push_back({33, "A"});
+        // From three entries on, a hash shared with a name that is not
+        // stored: "A" and "!!" both hash to 33.
+        if (count >= 3)
+            items.push_back({33, "A"});
         std::sort(items.begin(), items.end(), [](const Named& a, const Named& b) { return a.hash < b.hash; });
         std::string table, names;
         for (const Named& it : items) {

@@ -161,3 +161,24 @@ TEST_F(ArcPackToolTest, BadArgumentsAndInputsFailWithOneLine)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("ArchiveSeed = 0x7A3C91E5, ArchiveMultiplier = 0x41C64E6D"), std::string::npos);
 }
+
+TEST_F(ArcPackToolTest, DoubleByteNamesKeepTheirTrailBytes)
+{
+    // "癮" is GBK B0 61 (a trail byte like 'a'), "乗" is GBK 81 5C (a trail
+    // byte like '\').
+    std::filesystem::create_directories("in/\xE7\x99\xAE");
+    WriteFileBytes("in/\xE7\x99\xAE/\xE4\xB9\x97.txt", "gbk");
+    ASSERT_EQ(Run({"pack", "in", "Datas", "--seed", "0"}).exitCode, 0);
+    const std::string stored("\xB0\x61\\\x81\x5C.TXT\0", 10);
+    EXPECT_NE(ReadFileBytes("Datas.sai").find(stored), std::string::npos);
+
+    UseConstants("ArchiveSeed = 0\n");
+    CArcFile::StartArc("Datas");
+    CPackFile f;
+    EXPECT_TRUE(f.Open("\xB0\x61/\x81\x5C.txt"));
+    EXPECT_EQ(f.GetSize(), 3u);
+    EXPECT_FALSE(f.Open("\xB0\x41/\x81\x5C.txt")); // B0 41 is another character
+
+    ASSERT_EQ(Run({"extract", "Datas", "out", "--seed", "0"}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes("out/\xE7\x99\xAE/\xE4\xB9\x97.TXT"), "gbk");
+}
