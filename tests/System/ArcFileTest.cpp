@@ -3,6 +3,7 @@
 // byte from the file layout, not by the packer.
 #include "System/ArcFile.h"
 #include "System/Crc32.h"
+#include "System/LogMgr.h"
 #include "System/QelException.h"
 #include "platform/InstallConfig.h"
 #include "tests/support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
 namespace {
@@ -267,6 +269,21 @@ TEST_F(ArcFileTest, MissingFilesAndBadConstantsEndTheStart)
         EXPECT_NE(std::string(e.GetText()).find("'ArchiveSeed'"), std::string::npos) << e.GetText();
         EXPECT_EQ(std::string(e.GetText()).find("twelve"), std::string::npos) << e.GetText();
     }
+}
+
+TEST_F(ArcFileTest, StartErrorsAreLoggedAgainByStartArc)
+{
+    {
+        CLogMgr log;
+        EXPECT_THROW(CArcFile::StartArc("Datas"), CQelException);
+    }
+    const std::string text = ReadFileBytes(kDefaultLogFile);
+    std::size_t count = 0;
+    for (std::size_t at = text.find("t open arc index file [Datas.sai]"); at != std::string::npos;
+         at = text.find("t open arc index file [Datas.sai]", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << text;
+    EXPECT_NE(text.find("<Function>CArcFile::StartArc</Function>"), std::string::npos) << text;
 }
 
 TEST_F(ArcFileTest, EmptyArchiveOpensAndHoldsNothing)
