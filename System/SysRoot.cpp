@@ -5,10 +5,12 @@
 #include "System/CameraMgr.h"
 #include "System/FontMgr.h"
 #include "System/GameApp.h"
+#include "System/HwBufferMgrD3D.h"
 #include "System/InputMgrDInput.h"
 #include "System/LogMgr.h"
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
+#include "System/TextureMgrD3D.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "System/WindowWnd.h"
@@ -178,17 +180,41 @@ void CSysRoot::Startup1()
     CBulletinBoard::GetInstance()->Init();
 
     SetArcFolder("Datas.bin");
+    if (CTextureMgr* textures = CTextureMgr::GetInstance())
+        m_logoTexture = textures->Load("logo.png", 1, true, false);
     DrawLogo();
 }
 
 void CSysRoot::DrawLogo()
 {
-    // The logo picture comes with the texture manager; until then the first
-    // picture is the empty frame.
     CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    CHwBufferMgr* buffers = CHwBufferMgr::GetInstance();
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    platform::D3D9Device* device = render ? render->GetDevice() : nullptr;
+    if (!device || !buffers || !textures)
+        return;
+    render->SetWorldMatrix(D3DXMATRIX());
+    render->SetTexture(0, m_logoTexture);
+    const std::uint32_t texWidth = textures->GetTexWidth(m_logoTexture);
+    const std::uint32_t texHeight = textures->GetTexHeight(m_logoTexture);
+    const float u = texWidth ? float(textures->GetPicWidth(m_logoTexture)) / float(texWidth) : 1.0f;
+    const float v = texHeight ? float(textures->GetPicHeight(m_logoTexture)) / float(texHeight) : 1.0f;
+    CHwVtxBufferD3D* vb = buffers->GetDynamicVB(SVertexScreenTex::s_format);
+    std::uint32_t first = 0;
+    auto* quad = vb ? static_cast<SVertexScreenTex*>(vb->LockAppend(first, 4)) : nullptr;
+    if (!quad)
+        return;
+    quad[0] = {0, 0, 0, 1.0f, 0xFFFFFFFF, 0, 0};
+    quad[1] = {800, 0, 0, 1.0f, 0xFFFFFFFF, u, 0};
+    quad[2] = {0, 600, 0, 1.0f, 0xFFFFFFFF, 0, v};
+    quad[3] = {800, 600, 0, 1.0f, 0xFFFFFFFF, u, v};
+    vb->Unlock();
+    render->SetVertexBuffer(0, vb);
+    device->SetFVF(VertexFormatTable::Get(SVertexScreenTex::s_format).fvf);
+    render->SetLighting(false);
     if (!render->BeginScene())
         return;
-    render->Clear(3, 0xFF000000, 1.0f);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
     render->EndScene();
     render->SwapBuffers();
 }
@@ -226,7 +252,8 @@ void CSysRoot::MessageLoop()
         if (m_loopPhase == 0) {
             Startup2();
             m_loopPhase = 1;
-            // The logo texture is released here once the texture manager holds it.
+            if (CTextureMgr* textures = CTextureMgr::GetInstance())
+                textures->Release(m_logoTexture);
             m_logoTexture = 0;
         } else {
             sched_yield();
