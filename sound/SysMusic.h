@@ -45,10 +45,8 @@ private:
     platform::AudioChannel m_channel;
     platform::AudioSound* m_sound = nullptr;
     std::int32_t m_state = 0; // 0 new, 2 paused, 3 stopped
-    std::uint8_t m_reserved = 0;
     std::uint8_t m_paused = 0;
     std::int32_t m_id = 0;
-    std::uint32_t m_word = 0;
 };
 
 inline constexpr std::size_t kMusicHeadSize = 512;

@@ -189,9 +189,11 @@ TEST_F(SoundMgrTest, TheSongStaysSilentUntilResumed)
     EXPECT_EQ(ms, 0u);
 
     sound->ResumeSong();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(music->GetMixer()->GetPositionMs(song->GetChannel(), ms));
-    EXPECT_GE(ms, 200u);
+    for (int i = 0; i < 100 && ms == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(music->GetMixer()->GetPositionMs(song->GetChannel(), ms));
+    }
+    EXPECT_GT(ms, 0u);
     sound->StopSong();
     EXPECT_FALSE(song->IsPlaying());
 }

@@ -80,8 +80,12 @@ TEST_F(SysMusicTest, AStreamThroughItsStates)
     EXPECT_FLOAT_EQ(music->GetMixer()->GetVolume(slot->GetChannel()), 0.2f);
     slot->Resume();
     EXPECT_FALSE(slot->IsPaused());
-    Wait(1300);
-    slot->GetPositionSeconds(seconds);
+    // Whole seconds: the first change of the position is to 1.
+    seconds = 0;
+    for (int i = 0; i < 100 && seconds == 0; ++i) {
+        Wait(50);
+        slot->GetPositionSeconds(seconds);
+    }
     EXPECT_EQ(seconds, 1u);
     slot->Pause();
     EXPECT_EQ(slot->GetState(), 2);
