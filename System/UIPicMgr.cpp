@@ -1,4 +1,180 @@
 #include "System/UIPicMgr.h"
 
+#include "System/ArcFile.h"
+#include "System/PackFile.h"
+#include "System/QelException.h"
+#include "platform/ByteIO.h"
+#include "platform/Gbk.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kUiFolder = "datas\\ui.bin";
+constexpr std::size_t kPidRecord = 260, kAniRecord = 268, kNameField = 260;
+
+struct ArcFolderScope {
+    ArcFolderScope() { SetArcFolder(kUiFolder); }
+    ~ArcFolderScope() { ClearArcFolder(); }
+};
+
+bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    CPackFile file;
+    if (!file.Open(path))
+        return false;
+    bytes.resize(file.GetSize());
+    const bool ok = bytes.empty() || file.Read(bytes.data(), std::uint32_t(bytes.size())) == bytes.size();
+    file.Close();
+    return ok;
+}
+
+struct AniRecord {
+    std::string name;
+    std::uint32_t offset = 0;
+    std::uint32_t count = 0;
+
+    bool Read(ByteReader& in)
+    {
+        return in.ReadFixedString(name, kNameField) && in.ReadU32(offset) && in.ReadU32(count);
+    }
+};
+
+std::vector<AniRecord> ReadAni(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<AniRecord> records;
+    ByteReader in(bytes.data(), bytes.size() - bytes.size() % kAniRecord);
+    AniRecord r;
+    while (!in.AtEnd() && r.Read(in))
+        records.push_back(r);
+    return records;
+}
+
+} // namespace
+
+CUIPicMgr::CUIPicMgr() : m_pics(100) {}
+
 CUIPicMgr::~CUIPicMgr() = default;
-void CUIPicMgr::PreloadCommon() {}
+
+void CUIPicMgr::LoadPics(const std::string& folder)
+{
+    std::vector<std::uint8_t> ann, ani, pid;
+    {
+        ArcFolderScope scope;
+        if (!ReadWhole(folder + "ann.dat", ann) || !ReadWhole(folder + "ani.dat", ani) ||
+            !ReadWhole(folder + "pid.dat", pid)) {
+            ClearArcFolder();
+            THROW_ERROR("Fail to Load CUIPics %s!", folder.c_str());
+        }
+    }
+    std::vector<std::string> pictures;
+    ByteReader pidIn(pid.data(), pid.size() - pid.size() % kPidRecord);
+    std::string path;
+    while (!pidIn.AtEnd() && pidIn.ReadFixedString(path, kPidRecord))
+        pictures.push_back(path);
+
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    Load load;
+    {
+        ArcFolderScope scope;
+        for (const AniRecord& record : ReadAni(ani)) {
+            std::vector<TextureHandle> frames;
+            ByteReader annIn(ann.data(), ann.size());
+            if (annIn.Seek(record.offset)) {
+                for (std::uint32_t i = 0; i < record.count; ++i) {
+                    std::uint32_t index = 0;
+                    if (!annIn.ReadU32(index))
+                        break; // the list runs past the file
+                    if (index >= pictures.size())
+                        continue;
+                    frames.push_back(textures ? textures->Load(pictures[index], 1, true, false) : 0);
+                }
+            }
+            load.emplace_back(gbk::ToLowerAscii(record.name), std::move(frames));
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    for (const auto& [name, frames] : load) {
+        auto& list = m_pics[name];
+        list.insert(list.end(), frames.begin(), frames.end());
+    }
+    m_loads[gbk::ToLowerAscii(folder)].push_back(std::move(load));
+}
+
+void CUIPicMgr::UnloadPics(const std::string& folder)
+{
+    std::vector<std::uint8_t> ani;
+    {
+        ArcFolderScope scope;
+        if (!ReadWhole(folder + "ani.dat", ani)) {
+            ClearArcFolder();
+            THROW_ERROR("Fail to Unload CUIPics %s!", folder.c_str());
+        }
+    }
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    std::vector<TextureHandle> released;
+    {
+        std::lock_guard lock(m_mutex);
+        auto loads = m_loads.find(gbk::ToLowerAscii(folder));
+        if (loads != m_loads.end() && !loads->second.empty()) {
+            // Release the last load of this folder only.
+            for (const auto& [name, frames] : loads->second.back()) {
+                auto it = m_pics.find(name);
+                if (it == m_pics.end())
+                    continue;
+                for (const TextureHandle h : frames) {
+                    const auto at = std::find(it->second.begin(), it->second.end(), h);
+                    if (at != it->second.end())
+                        it->second.erase(at);
+                    released.push_back(h);
+                }
+                if (it->second.empty())
+                    m_pics.erase(it);
+            }
+            loads->second.pop_back();
+            if (loads->second.empty())
+                m_loads.erase(loads);
+        } else {
+            for (const AniRecord& record : ReadAni(ani)) {
+                auto it = m_pics.find(gbk::ToLowerAscii(record.name));
+                if (it == m_pics.end())
+                    continue;
+                released.insert(released.end(), it->second.begin(), it->second.end());
+                m_pics.erase(it);
+            }
+        }
+    }
+    if (textures)
+        for (const TextureHandle h : released)
+            textures->Release(h);
+}
+
+TextureHandle CUIPicMgr::GetPic(const std::string& name, std::vector<TextureHandle>* frames)
+{
+    if (frames)
+        frames->clear();
+    std::lock_guard lock(m_mutex);
+    const auto it = m_pics.find(gbk::ToLowerAscii(name));
+    if (it == m_pics.end() || it->second.empty())
+        return 0;
+    if (frames)
+        *frames = it->second;
+    return it->second.front();
+}
+
+void CUIPicMgr::GetPicSize(const std::string& name, std::uint32_t& width, std::uint32_t& height)
+{
+    const TextureHandle h = GetPic(name);
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    width = textures ? textures->GetPicWidth(h) : 0;
+    height = textures ? textures->GetPicHeight(h) : 0;
+}
+
+void CUIPicMgr::PreloadCommon()
+{
+    static const char* const kFolders[] = {"expressions\\", "lobbydlg\\",      "logindlg\\",       "maildlg\\",
+                                           "itemdlg\\",     "tips\\",          "Item2D_Pack\\",    "Item2D_PackUse\\",
+                                           "Emblem\\",      "PlayerInformationDlg\\", "OptionDlg\\", "MatchItems\\"};
+    for (const char* folder : kFolders)
+        LoadPics(folder);
+}
