@@ -45,6 +45,20 @@ public:
     bool Listen(int port, std::string& error);
     int Port() const { return m_port; }
 
+    // One command a line, '#' starts a comment; payloads are hex, spaces allowed:
+    //   accept                     wait for the next client (the first is implicit)
+    //   key [16 hex digits]        send 2065 plain with this (or a random) key;
+    //                              later frames of either side may be encrypted
+    //   send ID plain|enc [HEX]    send a frame
+    //   expect ID plain|enc|any [HEX]
+    //                              the client's next frame: its id, its form and,
+    //                              when given, its payload exactly
+    //   raw HEX                    send bytes as they stand
+    //   hold / flush [N]           collect what is sent, then write it at once or
+    //                              in pieces of N bytes
+    //   sleep MS, close, reset     pause; close gracefully; close abortively
+    //   expect-close               the client closes the connection
+    //   config SIZE...             the configuration file as 2072 pieces of these sizes
     RunResult RunScript(const std::string& script);
     // Serves clients one after another until Stop.
     RunResult RunDemo();
