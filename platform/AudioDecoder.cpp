@@ -49,7 +49,8 @@ std::unique_ptr<AudioPcm> DecodeWav(SDL_RWops* rw)
         length / static_cast<Uint32>(frameBytes) <= static_cast<Uint32>(spec.freq) * kMaxSampleSeconds &&
         SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, spec.freq) >= 0) {
         std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
-        std::memcpy(work.data(), buffer, length);
+        if (length > 0)
+            std::memcpy(work.data(), buffer, length);
         cvt.buf = work.data();
         cvt.len = static_cast<int>(length);
         if (cvt.needed == 0 || SDL_ConvertAudio(&cvt) == 0) {
@@ -57,7 +58,8 @@ std::unique_ptr<AudioPcm> DecodeWav(SDL_RWops* rw)
             pcm = std::make_unique<AudioPcm>();
             pcm->rate = spec.freq;
             pcm->frames.resize(static_cast<std::size_t>(outBytes) / sizeof(float) / 2 * 2);
-            std::memcpy(pcm->frames.data(), work.data(), pcm->frames.size() * sizeof(float));
+            if (!pcm->frames.empty())
+                std::memcpy(pcm->frames.data(), work.data(), pcm->frames.size() * sizeof(float));
         }
     }
     SDL_FreeWAV(buffer);
