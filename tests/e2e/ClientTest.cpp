@@ -207,6 +207,10 @@ protected:
     {
         const auto dir = Dir() / name;
         std::filesystem::create_directories(dir);
+        // A copy of the sample installation, so that each run writes its own
+        // files.
+        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
+            std::filesystem::copy_file(BuiltProgram("install") / file, dir / file);
         WriteFileBytes(dir / "config.dat", std::string("\0\0", 2)); // windowed
         return dir;
     }
@@ -296,7 +300,7 @@ TEST_F(ClientTest, OpensItsWindowRunsFramesAndExitsCleanlyOnClose)
         pixel = x.Pixel(w, 400, 300);
     }
     EXPECT_EQ(pixel, 0x101828u);
-    EXPECT_TRUE(client.Running());
+    ASSERT_TRUE(client.Running()) << ReadFileBytes(dir / "output.txt") << ReadFileBytes(dir / "DefaultLog.xml");
 
     x.RequestClose(w);
     const auto status = client.Wait(20s);
