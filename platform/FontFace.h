@@ -1,0 +1,48 @@
+/*
+ * A font face found by name through fontconfig and rasterised with
+ * FreeType. Names are GBK; "SimSun" and the other Chinese system faces map
+ * to an installed CJK face (WenQuanYi Zen Hei, whose embedded bitmaps keep
+ * small text crisp), and every lookup prefers faces that cover Chinese.
+ * Characters are Unicode here; callers convert from GBK. A face is used by
+ * one thread at a time.
+ */
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class FontFace {
+public:
+    // `height` is the character height in pixels; weights of 600 and more
+    // are bold. Null when no face can be opened.
+    static std::unique_ptr<FontFace> Open(const std::string& gbkName, int height, int weight, bool italic);
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    int Height() const { return m_height; }
+    // The widest advance among ASCII and a CJK ideograph.
+    int MaxCharWidth() const { return m_maxWidth; }
+    int Advance(char32_t c) const;
+    // Draws the character with its top at row 0 and its pen at column 0
+    // into `coverage` (width x height bytes, 0 to 255, rows top-down),
+    // clipping whatever falls outside.
+    void Render(char32_t c, std::uint8_t* coverage, int width, int height) const;
+    const std::string& FilePath() const { return m_path; }
+
+private:
+    FontFace() = default;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    int m_height = 0;
+    int m_maxWidth = 0;
+    int m_baseline = 0;
+    bool m_bold = false;
+    bool m_italic = false;
+    std::string m_path;
+};
+
+} // namespace platform
