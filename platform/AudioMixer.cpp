@@ -11,7 +11,8 @@ class AudioSound {
 public:
     bool loop = false;
     bool stream = false;
-    int rate = 0;
+    int rate = 0;             // of the frames held or decoded
+    int nativeRate = 0;       // of the file
     std::uint64_t length = 0; // frames
     std::unique_ptr<AudioPcm> pcm;
     std::unique_ptr<AudioStreamDecoder> decoder;
@@ -22,7 +23,8 @@ struct AudioMixer::Voice {
     std::uint32_t generation = 1;
     bool paused = false;
     float volume = 1.0f;
-    float frequency = 0.0f;
+    float frequency = 0.0f;   // as the caller sees it: the file's rate at start
+    double inputRate = 0.0;   // of the frames fed to the resampler
     std::uint64_t frame = 0;  // next frame of a sample
     double position = 0.0;    // source frames played
     SDL_AudioStream* resampler = nullptr;
@@ -33,6 +35,41 @@ struct AudioMixer::Voice {
 namespace {
 
 constexpr int kChunkFrames = 1024;
+
+// Samples are brought to the output rate once, when loaded, so that playing
+// them needs no resampling.
+bool ConvertRate(AudioPcm& pcm, int rate)
+{
+    if (pcm.rate == rate || pcm.frames.empty())
+        return true;
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, 2, pcm.rate, AUDIO_F32SYS, 2, rate);
+    if (!stream)
+        return false;
+    std::vector<float> out;
+    out.reserve(pcm.frames.size() / static_cast<std::size_t>(pcm.rate) * static_cast<std::size_t>(rate) + 2 * kChunkFrames);
+    std::vector<float> piece(2 * kChunkFrames);
+    const auto take = [&] {
+        for (;;) {
+            const int got = SDL_AudioStreamGet(stream, piece.data(), static_cast<int>(piece.size() * sizeof(float)));
+            if (got <= 0)
+                return got == 0;
+            out.insert(out.end(), piece.begin(), piece.begin() + got / static_cast<int>(sizeof(float)));
+        }
+    };
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < pcm.frames.size(); at += 2 * kChunkFrames) {
+        const std::size_t n = std::min<std::size_t>(2 * kChunkFrames, pcm.frames.size() - at);
+        ok = SDL_AudioStreamPut(stream, pcm.frames.data() + at, static_cast<int>(n * sizeof(float))) == 0 && take();
+    }
+    ok = ok && SDL_AudioStreamFlush(stream) == 0 && take();
+    SDL_FreeAudioStream(stream);
+    out.resize(out.size() / 2 * 2);
+    if (!ok)
+        return false;
+    pcm.frames = std::move(out);
+    pcm.rate = rate;
+    return true;
+}
 
 } // namespace
 
@@ -65,8 +102,12 @@ AudioSound* AudioMixer::CreateSample(const std::string& path, bool loop)
     auto pcm = DecodeWholeFile(path);
     if (!pcm)
         return nullptr;
+    const int nativeRate = pcm->rate;
+    if (!ConvertRate(*pcm, m_outputRate))
+        return nullptr;
     auto sound = std::make_unique<AudioSound>();
     sound->loop = loop;
+    sound->nativeRate = nativeRate;
     sound->rate = pcm->rate;
     sound->length = pcm->FrameCount();
     sound->pcm = std::move(pcm);
@@ -82,6 +123,7 @@ AudioSound* AudioMixer::CreateStream(const std::string& path, bool loop)
     sound->loop = loop;
     sound->stream = true;
     sound->rate = decoder->Rate();
+    sound->nativeRate = decoder->Rate();
     sound->length = decoder->LengthFrames();
     sound->decoder = std::move(decoder);
     return Register(std::move(sound));
@@ -100,6 +142,7 @@ AudioSound* AudioMixer::CreateStreamFromMemory(const void* data, std::size_t siz
     sound->loop = loop;
     sound->stream = true;
     sound->rate = decoder->Rate();
+    sound->nativeRate = decoder->Rate();
     sound->length = decoder->LengthFrames();
     sound->decoder = std::move(decoder);
     return Register(std::move(sound));
@@ -171,7 +214,10 @@ void AudioMixer::SetRate(Voice& v, float hz)
         SDL_FreeAudioStream(v.resampler);
     v.resampler = nullptr;
     v.frequency = hz;
-    const int rate = static_cast<int>(hz + 0.5f);
+    // Held samples may already be at the output rate: scale to their frames.
+    const double input = static_cast<double>(hz) * v.sound->rate / v.sound->nativeRate;
+    v.inputRate = input;
+    const int rate = static_cast<int>(input + 0.5);
     if (rate != m_outputRate)
         v.resampler = SDL_NewAudioStream(AUDIO_F32SYS, 2, rate, AUDIO_F32SYS, 2, m_outputRate);
 }
@@ -197,7 +243,7 @@ AudioChannel AudioMixer::Play(AudioSound* sound, bool paused)
     v.position = 0.0;
     v.sourceDone = false;
     v.serial = ++m_serial;
-    SetRate(v, static_cast<float>(sound->rate));
+    SetRate(v, static_cast<float>(sound->nativeRate));
     return AudioChannel{index, v.generation};
 }
 
@@ -330,7 +376,7 @@ int AudioMixer::Render(Voice& v, float* out, int frames)
     }
     const int bytes = SDL_AudioStreamGet(v.resampler, out, frames * static_cast<int>(2 * sizeof(float)));
     const int got = bytes > 0 ? bytes / static_cast<int>(2 * sizeof(float)) : 0;
-    v.position += static_cast<double>(got) * v.frequency / m_outputRate;
+    v.position += static_cast<double>(got) * v.inputRate / m_outputRate;
     return got;
 }
 

@@ -7,7 +7,9 @@
  * playing. When every voice is busy, the voice that has played a sample
  * longest is taken over; when every voice plays a stream, the one started
  * first. A stream plays on one voice at a time: playing it again restarts it.
- * Voices whose rate differs from the output's go through SDL_AudioStream.
+ * Samples are brought to the output rate once, when loaded; streams of
+ * another rate and changed frequencies go through an SDL_AudioStream per
+ * voice.
  * Every call takes the mixer's lock, so Mix may run on the audio thread
  * while the others run on the main thread.
  */
