@@ -2,6 +2,7 @@
 
 #include "System/InputMap.h"
 #include "System/Timer.h"
+#include "System/WindowWnd.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 
@@ -335,6 +336,42 @@ TEST_F(InputMgrTest, DanceMatButtonsGiveTheirCodesAndLanes)
     EXPECT_EQ(Frame(t += 16), (Events{{13, 0xC8, 0}}));
     EXPECT_FALSE(input.HasDanceRug());
     EXPECT_FALSE(input.IsKeyDown(0xC8));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputMgrTest, TheWindowHandsItsInputMessagesOn)
+{
+    CWindowWnd window;
+    platform::WindowMessage m;
+    m.type = platform::WindowMessage::kKeyDown;
+    m.a = SDL_SCANCODE_ESCAPE;
+    window.WndProc(m);
+    m.type = platform::WindowMessage::kMouseDown;
+    m.a = 10;
+    m.b = 20;
+    m.c = SDL_BUTTON_LEFT;
+    window.WndProc(m);
+    EXPECT_EQ(Frame(80000), (Events{{12, 0x01, 0}, {1, 0, XY(10, 20)}, {7, 0x01, XY(10, 20)}}));
+    EXPECT_TRUE(input.IsKeyPressed(0x01));
+}
+
+TEST(InputMgrStart, AMatAttachedBeforeStartIsTakenAtOnce)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 0, 10, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    {
+        TestInputMgr input;
+        input.Initialize();
+        EXPECT_TRUE(input.HasDanceRug());
+        input.Shutdown();
+        EXPECT_FALSE(input.HasDanceRug());
+    }
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 } // namespace
