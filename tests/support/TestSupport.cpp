@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,16 +153,25 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::filesy
                          const std::vector<std::string>& extraEnv, const std::filesystem::path& logFile)
 {
     SpawnVectors spawn(argv, extraEnv);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, spawn.Program(), &actions, nullptr, spawn.Argv(), spawn.Envp());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log < 0)
+        return false;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The child goes with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(log, 1);
+        dup2(log, 2);
+        if (chdir(workDir.c_str()) != 0)
+            _exit(127);
+        execve(spawn.Program(), spawn.Argv(), spawn.Envp());
+        _exit(127);
+    }
+    close(log);
+    if (pid < 0)
         return false;
     m_pid = pid;
     m_status.reset();
