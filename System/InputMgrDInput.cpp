@@ -225,10 +225,10 @@ void CInputMgrDInput::TakeKeyWords()
     for (const RawInput& raw : m_rawCopy) {
         const bool down = (raw.word & kDownBit) != 0;
         const std::uint32_t code = raw.word & 0xFFFF;
+        // The last word of the frame decides: a tap shorter than a frame
+        // leaves the key neither pressed nor held.
         m_held[code & 0xFF] = down ? 1 : 0;
-        // A tap shorter than a frame still counts as pressed this frame.
-        if (down)
-            m_pressed[code & 0xFF] = 1;
+        m_pressed[code & 0xFF] = down ? 1 : 0;
         // Modifiers pressed earlier in the same frame already apply.
         m_flags = FlagsFromHeld();
         PushEvent(InputEvent{down ? 12u : 13u, code, m_flags, raw.time});
