@@ -607,6 +607,7 @@ bool D3D9Device::CreateBackBuffers()
     glGenFramebuffers(1, &m_frontFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_frontFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_frontColour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
     const bool frontOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -718,9 +719,7 @@ D3DRESULT D3D9Device::Present()
     CollectGarbage();
     const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_frontFbo);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     if (m_window && m_window->IsCreated()) {
         int dw = 0, dh = 0;
         m_window->GetDrawableSize(dw, dh);
@@ -730,6 +729,10 @@ D3DRESULT D3D9Device::Present()
         SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window->NativeHandle()));
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The presented picture becomes the front buffer; a discarded back
+    // buffer's contents are undefined, so the old front serves as the next.
+    std::swap(m_backFbo, m_frontFbo);
+    std::swap(m_backColour, m_frontColour);
     return D3D_OK;
 }
 
