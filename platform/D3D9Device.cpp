@@ -550,8 +550,12 @@ D3D9Texture* D3D9Device::GetTexture(std::uint32_t stage) const
 D3DRESULT D3D9Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX& m)
 {
     const auto slot = TransformSlot(type);
-    if (!slot)
-        return type >= D3DTS_WORLDMATRIX(1) && type < D3DTS_WORLDMATRIX(256) ? D3D_OK : D3DERR_INVALIDCALL;
+    if (!slot) {
+        if (type < D3DTS_WORLDMATRIX(1) || type >= D3DTS_WORLDMATRIX(256))
+            return D3DERR_INVALIDCALL;
+        m_palette[type - D3DTS_WORLD] = m;
+        return D3D_OK;
+    }
     TransformRef(Target(), *slot) = m;
     Record(Key(kKeyTransform, *slot));
     return D3D_OK;

@@ -5,8 +5,8 @@
  * clear, present and screen capture. One GLSL program emulates the fixed-
  * function stages the engine uses (two texture stages with the usual
  * operations, alpha test, lights and material, texture transforms, user clip
- * planes); vertex blending is not done here (the caps report no blend
- * matrices, so skinning runs on the CPU).
+ * planes). The caps report no vertex-blend matrices, so blended vertices
+ * (D3DRS_VERTEXBLEND with XYZB formats) are blended on the CPU.
  *
  * Direct3D's conventions hold at this interface: left-handed row-vector
  * matrices, clip z from 0 to w, ARGB colours, clockwise front faces, pixel
@@ -286,7 +286,14 @@ private:
     void CopyState(std::uint32_t key, const D3D9State& from, D3D9State& to);
     D3D9State& Target() { return m_recording ? m_recording->m_values : m_state; }
 
-    bool PrepareDraw(std::uint32_t fvf);
+    bool PrepareDraw(std::uint32_t fvf, bool blended = false);
+    // Vertex blending on the CPU: the vertices [first, first + count) of the
+    // stream blended into world space; false when the draw needs none.
+    bool BlendVertices(std::uint32_t first, std::uint32_t count, std::vector<std::uint8_t>& out,
+                       std::uint32_t& outFvf, std::uint32_t& outStride);
+    void DrawBlended(std::uint32_t glMode, std::uint32_t first, std::uint32_t count, std::int32_t indexCount,
+                     std::uint32_t indexSize, std::uint32_t startIndex, const std::vector<std::uint8_t>& vertices,
+                     std::uint32_t fvf, std::uint32_t stride);
     void BindTexture(std::uint32_t stage);
     bool UploadTexture(D3D9Texture& texture);
     bool UploadBuffer(D3D9Buffer& buffer, std::uint32_t target);
@@ -314,6 +321,7 @@ private:
     std::uint32_t m_frontFbo = 0, m_frontColour = 0;
     std::uint32_t m_program = 0, m_vao = 0, m_scratchVbo = 0, m_scratchSize = 0;
     std::vector<std::int32_t> m_uniforms;
+    std::array<D3DXMATRIX, 256> m_palette; // world matrices 1 to 255 (0 is the world)
 };
 
 // The Direct3D object: adapter queries and device creation.

@@ -365,29 +365,6 @@ void DiscardGlObject(std::uint32_t generation, int kind, std::uint32_t name)
     g_garbage.push_back({generation, kind, name});
 }
 
-std::uint32_t FvfStride(std::uint32_t fvf);
-
-std::uint32_t FvfStride(std::uint32_t fvf)
-{
-    std::uint32_t size = 0;
-    const std::uint32_t position = fvf & D3DFVF_POSITION_MASK;
-    if (position == D3DFVF_XYZ)
-        size += 12;
-    else if (position == D3DFVF_XYZRHW)
-        size += 16;
-    else if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5)
-        size += 12 + 4 * ((position - 4) / 2);
-    if (fvf & D3DFVF_NORMAL)
-        size += 12;
-    if (fvf & D3DFVF_PSIZE)
-        size += 4;
-    if (fvf & D3DFVF_DIFFUSE)
-        size += 4;
-    if (fvf & D3DFVF_SPECULAR)
-        size += 4;
-    size += 8 * ((fvf & D3DFVF_TEXCOUNT_MASK) >> 8);
-    return size;
-}
 
 // --- The Direct3D object ---------------------------------------------------
 
@@ -1065,7 +1042,7 @@ void D3D9Device::SetVertexLayout(std::uint32_t fvf, std::uint32_t stride, std::s
     }
 }
 
-bool D3D9Device::PrepareDraw(std::uint32_t fvf)
+bool D3D9Device::PrepareDraw(std::uint32_t fvf, bool blended)
 {
     const auto& rs = m_state.renderStates;
     BindTarget();
@@ -1105,9 +1082,11 @@ bool D3D9Device::PrepareDraw(std::uint32_t fvf)
 
     const auto& u = m_uniforms;
     const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-    const D3DXMATRIX wvp = m_state.world * m_state.view * m_state.projection;
+    // Blended vertices arrive in world space already.
+    const D3DXMATRIX world = blended ? D3DXMATRIX() : m_state.world;
+    const D3DXMATRIX wvp = world * m_state.view * m_state.projection;
     glUniformMatrix4fv(u[uWVP], 1, GL_FALSE, &wvp.m[0][0]);
-    glUniformMatrix4fv(u[uWorld], 1, GL_FALSE, &m_state.world.m[0][0]);
+    glUniformMatrix4fv(u[uWorld], 1, GL_FALSE, &world.m[0][0]);
     glUniform1i(u[uPretransformed], pretransformed ? 1 : 0);
     const D3DVIEWPORT9& vp = m_state.viewport;
     glUniform4f(u[uViewport], float(vp.X), float(vp.Y), float(vp.Width), float(vp.Height));
@@ -1203,6 +1182,12 @@ D3DRESULT D3D9Device::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVe
     const std::uint64_t end = m_state.streamOffset + std::uint64_t(startVertex + count) * m_state.streamStride;
     if (count == 0 || end > m_state.stream->GetSize())
         return D3DERR_INVALIDCALL;
+    std::vector<std::uint8_t> blended;
+    std::uint32_t blendedFvf = 0, blendedStride = 0;
+    if (BlendVertices(startVertex, std::uint32_t(count), blended, blendedFvf, blendedStride)) {
+        DrawBlended(mode, 0, std::uint32_t(count), -1, 0, 0, blended, blendedFvf, blendedStride);
+        return D3D_OK;
+    }
     PrepareDraw(m_state.fvf);
     UploadBuffer(*m_state.stream, GL_ARRAY_BUFFER);
     SetVertexLayout(m_state.fvf, m_state.streamStride, m_state.streamOffset);
@@ -1210,7 +1195,7 @@ D3DRESULT D3D9Device::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVe
     return D3D_OK;
 }
 
-D3DRESULT D3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t baseVertex, std::uint32_t,
+D3DRESULT D3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t baseVertex, std::uint32_t minIndex,
                                            std::uint32_t numVertices, std::uint32_t startIndex,
                                            std::uint32_t primitiveCount)
 {
@@ -1220,9 +1205,16 @@ D3DRESULT D3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t b
     const GLenum mode = PrimitiveMode(type, primitiveCount, count);
     const std::uint32_t indexSize = m_state.indices->GetFormat() == D3DFMT_INDEX32 ? 4 : 2;
     if (count == 0 || std::uint64_t(startIndex + count) * indexSize > m_state.indices->GetSize() || baseVertex < 0 ||
-        m_state.streamOffset + std::uint64_t(std::uint32_t(baseVertex) + numVertices) * m_state.streamStride >
+        m_state.streamOffset + (std::uint64_t(std::uint32_t(baseVertex)) + minIndex + numVertices) * m_state.streamStride >
             m_state.stream->GetSize())
         return D3DERR_INVALIDCALL;
+    std::vector<std::uint8_t> blended;
+    std::uint32_t blendedFvf = 0, blendedStride = 0;
+    if (BlendVertices(std::uint32_t(baseVertex), minIndex + numVertices, blended, blendedFvf, blendedStride)) {
+        DrawBlended(mode, 0, minIndex + numVertices, count, indexSize, startIndex, blended, blendedFvf,
+                    blendedStride);
+        return D3D_OK;
+    }
     PrepareDraw(m_state.fvf);
     UploadBuffer(*m_state.stream, GL_ARRAY_BUFFER);
     UploadBuffer(*m_state.indices, GL_ELEMENT_ARRAY_BUFFER);
@@ -1230,6 +1222,87 @@ D3DRESULT D3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t b
     glDrawElementsBaseVertex(mode, count, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize), baseVertex);
     return D3D_OK;
+}
+
+bool D3D9Device::BlendVertices(std::uint32_t first, std::uint32_t count, std::vector<std::uint8_t>& out,
+                               std::uint32_t& outFvf, std::uint32_t& outStride)
+{
+    const std::uint32_t fvf = m_state.fvf, position = fvf & D3DFVF_POSITION_MASK;
+    const std::uint32_t blend = m_state.renderStates[D3DRS_VERTEXBLEND];
+    if (blend == 0 || blend > 3 || position < D3DFVF_XYZB1 || position > D3DFVF_XYZB5 || !m_state.stream)
+        return false;
+    const std::uint32_t betas = (position - 4) / 2;
+    const bool packedIndices = (fvf & D3DFVF_LASTBETA_UBYTE4) != 0;
+    const bool indexed = m_state.renderStates[D3DRS_INDEXEDVERTEXBLENDENABLE] != 0 && packedIndices;
+    const std::uint32_t weightsInVertex = packedIndices ? betas - 1 : betas;
+    const std::uint32_t stride = m_state.streamStride;
+    outStride = stride - 4 * betas;
+    outFvf = (fvf & ~(D3DFVF_POSITION_MASK | D3DFVF_LASTBETA_UBYTE4)) | D3DFVF_XYZ;
+    D3D9Buffer& vb = *m_state.stream;
+    std::lock_guard lock(vb.m_mutex);
+    const std::uint64_t end = m_state.streamOffset + std::uint64_t(first + count) * stride;
+    if (end > vb.m_bytes.size() || outStride < 12)
+        return false;
+    out.assign(std::size_t(count) * outStride, 0);
+    for (std::uint32_t v = 0; v < count; ++v) {
+        const std::uint8_t* src = vb.m_bytes.data() + m_state.streamOffset + std::size_t(first + v) * stride;
+        std::uint8_t* dst = out.data() + std::size_t(v) * outStride;
+        float pos[3], w[4] = {0, 0, 0, 0};
+        std::memcpy(pos, src, 12);
+        std::uint8_t idx[4] = {0, 1, 2, 3};
+        for (std::uint32_t k = 0; k < std::min(weightsInVertex, 3u); ++k)
+            std::memcpy(&w[k], src + 12 + 4 * k, 4);
+        if (packedIndices && indexed)
+            std::memcpy(idx, src + 12 + 4 * (betas - 1), 4);
+        // `blend` weights come from the vertex; the last matrix takes the rest.
+        float rest = 1.0f;
+        for (std::uint32_t k = 0; k < blend; ++k)
+            rest -= w[k];
+        w[blend] = rest;
+        D3DXVECTOR3 p(0, 0, 0), n(0, 0, 0);
+        const bool hasNormal = (fvf & D3DFVF_NORMAL) != 0;
+        D3DXVECTOR3 normal;
+        if (hasNormal)
+            std::memcpy(&normal, src + 12 + 4 * betas, 12);
+        const D3DXVECTOR3 in(pos[0], pos[1], pos[2]);
+        for (std::uint32_t k = 0; k <= blend; ++k) {
+            const D3DXMATRIX& m = idx[k] == 0 ? m_state.world : m_palette[idx[k]];
+            D3DXVECTOR3 t;
+            D3DXVec3TransformCoord(&t, &in, &m);
+            p = p + t * w[k];
+            if (hasNormal) {
+                D3DXVec3TransformNormal(&t, &normal, &m);
+                n = n + t * w[k];
+            }
+        }
+        std::memcpy(dst, &p, 12);
+        std::memcpy(dst + 12, src + 12 + 4 * betas, outStride - 12);
+        if (hasNormal)
+            std::memcpy(dst + 12, &n, 12);
+    }
+    return true;
+}
+
+void D3D9Device::DrawBlended(std::uint32_t glMode, std::uint32_t first, std::uint32_t count, std::int32_t indexCount,
+                             std::uint32_t indexSize, std::uint32_t startIndex,
+                             const std::vector<std::uint8_t>& vertices, std::uint32_t fvf, std::uint32_t stride)
+{
+    PrepareDraw(fvf, true);
+    glBindBuffer(GL_ARRAY_BUFFER, m_scratchVbo);
+    if (vertices.size() > m_scratchSize) {
+        m_scratchSize = std::max<std::uint32_t>(std::uint32_t(vertices.size()), 4096u);
+        glBufferData(GL_ARRAY_BUFFER, m_scratchSize, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size()), vertices.data());
+    SetVertexLayout(fvf, stride, 0);
+    const GLenum mode = glMode;
+    if (indexCount < 0) {
+        glDrawArrays(mode, GLint(first), GLsizei(count));
+        return;
+    }
+    UploadBuffer(*m_state.indices, GL_ELEMENT_ARRAY_BUFFER);
+    glDrawElements(mode, indexCount, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize));
 }
 
 D3DRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitiveCount, const void* vertices,

@@ -171,7 +171,8 @@ enum D3DPRIMITIVETYPE : std::uint32_t {
     D3DPT_TRIANGLEFAN,
 };
 
-inline constexpr std::uint32_t D3DFVF_XYZ = 0x2, D3DFVF_XYZRHW = 0x4, D3DFVF_XYZB1 = 0x6, D3DFVF_XYZB5 = 0xE,
+inline constexpr std::uint32_t D3DFVF_XYZ = 0x2, D3DFVF_XYZRHW = 0x4, D3DFVF_XYZB1 = 0x6, D3DFVF_XYZB2 = 0x8, D3DFVF_XYZB3 = 0xA,
+                               D3DFVF_XYZB4 = 0xC, D3DFVF_XYZB5 = 0xE,
                                D3DFVF_POSITION_MASK = 0xE, D3DFVF_NORMAL = 0x10, D3DFVF_PSIZE = 0x20,
                                D3DFVF_DIFFUSE = 0x40, D3DFVF_SPECULAR = 0x80, D3DFVF_TEXCOUNT_MASK = 0xF00,
                                D3DFVF_TEX1 = 0x100, D3DFVF_TEX2 = 0x200, D3DFVF_LASTBETA_UBYTE4 = 0x1000;

@@ -279,3 +279,41 @@ TEST(D3D9Caps, TheDeviceReportsWhatTheEngineDecidesBy)
     EXPECT_EQ(bytes[152], 2);                      // MaxSimultaneousTextures
     EXPECT_EQ(bytes[61], 0x01);                    // NONPOW2CONDITIONAL in TextureCaps
 }
+
+TEST_F(DeviceTest, VertexBlendingRunsOnTheCpu)
+{
+    struct BlendVertex {
+        float x, y, z, weight;
+        std::uint8_t indices[4];
+        std::uint32_t colour;
+    };
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    D3DXMATRIX proj, moved;
+    D3DXMatrixOrthoOffCenterLH(&proj, 0, float(kWidth), float(kHeight), 0, -1, 1); // pixels, y down
+    m_device->SetTransform(D3DTS_PROJECTION, proj);
+    D3DXMatrixTranslation(&moved, 40, 0, 0);
+    m_device->SetTransform(D3DTS_WORLDMATRIX(1), moved);
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_device->SetRenderState(D3DRS_VERTEXBLEND, 1);
+    m_device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
+    m_device->SetFVF(D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE);
+    // Weight 0 on matrix 0 (the world): all of it on matrix 1, 40 to the right.
+    std::shared_ptr<platform::D3D9Buffer> vb;
+    ASSERT_EQ(m_device->CreateVertexBuffer(6 * sizeof(BlendVertex), 0, 0, D3DPOOL_MANAGED, vb), D3D_OK);
+    void* p = nullptr;
+    vb->Lock(0, 0, &p, 0);
+    const BlendVertex tris[6] = {
+        {0, 0, 0, 0.0f, {0, 1, 0, 0}, 0xFFFF0000},   {10, 0, 0, 0.0f, {0, 1, 0, 0}, 0xFFFF0000},
+        {0, 10, 0, 0.0f, {0, 1, 0, 0}, 0xFFFF0000},  {0, 40, 0, 0.5f, {0, 1, 0, 0}, 0xFF00FF00},
+        {10, 40, 0, 0.5f, {0, 1, 0, 0}, 0xFF00FF00}, {0, 50, 0, 0.5f, {0, 1, 0, 0}, 0xFF00FF00}};
+    std::memcpy(p, tris, sizeof tris);
+    vb->Unlock();
+    m_device->SetStreamSource(0, vb, 0, sizeof(BlendVertex));
+    ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);
+    const platform::Image f = Frame();
+    EXPECT_EQ(f.At(42, 2), 0xFFFF0000u);  // moved the whole way
+    EXPECT_EQ(f.At(2, 2), 0xFF000000u);
+    EXPECT_EQ(f.At(22, 42), 0xFF00FF00u); // half way
+    EXPECT_EQ(f.At(2, 42), 0xFF000000u);
+}
