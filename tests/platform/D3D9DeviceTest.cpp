@@ -317,3 +317,65 @@ TEST_F(DeviceTest, VertexBlendingRunsOnTheCpu)
     EXPECT_EQ(f.At(22, 42), 0xFF00FF00u); // half way
     EXPECT_EQ(f.At(2, 42), 0xFF000000u);
 }
+
+TEST_F(DeviceTest, StageOperationsTextureTransformAndClipPlanes)
+{
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    m_device->SetFVF(kScreenFvf);
+    // A 2x1 texture: grey 0x80, then blue.
+    auto t = platform::D3D9Texture::Create(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    platform::Image img;
+    img.width = 2;
+    img.height = 1;
+    img.pixels = {0xFF808080, 0xFF0000FF};
+    t->FillFromImage(img);
+    m_device->SetTexture(0, t);
+    // ADDSMOOTH of the factor and the texture: a + b - a*b.
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF808080);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSMOOTH);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
+    ScreenVertex q[4];
+    Quad(q, 0, 0, 2, 1, 0xFFFFFFFF);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    platform::Image f = Frame();
+    EXPECT_NEAR(int(f.At(0, 0) & 0xFF), 192, 2);  // 0.5 + 0.5 - 0.25
+    EXPECT_NEAR(int(f.At(1, 0) & 0xFF), 255, 1);  // blue: 0.5 + 1 - 0.5
+    EXPECT_NEAR(int((f.At(1, 0) >> 16) & 0xFF), 128, 2);
+
+    // A texture transform of half a texture in u (third row) swaps the
+    // texels of a wrapped quad.
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    D3DXMATRIX shift;
+    shift.m[2][0] = 0.5f;
+    m_device->SetTransform(D3DTS_TEXTURE0, shift);
+    m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    Quad(q, 0, 4, 2, 5, 0xFFFFFFFF);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    f = Frame();
+    EXPECT_EQ(f.At(0, 4), 0xFF0000FFu);
+    EXPECT_EQ(f.At(1, 4), 0xFF808080u);
+
+    // A user clip plane in world space: keep x <= 20 of a transformed quad.
+    struct V {
+        float x, y, z;
+        std::uint32_t c;
+    };
+    D3DXMATRIX proj;
+    D3DXMatrixOrthoOffCenterLH(&proj, 0, float(kWidth), float(kHeight), 0, -1, 1);
+    m_device->SetTransform(D3DTS_PROJECTION, proj);
+    m_device->SetTexture(0, nullptr);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    const float plane[4] = {-1, 0, 0, 20};
+    m_device->SetClipPlane(0, plane);
+    m_device->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    m_device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    const V quad[4] = {{0, 10, 0, 0xFFFFFFFF}, {40, 10, 0, 0xFFFFFFFF}, {0, 20, 0, 0xFFFFFFFF}, {40, 20, 0, 0xFFFFFFFF}};
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    f = Frame();
+    EXPECT_EQ(f.At(10, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(f.At(30, 15), 0xFF000000u);
+}
