@@ -145,6 +145,7 @@ std::uint16_t CFontD3DWin::FindGlyphCell(std::uint16_t code)
 std::int32_t CFontD3DWin::LayoutText(const char* text, std::int32_t length, std::uint32_t flags, SFontSize& size,
                                      std::int32_t limit)
 {
+    std::lock_guard lock(m_mutex);
     const auto* t = reinterpret_cast<const unsigned char*>(text);
     const bool single = (flags & DT_SINGLELINE) != 0;
     std::int32_t w = 0, widest = 0, s = 0, p = 0, e = 0, visible = 0;
@@ -381,6 +382,7 @@ void CFontD3DWin::DrawQuads(std::int32_t mode, D3DCOLOR colour, D3DCOLOR effectC
 void CFontD3DWin::DrawText(const char* text, std::int32_t length, RECT* rect, std::uint32_t flags, D3DCOLOR colour,
                            std::int32_t mode, D3DCOLOR effectColour, std::int32_t effectKind)
 {
+    std::lock_guard lock(m_mutex);
     m_lastDraws = 0;
     if (!text || !m_face || ((flags & DT_CALCRECT) && !rect))
         return;
@@ -424,6 +426,7 @@ std::string CFontMgr::FontKey(const std::string& face, std::int32_t width, std::
 std::uint32_t CFontMgr::GetFont(const std::string& face, std::int32_t width, std::int32_t height,
                                 std::int32_t weight, bool italic)
 {
+    std::lock_guard lock(m_mutex);
     const std::string key = FontKey(face, width, height, weight, italic);
     const auto it = m_keys.find(key);
     if (it != m_keys.end())
@@ -448,6 +451,7 @@ void CFontMgr::InitDefaultFont() { m_defaultFont = GetFont("SimSun", 0, 12, 400,
 
 CFontD3DWin* CFontMgr::GetFontObject(std::uint32_t font)
 {
+    std::lock_guard lock(m_mutex);
     return m_table.Get(font == 0 ? m_defaultFont : font);
 }
 
@@ -477,6 +481,7 @@ std::int32_t CFontMgr::LayoutTextByHandle(std::uint32_t font, const char* text, 
 
 void CFontMgr::ReleaseAll()
 {
+    std::lock_guard lock(m_mutex);
     for (const auto& [key, handle] : m_keys) {
         CFontD3DWin* f = m_table.Get(handle);
         m_table.Free(handle);

@@ -8,6 +8,8 @@
  * handle form; handle 0 is the default font. A layout keeps at most 64
  * lines (the rest is cut) and a draw goes out in pieces of at most 341
  * glyphs, so no text overruns the line table or the shared index buffer.
+ * Loading threads may ask for fonts and measure text; drawing runs on the
+ * main thread.
  */
 #pragma once
 
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,8 @@ private:
     std::uint16_t m_lineWidths[64] = {};
     std::uint32_t m_lastDraws = 0;
     std::uint32_t m_rasterised = 0;
+    // A loading thread may measure while the main thread draws.
+    std::recursive_mutex m_mutex;
     static std::vector<Quad> s_quads;
 };
 
@@ -152,4 +157,5 @@ private:
     std::map<std::string, std::uint32_t> m_keys;
     std::unique_ptr<CFontFactoryD3DWin> m_factory;
     std::uint32_t m_defaultFont = 0;
+    std::recursive_mutex m_mutex;
 };
