@@ -33,6 +33,10 @@ CSysRoot::CSysRoot() = default;
 
 CSysRoot::~CSysRoot()
 {
+    // After an error the services stay to the end of the process, but no
+    // thread of theirs may outlive the process's own shut-down.
+    if (auto* net = CGameNetHandler::GetInstance())
+        net->Disconnect();
     if (m_window) {
         m_window->Destroy();
         delete m_window;
