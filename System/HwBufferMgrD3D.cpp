@@ -93,6 +93,50 @@ CHwIdxBuffer::~CHwIdxBuffer()
         mgr->UnregisterIndexBuffer(this);
 }
 
+namespace {
+
+// Lock and unlock of a device buffer; `kind` names it in the errors.
+void* LockDeviceBuffer(platform::D3D9Buffer* buffer, std::uint32_t offset, std::uint32_t bytes,
+                       std::uint32_t flags, const char* kind)
+{
+    if (!buffer)
+        return nullptr;
+    void* p = nullptr;
+    const D3DRESULT r = buffer->Lock(offset, bytes, &p, flags);
+    if (Failed(r))
+        THROW_ERROR("Can't lock %s buffer\n%s", kind, D3DErrorText(r).c_str());
+    return p;
+}
+
+void UnlockDeviceBuffer(platform::D3D9Buffer* buffer, const char* kind)
+{
+    if (!buffer)
+        return;
+    const D3DRESULT r = buffer->Unlock();
+    if (Failed(r))
+        THROW_ERROR("Can't unlock %s buffer\n%s", kind, D3DErrorText(r).c_str());
+}
+
+// The next `count` elements of a dynamic buffer of `capacity` elements: after
+// the cursor without overwriting, or from the start with a discard when they
+// do not fit. False for more elements than the buffer holds.
+bool NextAppend(std::uint32_t& cursor, std::uint32_t capacity, std::uint32_t count, std::uint32_t& first,
+                std::uint32_t& mode)
+{
+    if (count == 0 || count > capacity)
+        return false;
+    mode = kLockNoOverwrite;
+    if (cursor + count > capacity) {
+        cursor = 0;
+        mode = kLockDiscard;
+    }
+    first = cursor;
+    cursor += count;
+    return true;
+}
+
+} // namespace
+
 CHwVtxBufferD3D::CHwVtxBufferD3D(std::uint32_t stride, std::uint32_t count, std::uint32_t flags, bool managed,
                                  bool software)
     : CHwVtxBuffer(stride, count, flags, managed, software)
@@ -115,24 +159,11 @@ void CHwVtxBufferD3D::CreateD3DVertexBuffer()
 
 void* CHwVtxBufferD3D::LockImp(std::uint32_t offset, std::uint32_t bytes, std::uint32_t mode)
 {
-    if (!m_buffer)
-        return nullptr;
     m_lastLockFlags = LockFlags(mode, m_flags);
-    void* p = nullptr;
-    const D3DRESULT r = m_buffer->Lock(offset, bytes, &p, m_lastLockFlags);
-    if (Failed(r))
-        THROW_ERROR("Can't lock vertex buffer\n%s", D3DErrorText(r).c_str());
-    return p;
+    return LockDeviceBuffer(m_buffer.get(), offset, bytes, m_lastLockFlags, "vertex");
 }
 
-void CHwVtxBufferD3D::UnlockImp()
-{
-    if (!m_buffer)
-        return;
-    const D3DRESULT r = m_buffer->Unlock();
-    if (Failed(r))
-        THROW_ERROR("Can't unlock vertex buffer\n%s", D3DErrorText(r).c_str());
-}
+void CHwVtxBufferD3D::UnlockImp() { UnlockDeviceBuffer(m_buffer.get(), "vertex"); }
 
 void* CHwVtxBufferD3D::LockRange(std::uint32_t first, std::uint32_t count)
 {
@@ -143,17 +174,10 @@ void* CHwVtxBufferD3D::LockRange(std::uint32_t first, std::uint32_t count)
 
 void* CHwVtxBufferD3D::LockAppend(std::uint32_t& first, std::uint32_t count)
 {
-    if (!IsDynamic() || count == 0 || count > m_count)
+    std::uint32_t mode = 0;
+    if (!IsDynamic() || !NextAppend(m_cursor, m_count, count, first, mode))
         return nullptr;
-    std::uint32_t mode = kLockNoOverwrite;
-    if (m_cursor + count > m_count) {
-        m_cursor = 0;
-        mode = kLockDiscard;
-    }
-    void* p = Lock(m_cursor * m_stride, count * m_stride, mode);
-    first = m_cursor;
-    m_cursor += count;
-    return p;
+    return Lock(first * m_stride, count * m_stride, mode);
 }
 
 CHwIdxBufferD3D::CHwIdxBufferD3D(std::uint32_t indexSize, std::uint32_t count, std::uint32_t flags, bool managed,
@@ -180,24 +204,11 @@ void CHwIdxBufferD3D::CreateD3DIndexBuffer()
 
 void* CHwIdxBufferD3D::LockImp(std::uint32_t offset, std::uint32_t bytes, std::uint32_t mode)
 {
-    if (!m_buffer)
-        return nullptr;
     m_lastLockFlags = LockFlags(mode, m_flags);
-    void* p = nullptr;
-    const D3DRESULT r = m_buffer->Lock(offset, bytes, &p, m_lastLockFlags);
-    if (Failed(r))
-        THROW_ERROR("Can't lock index buffer\n%s", D3DErrorText(r).c_str());
-    return p;
+    return LockDeviceBuffer(m_buffer.get(), offset, bytes, m_lastLockFlags, "index");
 }
 
-void CHwIdxBufferD3D::UnlockImp()
-{
-    if (!m_buffer)
-        return;
-    const D3DRESULT r = m_buffer->Unlock();
-    if (Failed(r))
-        THROW_ERROR("Can't unlock index buffer\n%s", D3DErrorText(r).c_str());
-}
+void CHwIdxBufferD3D::UnlockImp() { UnlockDeviceBuffer(m_buffer.get(), "index"); }
 
 void* CHwIdxBufferD3D::LockRange(std::uint32_t first, std::uint32_t count)
 {
@@ -208,17 +219,10 @@ void* CHwIdxBufferD3D::LockRange(std::uint32_t first, std::uint32_t count)
 
 void* CHwIdxBufferD3D::LockAppend(std::uint32_t& first, std::uint32_t count)
 {
-    if (!IsDynamic() || count == 0 || count > m_count)
+    std::uint32_t mode = 0;
+    if (!IsDynamic() || !NextAppend(m_cursor, m_count, count, first, mode))
         return nullptr;
-    std::uint32_t mode = kLockNoOverwrite;
-    if (m_cursor + count > m_count) {
-        m_cursor = 0;
-        mode = kLockDiscard;
-    }
-    void* p = Lock(m_cursor * m_elementSize, count * m_elementSize, mode);
-    first = m_cursor;
-    m_cursor += count;
-    return p;
+    return Lock(first * m_elementSize, count * m_elementSize, mode);
 }
 
 CHwBufferMgr::~CHwBufferMgr() = default;
