@@ -1,0 +1,513 @@
+#include "System/Render2D.h"
+
+#include "System/CameraMgr.h"
+#include "System/FontMgr.h"
+#include "System/HwBufferMgrD3D.h"
+#include "System/RenderStateBatchMgrD3D.h"
+#include "System/RenderSysD3D.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct SPrimitiveShape {
+    std::uint32_t vertices;
+    D3DPRIMITIVETYPE type;
+    std::uint32_t count;
+};
+
+// Vertices, drawing type and primitive count of each primitive kind; kinds
+// outside the table add nothing.
+bool ShapeOf(std::uint32_t kind, SPrimitiveShape& shape)
+{
+    static constexpr SPrimitiveShape kShapes[] = {
+        {2, D3DPT_LINELIST, 1},
+        {3, D3DPT_TRIANGLELIST, 1},
+        {4, D3DPT_LINESTRIP, 3},
+        {4, D3DPT_TRIANGLESTRIP, 2},
+    };
+    if (kind >= std::size(kShapes))
+        return false;
+    shape = kShapes[kind];
+    return true;
+}
+
+std::uint32_t WritePrimitive(const float* p, std::uint32_t kind, std::uint32_t colour, SVertexColor* out)
+{
+    const auto v = [&](int i, float x, float y) { out[i] = {x, y, 0, colour}; };
+    switch (kind) {
+    case kPrimLine:
+        v(0, p[0], p[1]);
+        v(1, p[2], p[3]);
+        return 2;
+    case kPrimTriangle:
+        v(0, p[0], p[1]);
+        v(1, p[2], p[3]);
+        v(2, p[4], p[5]);
+        return 3;
+    case kPrimTriangleOutline:
+        v(0, p[0], p[1]);
+        v(1, p[2], p[3]);
+        v(2, p[4], p[5]);
+        v(3, p[0], p[1]);
+        return 4;
+    case kPrimRectangle:
+        v(0, p[0], p[1]);
+        v(1, p[2], p[1]);
+        v(2, p[0], p[3]);
+        v(3, p[2], p[3]);
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void WriteQuad(const D3DXVECTOR3 corners[4], const SRect2D& tex, const std::uint32_t colours[4], SVertexColorTex* out)
+{
+    const float u[4] = {tex.x0, tex.x1, tex.x0, tex.x1};
+    const float v[4] = {tex.y0, tex.y0, tex.y1, tex.y1};
+    for (int i = 0; i < 4; ++i)
+        out[i] = {corners[i].x, corners[i].y, 0, colours[i], u[i], v[i]};
+}
+
+void WriteSprite(const SRect2D& r, const SRect2D& tex, const std::uint32_t colours[4], SVertexColorTex* out)
+{
+    const D3DXVECTOR3 corners[4] = {{r.x0, r.y0, 0}, {r.x1, r.y0, 0}, {r.x0, r.y1, 0}, {r.x1, r.y1, 0}};
+    WriteQuad(corners, tex, colours, out);
+}
+
+platform::D3D9Device* DeviceOf(CRenderSysD3D* render) { return render ? render->GetDevice() : nullptr; }
+
+std::uint32_t FormatFvf(std::uint32_t format) { return VertexFormatTable::Get(format).fvf; }
+
+void ScreenSize(CRenderSysD3D* render, std::uint32_t& width, std::uint32_t& height)
+{
+    width = 800;
+    height = 600;
+    if (render && render->IsReady()) {
+        width = render->GetPresentParameters().BackBufferWidth;
+        height = render->GetPresentParameters().BackBufferHeight;
+    }
+}
+
+} // namespace
+
+CRender2D::CRender2D() : m_render(CRenderSysD3D::GetInstance()), m_matrixPool(std::make_unique<CMatrixPool>())
+{
+    if (CHwBufferMgr* buffers = CHwBufferMgr::GetInstance()) {
+        m_spriteBuffer = buffers->CreateVertexBufferListed(sizeof(SVertexColorTex), kInitialVertices,
+                                                           kHwDynamic | kHwWriteOnly, false, false);
+        m_primitiveBuffer = buffers->CreateVertexBufferListed(sizeof(SVertexColor), kInitialVertices,
+                                                              kHwDynamic | kHwWriteOnly, false, false);
+        m_quadIndices = buffers->CreateIndexBufferListed(2, kMaxRunSprites * 6, 0, true, false);
+        if (auto* indices = static_cast<std::uint16_t*>(m_quadIndices->LockRange(0, kMaxRunSprites * 6))) {
+            for (std::uint32_t q = 0; q < kMaxRunSprites; ++q) {
+                const auto v = static_cast<std::uint16_t>(q * 4);
+                const std::uint16_t quad[6] = {v, std::uint16_t(v + 1), std::uint16_t(v + 2),
+                                               std::uint16_t(v + 2), std::uint16_t(v + 1), std::uint16_t(v + 3)};
+                std::memcpy(indices + q * 6, quad, sizeof(quad));
+            }
+            m_quadIndices->Unlock();
+        }
+    }
+    m_objectCamera.InitFixed(D3DXVECTOR3(0, 0, -110), D3DXVECTOR3(0, 0, 0));
+}
+
+CRender2D::~CRender2D()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+    // Buffers left when the buffer manager went were deleted with it.
+    if (CHwBufferMgr::GetInstance()) {
+        delete m_spriteBuffer;
+        delete m_primitiveBuffer;
+        delete m_quadIndices;
+    }
+}
+
+std::uint32_t CRender2D::GetSpriteCapacity() const { return m_spriteBuffer ? m_spriteBuffer->GetCount() : 0; }
+std::uint32_t CRender2D::GetPrimitiveCapacity() const
+{
+    return m_primitiveBuffer ? m_primitiveBuffer->GetCount() : 0;
+}
+
+void CRender2D::DrawSprite4(const SRect2D* rect, std::uint32_t layer, const SRect2D* texRect, TextureHandle texture,
+                            std::uint32_t colour0, std::uint32_t colour1, std::uint32_t colour2,
+                            std::uint32_t colour3, const D3DXMATRIX* matrix)
+{
+    if (!rect)
+        return;
+    SSprite s;
+    s.rect = *rect;
+    s.tex = texRect ? *texRect : SRect2D{0, 0, 1, 1};
+    s.texture = texture;
+    s.colours[0] = colour0;
+    s.colours[1] = colour1;
+    s.colours[2] = colour2;
+    s.colours[3] = colour3;
+    if (matrix)
+        s.matrix = *matrix;
+    s.layer = layer;
+    if (!m_batching) {
+        DrawSpriteImmediate(s);
+        return;
+    }
+    m_sprites.push_back(s);
+    m_spritesBuilt = false;
+}
+
+void CRender2D::DrawSprite(const SRect2D* rect, std::uint32_t layer, const SRect2D* texRect, TextureHandle texture,
+                           std::uint32_t colour, const D3DXMATRIX* matrix)
+{
+    DrawSprite4(rect, layer, texRect, texture, colour, colour, colour, colour, matrix);
+}
+
+void CRender2D::DrawPrimitive(const float* points, std::uint32_t layer, std::uint32_t colour,
+                              const D3DXMATRIX* matrix, std::uint32_t kind)
+{
+    if (!points)
+        return;
+    SPrimitive p;
+    std::memcpy(p.points, points, sizeof(p.points));
+    p.kind = kind;
+    p.colour = colour;
+    if (matrix)
+        p.matrix = *matrix;
+    p.layer = layer;
+    if (!m_batching) {
+        DrawPrimitiveImmediate(p);
+        return;
+    }
+    m_primitives.push_back(p);
+    m_primitivesBuilt = false;
+}
+
+void CRender2D::DrawObject3D(const RECT* rect, std::uint32_t layer, CRenderState* object)
+{
+    if (!rect || !object)
+        return;
+    const SObject o{*rect, object, layer};
+    if (!m_batching) {
+        Begin3DObjects();
+        DrawObject3DNow(o);
+        End3DObjects();
+        return;
+    }
+    m_objects.push_back(o);
+}
+
+void CRender2D::DrawText(const RECT* rect, std::uint32_t layer, std::uint32_t font, const char* text,
+                         std::int32_t maxLength, std::uint32_t flags, std::uint32_t colour, std::uint32_t effectKind,
+                         std::uint32_t effectColour, const D3DXMATRIX* matrix)
+{
+    if (!rect || !text)
+        return;
+    SText t;
+    t.rect = *rect;
+    t.text = text;
+    t.font = font;
+    t.maxLength = maxLength;
+    t.flags = flags;
+    t.colour = colour;
+    t.effectColour = effectColour;
+    t.effectKind = effectKind;
+    t.layer = layer;
+    if (matrix)
+        t.matrix = *matrix;
+    if (!m_batching) {
+        DrawTextNow(t);
+        return;
+    }
+    m_texts.push_back(std::move(t));
+}
+
+void CRender2D::Reset()
+{
+    m_sprites.clear();
+    m_primitives.clear();
+    m_objects.clear();
+    m_texts.clear();
+    m_spritesBuilt = m_primitivesBuilt = true;
+}
+
+void CRender2D::DrawSpriteImmediate(const SSprite& sprite)
+{
+    const D3DXVECTOR3 corners[4] = {{sprite.rect.x0, sprite.rect.y0, 0},
+                                    {sprite.rect.x1, sprite.rect.y0, 0},
+                                    {sprite.rect.x0, sprite.rect.y1, 0},
+                                    {sprite.rect.x1, sprite.rect.y1, 0}};
+    DrawSpriteNow(corners, &sprite.tex, sprite.texture, sprite.colours, &sprite.matrix);
+}
+
+void CRender2D::DrawSpriteNow(const D3DXVECTOR3 corners[4], const SRect2D* texRect, TextureHandle texture,
+                              const std::uint32_t colours[4], const D3DXMATRIX* matrix)
+{
+    CHwBufferMgr* buffers = CHwBufferMgr::GetInstance();
+    platform::D3D9Device* device = DeviceOf(m_render);
+    if (!buffers || !device || !corners || !colours)
+        return;
+    CHwVtxBufferD3D* vb = buffers->GetDynamicVB(SVertexColorTex::s_format);
+    std::uint32_t first = 0;
+    auto* out = vb ? static_cast<SVertexColorTex*>(vb->LockAppend(first, 4)) : nullptr;
+    if (!out)
+        return;
+    WriteQuad(corners, texRect ? *texRect : SRect2D{0, 0, 1, 1}, colours, out);
+    vb->Unlock();
+    m_render->SetWorldMatrix(matrix ? *matrix : D3DXMATRIX());
+    m_render->SetVertexBuffer(0, vb);
+    m_render->SetTexture(0, texture);
+    device->SetFVF(FormatFvf(SVertexColorTex::s_format));
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
+}
+
+void CRender2D::DrawPrimitiveImmediate(const SPrimitive& primitive)
+{
+    SPrimitiveShape shape;
+    CHwBufferMgr* buffers = CHwBufferMgr::GetInstance();
+    platform::D3D9Device* device = DeviceOf(m_render);
+    if (!ShapeOf(primitive.kind, shape) || !buffers || !device)
+        return;
+    m_render->SetWorldMatrix(primitive.matrix);
+    m_render->SetTexture(0, 0);
+    CHwVtxBufferD3D* vb = buffers->GetDynamicVB(SVertexColor::s_format);
+    if (!vb)
+        return;
+    m_render->SetVertexBuffer(0, vb);
+    device->SetFVF(FormatFvf(SVertexColor::s_format));
+    std::uint32_t first = 0;
+    auto* out = static_cast<SVertexColor*>(vb->LockAppend(first, shape.vertices));
+    if (!out)
+        return;
+    WritePrimitive(primitive.points, primitive.kind, primitive.colour, out);
+    vb->Unlock();
+    device->DrawPrimitive(shape.type, first, shape.count);
+}
+
+void CRender2D::DrawTextNow(const SText& text)
+{
+    if (m_render)
+        m_render->SetWorldMatrix(text.matrix);
+    CFontMgr* fonts = CFontMgr::GetInstance();
+    IFont* font = fonts ? fonts->GetFontObject(text.font) : nullptr;
+    if (!font)
+        return;
+    RECT rect = text.rect;
+    font->DrawText(text.text.c_str(), text.maxLength, &rect, text.flags, text.colour, 0, text.effectColour,
+                   static_cast<std::int32_t>(text.effectKind));
+}
+
+void CRender2D::Begin3DObjects()
+{
+    if (!m_render || !m_render->IsReady())
+        return;
+    m_render->SetViewMatrix(m_objectCamera.GetOwnView());
+    SSceneLight light;
+    light.kind = 1;
+    light.diffuse = {0.36f, 0.38f, 0.39f, 1.0f};
+    light.specular = {0, 0, 0, 0};
+    light.direction = {0, 0, 1};
+    m_render->SetLight(0, &light);
+    if (CRenderStateBatchMgr* blocks = CRenderStateBatchMgr::GetInstance())
+        if (CRenderStateBlock* block = blocks->GetDefaultBlock())
+            block->Capture();
+    m_render->SetTextureAddress(0, kAddressWrap);
+}
+
+void CRender2D::End3DObjects()
+{
+    if (!m_render || !m_render->IsReady())
+        return;
+    if (CRenderStateBatchMgr* blocks = CRenderStateBatchMgr::GetInstance())
+        if (CRenderStateBlock* block = blocks->GetDefaultBlock())
+            block->Apply();
+    m_render->SetLight(0, nullptr);
+    // Identity view and the UI's projection.
+    m_render->Set2DProjection();
+}
+
+void CRender2D::DrawObject3DNow(const SObject& o)
+{
+    const std::int32_t width = o.rect.right - o.rect.left;
+    const std::int32_t height = o.rect.bottom - o.rect.top;
+    // Nothing to draw into, and no aspect to build a projection from.
+    if (!m_render || !m_render->IsReady() || width <= 0 || height <= 0 || o.rect.left < 0 || o.rect.top < 0)
+        return;
+    D3DVIEWPORT9 viewport;
+    viewport.X = static_cast<std::uint32_t>(o.rect.left);
+    viewport.Y = static_cast<std::uint32_t>(o.rect.top);
+    viewport.Width = static_cast<std::uint32_t>(width);
+    viewport.Height = static_cast<std::uint32_t>(height);
+    const bool back = o.layer < m_objectSplitLayer;
+    viewport.MinZ = back ? 0.5f : 0.0f;
+    viewport.MaxZ = back ? 1.0f : 0.5f;
+    m_render->SetViewport(viewport);
+
+    CCameraMgr* cameras = CCameraMgr::GetInstance();
+    const float fov = cameras ? cameras->GetFieldOfView() : 0;
+    D3DXMATRIX ortho;
+    if (cameras) {
+        cameras->SetFieldOfView(cameras->GetDefaultFieldOfView());
+        cameras->SetAspect(float(width) / float(height));
+        cameras->SetOrthoSize(128.0f, float((height * 128) / width));
+        cameras->MarkProjectionsDirty();
+        ortho = cameras->GetOrthoMatrix();
+    } else {
+        D3DXMatrixOrthoLH(&ortho, 128.0f, float((height * 128) / width), 5.0f, 1000.0f);
+    }
+    m_render->SetViewMatrix(m_objectCamera.GetOwnView());
+    m_render->SetProjectionMatrix(&ortho);
+    m_render->SetNormalizeNormals(true);
+
+    o.object->Draw();
+
+    // The whole screen again, with the full depth range: the next frame's
+    // scene needs all of it.
+    std::uint32_t screenWidth = 0, screenHeight = 0;
+    ScreenSize(m_render, screenWidth, screenHeight);
+    D3DVIEWPORT9 full;
+    full.Width = screenWidth;
+    full.Height = screenHeight;
+    m_render->SetViewport(full);
+    if (cameras) {
+        cameras->SetOrthoSize(float(screenWidth), float(screenHeight));
+        cameras->SetFieldOfView(fov);
+        cameras->SetAspect(float(screenWidth) / float(screenHeight));
+        cameras->MarkProjectionsDirty();
+    }
+}
+
+void CRender2D::Grow(CHwVtxBufferD3D*& buffer, std::uint32_t stride, std::uint32_t vertices)
+{
+    CHwBufferMgr* buffers = CHwBufferMgr::GetInstance();
+    if (!buffers)
+        return;
+    std::uint32_t capacity = buffer ? buffer->GetCount() : kInitialVertices;
+    if (buffer && capacity >= vertices)
+        return;
+    while (capacity < vertices)
+        capacity *= 2;
+    delete buffer;
+    buffer = buffers->CreateVertexBufferListed(stride, capacity, kHwDynamic | kHwWriteOnly, false, false);
+}
+
+void CRender2D::BuildSprites()
+{
+    m_spritesBuilt = true;
+    ++m_spriteBuilds;
+    std::stable_sort(m_sprites.begin(), m_sprites.end(),
+                     [](const SSprite& a, const SSprite& b) { return a.layer < b.layer; });
+    const auto vertices = static_cast<std::uint32_t>(m_sprites.size() * 4);
+    if (vertices == 0)
+        return;
+    Grow(m_spriteBuffer, sizeof(SVertexColorTex), vertices);
+    if (!m_spriteBuffer)
+        return;
+    auto* out = static_cast<SVertexColorTex*>(
+        m_spriteBuffer->Lock(0, vertices * static_cast<std::uint32_t>(sizeof(SVertexColorTex)), kLockDiscard));
+    if (!out)
+        return;
+    for (const SSprite& s : m_sprites) {
+        WriteSprite(s.rect, s.tex, s.colours, out);
+        out += 4;
+    }
+    m_spriteBuffer->Unlock();
+}
+
+void CRender2D::BuildPrimitives()
+{
+    m_primitivesBuilt = true;
+    ++m_primitiveBuilds;
+    std::stable_sort(m_primitives.begin(), m_primitives.end(),
+                     [](const SPrimitive& a, const SPrimitive& b) { return a.layer < b.layer; });
+    std::uint32_t vertices = 0;
+    for (const SPrimitive& p : m_primitives) {
+        SPrimitiveShape shape;
+        if (ShapeOf(p.kind, shape))
+            vertices += shape.vertices;
+    }
+    if (vertices == 0)
+        return;
+    Grow(m_primitiveBuffer, sizeof(SVertexColor), static_cast<std::uint32_t>(m_primitives.size() * 4));
+    if (!m_primitiveBuffer)
+        return;
+    auto* out = static_cast<SVertexColor*>(
+        m_primitiveBuffer->Lock(0, vertices * static_cast<std::uint32_t>(sizeof(SVertexColor)), kLockDiscard));
+    if (!out)
+        return;
+    for (const SPrimitive& p : m_primitives)
+        out += WritePrimitive(p.points, p.kind, p.colour, out);
+    m_primitiveBuffer->Unlock();
+}
+
+void CRender2D::Flush()
+{
+    if (!m_spritesBuilt)
+        BuildSprites();
+    if (!m_primitivesBuilt)
+        BuildPrimitives();
+    const auto byLayer = [](const auto& a, const auto& b) { return a.layer < b.layer; };
+    std::stable_sort(m_objects.begin(), m_objects.end(), byLayer);
+    std::stable_sort(m_texts.begin(), m_texts.end(), byLayer);
+
+    platform::D3D9Device* device = DeviceOf(m_render);
+    if (!device)
+        return;
+    enum class Kind { kNone, kSprite, kPrimitive, kObject, kText } previous = Kind::kNone;
+    std::size_t si = 0, pi = 0, oi = 0, ti = 0;
+    std::uint32_t primitiveVertex = 0;
+    const auto headLayer = [](const auto& list, std::size_t i) {
+        return i < list.size() ? list[i].layer : kNeverDrawn;
+    };
+    for (;;) {
+        const std::uint32_t layer = std::min({headLayer(m_sprites, si), headLayer(m_primitives, pi),
+                                              headLayer(m_objects, oi), headLayer(m_texts, ti)});
+        if (layer == kNeverDrawn)
+            break;
+        while (si < m_sprites.size() && m_sprites[si].layer == layer) {
+            const SSprite& first = m_sprites[si];
+            std::size_t end = si + 1;
+            while (end < m_sprites.size() && end - si < kMaxRunSprites && m_sprites[end].layer == layer &&
+                   m_sprites[end].texture == first.texture &&
+                   std::memcmp(&m_sprites[end].matrix, &first.matrix, sizeof(D3DXMATRIX)) == 0)
+                ++end;
+            if (previous != Kind::kSprite) {
+                m_render->SetVertexBuffer(0, m_spriteBuffer);
+                m_render->SetIndexBuffer(m_quadIndices);
+                device->SetFVF(FormatFvf(SVertexColorTex::s_format));
+                previous = Kind::kSprite;
+            }
+            m_render->SetWorldMatrix(first.matrix);
+            m_render->SetTexture(0, first.texture);
+            const auto quads = static_cast<std::uint32_t>(end - si);
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<std::int32_t>(4 * si), 0, 4 * quads, 0,
+                                         2 * quads);
+            si = end;
+        }
+        for (; pi < m_primitives.size() && m_primitives[pi].layer == layer; ++pi) {
+            SPrimitiveShape shape;
+            if (!ShapeOf(m_primitives[pi].kind, shape))
+                continue;
+            if (previous != Kind::kPrimitive) {
+                m_render->SetTexture(0, 0);
+                m_render->SetVertexBuffer(0, m_primitiveBuffer);
+                device->SetFVF(FormatFvf(SVertexColor::s_format));
+                previous = Kind::kPrimitive;
+            }
+            m_render->SetWorldMatrix(m_primitives[pi].matrix);
+            device->DrawPrimitive(shape.type, primitiveVertex, shape.count);
+            primitiveVertex += shape.vertices;
+        }
+        if (oi < m_objects.size() && m_objects[oi].layer == layer) {
+            Begin3DObjects();
+            for (; oi < m_objects.size() && m_objects[oi].layer == layer; ++oi)
+                DrawObject3DNow(m_objects[oi]);
+            End3DObjects();
+            previous = Kind::kObject;
+        }
+        for (; ti < m_texts.size() && m_texts[ti].layer == layer; ++ti) {
+            DrawTextNow(m_texts[ti]);
+            previous = Kind::kText;
+        }
+    }
+}

@@ -1,0 +1,315 @@
+// The 2D renderer on a real device: layer merge, four-colour sprites, 3D
+// objects in rectangles, buffer growth and the immediate mode.
+#include "System/CameraMgr.h"
+#include "System/FontMgr.h"
+#include "System/HwBufferMgrD3D.h"
+#include "System/MatrixPool.h"
+#include "System/Render2D.h"
+#include "System/RenderStateBatchMgrD3D.h"
+#include "System/RenderSysD3D.h"
+#include "tests/platform/RenderTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+using render_test::HaveDisplay;
+using render_test::MatchesReference;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+constexpr std::uint32_t kMagenta = 0xFFFF00FF, kWhite = 0xFFFFFFFF, kBack = 0xFF202020;
+
+// A 3D object that draws a triangle in vertex colours about the origin and
+// notes the viewport it was drawn in.
+struct Triangle : CRenderState {
+    void Draw() override
+    {
+        CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+        platform::D3D9Device* d = render->GetDevice();
+        D3DVIEWPORT9 v;
+        d->GetViewport(v);
+        viewports.push_back(v);
+        render->SetWorldMatrix(D3DXMATRIX());
+        render->SetLighting(false);
+        render->SetTexture(0, 0);
+        const SVertexColor tri[3] = {{-40, -40, 0, kRed}, {0, 40, 0, kGreen}, {40, -40, 0, kBlue}};
+        d->SetFVF(VertexFormatTable::Get(SVertexColor::s_format).fvf);
+        d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(SVertexColor));
+    }
+    std::vector<D3DVIEWPORT9> viewports;
+};
+
+class Render2DTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!HaveDisplay())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(platform::InitVideo());
+        ASSERT_TRUE(m_window.Create("2d", "2d", 0, 0, 800, 600, platform::Window::Style::Captioned, nullptr));
+        m_render = std::make_unique<CRenderSysD3D>();
+        m_render->InitializeOn(m_window, 800, 600, true);
+        ASSERT_NE(m_render->GetDevice(), nullptr);
+        m_cameras = std::make_unique<CCameraMgr>();
+        m_2d = std::make_unique<CRender2D>();
+    }
+    void TearDown() override
+    {
+        // Pictures that differ from their reference, kept for a look.
+        if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
+            for (const auto& e : std::filesystem::directory_iterator("."))
+                if (e.path().string().ends_with(".actual.png"))
+                    std::filesystem::copy_file(e.path(), std::filesystem::path(keep) / e.path().filename(),
+                                               std::filesystem::copy_options::overwrite_existing);
+        m_2d.reset();
+        m_fonts.reset();
+        m_cameras.reset();
+        if (m_render)
+            m_render->Shutdown();
+        m_render.reset();
+        m_window.Destroy();
+        TempDirTest::TearDown();
+    }
+    void Begin2D()
+    {
+        ASSERT_TRUE(m_render->BeginScene());
+        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBack, 1.0f);
+        m_render->Set2DProjection();
+        m_render->SetDepth(false, false);
+        m_render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
+        m_render->SetCullMode(kCullNone);
+    }
+    platform::Image Crop(std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h)
+    {
+        m_render->EndScene();
+        platform::Image frame;
+        EXPECT_TRUE(Device().ReadRenderTarget(frame));
+        platform::Image out;
+        out.width = w;
+        out.height = h;
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x)
+                out.pixels.push_back(frame.At(x0 + x, y0 + y) | 0xFF000000);
+        return out;
+    }
+    static std::uint32_t Rgb(const platform::Image& image, std::uint32_t x, std::uint32_t y)
+    {
+        return image.At(x, y) & 0xFFFFFF;
+    }
+    void Sprite(float x0, float y0, float x1, float y1, std::uint32_t layer, std::uint32_t colour)
+    {
+        const SRect2D r{x0, y0, x1, y1};
+        m_2d->DrawSprite(&r, layer, nullptr, 0, colour, nullptr);
+    }
+    platform::D3D9Device& Device() { return *m_render->GetDevice(); }
+    std::uint64_t Draws() { return Device().GetCounters().draws; }
+
+    platform::Window m_window;
+    std::unique_ptr<CRenderSysD3D> m_render;
+    std::unique_ptr<CCameraMgr> m_cameras;
+    std::unique_ptr<CFontMgr> m_fonts;
+    std::unique_ptr<CRender2D> m_2d;
+};
+
+} // namespace
+
+TEST_F(Render2DTest, BatchedEntriesAreMergedByLayer)
+{
+    m_fonts = std::make_unique<CFontMgr>();
+    m_fonts->SetFactory(new CFontFactoryD3DWin);
+    m_fonts->InitDefaultFont();
+    ASSERT_NE(m_fonts->GetFontObject(0), nullptr) << "no CJK font installed";
+
+    Begin2D();
+    ASSERT_TRUE(m_2d->IsBatching());
+    // A text at layer 5 recorded before a sprite of that layer is drawn over
+    // it; the text came from a buffer that is gone by Flush.
+    {
+        char temporary[16];
+        std::strcpy(temporary, "TEXT");
+        const RECT r{20, 20, 180, 40};
+        m_2d->DrawText(&r, 5, 0, temporary, -1, 0, kWhite, 0, 0, nullptr);
+        std::memset(temporary, 'x', sizeof(temporary) - 1);
+    }
+    Sprite(10, 10, 190, 50, 5, kBlue);
+    // Recorded later but on a lower layer: drawn first, under the blue.
+    Sprite(100, 30, 190, 90, 3, kGreen);
+    // Same layer, order recorded: the yellow covers the red.
+    Sprite(10, 60, 60, 110, 4, kRed);
+    Sprite(30, 80, 80, 130, 4, kYellow);
+    // A primitive of layer 4 over the sprites of layer 4.
+    const float rect[6] = {40, 100, 90, 120, 0, 0};
+    m_2d->DrawPrimitive(rect, 4, kMagenta, nullptr, kPrimRectangle);
+    const float outline[6] = {110, 140, 190, 140, 150, 100};
+    m_2d->DrawPrimitive(outline, 6, kWhite, nullptr, kPrimTriangleOutline);
+    const float line[6] = {10, 145, 90, 145, 0, 0};
+    m_2d->DrawPrimitive(line, 2, kWhite, nullptr, kPrimLine);
+    m_2d->DrawPrimitive(rect, 2, kWhite, nullptr, 7); // no such kind
+    // Never drawn.
+    Sprite(0, 0, 200, 150, CRender2D::kNeverDrawn, kMagenta);
+    m_2d->Flush();
+    const platform::Image shot = Crop(0, 0, 200, 150);
+
+    EXPECT_EQ(Rgb(shot, 150, 45), 0x0000FFu);  // blue over green
+    EXPECT_EQ(Rgb(shot, 150, 70), 0x00FF00u);  // green below the blue
+    EXPECT_EQ(Rgb(shot, 50, 90), 0xFFFF00u);   // yellow over red
+    EXPECT_EQ(Rgb(shot, 15, 65), 0xFF0000u);
+    EXPECT_EQ(Rgb(shot, 60, 110), 0xFF00FFu);  // primitive over the sprites
+    EXPECT_EQ(Rgb(shot, 5, 5), kBack & 0xFFFFFFu);
+    std::set<std::uint32_t> textArea;
+    for (std::uint32_t y = 20; y < 36; ++y)
+        for (std::uint32_t x = 20; x < 60; ++x)
+            textArea.insert(Rgb(shot, x, y));
+    EXPECT_TRUE(textArea.count(0xFFFFFF)) << "the text is drawn over the blue";
+    EXPECT_TRUE(MatchesReference(shot, "render2d_layers.png", 8));
+}
+
+TEST_F(Render2DTest, FourColourSpriteAndThe3DObjectInItsRectangle)
+{
+    Begin2D();
+    m_2d->SetBatching(false);
+    const SRect2D r{10, 10, 110, 110};
+    m_2d->DrawSprite4(&r, 0, nullptr, 0, kRed, kGreen, kBlue, kWhite, nullptr);
+    Triangle triangle;
+    const RECT objectRect{130, 10, 258, 138};
+    m_2d->DrawObject3D(&objectRect, 2999, &triangle);
+    const platform::Image shot = Crop(0, 0, 270, 150);
+
+    EXPECT_EQ(Rgb(shot, 11, 11) & 0xF0F0F0, 0xF00000u);
+    EXPECT_EQ(Rgb(shot, 108, 11) & 0xF0F0F0, 0x00F000u);
+    EXPECT_EQ(Rgb(shot, 11, 108) & 0xF0F0F0, 0x0000F0u);
+    EXPECT_EQ(Rgb(shot, 108, 108) & 0xF0F0F0, 0xF0F0F0u);
+    ASSERT_EQ(triangle.viewports.size(), 1u);
+    EXPECT_EQ(triangle.viewports[0].X, 130u);
+    EXPECT_EQ(triangle.viewports[0].Width, 128u);
+    EXPECT_FLOAT_EQ(triangle.viewports[0].MinZ, 0.5f);
+    // Centre of the rectangle is inside the triangle; its corners are not.
+    EXPECT_NE(Rgb(shot, 194, 74), kBack & 0xFFFFFFu);
+    EXPECT_EQ(Rgb(shot, 132, 12), kBack & 0xFFFFFFu);
+    EXPECT_TRUE(MatchesReference(shot, "render2d_sprite4_object.png", 8));
+}
+
+TEST_F(Render2DTest, ObjectsTakeTheDepthHalfOfTheirLayerAndLeaveTheWholeRange)
+{
+    Begin2D();
+    Triangle back, front, empty;
+    const RECT r{0, 0, 64, 32};
+    const RECT none{10, 10, 10, 40};
+    m_2d->DrawObject3D(&r, 3000, &front);
+    m_2d->DrawObject3D(&r, 2999, &back);
+    m_2d->DrawObject3D(&none, 1, &empty);
+    const float fov = m_cameras->GetFieldOfView();
+    m_2d->Flush();
+    m_render->EndScene();
+    ASSERT_EQ(back.viewports.size(), 1u);
+    ASSERT_EQ(front.viewports.size(), 1u);
+    EXPECT_FLOAT_EQ(back.viewports[0].MinZ, 0.5f);
+    EXPECT_FLOAT_EQ(back.viewports[0].MaxZ, 1.0f);
+    EXPECT_FLOAT_EQ(front.viewports[0].MinZ, 0.0f);
+    EXPECT_FLOAT_EQ(front.viewports[0].MaxZ, 0.5f);
+    EXPECT_TRUE(empty.viewports.empty()); // nothing to draw into
+    D3DVIEWPORT9 after;
+    Device().GetViewport(after);
+    EXPECT_EQ(after.Width, 800u);
+    EXPECT_EQ(after.Height, 600u);
+    EXPECT_FLOAT_EQ(after.MinZ, 0.0f);
+    EXPECT_FLOAT_EQ(after.MaxZ, 1.0f);
+    EXPECT_FLOAT_EQ(m_cameras->GetFieldOfView(), fov);
+    EXPECT_FLOAT_EQ(m_cameras->GetOrthoMatrix()(0, 0), 2.0f / 800);
+}
+
+TEST_F(Render2DTest, BuffersGrowByDoublingAndVerticesAreBuiltOnce)
+{
+    Begin2D();
+    EXPECT_EQ(m_2d->GetSpriteCapacity(), 128u);
+    for (int i = 0; i < 200; ++i)
+        Sprite(float(i), 0, float(i + 1), 1, std::uint32_t(i % 7), kRed);
+    m_2d->Flush();
+    EXPECT_EQ(m_2d->GetSpriteCapacity(), 1024u);
+    EXPECT_EQ(m_2d->GetSpriteBuilds(), 1u);
+
+    // Again without Reset: everything drawn again, nothing rebuilt; one draw
+    // per layer for sprites of one texture and matrix.
+    std::uint64_t before = Draws();
+    m_2d->Flush();
+    EXPECT_EQ(Draws() - before, 7u);
+    EXPECT_EQ(m_2d->GetSpriteBuilds(), 1u);
+
+    // Another matrix or texture in a layer's run starts a new draw.
+    D3DXMATRIX moved;
+    D3DXMatrixTranslation(&moved, 1, 0, 0);
+    const SRect2D r{0, 0, 1, 1};
+    m_2d->DrawSprite(&r, 0, nullptr, 0, kRed, &moved);
+    m_2d->DrawSprite(&r, 0, nullptr, 0, kRed, nullptr);
+    before = Draws();
+    m_2d->Flush();
+    EXPECT_EQ(Draws() - before, 9u);
+    EXPECT_EQ(m_2d->GetSpriteBuilds(), 2u);
+
+    m_2d->Reset();
+    Sprite(0, 0, 1, 1, 0, kRed);
+    m_2d->Flush();
+    EXPECT_EQ(m_2d->GetSpriteCapacity(), 1024u);
+    EXPECT_EQ(m_2d->GetSpriteBuilds(), 3u);
+
+    const float p[6] = {0, 0, 1, 1, 2, 0};
+    m_2d->Reset();
+    for (int i = 0; i < 40; ++i)
+        m_2d->DrawPrimitive(p, 0, kRed, nullptr, std::uint32_t(i % 4));
+    m_2d->Flush();
+    EXPECT_EQ(m_2d->GetPrimitiveCapacity(), 256u); // 4 vertices per primitive
+    m_render->EndScene();
+}
+
+TEST_F(Render2DTest, UnbatchedCallsDrawAtOnceAndFlushHasNothing)
+{
+    Begin2D();
+    m_2d->SetBatching(false);
+    std::uint64_t before = Draws();
+    Sprite(0, 0, 10, 10, 0, kRed);
+    EXPECT_EQ(Draws() - before, 1u);
+    const float p[6] = {0, 0, 10, 10, 0, 10};
+    before = Draws();
+    m_2d->DrawPrimitive(p, 0, kRed, nullptr, kPrimTriangle);
+    m_2d->DrawPrimitive(p, 0, kRed, nullptr, 4);
+    EXPECT_EQ(Draws() - before, 1u);
+    m_2d->Reset();
+    before = Draws();
+    m_2d->Flush();
+    EXPECT_EQ(Draws(), before);
+
+    // Switching back records again.
+    m_2d->SetBatching(true);
+    Sprite(0, 0, 10, 10, 0, kRed);
+    EXPECT_EQ(Draws(), before);
+    m_2d->Flush();
+    EXPECT_EQ(Draws() - before, 1u);
+    m_render->EndScene();
+}
+
+TEST(MatrixPool, HandsOutAlignedMatricesInBlocksOf64)
+{
+    CMatrixPool pool;
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    std::set<D3DXMATRIX*> seen;
+    std::vector<D3DXMATRIX*> taken;
+    for (int i = 0; i < 65; ++i) {
+        D3DXMATRIX* m = pool.Alloc();
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(m) % 16, 0u);
+        EXPECT_TRUE(seen.insert(m).second);
+        taken.push_back(m);
+    }
+    EXPECT_EQ(pool.GetBlockCount(), 2u);
+    pool.Free(nullptr);
+    pool.Free(taken.back());
+    EXPECT_EQ(pool.Alloc(), taken.back());
+    EXPECT_EQ(pool.GetBlockCount(), 2u);
+}
