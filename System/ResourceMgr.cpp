@@ -2,6 +2,7 @@
 
 #include "System/Hierarchy.h"
 #include "System/LogMgr.h"
+#include "System/Mesh.h"
 #include "System/Motion.h"
 #include "System/PackFile.h"
 #include "System/QelException.h"
@@ -111,6 +112,8 @@ T* CResourceMgr::Load(const std::string& name)
 }
 
 CHierarchy* CResourceMgr::LoadHierarchy(const std::string& name) { return Load<CHierarchy>(name); }
+
+CMesh* CResourceMgr::LoadMesh(const std::string& name) { return Load<CMesh>(name); }
 
 CMotion* CResourceMgr::LoadMotion(const std::string& name) { return Load<CMotion>(name); }
 

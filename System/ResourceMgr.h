@@ -20,6 +20,7 @@
 #include <string>
 
 class CHierarchy;
+class CMesh;
 class CMotion;
 
 class IResource {
@@ -61,6 +62,7 @@ public:
     // Null when the file cannot be read or parsed (nothing is cached then),
     // or when the name is cached as another kind of resource.
     CHierarchy* LoadHierarchy(const std::string& name);
+    CMesh* LoadMesh(const std::string& name);
     CMotion* LoadMotion(const std::string& name);
 
     // Erases the entry holding this resource, if any, and deletes it.

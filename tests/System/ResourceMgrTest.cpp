@@ -2,6 +2,7 @@
 // loads from several threads at once.
 #include "System/Hierarchy.h"
 #include "System/LogMgr.h"
+#include "System/Mesh.h"
 #include "System/Motion.h"
 #include "System/ResourceMgr.h"
 #include "tests/System/SkeletonTestData.h"
@@ -153,4 +154,19 @@ TEST_F(ResourceMgrTest, LoadingThreadsShareOneMotion)
         for (CMotion* m : list)
             ReleaseResource(m);
     EXPECT_FALSE(mgr->IsCached("Datas/Avatar/dance.mot"));
+}
+
+TEST_F(ResourceMgrTest, MeshesAreSharedByName)
+{
+    Bytes mesh;
+    PutText(mesh, "MSHSIGNATURE", 12);
+    PutU32(mesh, 0);
+    WriteImage("Datas/Avatar/coat.msh", mesh);
+    CMesh* const a = mgr->LoadMesh("Datas/Avatar/coat.msh");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(mgr->LoadMesh("Datas/Avatar/coat.msh"), a);
+    EXPECT_EQ(a->GetRefCount(), 2);
+    ReleaseResource(a);
+    ReleaseResource(a);
+    EXPECT_FALSE(mgr->IsCached("Datas/Avatar/coat.msh"));
 }
