@@ -1,10 +1,15 @@
 /*
  * The UI manager. Until the toolkit lands it holds no screens and draws
- * nothing.
+ * nothing; of its dialog layer and message box it keeps only what the
+ * engine asks of them (whether a box is up, its type and text), so that the
+ * frame's behaviour around them holds.
  */
 #pragma once
 
+#include "2DControl/CallbackList.h"
 #include "System/Singleton.h"
+
+#include <string>
 
 struct InputEvent;
 
@@ -20,4 +25,32 @@ public:
     void RenderFade();
     // One input event of the frame; none is taken until the toolkit lands.
     void HandleInput(const InputEvent& event);
+
+    void HideTip();
+    void HidePopMenu();
+    void CloseTopDialog();
+    void ActivateAllLayers();
+    // No layout empties the layer.
+    void CreateDialogScreen(const char* layout);
+    void CreatePopMenu(const char* layout);
+
+    // The message box: type 1 has one Close button.
+    void CreateMessageBox(int type, int flag);
+    void SetMessageBoxText(const std::string& text);
+    bool IsMessageBoxShown() const { return m_messageBoxShown; }
+    int GetMessageBoxType() const { return m_messageBoxType; }
+    const std::string& GetMessageBoxText() const { return m_messageBoxText; }
+    int GetMessageBoxesCreated() const { return m_messageBoxesCreated; }
+    // What the box's buttons call, with the button's result; a new box
+    // starts with none.
+    CCallbackList<int>& GetMessageBoxResultList() { return m_messageBoxResult; }
+    // The player pressed a button of the box: it closes and its list fires.
+    void PressMessageBoxButton(int result);
+
+private:
+    bool m_messageBoxShown = false;
+    int m_messageBoxType = 0;
+    int m_messageBoxesCreated = 0;
+    std::string m_messageBoxText;
+    CCallbackList<int> m_messageBoxResult;
 };

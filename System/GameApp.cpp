@@ -3,16 +3,47 @@
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
 #include "System/CameraMgr.h"
+#include "System/InputMgrDInput.h"
+#include "System/LogMgr.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
+#include "game/BGMgr.h"
+#include "game/GameNetHandler.h"
 #include "game/StateMgr.h"
+#include "platform/FileSystem.h"
 #include "platform/Window.h"
 #include "world/EffectSys.h"
+#include "world/MotionMgr.h"
+
+#include <cstdio>
+#include <ctime>
 
 namespace {
-// The picture shown until screens draw their own.
-constexpr std::uint32_t kEmptyFrameColour = 0xFF101828;
+
+FrameStepObserver g_stepObserver = nullptr;
+
+void Step(const char* name)
+{
+    if (g_stepObserver)
+        g_stepObserver(name);
+}
+
+constexpr std::uint8_t kPrintScreenKey = 0xB7;
+
+// Screens after login on which a lost connection is reported.
+bool ReportsLostConnection(std::int32_t screen) { return (screen >= 2 && screen <= 12) || screen == 14; }
+
+void SetCameraTransforms(CRenderSysD3D& render)
+{
+    if (CCameraMgr* cameras = CCameraMgr::GetInstance()) {
+        render.SetViewMatrix(cameras->GetViewMatrix());
+        render.SetProjectionMatrix(&cameras->GetProjectionMatrix());
+    }
+}
+
 } // namespace
+
+void SetFrameStepObserver(FrameStepObserver observer) { g_stepObserver = observer; }
 
 CGameApp::CGameApp() = default;
 CGameApp::~CGameApp() = default;
@@ -20,48 +51,181 @@ CGameApp::~CGameApp() = default;
 void CGameApp::Init()
 {
     CArcFile::StartArc("Datas");
+    m_bgMgr = std::make_unique<CBGMgr>();
+    m_bgMgr->RequestLogin();
     m_stateMgr = std::make_unique<CStateMgr>();
     m_stateMgr->StartLogin();
+    (new CMotionMgr)->Load();
+    CDressTable::Load();
+    m_connectionLostShown = 0;
 }
 
 void CGameApp::Shutdown()
 {
+    if (m_bgMgr) {
+        m_bgMgr->Shutdown();
+        m_bgMgr.reset();
+    }
     if (m_stateMgr) {
         m_stateMgr->DestroyStates();
         m_stateMgr.reset();
+    }
+    if (CMotionMgr* motions = CMotionMgr::GetInstance()) {
+        motions->ReleaseAll();
+        delete motions;
     }
     CArcFile::EndArc();
 }
 
 void CGameApp::Tick()
 {
+    UpdatePass();
+    DrawPass();
+}
+
+void CGameApp::UpdatePass()
+{
+    Step("CNormalTimer::Update");
     if (auto* clock = CNormalTimer::GetInstance())
         clock->Update();
+    Step("CFrameTimer::Tick");
     if (auto* frame = CFrameTimer::GetInstance())
         frame->Tick();
+    Step("CCameraMgr::Update");
     if (auto* cameras = CCameraMgr::GetInstance())
         cameras->Update();
+    Step("CBGMgr::Update");
+    if (m_bgMgr)
+        m_bgMgr->Update();
+    Step("CStateMgr::Update");
     if (m_stateMgr)
         m_stateMgr->Update();
+    Step("CQelUIMgr::Update");
     if (auto* ui = CQelUIMgr::GetInstance())
         ui->Update();
+    Step("CEffectSys::Update");
     if (auto* effects = CEffectSys::GetInstance())
         effects->Update();
+
+    Step("deferred quit");
     if (m_stateMgr && m_stateMgr->m_quitFlag && !m_stateMgr->IsBusy())
         platform::PostQuitMessage(0);
+    Step("connection lost");
+    CheckConnectionLost();
+}
 
+void CGameApp::CheckConnectionLost()
+{
+    CGameNetHandler* net = CGameNetHandler::GetInstance();
+    if (!m_stateMgr || !net || m_connectionLostShown || !ReportsLostConnection(m_stateMgr->GetCurrentNumber()) ||
+        net->IsConnected() || m_stateMgr->IsBusy())
+        return;
+    m_connectionLostShown = 1;
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
+        ui->CloseTopDialog();
+        ui->HideTip();
+        ui->HidePopMenu();
+        ui->CreateMessageBox(1, 0);
+        ui->SetMessageBoxText("\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xAC\xBD\xD3\xD6\xD0\xB6\xCF!"); // "与服务器连接中断!"
+        ui->GetMessageBoxResultList().Add(MakeDelegate(this, &CGameApp::OnConnectionLostOk));
+    }
+}
+
+void CGameApp::OnConnectionLostOk(int)
+{
+    m_connectionLostShown = 0;
+    if (m_bgMgr)
+        m_bgMgr->ChangeScene(1);
+    if (m_stateMgr)
+        m_stateMgr->ChangeState(1);
+}
+
+void CGameApp::DrawPass()
+{
     CRenderSysD3D* render = CRenderSysD3D::GetInstance();
     if (!render)
         return;
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    CEffectSys* effects = CEffectSys::GetInstance();
+
+    Step("CRenderSysD3D::SwapBuffers");
     render->SwapBuffers();
+    Step("CRenderSysD3D::BeginScene");
     if (!render->BeginScene())
         return;
-    render->Clear(3, kEmptyFrameColour, 1.0f);
+    Step("CRenderSysD3D::BeginRenderToStandIn");
+    render->BeginRenderToStandIn();
+    Step("CQelUIMgr::RenderBackground");
+    if (ui)
+        ui->RenderBackground();
+    Step("camera transforms");
+    SetCameraTransforms(*render);
+    Step("blend and alpha test");
+    render->SetBlend(4, 5);
+    render->SetAlphaTest(1, 0);
+    Step("CEffectSys::Render 0");
+    if (effects)
+        effects->Render(0);
+    Step("CQelUIMgr::RenderPanels");
+    if (ui)
+        ui->RenderPanels();
+    Step("CRenderSysD3D::EndRenderToStandIn");
+    render->EndRenderToStandIn();
+    Step("camera transforms");
+    SetCameraTransforms(*render);
+    Step("CStateMgr::Render");
     if (m_stateMgr)
         m_stateMgr->Render();
-    if (auto* ui = CQelUIMgr::GetInstance())
+    Step("clear depth");
+    render->Clear(2, 0, 1.0f);
+    Step("CQelUIMgr::Render");
+    if (ui)
         ui->Render();
+    Step("camera transforms");
+    SetCameraTransforms(*render);
+    Step("clear depth");
+    render->Clear(2, 0, 1.0f);
+    Step("blend and alpha test");
+    render->SetBlend(4, 5);
+    render->SetAlphaTest(1, 0);
+    Step("CEffectSys::Render 2");
+    if (effects)
+        effects->Render(2);
+    Step("CQelUIMgr::RenderFade");
+    if (ui)
+        ui->RenderFade();
+    Step("CRenderSysD3D::EndScene");
     render->EndScene();
+    Step("screenshot");
+    TakeScreenshotOnPrintScreen();
 }
 
-void CGameApp::SaveScreenshot(const std::string&, const std::string&) {}
+void CGameApp::TakeScreenshotOnPrintScreen()
+{
+    const CInputMgrDInput* input = CInputMgrDInput::GetInstance();
+    if (!input || !input->IsKeyPressed(kPrintScreenKey))
+        return;
+    const std::string folder = "screensave";
+    if (!platform::IsDirectory(folder) && (platform::PathExists(folder) || !platform::MakeDirectory(folder)))
+        return;
+    SaveScreenshot(folder + "/", ".bmp");
+}
+
+void CGameApp::SaveScreenshot(const std::string& folder, const std::string& extension)
+{
+    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    if (!render)
+        return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    // Two pictures in one second keep both.
+    std::string path = folder + stamp + extension;
+    for (int n = 1; platform::PathExists(path); ++n)
+        path = folder + stamp + "_" + std::to_string(n) + extension;
+    if (!render->WriteScreenToFile(path))
+        LOG_EVENT(1, ("screenshot not saved: " + path).c_str());
+}

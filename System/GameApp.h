@@ -1,16 +1,21 @@
 /*
- * The game object the engine root drives: opens the archive, owns the
- * per-game managers and runs one frame per idle pass of the message loop.
- * For now a frame runs the clocks, the screen manager and the UI manager and
- * presents a cleared picture; the full frame comes with the game-object work.
+ * The game object the engine root drives. Init opens the archive and makes
+ * the per-game managers (background switcher, screen manager, render queue,
+ * motion library, glow); Tick is one frame: the update pass, then the draw
+ * pass, in one fixed order that every screen, dialog and 3D object relies
+ * on. A tick also ends the program once a deferred quit is possible, shows
+ * the connection-lost box once on the screens after login, and saves a
+ * screenshot when PrintScreen was pressed in the frame.
  */
 #pragma once
 
 #include "System/Singleton.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+class CBGMgr;
 class CStateMgr;
 
 class IGameApp {
@@ -22,6 +27,11 @@ public:
     virtual void SaveScreenshot(const std::string& folder, const std::string& extension) = 0;
 };
 
+// The steps of one tick as they run, for the test that checks their order;
+// null in the program.
+using FrameStepObserver = void (*)(const char* step);
+void SetFrameStepObserver(FrameStepObserver observer);
+
 class CGameApp : public IGameApp, public TSingleton<CGameApp> {
 public:
     CGameApp();
@@ -29,8 +39,21 @@ public:
     void Init() override;
     void Shutdown() override;
     void Tick() override;
+    // Writes the screen to folder + "YYYYMMDD_hhmmss" + extension; a second
+    // picture in the same second gets "_1", "_2", ... before the extension.
     void SaveScreenshot(const std::string& folder, const std::string& extension) override;
+    // The connection-lost box's button: back to the login scene and screen.
+    void OnConnectionLostOk(int result = 0);
+
+    bool IsConnectionLostShown() const { return m_connectionLostShown != 0; }
 
 private:
+    void UpdatePass();
+    void DrawPass();
+    void CheckConnectionLost();
+    void TakeScreenshotOnPrintScreen();
+
+    std::unique_ptr<CBGMgr> m_bgMgr;
     std::unique_ptr<CStateMgr> m_stateMgr;
+    std::uint8_t m_connectionLostShown = 0;
 };

@@ -1,5 +1,7 @@
 #include "game/GameNetHandler.h"
 
+#include "game/StateMgr.h"
+
 #include "System/LogMgr.h"
 #include "System/Timer.h"
 #include "platform/Clock.h"
@@ -78,4 +80,6 @@ void CGameNetHandler::Deliver(CMsg* message)
 {
     if (m_router)
         m_router(message);
+    else if (CStateMgr* states = CStateMgr::GetInstance())
+        states->OnMessage(*message);
 }

@@ -21,7 +21,8 @@ public:
                  const std::vector<std::uint16_t>* ports);
     std::uint32_t GetIndex() const { return m_index; }
 
-    // Where received messages go; the state manager's router once screens exist.
+    // Received messages go to the state manager's router unless a test
+    // takes them.
     using MessageRouter = std::function<void(CMsg*)>;
     void SetRouterForTesting(MessageRouter router) { m_router = std::move(router); }
 

@@ -3,6 +3,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
 #include <thread>
 
 
@@ -133,6 +136,24 @@ public:
         const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
         XDestroyImage(image);
         return pixel;
+    }
+
+    // Gives the window the keyboard, as clicking into it would.
+    void Focus(Window w)
+    {
+        XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
+        XFlush(m_display);
+    }
+
+    // A key held for `hold`, long enough to span several frames.
+    void PressKey(KeySym key, std::chrono::milliseconds hold)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, key);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(hold);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XFlush(m_display);
     }
 
     // What a window manager sends when the user clicks the close box.
@@ -294,13 +315,35 @@ TEST_F(ClientTest, OpensItsWindowRunsFramesAndExitsCleanlyOnClose)
     EXPECT_EQ(attributes.width, 800);
     EXPECT_EQ(attributes.height, 600);
 
-    // Frames are running once the empty frame's colour shows.
-    unsigned long pixel = 0;
-    for (int i = 0; i < 200 && pixel != 0x101828; ++i) {
+    // PrintScreen, twice in quick succession: each press saves the screen,
+    // and a second picture in the same second does not replace the first.
+    x.Focus(w);
+    std::this_thread::sleep_for(500ms);
+    x.PressKey(XK_Print, 300ms);
+    std::this_thread::sleep_for(200ms);
+    x.PressKey(XK_Print, 300ms);
+    std::vector<std::filesystem::path> shots;
+    for (int i = 0; i < 200 && shots.size() < 2; ++i) {
         std::this_thread::sleep_for(50ms);
-        pixel = x.Pixel(w, 400, 300);
+        shots.clear();
+        if (std::filesystem::is_directory(dir / "screensave"))
+            for (const auto& entry : std::filesystem::directory_iterator(dir / "screensave"))
+                shots.push_back(entry.path());
     }
-    EXPECT_EQ(pixel, 0x101828u);
+    ASSERT_EQ(shots.size(), 2u) << ReadFileBytes(dir / "output.txt") << (shots.empty() ? "" : shots[0].string());
+    const std::regex name(R"(\d{8}_\d{6}(_1)?\.bmp)");
+    for (const auto& shot : shots) {
+        EXPECT_TRUE(std::regex_match(shot.filename().string(), name)) << shot;
+        const std::string bmp = ReadFileBytes(shot);
+        ASSERT_GE(bmp.size(), 26u);
+        EXPECT_EQ(bmp.substr(0, 2), "BM");
+        const auto le32 = [&](std::size_t at) {
+            return std::uint32_t(std::uint8_t(bmp[at])) | std::uint32_t(std::uint8_t(bmp[at + 1])) << 8 |
+                   std::uint32_t(std::uint8_t(bmp[at + 2])) << 16 | std::uint32_t(std::uint8_t(bmp[at + 3])) << 24;
+        };
+        EXPECT_EQ(le32(18), 800u);
+        EXPECT_EQ(le32(22) == 600u || le32(22) == std::uint32_t(-600), true);
+    }
     ASSERT_TRUE(client.Running()) << ReadFileBytes(dir / "output.txt") << ReadFileBytes(dir / "DefaultLog.xml");
 
     x.RequestClose(w);
