@@ -2,6 +2,7 @@
 
 #include "System/QelException.h"
 #include "System/RenderStateBatchMgrD3D.h"
+#include "System/RenderSysD3D.h"
 
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
@@ -266,24 +267,24 @@ SMaterial::~SMaterial()
 void ApplyMaterialFlags(std::uint32_t flags, CRenderState& state)
 {
     if (flags & kMaterialBlend) {
-        state.m_blendSrc = D3DBLEND_SRCALPHA;
-        state.m_blendDest = D3DBLEND_INVSRCALPHA;
+        state.m_blendSrc = kBlendSrcAlpha;
+        state.m_blendDest = kBlendInvSrcAlpha;
         state.m_bucket = 2;
     }
     if (flags & kMaterialAdditive) {
-        state.m_blendSrc = D3DBLEND_SRCALPHA;
-        state.m_blendDest = D3DBLEND_ONE;
+        state.m_blendSrc = kBlendSrcAlpha;
+        state.m_blendDest = kBlendOne;
         state.m_bucket = 2;
     }
     if (flags & kMaterialAlphaTest) {
-        state.m_alphaCompare = D3DCMP_GREATER;
+        state.m_alphaCompare = kCmpGreater;
         state.m_alphaRef = 160;
         state.m_bucket = 1;
     }
     if (flags & kMaterialDepthBias)
         state.SetDepthBias(1);
     if (flags & kMaterialTwoSided)
-        state.m_cull = D3DCULL_NONE;
+        state.m_cull = kCullNone;
     if (flags & kMaterialLate)
         state.m_bucket = 3;
 }

@@ -3,6 +3,7 @@
 #include "System/Mesh.h"
 #include "System/QelException.h"
 #include "System/RenderStateBatchMgrD3D.h"
+#include "System/RenderSysD3D.h"
 #include "System/TexController.h"
 #include "tests/System/SkeletonTestData.h"
 
@@ -249,13 +250,15 @@ TEST(MeshTest, MaterialFlagsChooseBucketAndSettings)
         std::uint32_t ref, bias;
         std::int32_t cull;
     } cases[] = {
-        {0x00, 0, 1, 0, 1, 0, 0, 2},
-        {0x01, 2, 5, 6, 1, 0, 0, 2},
-        {0x08, 2, 5, 2, 1, 0, 0, 2},
-        {0x03, 1, 5, 6, 5, 160, 0, 2},  // the alpha test wins the bucket, blend kept
-        {0x04, 0, 1, 0, 1, 0, 1, 2},
-        {0x10, 0, 1, 0, 1, 0, 0, 1},
-        {0x29, 3, 5, 2, 1, 0, 0, 2},    // additive after blend; late wins
+        {0x00, 0, kBlendOne, kBlendZero, kCmpAlways, 0, 0, kCullCCW},
+        {0x01, 2, kBlendSrcAlpha, kBlendInvSrcAlpha, kCmpAlways, 0, 0, kCullCCW},
+        {0x08, 2, kBlendSrcAlpha, kBlendOne, kCmpAlways, 0, 0, kCullCCW},
+        // The alpha test wins the bucket; the blend is kept.
+        {0x03, 1, kBlendSrcAlpha, kBlendInvSrcAlpha, kCmpGreater, 160, 0, kCullCCW},
+        {0x04, 0, kBlendOne, kBlendZero, kCmpAlways, 0, 1, kCullCCW},
+        {0x10, 0, kBlendOne, kBlendZero, kCmpAlways, 0, 0, kCullNone},
+        // Additive after blend; late wins the bucket.
+        {0x29, 3, kBlendSrcAlpha, kBlendOne, kCmpAlways, 0, 0, kCullCCW},
     };
     for (const auto& c : cases) {
         RecordingState s;
