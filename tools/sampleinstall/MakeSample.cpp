@@ -4,6 +4,7 @@
 // next steps (see this folder's CMakeLists.txt).
 #include "platform/FileSystem.h"
 #include "platform/Image.h"
+#include "tools/modelgen/ModelWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -57,6 +58,18 @@ const char* const kCommonPictureFolders[] = {
 
 } // namespace
 
+// The sample figure: skeleton, body and three dances.
+bool WriteSampleAvatar(const std::filesystem::path& datas)
+{
+    const std::filesystem::path folder = datas / "Avatar";
+    bool ok = WriteFile(folder / "avatar.hrc", modelgen::WriteHrc(modelgen::SampleBones())) &&
+              WriteFile(folder / "body.msh", modelgen::WriteBoxMsh(modelgen::SampleBodyBoxes(), "", 0));
+    const auto dances = modelgen::SampleDances();
+    for (std::size_t i = 0; i < dances.size(); ++i)
+        ok = ok && WriteFile(folder / ("dance" + std::to_string(i + 1) + ".mot"), modelgen::WriteMot(dances[i]));
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -69,5 +82,6 @@ int main(int argc, char** argv)
         for (const char* table : {"pid.dat", "ani.dat", "ann.dat"})
             ok = ok && WriteFile(datas / "UI" / folder / table, {});
     }
+    ok = ok && WriteSampleAvatar(datas);
     return ok ? 0 : 1;
 }
