@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -256,6 +257,13 @@ std::unique_ptr<CMeshPart> ReadPart(ByteReader& in)
 }
 
 }  // namespace
+
+SMaterial::SMaterial(SMaterial&& o) noexcept
+    : material(o.material), texture(std::exchange(o.texture, 0)), flags(o.flags), alphaFactor(o.alphaFactor),
+      colourFactor(o.colourFactor), uOffset(o.uOffset), vOffset(o.vOffset), textureName(std::move(o.textureName)),
+      textureAnimations(std::move(o.textureAnimations))
+{
+}
 
 SMaterial::~SMaterial()
 {

@@ -41,8 +41,9 @@ struct SMaterial {
     SMaterial() = default;
     SMaterial(const SMaterial&) = delete;
     SMaterial& operator=(const SMaterial&) = delete;
-    SMaterial(SMaterial&&) = default;
-    SMaterial& operator=(SMaterial&&) = default;
+    // The texture reference moves with the record.
+    SMaterial(SMaterial&& other) noexcept;
+    SMaterial& operator=(SMaterial&&) = delete;
     ~SMaterial();
 
     D3DMATERIAL9 material;

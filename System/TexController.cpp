@@ -75,13 +75,13 @@ void CTexFrameController::BeginAt(std::uint32_t nowMs)
     if (m_frame >= count)
         m_frame = count - 1;  // pointed at a shorter list
     m_material->texture = m_animation->m_frames[m_frame];
-    const std::int32_t now = static_cast<std::int32_t>(nowMs);
     if (m_lastSwitch == -1) {
-        m_lastSwitch = now;
+        m_lastSwitch = static_cast<std::int32_t>(nowMs);
         return;
     }
-    if (static_cast<std::uint32_t>(now - m_lastSwitch) >= m_animation->m_frameTime) {
-        m_lastSwitch = now;
+    // Unsigned, so the millisecond clock may wrap.
+    if (nowMs - static_cast<std::uint32_t>(m_lastSwitch) >= m_animation->m_frameTime) {
+        m_lastSwitch = static_cast<std::int32_t>(nowMs);
         if (++m_frame >= count)
             m_frame = m_animation->m_loop ? 0 : count - 1;
     }
