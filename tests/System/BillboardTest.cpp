@@ -8,11 +8,13 @@
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
 #include "platform/Clock.h"
+#include "platform/Image.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -242,4 +244,65 @@ TEST_F(BillboardDrawTest, QuadsFaceTheCameraFromAnyAngle)
         for (std::uint32_t x = 0; x < 200; ++x)
             crop.pixels.push_back(frame.At(std::uint32_t(wx) - 100 + x, std::uint32_t(wy) - 130 + y) | 0xFF000000);
     EXPECT_TRUE(MatchesReference(crop, "billboards_facing.png", 8));
+}
+
+TEST_F(BillboardDrawTest, LensFlareInsideAndOutsideItsAngle)
+{
+    // Eight soft discs stacked in "lensflare.bmp", each brighter than the last.
+    platform::Image sheet;
+    sheet.width = 64;
+    sheet.height = 512;
+    for (std::uint32_t y = 0; y < 512; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const float dx = float(x) - 31.5f, dy = float(y % 64) - 31.5f;
+            const float r = std::sqrt(dx * dx + dy * dy) / 32;
+            const auto level = std::uint32_t(std::max(0.0f, 1 - r) * float(96 + 20 * (y / 64)));
+            sheet.pixels.push_back(0xFF000000 | level * 0x010101);
+        }
+    const auto bmp = platform::EncodeBmp(sheet);
+    testing_support::WriteFileBytes("lensflare.bmp", std::string(bmp.begin(), bmp.end()));
+
+    platform::ClockSource source;
+    source.milliseconds = &FakeNow;
+    platform::SetClockSourceForTesting(source);
+    g_now = 1000;
+    CFrameTimer timer;
+    timer.Update();
+    CCameraMgr cameras;
+    cameras.SetFieldOfView(D3DX_PI / 2);
+    CCamera camera;
+    camera.InitFixed({0, 0, 0}, {0, 0, 1});
+    cameras.ChangeCamera(&camera);
+    cameras.Update();
+
+    const auto shoot = [this](float degrees) {
+        CLensFlare flare;
+        const float r = degrees * D3DX_PI / 180;
+        flare.SetObjectPositionXYZ(100 * std::sin(r), 100 * std::sin(r) * 0.5f, 100 * std::cos(r));
+        EXPECT_TRUE(m_render->BeginScene());
+        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
+        m_render->SetDepth(false, false);
+        flare.Draw();
+        m_render->EndScene();
+        platform::Image frame;
+        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
+        platform::Image small;
+        small.width = 200;
+        small.height = 150;
+        for (std::uint32_t y = 0; y < 150; ++y)
+            for (std::uint32_t x = 0; x < 200; ++x)
+                small.pixels.push_back(frame.At(4 * x + 2, 4 * y + 2) | 0xFF000000);
+        return small;
+    };
+    const platform::Image inside = shoot(25);
+    int lit = 0;
+    for (std::uint32_t p : inside.pixels)
+        lit += (p & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, 500);
+    EXPECT_TRUE(MatchesReference(inside, "lensflare_inside.png", 8));
+
+    const platform::Image outside = shoot(45);
+    for (std::uint32_t p : outside.pixels)
+        ASSERT_EQ(p & 0xFFFFFF, 0u);
+    platform::SetClockSourceForTesting(platform::ClockSource{});
 }
