@@ -15,7 +15,7 @@ using namespace skeleton_test;
 
 namespace {
 
-struct PartSpec {
+struct PartDesc {
     std::uint32_t kind = 1;
     std::uint32_t indexFormat = 101;
     std::vector<std::uint32_t> indices{0, 1, 2};
@@ -33,7 +33,7 @@ struct PartSpec {
     std::uint32_t matrixCount = 2;
 };
 
-void PutPart(Bytes& b, const PartSpec& p)
+void PutPart(Bytes& b, const PartDesc& p)
 {
     PutU32(b, p.kind == 0 ? 0x1006u : 0x002u);
     const std::uint32_t indexSize = p.indexFormat == 101 ? 2 : 4;
@@ -94,9 +94,9 @@ void PutPart(Bytes& b, const PartSpec& p)
     }
 }
 
-PartSpec SkinnedSpec()
+PartDesc SkinnedDesc()
 {
-    PartSpec s;
+    PartDesc s;
     s.kind = 0;
     s.stride = 12;
     s.textureName = "_TexAnimEx(fire)100_1.dds";
@@ -106,12 +106,12 @@ PartSpec SkinnedSpec()
     return s;
 }
 
-Bytes Msh(const std::vector<PartSpec>& parts)
+Bytes Msh(const std::vector<PartDesc>& parts)
 {
     Bytes b;
     PutText(b, "MSHSIGNATURE", 12);
     PutU32(b, std::uint32_t(parts.size()));
-    for (const PartSpec& p : parts)
+    for (const PartDesc& p : parts)
         PutPart(b, p);
     return b;
 }
@@ -125,7 +125,7 @@ public:
 
 TEST(MeshTest, ReadsARigidAndASkinnedPart)
 {
-    const Bytes image = Msh({PartSpec{}, SkinnedSpec()});
+    const Bytes image = Msh({PartDesc{}, SkinnedDesc()});
     // The rigid part takes 558 bytes; the skinned one has no centres but two
     // offset matrices and a two-entry bone map.
     ASSERT_EQ(image.size(), 16u + 558u + (12 + 6 + 8 + 36 + 24 + 4 + 408 + 16 + 32 + 4 + 4 + 128 + 8));
@@ -178,7 +178,7 @@ TEST(MeshTest, ReadsARigidAndASkinnedPart)
 
 TEST(MeshTest, TreePartBuildsItsTrianglesFromTheIndexData)
 {
-    PartSpec tree;
+    PartDesc tree;
     tree.kind = 2;
     tree.flags = 0;
     CMesh mesh;
@@ -194,7 +194,7 @@ TEST(MeshTest, TreePartBuildsItsTrianglesFromTheIndexData)
 
 TEST(MeshTest, LongTextureNameIsCut)
 {
-    PartSpec p;
+    PartDesc p;
     p.textureName = std::string(336, 'x');
     CMesh mesh;
     mesh.LoadFromMemory(Msh({p}));
@@ -204,16 +204,16 @@ TEST(MeshTest, LongTextureNameIsCut)
 TEST(MeshTest, BadImagesAreRejected)
 {
     const auto with = [](auto change) {
-        PartSpec p;
+        PartDesc p;
         change(p);
         return Msh({p});
     };
     const auto skinWith = [](auto change) {
-        PartSpec p = SkinnedSpec();
+        PartDesc p = SkinnedDesc();
         change(p);
         return Msh({p});
     };
-    const Bytes good = Msh({PartSpec{}});
+    const Bytes good = Msh({PartDesc{}});
     Bytes countBeyond = good;
     countBeyond[12] = 9;
     const struct {
@@ -223,18 +223,18 @@ TEST(MeshTest, BadImagesAreRejected)
         {"truncated header", Bytes(good.begin(), good.begin() + 15)},
         {"truncated part", Bytes(good.begin(), good.end() - 1)},
         {"parts beyond the data", countBeyond},
-        {"stride 0", with([](PartSpec& p) { p.stride = 0; })},
-        {"vertex bytes not a multiple of the stride", with([](PartSpec& p) { p.stride = 24; })},
-        {"no subsets but a subset block", with([](PartSpec& p) { p.subsetCount = 0; p.subsetBytesDelta = 28; })},
-        {"subset block not a whole record", with([](PartSpec& p) { p.subsetBytesDelta = 2; })},
-        {"material index outside", with([](PartSpec& p) { p.material = 1; })},
-        {"triangles outside", with([](PartSpec& p) { p.triangleCount = 2; })},
-        {"vertex index outside", with([](PartSpec& p) { p.indices = {0, 1, 3}; })},
-        {"broken triangle", with([](PartSpec& p) { p.indices = {0, 1}; })},
-        {"unknown kind", with([](PartSpec& p) { p.kind = 3; })},
-        {"tree with 32-bit indices", with([](PartSpec& p) { p.kind = 2; p.indexFormat = 102; })},
-        {"bone map outside the matrices", skinWith([](PartSpec& p) { p.boneMap = {0, 2}; })},
-        {"offset matrices beyond the data", skinWith([](PartSpec& p) { p.matrixCount = 0x7FFFFFF; })},
+        {"stride 0", with([](PartDesc& p) { p.stride = 0; })},
+        {"vertex bytes not a multiple of the stride", with([](PartDesc& p) { p.stride = 24; })},
+        {"no subsets but a subset block", with([](PartDesc& p) { p.subsetCount = 0; p.subsetBytesDelta = 28; })},
+        {"subset block not a whole record", with([](PartDesc& p) { p.subsetBytesDelta = 2; })},
+        {"material index outside", with([](PartDesc& p) { p.material = 1; })},
+        {"triangles outside", with([](PartDesc& p) { p.triangleCount = 2; })},
+        {"vertex index outside", with([](PartDesc& p) { p.indices = {0, 1, 3}; })},
+        {"broken triangle", with([](PartDesc& p) { p.indices = {0, 1}; })},
+        {"unknown kind", with([](PartDesc& p) { p.kind = 3; })},
+        {"tree with 32-bit indices", with([](PartDesc& p) { p.kind = 2; p.indexFormat = 102; })},
+        {"bone map outside the matrices", skinWith([](PartDesc& p) { p.boneMap = {0, 2}; })},
+        {"offset matrices beyond the data", skinWith([](PartDesc& p) { p.matrixCount = 0x7FFFFFF; })},
     };
     for (const auto& c : cases) {
         CMesh mesh;
