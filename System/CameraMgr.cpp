@@ -82,9 +82,7 @@ void CCameraMgr::Update()
 {
     CCamera* camera = m_current ? m_current : &m_defaultCamera;
     camera->Update();
-    // The end callbacks may have switched cameras; a camera with no keys is
-    // seen through the default one.
-    camera = m_current ? m_current : &m_defaultCamera;
+    // A camera with no keys is seen through the default one.
     if (!camera->HasKeys())
         camera = &m_defaultCamera;
 
