@@ -168,7 +168,7 @@ void CTextBillboard::Draw()
         return;
     Apply();
     render->SetWorldMatrix(cameras->GetCameraWorld() * m_drawMatrix);
-    // The font object itself, for the draw mode.
-    if (CFontD3DWin* font = fonts->GetFontObject(m_font))
-        font->DrawText(m_text.c_str(), -1, nullptr, 1, m_colour, m_drawMode, m_shadowColour, 1);
+    // The font manager's 3D text (y up); the draw mode is kept but the
+    // manager's text drawing has no say for it.
+    fonts->DrawText(m_font, m_text.c_str(), -1, nullptr, 1, m_colour, m_shadowColour, 1);
 }

@@ -1,6 +1,7 @@
 // Billboards and their pool, text billboards, lights and the lens flare.
 #include "System/BillboardSet.h"
 #include "System/CameraMgr.h"
+#include "System/FontMgr.h"
 #include "System/HwBufferMgrD3D.h"
 #include "System/LensFlare.h"
 #include "System/Light.h"
@@ -305,4 +306,46 @@ TEST_F(BillboardDrawTest, LensFlareInsideAndOutsideItsAngle)
     for (std::uint32_t p : outside.pixels)
         ASSERT_EQ(p & 0xFFFFFF, 0u);
     platform::SetClockSourceForTesting(platform::ClockSource{});
+}
+
+TEST_F(BillboardDrawTest, TextBillboardIsDrawnAtItsPlace)
+{
+    CFontMgr fonts;
+    fonts.SetFactory(new CFontFactoryD3DWin);
+    fonts.InitDefaultFont();
+    ASSERT_NE(fonts.GetFontObject(0), nullptr) << "no CJK font installed";
+    CCameraMgr cameras;
+    CCamera camera;
+    camera.InitFixed({0, 0, -100}, {0, 0, 0});
+    cameras.ChangeCamera(&camera);
+    cameras.Update();
+    std::unique_ptr<CTextBillboard> text(CTextBillboard::Create());
+    text->SetText("HELLO");
+    text->m_depthTest = false;
+    text->m_cull = kCullNone;
+    text->Update();
+
+    ASSERT_TRUE(m_render->BeginScene());
+    m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
+    m_render->SetViewMatrix(cameras.GetViewMatrix());
+    m_render->SetProjectionMatrix(&cameras.GetProjectionMatrix());
+    text->Draw();
+    m_render->EndScene();
+    platform::Image frame;
+    ASSERT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
+    // Lit pixels only around the screen centre, where the origin lands.
+    int nearCentre = 0, elsewhere = 0;
+    for (std::uint32_t y = 0; y < 600; ++y)
+        for (std::uint32_t x = 0; x < 800; ++x)
+            if ((frame.At(x, y) & 0xFF) > 0x80)
+                (std::abs(int(x) - 400) < 150 && std::abs(int(y) - 300) < 60 ? nearCentre : elsewhere)++;
+    EXPECT_GT(nearCentre, 20);
+    EXPECT_EQ(elsewhere, 0);
+    platform::Image crop;
+    crop.width = 300;
+    crop.height = 120;
+    for (std::uint32_t y = 0; y < 120; ++y)
+        for (std::uint32_t x = 0; x < 300; ++x)
+            crop.pixels.push_back(frame.At(250 + x, 240 + y) | 0xFF000000);
+    EXPECT_TRUE(MatchesReference(crop, "text_billboard.png", 8));
 }
