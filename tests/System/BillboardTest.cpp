@@ -348,4 +348,5 @@ TEST_F(BillboardDrawTest, TextBillboardIsDrawnAtItsPlace)
         for (std::uint32_t x = 0; x < 300; ++x)
             crop.pixels.push_back(frame.At(250 + x, 240 + y) | 0xFF000000);
     EXPECT_TRUE(MatchesReference(crop, "text_billboard.png", 8));
+    fonts.Shutdown();
 }

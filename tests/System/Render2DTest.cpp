@@ -70,6 +70,8 @@ protected:
                     std::filesystem::copy_file(e.path(), std::filesystem::path(keep) / e.path().filename(),
                                                std::filesystem::copy_options::overwrite_existing);
         m_2d.reset();
+        if (m_fonts)
+            m_fonts->Shutdown();
         m_fonts.reset();
         m_cameras.reset();
         if (m_render)
