@@ -1,8 +1,22 @@
 #include "2DControl/QelUIMgr.h"
 
-CQelUIMgr::~CQelUIMgr() = default;
-void CQelUIMgr::Initialize() {}
-void CQelUIMgr::Shutdown() {}
+#include "System/Render2D.h"
+
+CQelUIMgr::CQelUIMgr() = default;
+CQelUIMgr::~CQelUIMgr() { Shutdown(); }
+
+void CQelUIMgr::Initialize()
+{
+    m_render2D = std::make_unique<CRender2D>();
+    CRender2D::SetInstance(m_render2D.get());
+}
+
+void CQelUIMgr::Shutdown()
+{
+    if (CRender2D::GetInstance() == m_render2D.get())
+        CRender2D::SetInstance(nullptr);
+    m_render2D.reset();
+}
 void CQelUIMgr::Update() {}
 void CQelUIMgr::RenderBackground() {}
 void CQelUIMgr::RenderPanels() {}

@@ -1,5 +1,6 @@
 /*
- * The UI manager. Until the toolkit lands it holds no screens and draws
+ * The UI manager. It owns the 2D renderer (made by Initialize, once the
+ * render system runs). Until the toolkit lands it holds no screens and draws
  * nothing; of its dialog layer and message box it keeps only what the
  * engine asks of them (whether a box is up, its type and text), so that the
  * frame's behaviour around them holds.
@@ -9,12 +10,16 @@
 #include "2DControl/CallbackList.h"
 #include "System/Singleton.h"
 
+#include <memory>
 #include <string>
+
+class CRender2D;
 
 struct InputEvent;
 
 class CQelUIMgr : public TSingleton<CQelUIMgr> {
 public:
+    CQelUIMgr();
     virtual ~CQelUIMgr();
     void Initialize();
     void Shutdown();
@@ -48,6 +53,8 @@ public:
     void PressMessageBoxButton(int result);
 
 private:
+    // Every screen, dialog and control draws through it.
+    std::unique_ptr<CRender2D> m_render2D;
     bool m_messageBoxShown = false;
     int m_messageBoxType = 0;
     int m_messageBoxesCreated = 0;

@@ -3,8 +3,10 @@
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
 #include "System/CameraMgr.h"
+#include "System/GlowFilter.h"
 #include "System/InputMgrDInput.h"
 #include "System/LogMgr.h"
+#include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
 #include "game/BGMgr.h"
@@ -55,8 +57,11 @@ void CGameApp::Init()
     m_bgMgr->RequestLogin();
     m_stateMgr = std::make_unique<CStateMgr>();
     m_stateMgr->StartLogin();
+    m_renderQueue = std::make_unique<CRenderQueue>();
+    m_renderQueue->Reserve();
     (new CMotionMgr)->Load();
     CDressTable::Load();
+    m_glowFilter = std::make_unique<CGlowFilter>(256, 3);
     m_connectionLostShown = 0;
 }
 
@@ -70,6 +75,8 @@ void CGameApp::Shutdown()
         m_stateMgr->DestroyStates();
         m_stateMgr.reset();
     }
+    m_glowFilter.reset();
+    m_renderQueue.reset();
     if (CMotionMgr* motions = CMotionMgr::GetInstance()) {
         motions->ReleaseAll();
         delete motions;
@@ -103,6 +110,9 @@ void CGameApp::UpdatePass()
     Step("CQelUIMgr::Update");
     if (auto* ui = CQelUIMgr::GetInstance())
         ui->Update();
+    Step("CRenderQueue::UpdateScene");
+    if (m_renderQueue)
+        m_renderQueue->UpdateScene();
     Step("CEffectSys::Update");
     if (auto* effects = CEffectSys::GetInstance())
         effects->Update();
@@ -160,6 +170,9 @@ void CGameApp::DrawPass()
         ui->RenderBackground();
     Step("camera transforms");
     SetCameraTransforms(*render);
+    Step("CRenderQueue::Render");
+    if (m_renderQueue)
+        m_renderQueue->Render();
     Step("blend and alpha test");
     render->SetBlend(4, 5);
     render->SetAlphaTest(1, 0);
@@ -169,6 +182,9 @@ void CGameApp::DrawPass()
     Step("CQelUIMgr::RenderPanels");
     if (ui)
         ui->RenderPanels();
+    Step("CGlowFilter::PostProcess");
+    if (m_glowFilter)
+        m_glowFilter->PostProcess();
     Step("CRenderSysD3D::EndRenderToStandIn");
     render->EndRenderToStandIn();
     Step("camera transforms");

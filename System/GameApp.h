@@ -16,6 +16,8 @@
 #include <string>
 
 class CBGMgr;
+class CGlowFilter;
+class CRenderQueue;
 class CStateMgr;
 
 class IGameApp {
@@ -55,5 +57,7 @@ private:
 
     std::unique_ptr<CBGMgr> m_bgMgr;
     std::unique_ptr<CStateMgr> m_stateMgr;
+    std::unique_ptr<CRenderQueue> m_renderQueue;
+    std::unique_ptr<CGlowFilter> m_glowFilter;
     std::uint8_t m_connectionLostShown = 0;
 };

@@ -1,6 +1,7 @@
 #include "System/GameConfig.h"
 
 #include "Lerko/Msg.h"
+#include "System/GlowFilter.h"
 #include "System/InputMap.h"
 #include "game/GameNetHandler.h"
 #include "platform/ByteIO.h"
@@ -204,6 +205,8 @@ void CGameConfig::OnOptionsMsg(CMsg* message)
         sound->SetSeVolume(m_seVolume, 1);
         sound->SetSongVolume(m_songVolume);
     }
+    if (CGlowFilter* glow = CGlowFilter::GetInstance())
+        glow->SetEnabled(m_glowOn != 0);
     // The server stores the local screen mode; its own is never applied.
     if (block.fullScreen != m_fullScreen)
         SendOptions();

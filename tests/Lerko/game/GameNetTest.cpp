@@ -1,6 +1,7 @@
 #include "Lerko/DesCrypt.h"
 #include "Lerko/Msg.h"
 #include "System/GameConfig.h"
+#include "System/GlowFilter.h"
 #include "System/InputMap.h"
 #include "game/GameData.h"
 #include "game/GameNetHandler.h"
@@ -101,6 +102,8 @@ std::string DefaultOptionsHex(int fullScreen)
 
 TEST_F(GameNetTest, OptionsRoundTrip)
 {
+    CGlowFilter glow(256, 3);
+    ASSERT_TRUE(glow.IsEnabled());
     config_->ResetOptions();
     config_->m_fullScreen = 1;
     const std::string received = "010203040506 10111213 14151617 20 21 22 23 00 01 80 00 01 00 01 00 000000000000";
@@ -130,6 +133,7 @@ TEST_F(GameNetTest, OptionsRoundTrip)
     EXPECT_EQ(config_->GetGameMusicVolume(), 0x22);
     EXPECT_EQ(config_->GetNotePadAlpha(), 0x80);
     EXPECT_EQ(config_->m_fullScreen, 1);  // never taken from the server
+    EXPECT_FALSE(glow.IsEnabled());        // the received glow byte is 0
 }
 
 // A configuration body laid out by hand.
