@@ -469,6 +469,13 @@ void CFontMgr::DrawText(std::uint32_t font, const char* text, std::int32_t lengt
         f->DrawText(text, length, rect, flags, colour, 1, effectColour, effectKind);
 }
 
+void CFontMgr::DrawTextFor2D(std::uint32_t font, const char* text, std::int32_t length, RECT* rect,
+                             std::uint32_t flags, D3DCOLOR colour, D3DCOLOR effectColour, std::int32_t effectKind)
+{
+    if (CFontD3DWin* f = GetFontObject(font))
+        f->DrawText(text, length, rect, flags, colour, 0, effectColour, effectKind);
+}
+
 std::int32_t CFontMgr::LayoutTextByHandle(std::uint32_t font, const char* text, std::int32_t length,
                                           std::uint32_t flags, SFontSize& size)
 {

@@ -139,6 +139,9 @@ public:
     // Text in a 3D scene with y up.
     void DrawText(std::uint32_t font, const char* text, std::int32_t length, RECT* rect, std::uint32_t flags,
                   D3DCOLOR colour, D3DCOLOR effectColour, std::int32_t effectKind);
+    // Text of the 2D renderer, under the world matrix it set.
+    void DrawTextFor2D(std::uint32_t font, const char* text, std::int32_t length, RECT* rect, std::uint32_t flags,
+                       D3DCOLOR colour, D3DCOLOR effectColour, std::int32_t effectKind);
     // -1 for an invalid handle.
     std::int32_t LayoutTextByHandle(std::uint32_t font, const char* text, std::int32_t length, std::uint32_t flags,
                                     SFontSize& size);

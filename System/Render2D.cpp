@@ -289,12 +289,11 @@ void CRender2D::DrawTextNow(const SText& text)
     if (m_render)
         m_render->SetWorldMatrix(text.matrix);
     CFontMgr* fonts = CFontMgr::GetInstance();
-    IFont* font = fonts ? fonts->GetFontObject(text.font) : nullptr;
-    if (!font)
+    if (!fonts)
         return;
     RECT rect = text.rect;
-    font->DrawText(text.text.c_str(), text.maxLength, &rect, text.flags, text.colour, 0, text.effectColour,
-                   static_cast<std::int32_t>(text.effectKind));
+    fonts->DrawTextFor2D(text.font, text.text.c_str(), text.maxLength, &rect, text.flags, text.colour,
+                         text.effectColour, static_cast<std::int32_t>(text.effectKind));
 }
 
 void CRender2D::Begin3DObjects()
