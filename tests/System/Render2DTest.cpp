@@ -63,12 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        // Pictures that differ from their reference, kept for a look.
-        if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
-            for (const auto& e : std::filesystem::directory_iterator("."))
-                if (e.path().string().ends_with(".actual.png"))
-                    std::filesystem::copy_file(e.path(), std::filesystem::path(keep) / e.path().filename(),
-                                               std::filesystem::copy_options::overwrite_existing);
+        render_test::KeepActualPictures();
         m_2d.reset();
         if (m_fonts)
             m_fonts->Shutdown();

@@ -6,6 +6,9 @@
  */
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/D3D9Device.h"
 #include "platform/Image.h"
 #include "platform/Window.h"
@@ -84,6 +87,19 @@ inline ::testing::AssertionResult MatchesReference(const platform::Image& frame,
                                              << ", " << where / want.width << ")";
     }
     return ::testing::AssertionSuccess();
+}
+
+// Pictures that differ from their reference ("*.actual.png" in the working
+// directory), copied to the folder TARNWICK_KEEP_ACTUAL names, for a look.
+inline void KeepActualPictures()
+{
+    const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL");
+    if (!keep)
+        return;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().string().ends_with(".actual.png"))
+            std::filesystem::copy_file(e.path(), std::filesystem::path(keep) / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
 }
 
 class DeviceTest : public ::testing::Test {
