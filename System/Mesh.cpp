@@ -1,5 +1,8 @@
 #include "System/Mesh.h"
 
+#include "System/CameraMgr.h"
+#include "System/Hierarchy.h"
+#include "System/HwBufferMgrD3D.h"
 #include "System/QelException.h"
 #include "System/RenderStateBatchMgrD3D.h"
 #include "System/RenderSysD3D.h"
@@ -7,7 +10,9 @@
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <utility>
 
@@ -344,7 +349,209 @@ void ParseTexAnimName(const std::string& textureName, SMaterial& material)
     material.textureAnimations.push_back(std::move(list));
 }
 
+CMeshPart::CMeshPart() = default;
 CMeshPart::~CMeshPart() = default;
+
+void CMeshPart::CreateBuffers()
+{
+    const D3DCAPS9 caps = platform::D3D9::DefaultCaps();
+    m_softwareProcessing = (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0 &&
+                           caps.MaxVertexBlendMatrices < m_influences;
+    const std::uint32_t vertexCount = GetVertexCount(), indexCount = GetIndexCount();
+    if (vertexCount == 0 || indexCount == 0)
+        return;
+    m_vertexBuffer = std::make_unique<CHwVtxBufferD3D>(m_vertexStride, vertexCount, kHwWriteOnly, true,
+                                                       m_softwareProcessing);
+    if (void* p = m_vertexBuffer->Lock(0, 0, kLockPlain)) {
+        std::memcpy(p, m_vertices.data(), std::size_t(vertexCount) * m_vertexStride);
+        m_vertexBuffer->Unlock();
+    }
+    const std::uint32_t flags = m_kind == kTree ? kHwDynamic | kHwWriteOnly : kHwWriteOnly;
+    m_indexBuffer = std::make_unique<CHwIdxBufferD3D>(m_indexSize, indexCount, flags, true, m_softwareProcessing);
+    if (void* p = m_indexBuffer->Lock(0, 0, m_kind == kTree ? kLockDiscard : kLockPlain)) {
+        std::memcpy(p, m_indices.data(), std::size_t(indexCount) * m_indexSize);
+        m_indexBuffer->Unlock();
+    }
+}
+
+bool CMeshPart::BindBuffers()
+{
+    CRenderSysD3D* const render = CRenderSysD3D::GetInstance();
+    if (!render || !render->GetDevice() || !m_vertexBuffer || !m_indexBuffer)
+        return false;
+    render->SetVertexBuffer(0, m_vertexBuffer.get());
+    render->SetIndexBuffer(m_indexBuffer.get());
+    render->GetDevice()->SetFVF(m_vertexFormat);
+    return true;
+}
+
+const D3DXMATRIX* CMeshPart::FirstBoneWorld(const CHierarchy& skeleton, std::uint32_t subset) const
+{
+    const SSubset& s = m_subsets[subset];
+    if (s.bones.empty() || s.bones[0] < 0 || std::uint32_t(s.bones[0]) >= skeleton.GetBoneCount())
+        return nullptr;
+    return &skeleton.GetBone(std::uint32_t(s.bones[0])).world;
+}
+
+void CMeshPart::DrawSubsetTriangles(std::uint32_t subset)
+{
+    const SSubset& s = m_subsets[subset];
+    if (s.triangleCount == 0)
+        return;
+    SMaterial& material = m_materials[s.material];
+    SetMaterial(material);
+    CRenderSysD3D::GetInstance()->GetDevice()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, s.lowestVertex,
+                                                                    s.vertexCount, s.firstTriangle * 3,
+                                                                    s.triangleCount);
+    RestoreMaterial(material);
+}
+
+void CMeshPart::DrawSubset(const CHierarchy& skeleton, std::uint32_t subset)
+{
+    if (subset >= m_subsets.size() || !BindBuffers())
+        return;
+    const D3DXMATRIX* const world = FirstBoneWorld(skeleton, subset);
+    if (!world)
+        return;
+    CRenderSysD3D::GetInstance()->SetWorldMatrix(*world);
+    DrawSubsetTriangles(subset);
+}
+
+void CMeshPart::DrawAll(const CHierarchy& skeleton)
+{
+    bool bound = false;
+    for (std::uint32_t i = 0; i < m_subsets.size(); ++i) {
+        if (m_materials[m_subsets[i].material].flags & kMaterialSpecial)
+            continue;
+        if (!bound && !BindBuffers())
+            return;
+        bound = true;
+        // Every subset follows its own bone.
+        const D3DXMATRIX* const world = FirstBoneWorld(skeleton, i);
+        if (!world)
+            continue;
+        CRenderSysD3D::GetInstance()->SetWorldMatrix(*world);
+        DrawSubsetTriangles(i);
+    }
+}
+
+bool CMeshPart::GetSubsetCentre(D3DXVECTOR3& out, const CHierarchy& skeleton, std::uint32_t subset) const
+{
+    if (subset >= m_subsets.size() || subset >= m_centres.size())
+        return false;
+    const D3DXMATRIX* const world = FirstBoneWorld(skeleton, subset);
+    if (!world)
+        return false;
+    D3DXVec3TransformCoord(&out, &m_centres[subset], world);
+    return true;
+}
+
+void CMeshPart::SetMaterial(SMaterial& material)
+{
+    CRenderSysD3D* const render = CRenderSysD3D::GetInstance();
+    platform::D3D9Device* const device = render->GetDevice();
+    if (material.flags & kMaterialCopyFrameBuffer)
+        render->CopyFrmBufToTexture(material.texture);
+    if (material.flags & kMaterialUVOffset) {
+        D3DXMATRIX offset;
+        offset.m[2][0] = material.uOffset;
+        offset.m[2][1] = material.vOffset;
+        device->SetTransform(D3DTS_TEXTURE0, offset);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    }
+    if (material.flags & kMaterialAlphaFactor) {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
+        device->SetRenderState(D3DRS_TEXTUREFACTOR, material.alphaFactor);
+    }
+    if (material.flags & kMaterialColourFactor) {
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSMOOTH);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+        device->SetRenderState(D3DRS_TEXTUREFACTOR, material.colourFactor);
+    }
+    device->SetMaterial(material.material);
+    render->SetTexture(0, material.texture);
+}
+
+void CMeshPart::RestoreMaterial(SMaterial& material)
+{
+    platform::D3D9Device* const device = CRenderSysD3D::GetInstance()->GetDevice();
+    if (material.flags & kMaterialUVOffset)
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    if (material.flags & kMaterialAlphaFactor) {
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    }
+    if (material.flags & kMaterialColourFactor) {
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    }
+}
+
+void CSkinnedMeshPart::BeginSkin()
+{
+    platform::D3D9Device* const device = CRenderSysD3D::GetInstance()->GetDevice();
+    if (m_softwareProcessing)
+        device->SetSoftwareVertexProcessing(true);
+    device->SetRenderState(D3DRS_VERTEXBLEND, m_influences > 1 ? m_influences - 1 : 0);
+    device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, m_influences != 0 ? 1 : 0);
+}
+
+void CSkinnedMeshPart::PaletteAndDraw(const CHierarchy& skeleton, std::uint32_t subset)
+{
+    platform::D3D9Device* const device = CRenderSysD3D::GetInstance()->GetDevice();
+    const SSubset& s = m_subsets[subset];
+    for (std::uint32_t slot = 0; slot < s.bones.size() && slot < 256; ++slot) {
+        const std::int32_t b = s.bones[slot];
+        // An empty slot, or a bone the skeleton or map lacks, keeps the
+        // palette entry as it was.
+        if (b < 0 || std::uint32_t(b) >= skeleton.GetBoneCount() || std::uint32_t(b) >= m_boneMap.size())
+            continue;
+        const D3DXMATRIX m = m_offsets[m_boneMap[b]].m * skeleton.GetBone(std::uint32_t(b)).world;
+        device->SetTransform(D3DTS_WORLDMATRIX(slot), m);
+    }
+    DrawSubsetTriangles(subset);
+}
+
+void CSkinnedMeshPart::EndSkin()
+{
+    platform::D3D9Device* const device = CRenderSysD3D::GetInstance()->GetDevice();
+    if (m_softwareProcessing)
+        device->SetSoftwareVertexProcessing(false);
+    device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 0);
+    device->SetRenderState(D3DRS_VERTEXBLEND, 0);
+}
+
+void CSkinnedMeshPart::DrawSubset(const CHierarchy& skeleton, std::uint32_t subset)
+{
+    if (subset >= m_subsets.size() || !BindBuffers())
+        return;
+    BeginSkin();
+    PaletteAndDraw(skeleton, subset);
+    EndSkin();
+}
+
+void CSkinnedMeshPart::DrawAll(const CHierarchy& skeleton)
+{
+    bool begun = false;
+    for (std::uint32_t i = 0; i < m_subsets.size(); ++i) {
+        if (m_materials[m_subsets[i].material].flags & kMaterialSpecial)
+            continue;
+        if (!begun) {
+            if (!BindBuffers())
+                return;
+            BeginSkin();
+            begun = true;
+        }
+        PaletteAndDraw(skeleton, i);
+    }
+    if (begun)
+        EndSkin();
+}
 
 std::uint32_t CMeshPart::GetIndex(std::uint32_t i) const
 {
@@ -370,6 +577,68 @@ void CTreeMeshPart::Prepare()
             m_triangles[t].subset = static_cast<std::uint16_t>(s);
         m_visible[s].reserve(std::size_t(sub.triangleCount) * 3);
     }
+}
+
+bool CTreeMeshPart::UpdateVisibility()
+{
+    ++m_frameStamp;
+    std::vector<std::uint32_t> highest(m_subsets.size(), 0);
+    for (std::size_t s = 0; s < m_subsets.size(); ++s) {
+        m_subsets[s].triangleCount = 0;
+        m_subsets[s].lowestVertex = 65535;
+        m_visible[s].clear();
+    }
+    const CCameraMgr* const cameras = CCameraMgr::GetInstance();
+    // The reader made sure node 0 reaches every node once: a plain stack
+    // walk in child order cannot loop.
+    std::vector<std::uint32_t> stack;
+    if (!m_nodes.empty())
+        stack.push_back(0);
+    while (!stack.empty()) {
+        const STreeNode& node = m_nodes[stack.back()];
+        stack.pop_back();
+        if (cameras && !cameras->IsBoxVisible(node.box))
+            continue;
+        if (node.entryCount != 0) {
+            for (std::uint32_t e = node.firstEntry; e < node.firstEntry + node.entryCount; ++e) {
+                STreeTriangle& t = m_triangles[m_triangleNumbers[e]];
+                if (t.frameStamp == m_frameStamp)
+                    continue;
+                t.frameStamp = m_frameStamp;
+                SSubset& sub = m_subsets[t.subset];
+                for (const std::uint16_t i : t.index) {
+                    m_visible[t.subset].push_back(i);
+                    sub.lowestVertex = std::min<std::uint32_t>(sub.lowestVertex, i);
+                    highest[t.subset] = std::max<std::uint32_t>(highest[t.subset], i);
+                }
+                ++sub.triangleCount;
+            }
+            continue;
+        }
+        for (int c = 7; c >= 0; --c)
+            if (node.children[c] != 0)
+                stack.push_back(node.children[c]);
+    }
+    std::uint32_t first = 0;
+    for (std::size_t s = 0; s < m_subsets.size(); ++s) {
+        SSubset& sub = m_subsets[s];
+        if (highest[s] < sub.lowestVertex)
+            sub.lowestVertex = sub.vertexCount = 0;
+        else
+            sub.vertexCount = highest[s] + 1 - sub.lowestVertex;
+        sub.firstTriangle = first;
+        first += sub.triangleCount;
+    }
+    if (m_indexBuffer && first != 0) {
+        if (auto* p = static_cast<std::uint8_t*>(m_indexBuffer->Lock(0, first * 6, kLockDiscard))) {
+            for (const auto& list : m_visible) {
+                std::memcpy(p, list.data(), list.size() * 2);
+                p += list.size() * 2;
+            }
+            m_indexBuffer->Unlock();
+        }
+    }
+    return true;
 }
 
 CMesh::CMesh() = default;
@@ -405,6 +674,7 @@ void CMesh::PostLoad()
         for (SMaterial& m : part->m_materials)
             m_materials.push_back(&m);
         part->Prepare();
+        part->CreateBuffers();
     }
 }
 

@@ -22,6 +22,9 @@
 #include <vector>
 
 class CRenderState;
+class CHierarchy;
+class CHwVtxBufferD3D;
+class CHwIdxBufferD3D;
 
 inline constexpr std::uint32_t kMaterialBlend = 0x01;
 inline constexpr std::uint32_t kMaterialAlphaTest = 0x02;
@@ -97,12 +100,26 @@ struct alignas(16) SOffsetMatrix {
     D3DXMATRIX m;
 };
 
+// Drawing goes through the render system and wants its device; a part
+// without device buffers (no vertices) draws nothing. Bone numbers are
+// checked against the skeleton at draw time: a subset whose bone is outside
+// it is not drawn.
 class CMeshPart {
 public:
     enum Kind : std::uint32_t { kSkinned = 0, kRigid = 1, kTree = 2 };
 
+    CMeshPart();
     virtual ~CMeshPart();
+    virtual void DrawSubset(const CHierarchy& skeleton, std::uint32_t subset);
+    // The subsets without special flags, each by its own first bone.
+    virtual void DrawAll(const CHierarchy& skeleton);
     virtual void Prepare() {}
+    virtual bool UpdateVisibility() { return true; }
+    virtual bool GetSubsetCentre(D3DXVECTOR3& out, const CHierarchy& skeleton, std::uint32_t subset) const;
+    void SetMaterial(SMaterial& material);
+    void RestoreMaterial(SMaterial& material);
+    // The device buffers from the kept vertex and index data.
+    void CreateBuffers();
     Kind GetKind() const { return m_kind; }
     std::uint32_t GetVertexCount() const { return m_vertexStride ? std::uint32_t(m_vertices.size() / m_vertexStride) : 0; }
     std::uint32_t GetIndexCount() const { return std::uint32_t(m_indices.size() / m_indexSize); }
@@ -121,17 +138,40 @@ public:
     std::vector<SSubset> m_subsets;
     std::vector<D3DXVECTOR3> m_centres;  // rigid and tree parts
     std::uint32_t m_boneMapLength = 0;
+    std::unique_ptr<CHwVtxBufferD3D> m_vertexBuffer;
+    std::unique_ptr<CHwIdxBufferD3D> m_indexBuffer;
+    // Blending needs more matrices than the device offers.
+    bool m_softwareProcessing = false;
+
+protected:
+    bool BindBuffers();
+    // The subset's first bone's world matrix; null when it has none inside
+    // the skeleton.
+    const D3DXMATRIX* FirstBoneWorld(const CHierarchy& skeleton, std::uint32_t subset) const;
+    void DrawSubsetTriangles(std::uint32_t subset);
 };
 
 class CSkinnedMeshPart : public CMeshPart {
 public:
+    void DrawSubset(const CHierarchy& skeleton, std::uint32_t subset) override;
+    void DrawAll(const CHierarchy& skeleton) override;
+    bool GetSubsetCentre(D3DXVECTOR3&, const CHierarchy&, std::uint32_t) const override { return false; }
+
     std::vector<std::uint32_t> m_boneMap;  // every entry below the matrix count
     std::vector<SOffsetMatrix> m_offsets;
+
+private:
+    void BeginSkin();
+    void PaletteAndDraw(const CHierarchy& skeleton, std::uint32_t subset);
+    void EndSkin();
 };
 
 class CTreeMeshPart : public CMeshPart {
 public:
     void Prepare() override;
+    // Collects the triangles of the tree boxes inside the camera's view into
+    // the index buffer, subset after subset.
+    bool UpdateVisibility() override;
 
     std::uint32_t m_frameStamp = 0;
     std::vector<std::uint16_t> m_triangleNumbers;  // every one below the triangle count

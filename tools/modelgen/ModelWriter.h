@@ -244,6 +244,10 @@ inline std::vector<MotionDesc> SampleDances()
             const float angle = amplitude * std::sin((time / 60.0f * cycles + phase) * 6.2831853f);
             t.rotations.push_back({time, AxisAngle(ax, ay, az, angle)});
         }
+        // A track without position keys would drop the bone's offset from
+        // its parent: hold the bind position.
+        const BoneDesc& desc = SampleBones()[bone];
+        t.positions.push_back({0, desc.x, desc.y, desc.z});
         return t;
     };
     const auto bounce = [](float height, float cycles) {
