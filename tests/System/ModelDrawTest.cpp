@@ -4,6 +4,8 @@
 // a few levels per channel (GL rasterisation under Mesa is deterministic,
 // the tolerance covers rounding in the lighting).
 #include "System/AnimController.h"
+#include "System/Camera.h"
+#include "System/CameraMgr.h"
 #include "System/Hierarchy.h"
 #include "System/Model.h"
 #include "System/Motion.h"
@@ -288,4 +290,238 @@ TEST_F(ModelDrawTest, SpecialSubsetsDrawWithTheirOwnSettings)
     EXPECT_EQ(at(-35, -35), 0x0000FFu);
     EXPECT_EQ(at(22, -35), 0xFFFFFFu);
     EXPECT_EQ(at(52, -35), 0x0000FFu);
+}
+
+TEST_F(ModelDrawTest, SkinnedPartIsBlendedOnTheCpu)
+{
+    // Two bones, "b" 30 along x from "a". Quad A follows bone a; quad B's
+    // lower corners follow b, its upper corners half a, half b. The device
+    // offers no blend matrices, so the part draws with software processing.
+    CHierarchy skeleton;
+    skeleton.LoadFromMemory(modelgen::WriteHrc({{"a", -1, 0, 0, 0}, {"b", 0, 30, 0, 0}}));
+    CSkinnedMeshPart part;
+    part.m_kind = CMeshPart::kSkinned;
+    part.m_influences = 2;
+    part.m_vertexFormat = D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE;
+    part.m_vertexStride = 24;
+    const auto vertex = [&](float x, float y, float weight, std::uint32_t colour) {
+        modelgen::Bytes& v = part.m_vertices;
+        modelgen::detail::F32(v, x);
+        modelgen::detail::F32(v, y);
+        modelgen::detail::F32(v, 0);
+        modelgen::detail::F32(v, weight);
+        modelgen::detail::U32(v, 0x0100);  // slots 0 and 1
+        modelgen::detail::U32(v, colour);
+    };
+    const std::uint32_t yellow = 0xFFFFFF00, cyan = 0xFF00FFFF;
+    vertex(-50, -15, 1, yellow), vertex(-50, 15, 1, yellow), vertex(-20, 15, 1, yellow), vertex(-20, -15, 1, yellow);
+    vertex(20, -15, 0, cyan), vertex(20, 15, 0.5f, cyan), vertex(50, 15, 0.5f, cyan), vertex(50, -15, 0, cyan);
+    for (const std::uint16_t i : {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}) {
+        part.m_indices.push_back(std::uint8_t(i));
+        part.m_indices.push_back(0);
+    }
+    part.m_materials.resize(1);
+    part.m_materials[0].material.Diffuse = {1, 1, 1, 1};
+    part.m_boneSlots = 3;
+    part.m_subsets = {{0, 0, 4, 0, 8, {0, 1, -1}}};
+    part.m_boneMap = {0, 1};
+    part.m_offsets.resize(2);
+    D3DXMatrixTranslation(&part.m_offsets[1].m, -30, 0, 0);  // model space into b's space
+    part.CreateBuffers();
+    EXPECT_TRUE(part.m_softwareProcessing);
+
+    const auto draw = [&] {
+        EXPECT_TRUE(m_render->BeginScene());
+        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBack, 1.0f);
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 eye(0, 0, -200), at(0, 0, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 1.0f, 10.0f, 2000.0f);
+        m_render->SetViewMatrix(view);
+        m_render->SetProjectionMatrix(&projection);
+        m_render->SetLighting(false);
+        skeleton.UpdateWorld(D3DXMATRIX());
+        part.DrawAll(skeleton);
+        EXPECT_FALSE(m_render->GetDevice()->IsSoftwareVertexProcessing());
+        EXPECT_EQ(m_render->GetDevice()->GetRenderState(D3DRS_VERTEXBLEND), 0u);
+        m_render->EndScene();
+        platform::Image frame;
+        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
+        for (auto& p : frame.pixels)
+            p |= 0xFF000000;
+        return frame;
+    };
+    const auto at = [](const platform::Image& f, float x, float y) {
+        return Rgb(f, std::uint32_t(80 + x * 80 / 82.84f), std::uint32_t(80 - y * 80 / 82.84f));
+    };
+    const platform::Image bind = draw();
+    EXPECT_EQ(at(bind, -35, 0), 0xFFFF00u);
+    EXPECT_EQ(at(bind, 35, -12), 0x00FFFFu);
+    EXPECT_EQ(at(bind, 35, 18), kBack & 0xFFFFFF);
+
+    // b raised by 20: B's lower edge rises 20, its upper edge 10.
+    D3DXMatrixTranslation(&skeleton.GetBone(1).local, 30, 20, 0);
+    const platform::Image posed = draw();
+    EXPECT_TRUE(MatchesReference(posed, "model_skinned.png", kTolerance));
+    EXPECT_EQ(at(posed, -35, 0), 0xFFFF00u);
+    EXPECT_EQ(at(posed, 35, -12), kBack & 0xFFFFFF);
+    EXPECT_EQ(at(posed, 35, 8), 0x00FFFFu);
+    EXPECT_EQ(at(posed, 35, 22), 0x00FFFFu);
+    EXPECT_EQ(at(posed, 35, 28), kBack & 0xFFFFFF);
+}
+
+TEST(ModelTest, InstanceControllersAndSubsetSettings)
+{
+    CMesh mesh;
+    mesh.LoadFromMemory(QuadMsh({{-1, -1, 1, 1, 0, 0xFFFFFFFF, 0},
+                                 {-1, -1, 1, 1, 0, 0xFFFFFFFF, kMaterialBlend | kMaterialAlphaTest},
+                                 {-1, -1, 1, 1, 0, 0xFFFFFFFF, kMaterialDepthBias}}));
+    mesh.PostLoad();
+    CHierarchy skeleton;
+    skeleton.LoadFromMemory(modelgen::WriteHrc({{"root", -1, 0, 0, 0}}));
+    CRenderQueue queue;
+    CModelNode* const node = CreateModel(&mesh, &skeleton);
+    queue.GetRoot()->AddChild(node);
+    EXPECT_EQ(mesh.GetRefCount(), 2);
+    CModelInstance& instance = node->GetInstance();
+    EXPECT_NE(instance.GetSkeleton(), &skeleton);  // a copy of its own to pose
+
+    // Blend and alpha test together: bucket 1 with the blend kept.
+    ASSERT_EQ(instance.GetSubsetCount(), 2u);
+    const CModelSubset& tested = *instance.GetSubset(0);
+    EXPECT_EQ(&tested.GetMaterial(), mesh.GetMaterial(1));
+    EXPECT_EQ(tested.m_bucket, 1);
+    EXPECT_EQ(tested.m_blendSrc, kBlendSrcAlpha);
+    EXPECT_EQ(tested.m_blendDest, kBlendInvSrcAlpha);
+    EXPECT_EQ(tested.m_alphaCompare, kCmpGreater);
+    EXPECT_EQ(tested.m_alphaRef, 160u);
+    const CModelSubset& biased = *instance.GetSubset(1);
+    EXPECT_EQ(biased.m_bucket, 0);
+    EXPECT_EQ(biased.m_depthBias, 1u);
+    EXPECT_EQ(instance.GetSubset(2), nullptr);
+
+    instance.SetLighting(false);
+    instance.DisableCulling();
+    for (const CRenderState* s : {static_cast<const CRenderState*>(&instance),
+                                  static_cast<const CRenderState*>(&tested), static_cast<const CRenderState*>(&biased)}) {
+        EXPECT_FALSE(s->m_lighting);
+        EXPECT_EQ(s->m_cull, kCullNone);
+    }
+
+    // One controller per material and kind; a second call updates it.
+    instance.SetSubsetTexture(1, 5);
+    instance.SetSubsetTexture(1, 6);
+    instance.SetSubsetUVScroll(0, 1, 0);
+    static_cast<CTexScrollController*>(instance.GetControllers()[1].get())->Advance(500);
+    instance.SetSubsetUVScroll(0, 2, 0);
+    instance.SetTexture(7);
+    instance.SetSubsetTexture(99, 8);  // no such material
+    const auto& controllers = instance.GetControllers();
+    ASSERT_EQ(controllers.size(), 3u);
+    EXPECT_EQ(static_cast<CTexSwapController*>(controllers[0].get())->m_texture, 6u);
+    const auto* scroll = static_cast<CTexScrollController*>(controllers[1].get());
+    EXPECT_FLOAT_EQ(scroll->m_uSpeed, 2);
+    EXPECT_FLOAT_EQ(scroll->m_uOffset, 0.5f);
+    EXPECT_EQ(controllers[2]->GetMaterial(), mesh.GetMaterial(0));
+    instance.RemoveFinishedControllers();
+    ASSERT_EQ(controllers.size(), 1u);
+    EXPECT_EQ(controllers[0]->GetKind(), 1u);
+
+    // Queued: the instance and the biased subset in bucket 0 (no distance),
+    // the tested one in bucket 1 at its squared distance from the eye (the
+    // origin without a camera manager).
+    node->SetObjectPositionXYZ(3, 4, 0);
+    queue.UpdateScene();
+    queue.Render();
+    ASSERT_EQ(queue.GetBucket(0).size(), 2u);
+    EXPECT_EQ(queue.GetBucket(0)[0], &instance);
+    EXPECT_FLOAT_EQ(biased.m_distance, 0);
+    ASSERT_EQ(queue.GetBucket(1).size(), 1u);
+    EXPECT_FLOAT_EQ(tested.m_distance, 25);
+
+    instance.m_visible = false;
+    queue.Render();
+    EXPECT_TRUE(queue.GetBucket(0).empty());
+    EXPECT_TRUE(queue.GetBucket(1).empty());
+
+    queue.ClearScene();
+    EXPECT_EQ(mesh.GetRefCount(), 1);
+}
+
+TEST(ModelTest, TreePartCollectsTheTrianglesOfVisibleBoxesOnce)
+{
+    // Four triangles, subsets {0, 1} and {2, 3}. Leaves 1 and 2 lie ahead of
+    // a camera looking down +z and share triangle 0; leaf 3 lies behind it.
+    CTreeMeshPart part;
+    part.m_kind = CMeshPart::kTree;
+    part.m_vertexStride = 12;
+    part.m_vertices.assign(12 * 12, 0);
+    for (const std::uint16_t i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+        part.m_indices.push_back(std::uint8_t(i));
+        part.m_indices.push_back(0);
+    }
+    part.m_materials.resize(1);
+    part.m_subsets = {{0, 0, 2, 0, 6, {0}}, {0, 2, 2, 6, 6, {0}}};
+    part.m_triangleNumbers = {0, 2, 0, 1, 3};
+    const auto box = [](STreeNode& n, float z0, float z1) {
+        const float b[6] = {-1, -1, z0, 1, 1, z1};
+        std::copy(b, b + 6, n.box);
+    };
+    part.m_nodes.resize(4);
+    box(part.m_nodes[0], -1000, 1000);
+    part.m_nodes[0].children[0] = 1;
+    part.m_nodes[0].children[3] = 2;
+    part.m_nodes[0].children[7] = 3;
+    box(part.m_nodes[1], 99, 101);
+    part.m_nodes[1].firstEntry = 0;
+    part.m_nodes[1].entryCount = 2;  // triangles 0 and 2
+    box(part.m_nodes[2], 199, 201);
+    part.m_nodes[2].firstEntry = 2;
+    part.m_nodes[2].entryCount = 1;  // triangle 0 again
+    box(part.m_nodes[3], -201, -199);
+    part.m_nodes[3].firstEntry = 3;
+    part.m_nodes[3].entryCount = 2;  // triangles 1 and 3
+    part.Prepare();
+    part.CreateBuffers();
+
+    CCamera camera;
+    camera.InitFixed({0, 0, 0}, {0, 0, 1});
+    CCameraMgr cameras;
+    cameras.ChangeCamera(&camera);
+    cameras.Update();
+    EXPECT_TRUE(part.UpdateVisibility());
+    EXPECT_EQ(part.m_subsets[0].triangleCount, 1u);
+    EXPECT_EQ(part.m_subsets[0].firstTriangle, 0u);
+    EXPECT_EQ(part.m_subsets[0].lowestVertex, 0u);
+    EXPECT_EQ(part.m_subsets[0].vertexCount, 3u);
+    EXPECT_EQ(part.m_subsets[1].triangleCount, 1u);
+    EXPECT_EQ(part.m_subsets[1].firstTriangle, 1u);
+    EXPECT_EQ(part.m_subsets[1].lowestVertex, 6u);
+    EXPECT_EQ(part.m_subsets[1].vertexCount, 3u);
+    const std::vector<std::uint16_t> want0{0, 1, 2}, want1{6, 7, 8};
+    EXPECT_EQ(part.m_visible[0], want0);
+    EXPECT_EQ(part.m_visible[1], want1);
+
+    // Turned round: only the leaf behind is in view.
+    CCamera back;
+    back.InitFixed({0, 0, 0}, {0, 0, -1});
+    cameras.ChangeCamera(&back);
+    cameras.Update();
+    EXPECT_TRUE(part.UpdateVisibility());
+    EXPECT_EQ(part.m_subsets[0].triangleCount, 1u);  // triangle 1
+    EXPECT_EQ(part.m_subsets[0].lowestVertex, 3u);
+    EXPECT_EQ(part.m_subsets[1].triangleCount, 1u);  // triangle 3
+    EXPECT_EQ(part.m_subsets[1].firstTriangle, 1u);
+
+    // Looking up, nothing is in view: empty subsets, still true.
+    CCamera up;
+    up.InitFixed({0, 0, 0}, {0, 1, 0.001f});
+    cameras.ChangeCamera(&up);
+    cameras.Update();
+    EXPECT_TRUE(part.UpdateVisibility());
+    for (const SSubset& s : part.m_subsets) {
+        EXPECT_EQ(s.triangleCount, 0u);
+        EXPECT_EQ(s.lowestVertex, 0u);
+        EXPECT_EQ(s.vertexCount, 0u);
+    }
 }
