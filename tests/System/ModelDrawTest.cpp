@@ -379,6 +379,8 @@ TEST(ModelTest, InstanceControllersAndSubsetSettings)
     mesh.PostLoad();
     CHierarchy skeleton;
     skeleton.LoadFromMemory(modelgen::WriteHrc({{"root", -1, 0, 0, 0}}));
+    // As a "_TexAnimEx" name leaves it: the model animates it by itself.
+    mesh.GetMaterial(2)->textureAnimations.push_back(std::make_unique<CTexAnimList>(100, true));
     CRenderQueue queue;
     CModelNode* const node = CreateModel(&mesh, &skeleton);
     queue.GetRoot()->AddChild(node);
@@ -408,24 +410,30 @@ TEST(ModelTest, InstanceControllersAndSubsetSettings)
         EXPECT_EQ(s->m_cull, kCullNone);
     }
 
+    ASSERT_EQ(instance.GetControllers().size(), 1u);
+    EXPECT_EQ(instance.GetControllers()[0]->GetKind(), 2u);
+    EXPECT_EQ(instance.GetControllers()[0]->GetMaterial(), mesh.GetMaterial(2));
+    instance.RemoveFinishedControllers();  // keeps all but replacements
+
     // One controller per material and kind; a second call updates it.
     instance.SetSubsetTexture(1, 5);
     instance.SetSubsetTexture(1, 6);
     instance.SetSubsetUVScroll(0, 1, 0);
-    static_cast<CTexScrollController*>(instance.GetControllers()[1].get())->Advance(500);
+    static_cast<CTexScrollController*>(instance.GetControllers()[2].get())->Advance(500);
     instance.SetSubsetUVScroll(0, 2, 0);
     instance.SetTexture(7);
     instance.SetSubsetTexture(99, 8);  // no such material
     const auto& controllers = instance.GetControllers();
-    ASSERT_EQ(controllers.size(), 3u);
-    EXPECT_EQ(static_cast<CTexSwapController*>(controllers[0].get())->m_texture, 6u);
-    const auto* scroll = static_cast<CTexScrollController*>(controllers[1].get());
+    ASSERT_EQ(controllers.size(), 4u);
+    EXPECT_EQ(static_cast<CTexSwapController*>(controllers[1].get())->m_texture, 6u);
+    const auto* scroll = static_cast<CTexScrollController*>(controllers[2].get());
     EXPECT_FLOAT_EQ(scroll->m_uSpeed, 2);
     EXPECT_FLOAT_EQ(scroll->m_uOffset, 0.5f);
-    EXPECT_EQ(controllers[2]->GetMaterial(), mesh.GetMaterial(0));
+    EXPECT_EQ(controllers[3]->GetMaterial(), mesh.GetMaterial(0));
     instance.RemoveFinishedControllers();
-    ASSERT_EQ(controllers.size(), 1u);
-    EXPECT_EQ(controllers[0]->GetKind(), 1u);
+    ASSERT_EQ(controllers.size(), 2u);
+    EXPECT_EQ(controllers[0]->GetKind(), 2u);
+    EXPECT_EQ(controllers[1]->GetKind(), 1u);
 
     // Queued: the instance and the biased subset in bucket 0 (no distance),
     // the tested one in bucket 1 at its squared distance from the eye (the
