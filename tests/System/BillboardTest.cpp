@@ -10,6 +10,7 @@
 #include "System/Timer.h"
 #include "platform/Clock.h"
 #include "platform/Image.h"
+#include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -156,30 +157,16 @@ TEST(LensFlare, ShownWithin40DegreesForTenSeconds)
 
 namespace {
 
-class BillboardDrawTest : public TempDirTest {
+class BillboardDrawTest : public ScreenTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        if (!HaveDisplay())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(platform::InitVideo());
-        ASSERT_TRUE(m_window.Create("bb", "bb", 0, 0, 800, 600, platform::Window::Style::Captioned, nullptr));
-        m_render = std::make_unique<CRenderSysD3D>();
-        m_render->InitializeOn(m_window, 800, 600, true);
-        ASSERT_NE(m_render->GetDevice(), nullptr);
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        OpenWindow(800, 600);
+        StartRender(800, 600);
     }
-    void TearDown() override
-    {
-        render_test::KeepActualPictures();
-        if (m_render)
-            m_render->Shutdown();
-        m_render.reset();
-        m_window.Destroy();
-        TempDirTest::TearDown();
-    }
-    platform::Window m_window;
-    std::unique_ptr<CRenderSysD3D> m_render;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "System/GlowFilter.h"
 #include "System/HwBufferMgrD3D.h"
 #include "System/RenderSysD3D.h"
+#include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,34 +46,26 @@ TEST(GlowFilterTaps, EvenCountsGoUpAndLargeOnesStopAtSeven)
 
 namespace {
 
-class GlowTest : public TempDirTest {
+class GlowTest : public ScreenTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        if (!HaveDisplay())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(platform::InitVideo());
-        ASSERT_TRUE(m_window.Create("glow", "glow", 0, 0, 800, 600, platform::Window::Style::Captioned, nullptr));
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        OpenWindow(800, 600);
     }
     void TearDown() override
     {
-        render_test::KeepActualPictures();
-        if (m_render)
-            m_render->Shutdown();
-        m_render.reset();
+        ScreenTest::TearDown();
         platform::D3D9::SetCapsForTesting(nullptr);
-        m_window.Destroy();
-        TempDirTest::TearDown();
     }
     void Start(std::uint32_t stages)
     {
         m_caps = platform::D3D9::DefaultCaps();
         m_caps.MaxSimultaneousTextures = stages;
         platform::D3D9::SetCapsForTesting(&m_caps);
-        m_render = std::make_unique<CRenderSysD3D>();
-        m_render->InitializeOn(m_window, 800, 600, true);
-        ASSERT_NE(m_render->GetDevice(), nullptr);
+        StartRender(800, 600);
     }
     // A white square in the middle of a dark frame, in screen coordinates.
     void DrawScene()
@@ -106,8 +99,6 @@ protected:
     platform::D3D9Device& Device() { return *m_render->GetDevice(); }
 
     D3DCAPS9 m_caps;
-    platform::Window m_window;
-    std::unique_ptr<CRenderSysD3D> m_render;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "System/RenderQueue.h"
 #include "System/RenderStateBatchMgrD3D.h"
 #include "System/RenderSysD3D.h"
+#include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/TestSupport.h"
 #include "tools/modelgen/ModelWriter.h"
@@ -108,35 +109,27 @@ std::vector<std::uint8_t> QuadMsh(const std::vector<Quad>& quads)
     return b;
 }
 
-class ModelDrawTest : public TempDirTest {
+class ModelDrawTest : public ScreenTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        if (!HaveDisplay())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(platform::InitVideo());
-        ASSERT_TRUE(m_window.Create("3d", "3d", 0, 0, kSize, kSize, platform::Window::Style::Captioned, nullptr));
-        m_render = std::make_unique<CRenderSysD3D>();
-        m_render->InitializeOn(m_window, kSize, kSize, true);
-        ASSERT_NE(m_render->GetDevice(), nullptr);
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        OpenWindow(kSize, kSize);
+        StartRender(kSize, kSize);
         m_queue = std::make_unique<CRenderQueue>();
         m_skeleton = std::make_unique<CHierarchy>();
         m_skeleton->LoadFromMemory(modelgen::WriteHrc(modelgen::SampleBones()));
     }
     void TearDown() override
     {
-        render_test::KeepActualPictures();
         if (m_queue)
             m_queue->ClearScene();
         m_queue.reset();
         m_skeleton.reset();
         m_meshes.clear();
-        if (m_render)
-            m_render->Shutdown();
-        m_render.reset();
-        m_window.Destroy();
-        TempDirTest::TearDown();
+        ScreenTest::TearDown();
     }
     CMesh* Mesh(const std::vector<std::uint8_t>& bytes)
     {
@@ -178,8 +171,6 @@ protected:
         return image.At(x, y) & 0xFFFFFF;
     }
 
-    platform::Window m_window;
-    std::unique_ptr<CRenderSysD3D> m_render;
     std::unique_ptr<CRenderQueue> m_queue;
     std::unique_ptr<CHierarchy> m_skeleton;
     std::vector<std::unique_ptr<CMesh>> m_meshes;

@@ -7,6 +7,7 @@
 #include "System/Render2D.h"
 #include "System/RenderStateBatchMgrD3D.h"
 #include "System/RenderSysD3D.h"
+#include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -46,34 +47,26 @@ struct Triangle : CRenderState {
     std::vector<D3DVIEWPORT9> viewports;
 };
 
-class Render2DTest : public TempDirTest {
+class Render2DTest : public ScreenTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        if (!HaveDisplay())
-            GTEST_SKIP() << "no X display";
-        ASSERT_TRUE(platform::InitVideo());
-        ASSERT_TRUE(m_window.Create("2d", "2d", 0, 0, 800, 600, platform::Window::Style::Captioned, nullptr));
-        m_render = std::make_unique<CRenderSysD3D>();
-        m_render->InitializeOn(m_window, 800, 600, true);
-        ASSERT_NE(m_render->GetDevice(), nullptr);
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        OpenWindow(800, 600);
+        StartRender(800, 600);
         m_cameras = std::make_unique<CCameraMgr>();
         m_2d = std::make_unique<CRender2D>();
     }
     void TearDown() override
     {
-        render_test::KeepActualPictures();
         m_2d.reset();
         if (m_fonts)
             m_fonts->Shutdown();
         m_fonts.reset();
         m_cameras.reset();
-        if (m_render)
-            m_render->Shutdown();
-        m_render.reset();
-        m_window.Destroy();
-        TempDirTest::TearDown();
+        ScreenTest::TearDown();
     }
     void Begin2D()
     {
@@ -109,8 +102,6 @@ protected:
     platform::D3D9Device& Device() { return *m_render->GetDevice(); }
     std::uint64_t Draws() { return Device().GetCounters().draws; }
 
-    platform::Window m_window;
-    std::unique_ptr<CRenderSysD3D> m_render;
     std::unique_ptr<CCameraMgr> m_cameras;
     std::unique_ptr<CFontMgr> m_fonts;
     std::unique_ptr<CRender2D> m_2d;

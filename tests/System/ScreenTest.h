@@ -1,0 +1,46 @@
+/*
+ * Screenshot tests: a real window with the render system on it, in a fresh
+ * working directory. Without an X display the test is skipped; a derived
+ * SetUp returns at once when IsSkipped() after calling this one.
+ */
+#pragma once
+
+#include "System/RenderSysD3D.h"
+#include "platform/Window.h"
+#include "tests/platform/RenderTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <memory>
+
+class ScreenTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!render_test::HaveDisplay())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(platform::InitVideo());
+    }
+    void TearDown() override
+    {
+        render_test::KeepActualPictures();
+        if (m_render)
+            m_render->Shutdown();
+        m_render.reset();
+        m_window.Destroy();
+        TempDirTest::TearDown();
+    }
+    void OpenWindow(int width, int height)
+    {
+        ASSERT_TRUE(m_window.Create("test", "test", 0, 0, width, height, platform::Window::Style::Captioned, nullptr));
+    }
+    void StartRender(int width, int height)
+    {
+        m_render = std::make_unique<CRenderSysD3D>();
+        m_render->InitializeOn(m_window, width, height, true);
+        ASSERT_NE(m_render->GetDevice(), nullptr);
+    }
+
+    platform::Window m_window;
+    std::unique_ptr<CRenderSysD3D> m_render;
+};
