@@ -1,6 +1,6 @@
 #include "tests/sound/AudioFixtures.h"
 
-#include <vorbis/vorbisenc.h>
+#include "tools/oggwriter/OggWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -55,71 +55,12 @@ std::string MakeWav(int rate, int channels, int frames, double hz, double amplit
 
 std::string MakeOgg(int rate, int channels, double seconds, double hz, double amplitude)
 {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, channels, rate, 0.3f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1);
-
-    std::string out;
-    ogg_page page;
-    ogg_packet packet;
-    const auto drainPages = [&](bool flush) {
-        while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page)) {
-            out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
-            out.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
-        }
-    };
-    ogg_packet header, comments, code;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &code);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &code);
-    drainPages(true);
-
     const int total = static_cast<int>(std::lround(seconds * rate));
-    int done = 0;
-    bool eos = false;
-    while (!eos) {
-        const int n = std::min(1024, total - done);
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, n);
-            for (int i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = static_cast<float>(Sine(done + i, rate, hz, amplitude));
-            vorbis_analysis_wrote(&vd, n);
-            done += n;
-        } else {
-            vorbis_analysis_wrote(&vd, 0);
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                drainPages(false);
-                if (ogg_page_eos(&page))
-                    eos = true;
-            }
-        }
-        if (n <= 0 && !eos) {
-            drainPages(true);
-            eos = true;
-        }
-    }
-    drainPages(true);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+    std::vector<float> samples(static_cast<std::size_t>(total) * static_cast<std::size_t>(channels));
+    for (int i = 0; i < total; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[static_cast<std::size_t>(i) * channels + c] = static_cast<float>(Sine(i, rate, hz, amplitude));
+    return EncodeOggVorbis(samples, channels, rate);
 }
 
 std::vector<float> ReadFloatFrames(const std::string& path)

@@ -1,6 +1,6 @@
 // Writes the sample installation's songs: short Ogg Vorbis pieces
 // synthesised here (a beat and a melody), into the "music" folder.
-#include <vorbis/vorbisenc.h>
+#include "tools/oggwriter/OggWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -46,76 +46,11 @@ std::vector<float> Synthesise(const Song& song)
 
 bool WriteOgg(const std::filesystem::path& path, const std::vector<float>& pcm)
 {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
+    const std::string bytes = EncodeOggVorbis(pcm, 2, kRate);
+    std::FILE* out = bytes.empty() ? nullptr : std::fopen(path.c_str(), "wb");
     if (!out)
         return false;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 2, kRate, 0.3f) != 0) {
-        std::fclose(out);
-        return false;
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    ogg_page page;
-    bool ok = true;
-    const auto writePage = [&] { ok = ok && std::fwrite(page.header, 1, page.header_len, out) == std::size_t(page.header_len) &&
-                                      std::fwrite(page.body, 1, page.body_len, out) == std::size_t(page.body_len); };
-    while (ogg_stream_flush(&stream, &page) != 0)
-        writePage();
-
-    const std::size_t frames = pcm.size() / 2;
-    std::size_t done = 0;
-    bool ended = false;
-    while (!ended) {
-        const std::size_t chunk = std::min<std::size_t>(4096, frames - done);
-        if (chunk == 0) {
-            vorbis_analysis_wrote(&dsp, 0);
-        } else {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(chunk));
-            for (std::size_t i = 0; i < chunk; ++i) {
-                buffer[0][i] = pcm[2 * (done + i)];
-                buffer[1][i] = pcm[2 * (done + i) + 1];
-            }
-            vorbis_analysis_wrote(&dsp, int(chunk));
-            done += chunk;
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0) {
-                    writePage();
-                    if (ogg_page_eos(&page))
-                        ended = true;
-                }
-            }
-        }
-        if (chunk == 0 && !ended) {
-            while (ogg_stream_flush(&stream, &page) != 0)
-                writePage();
-            ended = true;
-        }
-    }
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && ok;
 }
 
