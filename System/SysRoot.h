@@ -8,6 +8,7 @@
  */
 #pragma once
 
+#include "2DControl/CallbackList.h"
 #include "System/Singleton.h"
 
 #include <cstdint>
@@ -52,6 +53,7 @@ public:
     virtual ~CGlobalState();
 
 private:
+    CCallbackList<> m_callbacks;
     std::uint8_t m_flag = 0;
 };
 
