@@ -646,21 +646,31 @@ void CRenderSysD3D::ReleaseStandInBackbuffer()
     m_standIn.reset();
 }
 
+namespace {
+
+// Makes `target` the render target with a viewport of its whole size.
+D3DSURFACE_DESC RenderInto(platform::D3D9Device& device, const std::shared_ptr<platform::D3D9Surface>& target)
+{
+    device.SetRenderTarget(0, target);
+    D3DSURFACE_DESC desc;
+    target->GetDesc(desc);
+    D3DVIEWPORT9 vp;
+    device.GetViewport(vp);
+    if (vp.Width != desc.Width || vp.Height != desc.Height) {
+        vp.Width = desc.Width;
+        vp.Height = desc.Height;
+        device.SetViewport(vp);
+    }
+    return desc;
+}
+
+} // namespace
+
 void CRenderSysD3D::BeginRenderToStandIn()
 {
     if (!m_standIn || !m_device)
         return;
-    const auto level = m_standIn->GetSurfaceLevel(0);
-    m_device->SetRenderTarget(0, level);
-    D3DSURFACE_DESC desc;
-    level->GetDesc(desc);
-    D3DVIEWPORT9 vp;
-    m_device->GetViewport(vp);
-    if (vp.Width != desc.Width || vp.Height != desc.Height) {
-        vp.Width = desc.Width;
-        vp.Height = desc.Height;
-        m_device->SetViewport(vp);
-    }
+    RenderInto(*m_device, m_standIn->GetSurfaceLevel(0));
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
 }
 
@@ -670,16 +680,7 @@ void CRenderSysD3D::EndRenderToStandIn()
         return;
     std::shared_ptr<platform::D3D9Surface> back;
     m_device->GetBackBuffer(back);
-    m_device->SetRenderTarget(0, back);
-    D3DSURFACE_DESC desc;
-    back->GetDesc(desc);
-    D3DVIEWPORT9 vp;
-    m_device->GetViewport(vp);
-    if (vp.Width != desc.Width || vp.Height != desc.Height) {
-        vp.Width = desc.Width;
-        vp.Height = desc.Height;
-        m_device->SetViewport(vp);
-    }
+    const D3DSURFACE_DESC desc = RenderInto(*m_device, back);
     m_device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
     m_device->SetTexture(0, m_standIn);
     DrawFullScreenQuad(desc.Width, desc.Height);

@@ -114,9 +114,8 @@ AudioSound* AudioMixer::CreateSample(const std::string& path, bool loop)
     return Register(std::move(sound));
 }
 
-AudioSound* AudioMixer::CreateStream(const std::string& path, bool loop)
+AudioSound* AudioMixer::RegisterStream(std::unique_ptr<AudioStreamDecoder> decoder, bool loop)
 {
-    auto decoder = OpenStreamFile(path);
     if (!decoder)
         return nullptr;
     auto sound = std::make_unique<AudioSound>();
@@ -129,23 +128,18 @@ AudioSound* AudioMixer::CreateStream(const std::string& path, bool loop)
     return Register(std::move(sound));
 }
 
+AudioSound* AudioMixer::CreateStream(const std::string& path, bool loop)
+{
+    return RegisterStream(OpenStreamFile(path), loop);
+}
+
 AudioSound* AudioMixer::CreateStreamFromMemory(const void* data, std::size_t size, bool loop)
 {
     if (!data || size == 0)
         return nullptr;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     auto copy = std::make_shared<const std::vector<std::uint8_t>>(bytes, bytes + size);
-    auto decoder = OpenStreamMemory(std::move(copy));
-    if (!decoder)
-        return nullptr;
-    auto sound = std::make_unique<AudioSound>();
-    sound->loop = loop;
-    sound->stream = true;
-    sound->rate = decoder->Rate();
-    sound->nativeRate = decoder->Rate();
-    sound->length = decoder->LengthFrames();
-    sound->decoder = std::move(decoder);
-    return Register(std::move(sound));
+    return RegisterStream(OpenStreamMemory(std::move(copy)), loop);
 }
 
 void AudioMixer::ReleaseSound(AudioSound* sound)

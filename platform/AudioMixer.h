@@ -72,6 +72,8 @@ public:
 private:
     struct Voice;
     AudioSound* Register(std::unique_ptr<AudioSound> sound);
+    // A streamed sound over `decoder`; null when there is none.
+    AudioSound* RegisterStream(std::unique_ptr<AudioStreamDecoder> decoder, bool loop);
     Voice* Find(AudioChannel channel);
     const Voice* Find(AudioChannel channel) const;
     void EndVoice(Voice& voice);
