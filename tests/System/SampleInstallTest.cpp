@@ -1,0 +1,125 @@
+// The sample installation as the client reads it: the archive opens with the
+// installation's constants, and what later screens load from it is there and
+// makes sense (cameras that look at the figure, a figure that animates).
+#include "System/ArcFile.h"
+#include "System/Camera.h"
+#include "System/CameraMgr.h"
+#include "System/Hierarchy.h"
+#include "System/Motion.h"
+#include "System/PackFile.h"
+#include "System/ResourceMgr.h"
+#include "System/Timer.h"
+#include "platform/Clock.h"
+#include "platform/InstallConfig.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using testing_support::BuiltProgram;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+std::uint32_t g_now = 0;
+std::uint32_t FakeNow() { return g_now; }
+
+class SampleInstallTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
+            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
+        std::string error;
+        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
+        ASSERT_TRUE(config) << error;
+        platform::SetInstallConfig(*config);
+        CArcFile::StartArc("Datas");
+        ASSERT_TRUE(CArcFile::IsOpen());
+
+        platform::ClockSource source;
+        source.milliseconds = &FakeNow;
+        source.ticks = &FakeNow;
+        platform::SetClockSourceForTesting(source);
+        SetTime(1000);
+    }
+    void TearDown() override
+    {
+        ClearArcFolder();
+        CArcFile::EndArc();
+        platform::SetInstallConfig({});
+        platform::SetClockSourceForTesting(platform::ClockSource{});
+        TempDirTest::TearDown();
+    }
+    void SetTime(std::uint32_t now)
+    {
+        g_now = now;
+        timer.Update();
+    }
+    CFrameTimer timer;
+};
+
+// The figure stands at the origin, its middle about 100 units up.
+void ExpectLooksAtFigure(const CCamera& camera, const char* what)
+{
+    const D3DXVECTOR3 eye = camera.GetEye();
+    D3DXVECTOR3 view = camera.GetTarget() - eye;
+    D3DXVECTOR3 toFigure = D3DXVECTOR3(0, 100, 0) - eye;
+    D3DXVec3Normalize(&view, &view);
+    D3DXVec3Normalize(&toFigure, &toFigure);
+    // Within about 25 degrees of the figure's middle.
+    EXPECT_GT(D3DXVec3Dot(&view, &toFigure), 0.9f) << what;
+}
+
+} // namespace
+
+TEST_F(SampleInstallTest, DanceAndShowCamerasFrameTheFigure)
+{
+    CCameraMgr mgr;
+    mgr.Startup();
+    mgr.LoadCameraSet(6); // "1.cdt"
+    mgr.LoadCameraSet(9); // "showtime.cdt"
+    ASSERT_EQ(mgr.GetMainListSize(), 2u);
+    ASSERT_EQ(mgr.GetMainCount(), 2u);
+    ASSERT_EQ(mgr.GetShowListSize(), 1u);
+
+    // The dance list runs on from one camera to the next.
+    mgr.StartMainCameras();
+    EXPECT_EQ(mgr.GetCurrentCamera(), mgr.GetMainCamera(0));
+    SetTime(1000 + mgr.GetMainCamera(0)->GetDuration());
+    mgr.Update();
+    EXPECT_EQ(mgr.GetMainIndex(), 1u);
+
+    for (std::size_t i = 0; i < mgr.GetMainListSize() + mgr.GetShowListSize(); ++i) {
+        const bool show = i >= mgr.GetMainListSize();
+        CCamera& camera = *(show ? mgr.GetShowCamera(i - mgr.GetMainListSize()) : mgr.GetMainCamera(i));
+        const std::string name = (show ? "show camera " : "dance camera ") + std::to_string(i);
+        EXPECT_FALSE(camera.IsStill()) << name;
+        EXPECT_GE(camera.GetDuration(), 3000u) << name;
+        SetTime(100000);
+        camera.Restart();
+        for (std::uint32_t t = 0; t <= camera.GetDuration(); t += camera.GetDuration() / 4) {
+            SetTime(100000 + t);
+            camera.Update();
+            ExpectLooksAtFigure(camera, (name + " at " + std::to_string(t) + " ms").c_str());
+        }
+    }
+}
+
+TEST_F(SampleInstallTest, FigureSkeletonAndDancesLoad)
+{
+    CResourceMgr resources;
+    CHierarchy* skeleton = resources.LoadHierarchy("Datas/Avatar/avatar.hrc");
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->GetBoneCount(), 13u);
+    for (int i = 1; i <= 3; ++i) {
+        CMotion* dance = resources.LoadMotion("Datas/Avatar/dance" + std::to_string(i) + ".mot");
+        ASSERT_NE(dance, nullptr) << i;
+        EXPECT_GT(dance->GetLength(), 0.0f) << i;
+    }
+    CPackFile body;
+    EXPECT_TRUE(body.Open("Datas/Avatar/body.msh"));
+    EXPECT_GT(body.GetSize(), 0u);
+}
