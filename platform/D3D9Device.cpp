@@ -218,6 +218,23 @@ void D3D9Texture::FillFromImage(const Image& image)
         return;
     std::lock_guard lock(m_mutex);
     const std::uint32_t bpp = BytesPerTexel(m_format);
+    if (bpp == 4 && m_levels.size() == 1) {
+        // One ARGB level: straight into the texels, sparing a second
+        // picture-sized buffer.
+        Level& l = m_levels[0];
+        const std::uint32_t cw = std::min(image.width, l.width), ch = std::min(image.height, l.height);
+        const std::size_t pitch = std::size_t(l.width) * 4;
+        for (std::uint32_t y = 0; y < l.height; ++y) {
+            std::uint8_t* row = l.bytes.data() + y * pitch;
+            const std::size_t copied = y < ch ? std::size_t(cw) * 4 : 0;
+            if (copied)
+                std::memcpy(row, &image.pixels[std::size_t(y) * image.width], copied);
+            std::memset(row + copied, 0, pitch - copied);
+        }
+        l.dirtyTop = 0;
+        l.dirtyBottom = l.height;
+        return;
+    }
     // Level 0 as ARGB, then each lower level as the box average of the one
     // above.
     std::vector<std::uint32_t> argb(std::size_t(m_levels[0].width) * m_levels[0].height, 0);

@@ -308,6 +308,9 @@ private:
     Window* m_window = nullptr;
     std::uint32_t m_behaviour = 0;
     bool m_software = false;
+    // Same-size copies between textures go through glCopyImageSubData, a
+    // plain memory copy where a blit would build and compile a shader.
+    bool m_copyImage = false;
     D3DPRESENT_PARAMETERS m_params;
     D3DCAPS9 m_caps;
     D3D9State m_state;

@@ -487,6 +487,14 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
 
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    GLint major = 0, minor = 0, extensions = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    m_copyImage = major > 4 || (major == 4 && minor >= 3);
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions && !m_copyImage; ++i)
+        m_copyImage = std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i))),
+                                  "GL_ARB_copy_image") == 0;
     m_caps.MaxTextureWidth = std::min<std::uint32_t>(m_caps.MaxTextureWidth, std::uint32_t(maxTexture));
     m_caps.MaxTextureHeight = std::min<std::uint32_t>(m_caps.MaxTextureHeight, std::uint32_t(maxTexture));
 
@@ -809,6 +817,26 @@ D3DRESULT D3D9Device::StretchRect(const std::shared_ptr<D3D9Surface>& source, co
                               : RECT{0, 0, std::int32_t(source->m_desc.Width), std::int32_t(source->m_desc.Height)};
     const RECT d = destRect ? *destRect
                             : RECT{0, 0, std::int32_t(dest->m_desc.Width), std::int32_t(dest->m_desc.Height)};
+    const auto inside = [](const RECT& r, const D3D9Surface& surface) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+               std::uint32_t(r.right) <= surface.m_desc.Width && std::uint32_t(r.bottom) <= surface.m_desc.Height;
+    };
+    if (m_copyImage && s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top &&
+        inside(s, *source) && inside(d, *dest)) {
+        // Every colour texture is RGBA8 on the GL side, so the texels copy
+        // as they are; rows are top-down in both.
+        const auto textureOf = [this](const D3D9Surface& surface, GLint& level) {
+            level = surface.m_kind == D3D9Surface::Kind::TextureLevel ? GLint(surface.m_level) : 0;
+            return surface.m_kind == D3D9Surface::Kind::BackBuffer ? m_backColour : surface.m_texture->m_glTexture;
+        };
+        GLint fromLevel = 0, toLevel = 0;
+        const GLuint fromTexture = textureOf(*source, fromLevel), toTexture = textureOf(*dest, toLevel);
+        if (fromTexture != toTexture || fromLevel != toLevel) {
+            glCopyImageSubData(fromTexture, GL_TEXTURE_2D, fromLevel, s.left, s.top, 0, toTexture, GL_TEXTURE_2D,
+                               toLevel, d.left, d.top, 0, s.right - s.left, s.bottom - s.top, 1);
+            return D3D_OK;
+        }
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     glDisable(GL_SCISSOR_TEST);

@@ -232,6 +232,61 @@ TEST_F(DeviceTest, RenderTargetTextureAndFrameCopies)
     EXPECT_EQ(pixel, 0xFF00FF00u);
 }
 
+// Copies between the back buffer and target textures: same-size rectangles
+// copy texel for texel, anywhere in either surface; a different size scales.
+TEST_F(DeviceTest, StretchRectCopiesAndScalesRectangles)
+{
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    m_device->SetRenderState(D3DRS_ZENABLE, 0);
+    m_device->SetFVF(kScreenFvf);
+    m_device->SetTexture(0, nullptr);
+    std::shared_ptr<platform::D3D9Surface> back;
+    m_device->GetBackBuffer(back);
+    // Back buffer: green, with a red 32x32 square at the top left.
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0);
+    ScreenVertex q[4];
+    Quad(q, 0, 0, 32, 32, 0xFFFF0000);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+
+    std::shared_ptr<platform::D3D9Texture> rt;
+    ASSERT_EQ(m_device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, rt), D3D_OK);
+    const auto level = rt->GetSurfaceLevel(0);
+    m_device->SetRenderTarget(0, level);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0);
+    m_device->SetRenderTarget(0, back);
+
+    // Back (16,16)-(48,48) to texture (8,4)-(40,36): its top-left quarter red.
+    const RECT from{16, 16, 48, 48}, to{8, 4, 40, 36};
+    ASSERT_EQ(m_device->StretchRect(back, &from, level, &to, D3DTEXF_LINEAR), D3D_OK);
+    // The whole back buffer scaled into the texture's bottom-right quarter.
+    const RECT scaled{32, 32, 64, 64};
+    ASSERT_EQ(m_device->StretchRect(back, nullptr, level, &scaled, D3DTEXF_POINT), D3D_OK);
+
+    // The texture drawn 1:1 with point sampling shows what it holds.
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    m_device->SetTexture(0, rt);
+    m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    Quad(q, 0, 0, 64, 64, 0xFFFFFFFF);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    const platform::Image f = Frame();
+    const struct {
+        int x, y;
+        std::uint32_t colour;
+    } cases[] = {
+        {8, 4, 0xFFFF0000},   {23, 19, 0xFFFF0000}, {24, 19, 0xFF00FF00}, {23, 20, 0xFF00FF00},
+        {39, 31, 0xFF00FF00}, {7, 4, 0xFF0000FF},   {8, 3, 0xFF0000FF},   {40, 20, 0xFF0000FF},
+        {20, 36, 0xFF0000FF}, {32, 32, 0xFFFF0000}, {63, 63, 0xFF00FF00}, {2, 60, 0xFF0000FF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.At(c.x, c.y), c.colour) << c.x << "," << c.y;
+
+    // Rectangles beyond either surface are clipped by the scaling path, not
+    // refused.
+    const RECT over{56, 56, 88, 88};
+    EXPECT_EQ(m_device->StretchRect(back, &from, level, &over, D3DTEXF_POINT), D3D_OK);
+}
+
 TEST_F(DeviceTest, UnchangedResourcesAreUploadedOnce)
 {
     std::shared_ptr<platform::D3D9Buffer> vb;
@@ -262,6 +317,47 @@ TEST_F(DeviceTest, UnchangedResourcesAreUploadedOnce)
     EXPECT_EQ(vb->GetUploadCount(), 2u);
     // A draw reaching past the buffer is refused.
     EXPECT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);
+}
+
+// A picture smaller than the texture fills its top-left; every other texel
+// is transparent black, also where an earlier picture was. Lower levels are
+// box averages of the level above.
+TEST(D3D9TextureFill, PictureTopLeftRestClearedLevelsAveraged)
+{
+    const auto texel = [](const std::shared_ptr<platform::D3D9Texture>& t, std::uint32_t level, int x, int y) {
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(t->LockRect(level, locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::uint32_t v = 0;
+        std::memcpy(&v, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        t->UnlockRect(level);
+        return v;
+    };
+    platform::Image full, small;
+    full.width = 4;
+    full.height = 4;
+    full.pixels.assign(16, 0xFFFFFFFF);
+    small.width = 3;
+    small.height = 2;
+    small.pixels = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00, 0x01020304, 0x05060708};
+
+    auto one = platform::D3D9Texture::Create(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    one->FillFromImage(full);
+    one->FillFromImage(small);
+    EXPECT_EQ(texel(one, 0, 0, 0), 0x11223344u);
+    EXPECT_EQ(texel(one, 0, 2, 0), 0x99AABBCCu);
+    EXPECT_EQ(texel(one, 0, 2, 1), 0x05060708u);
+    EXPECT_EQ(texel(one, 0, 3, 0), 0u);
+    EXPECT_EQ(texel(one, 0, 0, 2), 0u);
+    EXPECT_EQ(texel(one, 0, 3, 3), 0u);
+
+    auto chain = platform::D3D9Texture::Create(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    chain->FillFromImage(full);
+    chain->FillFromImage(small);
+    EXPECT_EQ(texel(chain, 0, 1, 1), 0x01020304u);
+    EXPECT_EQ(texel(chain, 0, 3, 1), 0u);
+    // Alpha (0x11 + 0x55 + 0xDD + 0x01) / 4 = 0x51, and so on per channel.
+    EXPECT_EQ(texel(chain, 1, 0, 0), 0x515E6B34u);
+    EXPECT_EQ(texel(chain, 1, 1, 0), 0x272C3035u);
 }
 
 TEST(D3D9Caps, TheDeviceReportsWhatTheEngineDecidesBy)
