@@ -8,7 +8,6 @@
 #include "System/QelException.h"
 #include "System/Timer.h"
 #include "platform/ByteIO.h"
-#include "platform/Clock.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +83,6 @@ const std::vector<std::uint8_t> kStillV3 = Hex(
     "00 00 00 00 00 00 80 3F 00 00 00 00"
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
 
-std::uint32_t g_now = 0;
-std::uint32_t FakeNow() { return g_now; }
-
 bool Near(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = 1e-4f)
 {
     return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
@@ -97,21 +93,16 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        platform::ClockSource source;
-        source.milliseconds = &FakeNow;
-        source.ticks = &FakeNow;
-        platform::SetClockSourceForTesting(source);
         SetTime(1000);
     }
     void TearDown() override
     {
         ClearArcFolder();
-        platform::SetClockSourceForTesting(platform::ClockSource{});
         TempDirTest::TearDown();
     }
     void SetTime(std::uint32_t now)
     {
-        g_now = now;
+        clock.Set(now);
         timer.Update();
     }
     // Files of "Datas\Camera.bin", read from the disk.
@@ -132,6 +123,7 @@ protected:
         return w.Take();
     }
 
+    testing_support::FakeClock clock;
     CFrameTimer timer;
 };
 

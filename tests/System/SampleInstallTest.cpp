@@ -9,7 +9,6 @@
 #include "System/PackFile.h"
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
-#include "platform/Clock.h"
 #include "platform/InstallConfig.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,9 +20,6 @@ using testing_support::BuiltProgram;
 using testing_support::ReadFileBytes;
 
 namespace {
-
-std::uint32_t g_now = 0;
-std::uint32_t FakeNow() { return g_now; }
 
 class SampleInstallTest : public TempDirTest {
 protected:
@@ -38,11 +34,6 @@ protected:
         platform::SetInstallConfig(*config);
         CArcFile::StartArc("Datas");
         ASSERT_TRUE(CArcFile::IsOpen());
-
-        platform::ClockSource source;
-        source.milliseconds = &FakeNow;
-        source.ticks = &FakeNow;
-        platform::SetClockSourceForTesting(source);
         SetTime(1000);
     }
     void TearDown() override
@@ -50,14 +41,14 @@ protected:
         ClearArcFolder();
         CArcFile::EndArc();
         platform::SetInstallConfig({});
-        platform::SetClockSourceForTesting(platform::ClockSource{});
         TempDirTest::TearDown();
     }
     void SetTime(std::uint32_t now)
     {
-        g_now = now;
+        clock.Set(now);
         timer.Update();
     }
+    testing_support::FakeClock clock;
     CFrameTimer timer;
 };
 

@@ -1,31 +1,24 @@
 // The screen effect gauge: glides, sub-range switches and the value shown.
 #include "System/ScreenEffect.h"
 #include "System/Timer.h"
-#include "platform/Clock.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::uint32_t g_now = 0;
-std::uint32_t FakeNow() { return g_now; }
-
 class ScreenEffectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::ClockSource source;
-        source.milliseconds = &FakeNow;
-        source.ticks = &FakeNow;
-        platform::SetClockSourceForTesting(source);
         At(10000);
     }
-    void TearDown() override { platform::SetClockSourceForTesting(platform::ClockSource{}); }
     void At(std::uint32_t now)
     {
-        g_now = now;
+        clock.Set(now);
         timer.Update();
     }
+    testing_support::FakeClock clock;
     CFrameTimer timer;
     const std::int32_t ids[3] = {11, 12, 13};
     const RECT rect{100, 50, 300, 150}; // 200 wide: x0 = -125

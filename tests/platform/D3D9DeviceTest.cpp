@@ -340,21 +340,21 @@ TEST(D3D9TextureFill, PictureTopLeftRestClearedLevelsAveraged)
     small.height = 2;
     small.pixels = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00, 0x01020304, 0x05060708};
 
-    auto one = platform::D3D9Texture::Create(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
-    one->FillFromImage(full);
-    one->FillFromImage(small);
-    EXPECT_EQ(texel(one, 0, 0, 0), 0x11223344u);
-    EXPECT_EQ(texel(one, 0, 2, 0), 0x99AABBCCu);
-    EXPECT_EQ(texel(one, 0, 2, 1), 0x05060708u);
-    EXPECT_EQ(texel(one, 0, 3, 0), 0u);
-    EXPECT_EQ(texel(one, 0, 0, 2), 0u);
-    EXPECT_EQ(texel(one, 0, 3, 3), 0u);
-
-    auto chain = platform::D3D9Texture::Create(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
-    chain->FillFromImage(full);
-    chain->FillFromImage(small);
-    EXPECT_EQ(texel(chain, 0, 1, 1), 0x01020304u);
-    EXPECT_EQ(texel(chain, 0, 3, 1), 0u);
+    // One level and a mip chain take different ways through the fill.
+    std::shared_ptr<platform::D3D9Texture> chain;
+    for (std::uint32_t levels : {1u, 2u}) {
+        auto t = platform::D3D9Texture::Create(4, 4, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+        t->FillFromImage(full);
+        t->FillFromImage(small);
+        const struct {
+            int x, y;
+            std::uint32_t texel;
+        } cases[] = {{0, 0, 0x11223344}, {2, 0, 0x99AABBCC}, {1, 1, 0x01020304}, {2, 1, 0x05060708},
+                     {3, 0, 0},          {0, 2, 0},          {3, 1, 0},          {3, 3, 0}};
+        for (const auto& c : cases)
+            EXPECT_EQ(texel(t, 0, c.x, c.y), c.texel) << levels << " levels, " << c.x << "," << c.y;
+        chain = t;
+    }
     // Alpha (0x11 + 0x55 + 0xDD + 0x01) / 4 = 0x51, and so on per channel.
     EXPECT_EQ(texel(chain, 1, 0, 0), 0x515E6B34u);
     EXPECT_EQ(texel(chain, 1, 1, 0), 0x272C3035u);

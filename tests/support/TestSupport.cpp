@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/Clock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -236,3 +238,24 @@ void TempDirTest::TearDown()
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);
 }
+
+namespace testing_support {
+namespace {
+std::uint32_t g_fakeNow = 0;
+std::uint32_t FakeNow() { return g_fakeNow; }
+} // namespace
+
+FakeClock::FakeClock(std::uint32_t now)
+{
+    g_fakeNow = now;
+    platform::ClockSource source;
+    source.milliseconds = &FakeNow;
+    source.ticks = &FakeNow;
+    platform::SetClockSourceForTesting(source);
+}
+
+FakeClock::~FakeClock() { platform::SetClockSourceForTesting(platform::ClockSource{}); }
+
+void FakeClock::Set(std::uint32_t now) { g_fakeNow = now; }
+
+} // namespace testing_support

@@ -1,7 +1,8 @@
 /*
  * Shared helpers of the test suites: a fresh working directory per test (the
  * program writes its files into the working directory), whole-file reads and
- * writes, and running a child process with a time limit.
+ * writes, running a child process with a time limit, and a clock the test
+ * sets.
  */
 #pragma once
 
@@ -58,6 +59,17 @@ public:
 private:
     int m_pid = -1;
     std::optional<int> m_status;
+};
+
+// The platform's millisecond clock and tick counter held at a value the test
+// sets, for as long as the object lives.
+class FakeClock {
+public:
+    explicit FakeClock(std::uint32_t now = 0);
+    ~FakeClock();
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+    void Set(std::uint32_t now);
 };
 
 } // namespace testing_support
