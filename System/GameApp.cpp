@@ -14,6 +14,7 @@
 #include "game/StateMgr.h"
 #include "platform/FileSystem.h"
 #include "platform/Window.h"
+#include "world/DressTable.h"
 #include "world/EffectSys.h"
 #include "world/MotionMgr.h"
 
@@ -60,7 +61,7 @@ void CGameApp::Init()
     m_renderQueue = std::make_unique<CRenderQueue>();
     m_renderQueue->Reserve();
     (new CMotionMgr)->Load();
-    CDressTable::Load();
+    GetDressTable().Load();
     m_glowFilter = std::make_unique<CGlowFilter>(256, 3);
     m_connectionLostShown = 0;
 }

@@ -1,34 +1,53 @@
 /*
- * The motion library and the dress table. Until the stage work lands the
- * library holds no motions (its built-in list of motion files comes with
- * it) and the dress table no items.
+ * The motion library: 34 numbered groups of body motions for each sex,
+ * loaded once at start-up from "Datas\Motion.bin", and the dance motions
+ * that the song being prepared adds. A non-zero sex argument selects the
+ * men's lists, 0 the women's.
  */
 #pragma once
 
 #include "System/Singleton.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <string>
+#include <vector>
+
+class CMotion;
 
 class CMotionMgr : public TSingleton<CMotionMgr> {
 public:
+    static constexpr int kGroupCount = 34;
+
     CMotionMgr();
     virtual ~CMotionMgr();
+
+    // Fills every group of both sexes from the built-in name lists; a file
+    // that does not load leaves an empty entry in its place.
     void Load();
+
+    // A motion of the group picked with rand(); its list index goes to
+    // `index` when given. Null for a group number outside 0 to 33.
+    CMotion* GetRandomMotion(int group, int sex, int* index = nullptr);
+    // Null past the end of the group.
+    CMotion* GetMotion(int group, std::size_t index, int sex) const;
+    std::size_t GetMotionCount(int group, int sex) const;
+
+    // Loads the name with its first character made 'm' into the men's list
+    // and made 'w' into the women's; the new index.
+    int AddDanceMotion(const char* name);
+    CMotion* GetDanceMotion(int index, int sex) const;
+    void ReleaseDanceMotions();
     void ReleaseAll();
-};
 
-struct SDressEntry {
-    std::string firstFile;
-    std::string secondFile;
-    std::int32_t slotKind = 0;
-};
+private:
+    using Group = std::vector<CMotion*>;
+    const Group* GroupOf(int group, int sex) const;
+    static void LoadGroups(const char* const* names, std::size_t count, std::array<Group, kGroupCount>& groups);
+    static void Release(Group& list);
 
-class CDressTable {
-public:
-    static void Load();
+    std::array<Group, kGroupCount> m_men;
+    std::array<Group, kGroupCount> m_women;
+    Group m_menDances;
+    Group m_womenDances;
 };
-
-// Item id to dress entry; looking up an unknown id inserts an empty entry.
-std::map<std::int32_t, SDressEntry>& GetDressTable();

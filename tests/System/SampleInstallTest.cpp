@@ -1,6 +1,7 @@
 // The sample installation as the client reads it: the archive opens with the
 // installation's constants, and what later screens load from it is there and
-// makes sense (cameras that look at the figure, a figure that animates).
+// makes sense (cameras that look at the figure, a figure that animates, the
+// garments the dress table names, the motion library's common motions).
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
@@ -10,6 +11,8 @@
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
 #include "platform/InstallConfig.h"
+#include "world/DressTable.h"
+#include "world/MotionMgr.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +116,32 @@ TEST_F(SampleInstallTest, FigureSkeletonAndDancesLoad)
     CPackFile body;
     EXPECT_TRUE(body.Open("Datas/Avatar/body.msh"));
     EXPECT_GT(body.GetSize(), 0u);
+}
+
+TEST_F(SampleInstallTest, DressTableNamesGarmentsThatExist)
+{
+    CDressTable table;
+    ASSERT_TRUE(table.Load());
+    const struct {
+        std::int32_t id, kind;
+    } items[] = {{2001, 2}, {3001, 3}, {12001, 102}, {13001, 103}};
+    ASSERT_EQ(table.size(), std::size(items));
+    for (const auto& item : items) {
+        const DressEntry& entry = table[item.id];
+        EXPECT_EQ(entry.kind, item.kind) << item.id;
+        SetArcFolder("Datas\\Avatar.bin");
+        CPackFile mesh;
+        EXPECT_TRUE(mesh.Open(entry.modelFile)) << entry.modelFile;
+    }
+}
+
+TEST_F(SampleInstallTest, MotionLibraryFindsTheRestWinAndWalk)
+{
+    CResourceMgr resources;
+    CMotionMgr motions;
+    motions.Load();
+    for (int sex : {0, 1})
+        for (int group : {0, 5, 6})
+            EXPECT_NE(motions.GetMotion(group, 0, sex), nullptr) << group << "/" << sex;
+    motions.ReleaseAll();
 }

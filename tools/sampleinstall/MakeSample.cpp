@@ -1,6 +1,7 @@
 // Writes the generated part of the sample installation: the files that go
 // into the "Datas" archive (pictures drawn here, picture folder tables, the
-// sample figure, camera lists and paths). The
+// sample figure with its garments and the dress table, motions of the
+// motion library, camera lists and paths). The
 // packing into the archive and the installation's own files are the build's
 // next steps (see this folder's CMakeLists.txt).
 #include "platform/ByteIO.h"
@@ -10,11 +11,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::vector<std::uint8_t> Text(const char* text) { return {text, text + std::strlen(text)}; }
 
 bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
@@ -60,7 +64,7 @@ const char* const kCommonPictureFolders[] = {
 
 } // namespace
 
-// The sample figure: skeleton, body and three dances.
+// The sample figure: skeleton, body, three dances and two garments.
 bool WriteSampleAvatar(const std::filesystem::path& datas)
 {
     const std::filesystem::path folder = datas / "Avatar";
@@ -69,6 +73,39 @@ bool WriteSampleAvatar(const std::filesystem::path& datas)
     const auto dances = modelgen::SampleDances();
     for (std::size_t i = 0; i < dances.size(); ++i)
         ok = ok && WriteFile(folder / ("dance" + std::to_string(i + 1) + ".mot"), modelgen::WriteMot(dances[i]));
+
+    // Two garments over the body, the same cut for men and women, and the
+    // dress table that names them.
+    using modelgen::BoxDesc;
+    const std::vector<BoxDesc> coat = {{modelgen::kSpine, 0, 22, 0, 40, 46, 24},
+                                       {modelgen::kLUpperArm, 0, -13, 0, 12, 30, 12},
+                                       {modelgen::kRUpperArm, 0, -13, 0, 12, 30, 12}};
+    const std::vector<BoxDesc> pants = {{modelgen::kPelvis, 0, 2, 0, 36, 18, 22},
+                                        {modelgen::kLThigh, 0, -22, 0, 16, 47, 16},
+                                        {modelgen::kRThigh, 0, -22, 0, 16, 47, 16}};
+    for (const char* sex : {"man", "woman"}) {
+        ok = ok && WriteFile(folder / ("sample_" + std::string(sex) + "_coat.msh"), modelgen::WriteBoxMsh(coat, "", 0));
+        ok = ok && WriteFile(folder / ("sample_" + std::string(sex) + "_pant.msh"), modelgen::WriteBoxMsh(pants, "", 0));
+    }
+    return ok && WriteFile(datas / "dress.txt", Text("2001 sample_man_coat.msh\r\n"
+                                                      "3001 sample_man_pant.msh\r\n"
+                                                      "12001 sample_woman_coat.msh\r\n"
+                                                      "13001 sample_woman_pant.msh\r\n"));
+}
+
+// A few motions of the library for the sample figure: the rest, the win and
+// the walk of both sexes.
+bool WriteSampleMotions(const std::filesystem::path& datas)
+{
+    const auto dances = modelgen::SampleDances();
+    const struct {
+        const char* name;
+        std::size_t dance;
+    } motions[] = {{"mrest0067.mot", 1}, {"wrest0056.mot", 1}, {"mwin0001.mot", 0},
+                   {"wwin0002.mot", 0},  {"mwalk0001.mot", 2}, {"wwalk0001.mot", 2}};
+    bool ok = true;
+    for (const auto& m : motions)
+        ok = ok && WriteFile(datas / "Motion" / m.name, modelgen::WriteMot(dances[m.dance]));
     return ok;
 }
 
@@ -142,6 +179,7 @@ int main(int argc, char** argv)
             ok = ok && WriteFile(datas / "UI" / folder / table, {});
     }
     ok = ok && WriteSampleAvatar(datas);
+    ok = ok && WriteSampleMotions(datas);
     ok = ok && WriteSampleCameras(datas);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,117 @@
+// The motion library: its built-in groups, picks, the dance motions added
+// for a song, and the references it holds on shared motions.
+#include "world/MotionMgr.h"
+
+#include "System/ArcFile.h"
+#include "System/Motion.h"
+#include "System/ResourceMgr.h"
+#include "tests/System/SkeletonTestData.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using testing_support::WriteFileBytes;
+
+namespace {
+
+class MotionMgrTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        std::filesystem::create_directories("Datas/Motion");
+        // Some of the library's files; the others are missing.
+        for (const char* name : {"mrest0067.mot", "wrest0056.mot", "mrest0004.mot", "mwalk0001.mot",
+                                 "mdance0001.mot", "wdance0001.mot"}) {
+            const auto bytes = skeleton_test::LinearMot(10);
+            WriteFileBytes(std::string("Datas/Motion/") + name, std::string(bytes.begin(), bytes.end()));
+        }
+        resources = std::make_unique<CResourceMgr>();
+        motions = std::make_unique<CMotionMgr>();
+        motions->Load();
+    }
+    void TearDown() override
+    {
+        motions.reset();
+        resources.reset();
+        ClearArcFolder();
+        TempDirTest::TearDown();
+    }
+    std::unique_ptr<CResourceMgr> resources;
+    std::unique_ptr<CMotionMgr> motions;
+};
+
+} // namespace
+
+TEST_F(MotionMgrTest, GroupsHoldTheBuiltInListsMissingFilesAsEmptyEntries)
+{
+    EXPECT_EQ(CMotionMgr::GetInstance(), motions.get());
+    EXPECT_EQ(GetArcFolder(), "");
+    const struct {
+        int group, sex;
+        std::size_t count;
+    } sizes[] = {{0, 1, 1}, {0, 0, 1}, {1, 1, 10}, {2, 0, 8}, {3, 1, 3}, {3, 0, 5},
+                 {24, 1, 8}, {25, 0, 8}, {26, 1, 1}, {33, 1, 12}, {33, 0, 12}};
+    for (const auto& s : sizes)
+        EXPECT_EQ(motions->GetMotionCount(s.group, s.sex), s.count) << s.group << "/" << s.sex;
+
+    EXPECT_NE(motions->GetMotion(0, 0, 1), nullptr);
+    EXPECT_NE(motions->GetMotion(0, 0, 0), nullptr);
+    EXPECT_NE(motions->GetMotion(0, 0, 1), motions->GetMotion(0, 0, 0));
+    EXPECT_NE(motions->GetMotion(6, 0, 1), nullptr);  // mwalk0001
+    EXPECT_EQ(motions->GetMotion(6, 0, 0), nullptr);  // wwalk0001 is missing
+    EXPECT_EQ(motions->GetMotion(1, 10, 1), nullptr); // past the end
+    // One file in two groups is one shared motion.
+    EXPECT_EQ(motions->GetMotion(4, 0, 1), motions->GetMotion(9, 1, 1));
+    EXPECT_EQ(motions->GetMotion(4, 0, 1)->GetRefCount(), 2);
+    // Group numbers outside the table give nothing rather than a stray read.
+    EXPECT_EQ(motions->GetMotionCount(34, 1), 0u);
+    EXPECT_EQ(motions->GetRandomMotion(-1, 1), nullptr);
+}
+
+TEST_F(MotionMgrTest, RandomPicksStayInTheGroup)
+{
+    std::srand(7);
+    int index = -1;
+    EXPECT_EQ(motions->GetRandomMotion(0, 1, &index), motions->GetMotion(0, 0, 1));
+    EXPECT_EQ(index, 0);
+    for (int i = 0; i < 50; ++i) {
+        index = -1;
+        CMotion* picked = motions->GetRandomMotion(33, 0, &index);
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, 12);
+        EXPECT_EQ(picked, motions->GetMotion(33, std::size_t(index), 0));
+    }
+}
+
+TEST_F(MotionMgrTest, DanceMotionsLoadBothSexesAndReleaseTheirReferences)
+{
+    SetArcFolder("Datas\\Motion.bin");
+    EXPECT_EQ(motions->AddDanceMotion("?dance0001.mot"), 0);
+    EXPECT_EQ(motions->AddDanceMotion("xdance0001.mot"), 1);
+    CMotion* men = motions->GetDanceMotion(0, 1);
+    CMotion* women = motions->GetDanceMotion(0, 0);
+    ASSERT_NE(men, nullptr);
+    ASSERT_NE(women, nullptr);
+    EXPECT_NE(men, women);
+    EXPECT_EQ(motions->GetDanceMotion(1, 1), men);
+    EXPECT_EQ(men->GetRefCount(), 2);
+    EXPECT_EQ(motions->AddDanceMotion("?nothing.mot"), 2);
+    EXPECT_EQ(motions->GetDanceMotion(2, 1), nullptr);
+    EXPECT_EQ(motions->GetDanceMotion(3, 1), nullptr);
+
+    motions->ReleaseDanceMotions();
+    EXPECT_FALSE(resources->IsCached("mdance0001.mot"));
+    EXPECT_FALSE(resources->IsCached("wdance0001.mot"));
+    EXPECT_EQ(motions->GetDanceMotion(0, 1), nullptr);
+    EXPECT_EQ(motions->AddDanceMotion("?dance0001.mot"), 0);
+
+    motions->ReleaseAll();
+    for (const char* name : {"mrest0067.mot", "wrest0056.mot", "mrest0004.mot", "mdance0001.mot"})
+        EXPECT_FALSE(resources->IsCached(name)) << name;
+    EXPECT_EQ(motions->GetMotionCount(0, 1), 0u);
+}
