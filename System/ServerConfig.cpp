@@ -4,7 +4,7 @@
 #include "Lerko/Msg.h"
 #include "System/GameConfig.h"
 #include "System/LogMgr.h"
-#include "game/GameData.h"
+#include "game/SongMgr.h"
 #include "platform/ByteIO.h"
 #include "platform/FileSystem.h"
 #include "platform/InstallConfig.h"
@@ -165,14 +165,14 @@ void CGameConfig::ApplySongFlags(std::int32_t index, std::uint32_t marks)
         return;
     auto mark = [&](std::vector<SongEntry>& list) {
         for (SongEntry& song : list) {
-            if (song.id % 10000 == index + 1) {
-                song.newMark = static_cast<std::uint8_t>(marks);
-                song.hotMark = static_cast<std::uint8_t>(marks >> 8);
-                song.recommendedMark = static_cast<std::uint8_t>(marks >> 16);
+            if (song.songId % 10000 == index + 1) {
+                song.markNew = static_cast<std::uint8_t>(marks);
+                song.markHot = static_cast<std::uint8_t>(marks >> 8);
+                song.markRecommended = static_cast<std::uint8_t>(marks >> 16);
             }
         }
     };
-    mark(songs->m_allSongs);
-    for (auto& group : songs->m_groupSongs)
-        mark(group);
+    mark(songs->allSongs);
+    mark(songs->keyboardSongs);
+    mark(songs->matSongs);
 }

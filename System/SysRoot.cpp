@@ -15,6 +15,7 @@
 #include "System/UIPicMgr.h"
 #include "System/WindowWnd.h"
 #include "game/GameData.h"
+#include "game/SongMgr.h"
 #include "game/GameNetHandler.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"

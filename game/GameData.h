@@ -8,9 +8,7 @@
 
 #include "System/Singleton.h"
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 class CObjectCache : public TSingleton<CObjectCache> {
 public:
@@ -30,29 +28,6 @@ public:
 class CFamilyInfo : public TSingleton<CFamilyInfo> {
 public:
     virtual ~CFamilyInfo();
-};
-
-// One song of the song list; only what the server configuration marks.
-struct SongEntry {
-    std::int32_t id = 0;  // id % 10000 - 1 is the song index
-    std::uint8_t newMark = 0;
-    std::uint8_t hotMark = 0;
-    std::uint8_t recommendedMark = 0;
-};
-
-class CSongMgr : public TSingleton<CSongMgr> {
-public:
-    virtual ~CSongMgr();
-    // Loads the song list, then the stored server configuration.
-    void Init();
-    // The indices into m_allSongs of the songs marked new, hot, recommended.
-    void RebuildMarkLists();
-
-    std::vector<SongEntry> m_allSongs;
-    std::array<std::vector<SongEntry>, 2> m_groupSongs;
-    std::vector<std::int32_t> m_newList;
-    std::vector<std::int32_t> m_hotList;
-    std::vector<std::int32_t> m_recommendedList;
 };
 
 class CRoomState : public TSingleton<CRoomState> {

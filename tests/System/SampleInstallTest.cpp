@@ -1,7 +1,8 @@
 // The sample installation as the client reads it: the archive opens with the
 // installation's constants, and what later screens load from it is there and
 // makes sense (cameras that look at the figure, a figure that animates, the
-// garments the dress table names, the motion library's common motions).
+// garments the dress table names, the motion library's common motions, the
+// songs of the song list).
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
@@ -11,6 +12,7 @@
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
 #include "platform/InstallConfig.h"
+#include "game/SongMgr.h"
 #include "world/DressTable.h"
 #include "world/MotionMgr.h"
 #include "tests/support/TestSupport.h"
@@ -132,6 +134,24 @@ TEST_F(SampleInstallTest, DressTableNamesGarmentsThatExist)
         SetArcFolder("Datas\\Avatar.bin");
         CPackFile mesh;
         EXPECT_TRUE(mesh.Open(entry.modelFile)) << entry.modelFile;
+    }
+}
+
+TEST_F(SampleInstallTest, SongListNamesTheSongsOfTheMusicFolder)
+{
+    std::filesystem::copy(BuiltProgram("install") / "music", Dir() / "music");
+    CSongMgr songs;
+    ASSERT_TRUE(songs.Load());
+    ASSERT_EQ(songs.keyboardCount, 2);
+    ASSERT_EQ(songs.matCount, 2);
+    for (int list : {0, 1}) {
+        for (std::int32_t position : {0, 1}) {
+            SongEntry entry;
+            songs.GetSong(position, entry, list);
+            EXPECT_EQ(entry.songId % 10000 - 1, position) << entry.FileNameText();
+            EXPECT_EQ(songs.IsFilePresent(position, list), 1u) << entry.FileNameText();
+            EXPECT_EQ(entry.length[0], 12) << entry.FileNameText();
+        }
     }
 }
 

@@ -1,9 +1,14 @@
 // Writes the sample installation's songs: short Ogg Vorbis pieces
-// synthesised here (a beat and a melody), into the "music" folder.
+// synthesised here (a beat and a melody), into the "music" folder, and the
+// song list "Songlist.dat" that names each of them for the keyboard and the
+// dance mat.
 #include "tools/oggwriter/OggWriter.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +59,46 @@ bool WriteOgg(const std::filesystem::path& path, const std::vector<float>& pcm)
     return std::fclose(out) == 0 && ok;
 }
 
+// One 756-byte song entry; the fields the sample sets, the rest zero.
+struct ListEntry {
+    std::string fileName;
+    std::int32_t group;
+    std::int32_t songId;
+    std::string caption;
+    std::int32_t seconds;
+};
+
+void Put(std::vector<std::uint8_t>& entry, std::size_t offset, const void* bytes, std::size_t n)
+{
+    std::memcpy(entry.data() + offset, bytes, n);
+}
+
+void PutI32(std::vector<std::uint8_t>& entry, std::size_t offset, std::int32_t v)
+{
+    const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+    Put(entry, offset, b, 4);
+}
+
+std::vector<std::uint8_t> SongList(const std::vector<ListEntry>& entries)
+{
+    std::vector<std::uint8_t> file = {std::uint8_t(entries.size()), std::uint8_t(entries.size() >> 8)};
+    for (const ListEntry& e : entries) {
+        std::vector<std::uint8_t> entry(756, 0);
+        Put(entry, 0, e.fileName.c_str(), std::min<std::size_t>(e.fileName.size(), 63));
+        Put(entry, 588, e.caption.c_str(), std::min<std::size_t>(e.caption.size(), 99));
+        PutI32(entry, 452, e.group);
+        PutI32(entry, 456, e.songId);
+        for (int d = 0; d < 3; ++d) {
+            const std::uint8_t level[2] = {std::uint8_t(d + 1), 0};
+            Put(entry, 476 + 2 * d, level, 2);
+            PutI32(entry, 688 + 4 * d, e.seconds);
+            PutI32(entry, 728 + 4 * d, e.seconds);
+        }
+        file.insert(file.end(), entry.begin(), entry.end());
+    }
+    return file;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,6 +119,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "mksongs: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    // Keyboard charts end in "K.gn" (group 1), dance-mat charts in "T.gn";
+    // song id 10001 is the first song of its list.
+    const auto list = SongList({{"sample01K.gn", 1, 10001, "Sample 01", 12},
+                                {"sample02K.gn", 1, 10002, "Sample 02", 12},
+                                {"sample01T.gn", 2, 10001, "Sample 01", 12},
+                                {"sample02T.gn", 2, 10002, "Sample 02", 12}});
+    const auto listPath = dir / "Songlist.dat";
+    std::FILE* out = std::fopen(listPath.c_str(), "wb");
+    const bool written = out && std::fwrite(list.data(), 1, list.size(), out) == list.size();
+    if (!out || std::fclose(out) != 0 || !written) {
+        std::fprintf(stderr, "mksongs: cannot write %s\n", listPath.c_str());
+        return 1;
     }
     return 0;
 }

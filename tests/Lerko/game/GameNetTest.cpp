@@ -4,6 +4,7 @@
 #include "System/GlowFilter.h"
 #include "System/InputMap.h"
 #include "game/GameData.h"
+#include "game/SongMgr.h"
 #include "game/GameNetHandler.h"
 #include "platform/ByteIO.h"
 #include "platform/InstallConfig.h"
@@ -180,9 +181,17 @@ protected:
     {
         GameNetTest::SetUp();
         songs_ = std::make_unique<CSongMgr>();
-        songs_->m_allSongs = {{10005, 0, 0, 0}, {20006, 9, 9, 9}, {7, 0, 0, 0}};
-        songs_->m_groupSongs[0] = {{10005, 0, 0, 0}};
-        songs_->m_groupSongs[1] = {{30005, 0, 0, 0}, {8, 0, 0, 0}};
+        // Keyboard songs are group 1, dance-mat songs any other group.
+        const auto song = [](std::int32_t id, std::int32_t group, std::uint8_t marks) {
+            SongEntry e;
+            e.songId = id;
+            e.group = group;
+            e.markNew = e.markHot = e.markRecommended = marks;
+            return e;
+        };
+        songs_->allSongs = {song(10005, 1, 0), song(20006, 1, 9), song(7, 2, 0)};
+        songs_->keyboardSongs = {song(10005, 1, 0)};
+        songs_->matSongs = {song(30005, 2, 0), song(8, 2, 0)};
     }
     void TearDown() override
     {
@@ -217,15 +226,22 @@ TEST_F(ServerConfigTest, AssembledFromPiecesSavedAndLoaded)
     EXPECT_EQ(config_->m_songGroups[2][0], (std::vector<std::int32_t>{100}));
     EXPECT_EQ(config_->m_songGroups[3][0], (std::vector<std::int32_t>{101}));
     // Index 4 marks id % 10000 == 5 in all three lists; 0x01000000 marks nothing.
-    EXPECT_EQ(songs_->m_allSongs[0].newMark, 1);
-    EXPECT_EQ(songs_->m_allSongs[0].hotMark, 2);
-    EXPECT_EQ(songs_->m_allSongs[0].recommendedMark, 3);
-    EXPECT_EQ(songs_->m_groupSongs[0][0].recommendedMark, 3);
-    EXPECT_EQ(songs_->m_groupSongs[1][0].newMark, 1);
-    EXPECT_EQ(songs_->m_allSongs[1].newMark, 0);
-    EXPECT_EQ(songs_->m_allSongs[2].hotMark, 1);
-    EXPECT_EQ(songs_->m_newList, (std::vector<std::int32_t>{0}));
-    EXPECT_EQ(songs_->m_hotList, (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(songs_->allSongs[0].markNew, 1);
+    EXPECT_EQ(songs_->allSongs[0].markHot, 2);
+    EXPECT_EQ(songs_->allSongs[0].markRecommended, 3);
+    EXPECT_EQ(songs_->keyboardSongs[0].markRecommended, 3);
+    EXPECT_EQ(songs_->matSongs[0].markNew, 1);
+    EXPECT_EQ(songs_->allSongs[1].markNew, 0);
+    EXPECT_EQ(songs_->allSongs[2].markHot, 1);
+    // The mark lists hold group-list positions: id 10005 is keyboard song 4,
+    // id 7 dance-mat song 6.
+    SongEntry marked;
+    ASSERT_EQ(songs_->GetNewCount(1), 1u);
+    EXPECT_EQ(songs_->GetNewSong(0, marked, 1), 4);
+    EXPECT_EQ(songs_->GetNewCount(0), 0u);
+    ASSERT_EQ(songs_->GetHotCount(0), 1u);
+    EXPECT_EQ(songs_->GetHotSong(0, marked, 0), 6);
+    EXPECT_EQ(songs_->GetRecommendCount(1), 1u);
 
     // A second block replaces the first; reading again without one changes nothing.
     config_->LoadServerConfig();
