@@ -1,6 +1,14 @@
 #include "2DControl/QelUIMgr.h"
 
 #include "System/Render2D.h"
+#include "System/RenderSysD3D.h"
+#include "game/Banner.h"
+
+
+namespace {
+constexpr float kScreenWidth = 800, kScreenHeight = 600;
+constexpr float kBandDepth = 1024;
+} // namespace
 
 CQelUIMgr::CQelUIMgr() = default;
 CQelUIMgr::~CQelUIMgr() { Shutdown(); }
@@ -20,7 +28,43 @@ void CQelUIMgr::Shutdown()
 void CQelUIMgr::Update() {}
 void CQelUIMgr::RenderBackground() {}
 void CQelUIMgr::RenderPanels() {}
-void CQelUIMgr::Render() {}
+void CQelUIMgr::Begin2D(int band)
+{
+    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    if (!render)
+        return;
+    render->SetViewMatrix(D3DXMATRIX());
+    D3DXMatrixOrthoOffCenterLH(&m_projection, 0, kScreenWidth, kScreenHeight, 0, -kBandDepth * float(band),
+                               -kBandDepth * float(band) + kBandDepth);
+    render->SetProjectionMatrix(&m_projection);
+    render->SetLighting(false);
+    render->SetDepth(false, false);
+    render->SetAlphaTest(kCmpAlways, 0);
+    render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
+    render->SetTextureAddress(0, kAddressClamp);
+    if (m_render2D) {
+        m_render2D->SetBatching(false);
+        m_render2D->Reset();
+    }
+}
+
+void CQelUIMgr::End2D()
+{
+    if (m_render2D)
+        m_render2D->Flush();
+    if (CRenderSysD3D* render = CRenderSysD3D::GetInstance())
+        render->SetTextureAddress(0, kAddressWrap);
+}
+
+void CQelUIMgr::Render()
+{
+    Begin2D(0);
+    if (CBulletinBoard* board = CBulletinBoard::GetInstance())
+        board->Draw();
+    if (CBanner* banner = CBanner::GetInstance())
+        banner->Draw();
+    End2D();
+}
 void CQelUIMgr::RenderFade() {}
 void CQelUIMgr::HandleInput(const InputEvent&) {}
 

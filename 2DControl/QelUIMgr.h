@@ -1,14 +1,16 @@
 /*
  * The UI manager. It owns the 2D renderer (made by Initialize, once the
- * render system runs). Until the toolkit lands it holds no screens and draws
- * nothing; of its dialog layer and message box it keeps only what the
- * engine asks of them (whether a box is up, its type and text), so that the
- * frame's behaviour around them holds.
+ * render system runs). Until the toolkit lands it holds no screens: its 2D
+ * pass after the screen's drawing draws only the bulletin board and the
+ * banner. Of its dialog layer and message box it keeps only what the engine
+ * asks of them (whether a box is up, its type and text), so that the frame's
+ * behaviour around them holds.
  */
 #pragma once
 
 #include "2DControl/CallbackList.h"
 #include "System/Singleton.h"
+#include "platform/D3DXMath.h"
 
 #include <memory>
 #include <string>
@@ -53,6 +55,12 @@ public:
     void PressMessageBoxButton(int result);
 
 private:
+    // The 2D pass set-up: identity view, an 800x600 orthographic projection
+    // with y down in the depth band given, 2D states, immediate drawing.
+    void Begin2D(int band);
+    // Flushes the 2D renderer and puts stage 0 back to wrapping.
+    void End2D();
+
     // Every screen, dialog and control draws through it.
     std::unique_ptr<CRender2D> m_render2D;
     bool m_messageBoxShown = false;
@@ -60,4 +68,6 @@ private:
     int m_messageBoxesCreated = 0;
     std::string m_messageBoxText;
     CCallbackList<int> m_messageBoxResult;
+    // The projection of the last 2D pass.
+    D3DXMATRIX m_projection;
 };

@@ -14,6 +14,7 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "System/WindowWnd.h"
+#include "game/Banner.h"
 #include "game/GameData.h"
 #include "game/SongMgr.h"
 #include "game/GameNetHandler.h"

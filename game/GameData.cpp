@@ -11,11 +11,4 @@ CChatHelper::~CChatHelper() = default;
 CChannelList::~CChannelList() = default;
 CFriendNoticeQueue::~CFriendNoticeQueue() = default;
 CMailList::~CMailList() = default;
-CBulletinBoard::~CBulletinBoard() = default;
-CBanner::~CBanner() = default;
 
-void CBulletinBoard::Init() {}
-void CBulletinBoard::Draw() {}
-void CBanner::Init() {}
-void CBanner::Draw() {}
-void CBanner::Shutdown() {}

@@ -55,17 +55,3 @@ public:
     virtual ~CMailList();
 };
 
-class CBulletinBoard : public TSingleton<CBulletinBoard> {
-public:
-    virtual ~CBulletinBoard();
-    void Init();
-    void Draw();
-};
-
-class CBanner : public TSingleton<CBanner> {
-public:
-    virtual ~CBanner();
-    void Init();
-    void Draw();
-    void Shutdown();
-};

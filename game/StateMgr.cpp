@@ -1,7 +1,18 @@
 #include "game/StateMgr.h"
 
 #include "2DControl/QelUIMgr.h"
+#include "Lerko/Msg.h"
+#include "game/Banner.h"
 #include "game/GameNetHandler.h"
+#include "platform/Gbk.h"
+
+#include <string>
+
+namespace {
+constexpr std::uint16_t kBulletinMsg = 2016, kBannerMsg = 2055;
+// Longest notice text; a longer one is cut.
+constexpr std::size_t kMaxNotice = 1023;
+} // namespace
 
 CStateMgr::CStateMgr() = default;
 CStateMgr::~CStateMgr() = default;
@@ -37,4 +48,23 @@ void CStateMgr::Update()
 
 void CStateMgr::Render() {}
 void CStateMgr::DestroyStates() {}
-void CStateMgr::OnMessage(CMsg&) {}
+void CStateMgr::OnMessage(CMsg& message)
+{
+    // The shared-data step of the routing; the room state and the screens
+    // take their share once they exist.
+    switch (message.GetID()) {
+    case kBulletinMsg: {
+        std::string notice;
+        message.ReadString(notice);
+        if (CBulletinBoard* board = CBulletinBoard::GetInstance())
+            board->Show(std::string(gbk::CutAt(notice, kMaxNotice)));
+        break;
+    }
+    case kBannerMsg:
+        if (CBanner* banner = CBanner::GetInstance())
+            banner->OnMessage(message);
+        break;
+    default:
+        break;
+    }
+}

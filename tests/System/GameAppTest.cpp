@@ -108,11 +108,14 @@ TEST_F(GameAppTest, OneTickRunsItsStepsInTheFrameOrder)
         "CEffectSys::Render 2", "CQelUIMgr::RenderFade", "CRenderSysD3D::EndScene", "screenshot"};
     EXPECT_EQ(g_steps, expected);
     // What reached the render system, in order (no camera manager here, so
-    // no transforms are set; the render queue's own state calls lie between
-    // the stand-in and the frame's blend and alpha test).
+    // no camera transforms are set; the render queue's own state calls lie
+    // between the stand-in and the frame's blend and alpha test; the UI
+    // manager's 2D pass sets its own view, projection and states between
+    // the two depth clears).
     const std::vector<std::string> head = {"present", "begin", "stand-in"};
-    const std::vector<std::string> tail = {"blend 4 5",        "alpha test 1 0",   "back buffer", "clear 2 1.000000",
-                                           "clear 2 1.000000", "blend 4 5",        "alpha test 1 0", "end"};
+    const std::vector<std::string> tail = {"blend 4 5",        "alpha test 1 0", "back buffer", "clear 2 1.000000",
+                                           "view",             "projection",     "alpha test 1 0", "blend 4 5",
+                                           "clear 2 1.000000", "blend 4 5",      "alpha test 1 0", "end"};
     ASSERT_GE(render.calls.size(), head.size() + tail.size());
     EXPECT_TRUE(std::equal(head.begin(), head.end(), render.calls.begin()));
     EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), render.calls.rbegin())) << ::testing::PrintToString(render.calls);

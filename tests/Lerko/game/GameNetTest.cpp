@@ -1,11 +1,14 @@
 #include "Lerko/DesCrypt.h"
 #include "Lerko/Msg.h"
+#include "System/FontMgr.h"
 #include "System/GameConfig.h"
 #include "System/GlowFilter.h"
 #include "System/InputMap.h"
+#include "System/Timer.h"
+#include "game/Banner.h"
 #include "game/GameData.h"
-#include "game/SongMgr.h"
 #include "game/GameNetHandler.h"
+#include "game/SongMgr.h"
 #include "platform/ByteIO.h"
 #include "platform/InstallConfig.h"
 #include "tests/Lerko/LerkoTestUtil.h"
@@ -90,6 +93,54 @@ TEST_F(GameNetTest, ConnectNeedsListsAndTriesAnotherEntry)
     net_->Update();
     EXPECT_FALSE(net_->HasKey());
     EXPECT_FALSE(net_->Connect(0, 0, nullptr, &ports_));
+}
+
+// A banner that the local player sent reports its end to the server once,
+// with no payload.
+TEST_F(GameNetTest, OwnBannerReportsItsEndOnce)
+{
+    // The client's own marker 2099 comes between the two banners.
+    ScriptServer server("key\nexpect 2068 plain\nsend 8 plain\nexpect 2099 any\nexpect 2056 any\nsend 9 plain\n");
+    ConnectTo(server);
+    ASSERT_TRUE(Pump([this] { return Received(8); }));
+
+    // The banners run on a clock of their own, minutes ahead; the handler is
+    // not updated meanwhile (it would send its keep-alive).
+    testing_support::FakeClock clock(1000);
+    CFrameTimer frame;
+    CNormalTimer game;
+    CFontMgr fonts;
+    fonts.SetFactory(new CFontFactoryD3DWin);
+    fonts.InitDefaultFont();
+    ASSERT_NE(fonts.GetFontObject(0), nullptr) << "no CJK font installed";
+    CBanner banner;
+    banner.Init();
+    const auto runBanner = [&](std::uint8_t own) {
+        banner.ownBannerPending = own;
+        banner.Show("banner");
+        ASSERT_EQ(banner.shown, 1);
+        for (std::uint32_t now = 0; banner.shown && now < 600000;) {
+            now += 1000;
+            clock.Set(1000 + now);
+            frame.Tick();
+            game.Update();
+            banner.Draw();
+        }
+        EXPECT_EQ(banner.shown, 0);
+        EXPECT_EQ(banner.ownBannerPending, 0);
+    };
+    // A banner of somebody else ends without a report, so the server sees
+    // the marker next and then the report of the player's own banner.
+    runBanner(0);
+    CMsg marker;
+    marker.ID(2099);
+    ASSERT_TRUE(net_->Send(&marker, false, 0));
+    runBanner(1);
+    const bool answered = Pump([this] { return Received(9); });
+    const auto result = server.Finish();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(result.ok) << result.message;
+    fonts.Shutdown();
 }
 
 // The option bytes of 2039 for the defaults with full screen on.
