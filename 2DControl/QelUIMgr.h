@@ -40,6 +40,8 @@ public:
     // No layout empties the layer.
     void CreateDialogScreen(const char* layout);
     void CreatePopMenu(const char* layout);
+    // A new screen has taken over; nothing to do in the toolkit.
+    void OnFocusReset() {}
 
     // The message box: type 1 has one Close button.
     void CreateMessageBox(int type, int flag);

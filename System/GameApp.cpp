@@ -128,7 +128,7 @@ void CGameApp::UpdatePass()
 void CGameApp::CheckConnectionLost()
 {
     CGameNetHandler* net = CGameNetHandler::GetInstance();
-    if (!m_stateMgr || !net || m_connectionLostShown || !ReportsLostConnection(m_stateMgr->GetCurrentNumber()) ||
+    if (!m_stateMgr || !net || m_connectionLostShown || !ReportsLostConnection(m_stateMgr->GetCurrentStateId()) ||
         net->IsConnected() || m_stateMgr->IsBusy())
         return;
     m_connectionLostShown = 1;

@@ -715,3 +715,45 @@ void CRenderSysD3D::SetBlendOp(std::int32_t code)
     if (m_device)
         m_device->SetRenderState(D3DRS_BLENDOP, MapBlendOpCode(code));
 }
+
+void DrawScreenQuad(float left, float top, float right, float bottom, D3DCOLOR colour, TextureHandle texture,
+                    float u, float v)
+{
+    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    CHwBufferMgr* buffers = CHwBufferMgr::GetInstance();
+    platform::D3D9Device* device = render ? render->GetDevice() : nullptr;
+    if (!device || !buffers)
+        return;
+    CHwVtxBufferD3D* vb = buffers->GetDynamicVB(SVertexScreenTex::s_format);
+    std::uint32_t first = 0;
+    auto* quad = vb ? static_cast<SVertexScreenTex*>(vb->LockAppend(first, 4)) : nullptr;
+    if (!quad)
+        return;
+    quad[0] = {left, top, 0, 1.0f, colour, 0, 0};
+    quad[1] = {right, top, 0, 1.0f, colour, u, 0};
+    quad[2] = {left, bottom, 0, 1.0f, colour, 0, v};
+    quad[3] = {right, bottom, 0, 1.0f, colour, u, v};
+    vb->Unlock();
+    render->SetTexture(0, texture);
+    render->SetVertexBuffer(0, vb);
+    device->SetFVF(VertexFormatTable::Get(SVertexScreenTex::s_format).fvf);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
+}
+
+void DrawPicturePresented(TextureHandle picture, float left, float top, float right, float bottom)
+{
+    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    if (!render || !render->GetDevice() || !textures || !CHwBufferMgr::GetInstance())
+        return;
+    const std::uint32_t texWidth = textures->GetTexWidth(picture), texHeight = textures->GetTexHeight(picture);
+    const float u = texWidth ? float(textures->GetPicWidth(picture)) / float(texWidth) : 1.0f;
+    const float v = texHeight ? float(textures->GetPicHeight(picture)) / float(texHeight) : 1.0f;
+    render->SetWorldMatrix(D3DXMATRIX());
+    render->SetLighting(false);
+    if (!render->BeginScene())
+        return;
+    DrawScreenQuad(left, top, right, bottom, 0xFFFFFFFF, picture, u, v);
+    render->EndScene();
+    render->SwapBuffers();
+}

@@ -150,3 +150,12 @@ private:
 
     static inline bool s_directCopy = false;
 };
+
+// One screen quad (pre-transformed, its corners on the given pixels) from
+// the shared dynamic buffer, with the texture over [0, u] x [0, v], or
+// untextured for texture 0. The other states are the caller's.
+void DrawScreenQuad(float left, float top, float right, float bottom, D3DCOLOR colour, TextureHandle texture,
+                    float u, float v);
+// A picture in a scene of its own, over the rectangle, and presented at
+// once, outside the frame: the logo and the screens' loading pictures.
+void DrawPicturePresented(TextureHandle picture, float left, float top, float right, float bottom);

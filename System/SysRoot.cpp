@@ -16,8 +16,8 @@
 #include "System/WindowWnd.h"
 #include "game/Banner.h"
 #include "game/GameData.h"
-#include "game/SongMgr.h"
 #include "game/GameNetHandler.h"
+#include "game/SongMgr.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "sound/SoundMgr.h"
@@ -191,39 +191,7 @@ void CSysRoot::Startup1()
     DrawLogo();
 }
 
-void CSysRoot::DrawLogo()
-{
-    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
-    CHwBufferMgr* buffers = CHwBufferMgr::GetInstance();
-    CTextureMgr* textures = CTextureMgr::GetInstance();
-    platform::D3D9Device* device = render ? render->GetDevice() : nullptr;
-    if (!device || !buffers || !textures)
-        return;
-    render->SetWorldMatrix(D3DXMATRIX());
-    render->SetTexture(0, m_logoTexture);
-    const std::uint32_t texWidth = textures->GetTexWidth(m_logoTexture);
-    const std::uint32_t texHeight = textures->GetTexHeight(m_logoTexture);
-    const float u = texWidth ? float(textures->GetPicWidth(m_logoTexture)) / float(texWidth) : 1.0f;
-    const float v = texHeight ? float(textures->GetPicHeight(m_logoTexture)) / float(texHeight) : 1.0f;
-    CHwVtxBufferD3D* vb = buffers->GetDynamicVB(SVertexScreenTex::s_format);
-    std::uint32_t first = 0;
-    auto* quad = vb ? static_cast<SVertexScreenTex*>(vb->LockAppend(first, 4)) : nullptr;
-    if (!quad)
-        return;
-    quad[0] = {0, 0, 0, 1.0f, 0xFFFFFFFF, 0, 0};
-    quad[1] = {800, 0, 0, 1.0f, 0xFFFFFFFF, u, 0};
-    quad[2] = {0, 600, 0, 1.0f, 0xFFFFFFFF, 0, v};
-    quad[3] = {800, 600, 0, 1.0f, 0xFFFFFFFF, u, v};
-    vb->Unlock();
-    render->SetVertexBuffer(0, vb);
-    device->SetFVF(VertexFormatTable::Get(SVertexScreenTex::s_format).fvf);
-    render->SetLighting(false);
-    if (!render->BeginScene())
-        return;
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
-    render->EndScene();
-    render->SwapBuffers();
-}
+void CSysRoot::DrawLogo() { DrawPicturePresented(m_logoTexture, 0, 0, 800, 600); }
 
 void CSysRoot::Startup2()
 {

@@ -2,7 +2,6 @@
 
 #include "System/ArcFile.h"
 #include "System/FontMgr.h"
-#include "System/HwBufferMgrD3D.h"
 #include "System/RenderSysD3D.h"
 #include "System/TextureMgrD3D.h"
 #include "System/Timer.h"
@@ -47,32 +46,6 @@ void DrawText(std::uint32_t font, const std::string& text, std::int32_t length, 
 {
     if (CFontMgr* fonts = CFontMgr::GetInstance())
         fonts->DrawTextHandle(font, text.c_str(), length, &rect, DT_SINGLELINE | DT_VCENTER, colour, outline, effect);
-}
-
-// A screen quad from the shared dynamic buffer, textured over [0, u] x [0, v]
-// or untextured (texture 0).
-void DrawQuad(float left, float top, float right, float bottom, D3DCOLOR colour, TextureHandle texture, float u,
-              float v)
-{
-    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
-    CHwBufferMgr* buffers = CHwBufferMgr::GetInstance();
-    platform::D3D9Device* device = render ? render->GetDevice() : nullptr;
-    if (!device || !buffers)
-        return;
-    CHwVtxBufferD3D* vb = buffers->GetDynamicVB(SVertexScreenTex::s_format);
-    std::uint32_t first = 0;
-    auto* quad = vb ? static_cast<SVertexScreenTex*>(vb->LockAppend(first, 4)) : nullptr;
-    if (!quad)
-        return;
-    quad[0] = {left, top, 0, 1.0f, colour, 0, 0};
-    quad[1] = {right, top, 0, 1.0f, colour, u, 0};
-    quad[2] = {left, bottom, 0, 1.0f, colour, 0, v};
-    quad[3] = {right, bottom, 0, 1.0f, colour, u, v};
-    vb->Unlock();
-    render->SetTexture(0, texture);
-    render->SetVertexBuffer(0, vb);
-    device->SetFVF(VertexFormatTable::Get(SVertexScreenTex::s_format).fvf);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
 }
 
 // Outline colour of the banner text by background kind; kind 3 also has
@@ -134,7 +107,7 @@ void CBulletinBoard::Draw()
 {
     if (!shown)
         return;
-    DrawQuad(0, 0, 800, 20, 0x7F000000, 0, 0, 0);
+    DrawScreenQuad(0, 0, 800, 20, 0x7F000000, 0, 0, 0);
     scrollOffset = (GameClockNow() - startTime) / kMsPerPixel;
     DrawText(font, text, -1, RECT{800 - std::int32_t(scrollOffset), 1, 800, 20}, 0xFFFFFFFF, 0, 0);
     if (scrollOffset > std::uint32_t(textWidth) + 800)
@@ -214,7 +187,7 @@ void CBanner::Draw()
     const std::uint32_t now = GameClockNow();
     scrollOffset = (now - startTime) / kMsPerPixel;
     const CStateMgr* states = CStateMgr::GetInstance();
-    const std::int32_t screen = states ? states->GetCurrentNumber() : 0;
+    const std::int32_t screen = states ? states->GetCurrentStateId() : 0;
     if (screen != kSongPlayScreen && screen != kMatchSongPlayScreen) {
         // A kind outside the five sets, left by a message of an unknown
         // kind, draws no pictures.
@@ -227,7 +200,7 @@ void CBanner::Draw()
         }
         LoadAnimations();
         if (back && !back->empty())
-            DrawQuad(0, 20, 336, 58, 0xFFFFFFFF, (*back)[backFrame % back->size()], 0.65625f, 0.59375f);
+            DrawScreenQuad(0, 20, 336, 58, 0xFFFFFFFF, (*back)[backFrame % back->size()], 0.65625f, 0.59375f);
 
         // Characters are dropped from the end until the text fits the
         // part of the strip it has scrolled into.
@@ -241,7 +214,7 @@ void CBanner::Draw()
 
         LoadAnimations();
         if (scroll && !scroll->empty())
-            DrawQuad(302, 9, 370, 69, 0xFFFFFFFF, (*scroll)[scrollFrame % scroll->size()], 0.53125f, 0.9375f);
+            DrawScreenQuad(302, 9, 370, 69, 0xFFFFFFFF, (*scroll)[scrollFrame % scroll->size()], 0.53125f, 0.9375f);
     }
 
     if (scrollOffset > std::uint32_t(textWidth) + 336) {

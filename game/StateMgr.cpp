@@ -4,6 +4,7 @@
 #include "Lerko/Msg.h"
 #include "game/Banner.h"
 #include "game/GameNetHandler.h"
+#include "game/StateBase.h"
 #include "platform/Gbk.h"
 
 #include <string>
@@ -14,8 +15,33 @@ constexpr std::uint16_t kBulletinMsg = 2016, kBannerMsg = 2055;
 constexpr std::size_t kMaxNotice = 1023;
 } // namespace
 
+std::array<CStateMgr::ScreenFactory, CStateMgr::kScreenCount + 1> CStateMgr::s_factories{};
+
 CStateMgr::CStateMgr() = default;
-CStateMgr::~CStateMgr() = default;
+
+CStateMgr::~CStateMgr() { DestroyStates(); }
+
+void CStateMgr::RegisterScreen(std::int32_t number, ScreenFactory factory)
+{
+    if (number >= 1 && number <= kScreenCount)
+        s_factories[std::size_t(number)] = factory;
+}
+
+IState* CStateMgr::CreateScreen(std::int32_t number)
+{
+    if (number < 1 || number > kScreenCount || !s_factories[std::size_t(number)])
+        return nullptr;
+    return s_factories[std::size_t(number)]();
+}
+
+void CStateMgr::Delete(std::unique_ptr<IState>& state)
+{
+    // A screen replaced while loading is deleted only once its thread has
+    // ended: the thread is still inside the screen's own code.
+    if (state)
+        state->WaitForLoading();
+    state.reset();
+}
 
 void CStateMgr::StartLogin() { ChangeState(1); }
 
@@ -43,15 +69,43 @@ void CStateMgr::Update()
         m_previousNumber = m_currentNumber;
         m_currentNumber = m_requestedNumber;
         m_requestedNumber = 0;
+        m_leaving = std::move(m_current);
+        m_current.reset(CreateScreen(m_currentNumber));
+    }
+    if (m_leaving) {
+        m_leaving->SetPhase(IState::kLeaving);
+        m_leaving->Update();
+        Delete(m_leaving);
+    }
+    if (m_current)
+        m_current->Update();
+}
+
+void CStateMgr::Render()
+{
+    if (m_current && !m_current->IsBusy())
+        m_current->Render();
+}
+
+void CStateMgr::DestroyStates()
+{
+    for (std::unique_ptr<IState>* state : {&m_leaving, &m_current}) {
+        if (*state) {
+            (*state)->WaitForLoading();
+            (*state)->Leave();
+            Delete(*state);
+        }
     }
 }
 
-void CStateMgr::Render() {}
-void CStateMgr::DestroyStates() {}
-void CStateMgr::OnMessage(CMsg& message)
+bool CStateMgr::IsBusy() const { return m_current && m_current->IsBusy(); }
+
+bool CStateMgr::IsLoading() const { return m_current && m_current->IsLoadingThreadRunning(); }
+
+bool CStateMgr::OnMessage(CMsg& message)
 {
-    // The shared-data step of the routing; the room state and the screens
-    // take their share once they exist.
+    // The shared data first, so that a screen reacting to the message finds
+    // it updated; the other holders take their share once they exist.
     switch (message.GetID()) {
     case kBulletinMsg: {
         std::string notice;
@@ -67,4 +121,10 @@ void CStateMgr::OnMessage(CMsg& message)
     default:
         break;
     }
+    // Until the room state exists every message passes it.
+    const bool pass = true;
+    message.Clear();
+    if (m_current && pass && !m_current->IsBusy())
+        m_current->OnMessage(message);
+    return pass;
 }

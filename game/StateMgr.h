@@ -1,21 +1,29 @@
 /*
- * The screen manager: switches screens by number and tells the window and
- * the frame whether the current screen is busy. A request takes effect at the
- * next Update; screens other than the login screen (1) are accepted only
- * while connected, and the web-page screen (13) may follow the login screen
- * without a connection. Until the screens exist no screen object is built:
- * the manager keeps the numbers and the busy state.
+ * The screen manager: builds a requested screen by its number at the next
+ * Update (the old one is left and deleted in the same frame, after the new
+ * one is constructed), drives and draws the current screen, and routes every
+ * received message. Screens other than the login screen (1) are accepted
+ * only while connected; the web-page screen (13) may follow the login
+ * screen without a connection. A number without a screen class (15, or
+ * outside 1 to 19, or a screen not built yet) leaves no current screen.
  */
 #pragma once
 
 #include "System/Singleton.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 class CMsg;
+class IState;
 
 class CStateMgr : public TSingleton<CStateMgr> {
 public:
+    static constexpr std::int32_t kScreenCount = 19;
+    // Makes the screen of one number.
+    using ScreenFactory = IState* (*)();
+
     CStateMgr();
     virtual ~CStateMgr();
 
@@ -24,25 +32,35 @@ public:
     void Update();
     void Render();
     void DestroyStates();
-    bool IsBusy() const { return m_busy; }
-    bool IsLoading() const { return false; }
-    // The router of every received message but the keep-alive.
-    void OnMessage(CMsg& message);
+    // A current screen that reports busy.
+    bool IsBusy() const;
+    // A current screen whose loading thread runs.
+    bool IsLoading() const;
+    // The router of every received message but the keep-alive; the room
+    // state's pass flag.
+    bool OnMessage(CMsg& message);
 
-    std::int32_t GetCurrentNumber() const { return m_currentNumber; }
-    std::int32_t GetRequestedNumber() const { return m_requestedNumber; }
-    std::int32_t GetPreviousNumber() const { return m_previousNumber; }
+    std::int32_t GetCurrentStateId() const { return m_currentNumber; }
+    std::int32_t GetPrevStateId() const { return m_previousNumber; }
+    std::int32_t GetRequestedStateId() const { return m_requestedNumber; }
+    IState* GetCurrentState() const { return m_current.get(); }
+
+    // The class of each screen number, registered by the screens' code; a
+    // null factory removes it.
+    static void RegisterScreen(std::int32_t number, ScreenFactory factory);
 
     // Set by the window when it is closed while a screen is busy; the frame
     // ends the program once the screen is no longer busy.
     std::uint8_t m_quitFlag = 0;
 
-    // Until real screens exist, tests mark the current screen busy.
-    void SetBusyForTesting(bool busy) { m_busy = busy; }
-
 private:
+    static IState* CreateScreen(std::int32_t number);
+    static void Delete(std::unique_ptr<IState>& state);
+
+    std::unique_ptr<IState> m_current;
     std::int32_t m_currentNumber = 0;
     std::int32_t m_requestedNumber = 0;
     std::int32_t m_previousNumber = 0;
-    bool m_busy = false;
+    std::unique_ptr<IState> m_leaving;
+    static std::array<ScreenFactory, kScreenCount + 1> s_factories;
 };

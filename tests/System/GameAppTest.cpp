@@ -8,6 +8,7 @@
 #include "game/StateMgr.h"
 #include "platform/InstallConfig.h"
 #include "platform/Window.h"
+#include "tests/game/TestScreen.h"
 #include "tests/support/TestSupport.h"
 #include "tools/devserver/DevServer.h"
 
@@ -140,11 +141,12 @@ TEST_F(GameAppTest, ASceneThatCannotBeginEndsTheTickButNotTheUpdates)
 TEST_F(GameAppTest, AQuitAskedWhileBusyWaitsForTheScreen)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    test_screen::Registration login({1});
+    test_screen::Log().busy = true;
     CGameApp game;
     game.Init();
     CStateMgr* states = CStateMgr::GetInstance();
     ASSERT_NE(states, nullptr);
-    states->SetBusyForTesting(true);
     states->m_quitFlag = 1;
     const auto quitQueued = [] {
         platform::WindowMessage m;
@@ -154,10 +156,17 @@ TEST_F(GameAppTest, AQuitAskedWhileBusyWaitsForTheScreen)
         return quit;
     };
     game.Tick();
+    ASSERT_NE(states->GetCurrentState(), nullptr);
     EXPECT_FALSE(quitQueued());
-    states->SetBusyForTesting(false);
-    game.Tick();
-    EXPECT_TRUE(quitQueued());
+    // Once the screen is neither busy nor loading, the frame posts the quit.
+    test_screen::Log().busy = false;
+    bool quit = false;
+    for (int i = 0; i < 100 && !quit; ++i) {
+        game.Tick();
+        quit = quitQueued();
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(states->IsBusy());
     game.Shutdown();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
@@ -192,11 +201,11 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
     const std::vector<std::uint16_t> ports = {static_cast<std::uint16_t>(server.Port())};
     ASSERT_TRUE(net.Connect(0, 0, &hosts, &ports));
     ASSERT_TRUE(pump([&] { return net.IsConnected() && net.HasKey(); }));
-    ASSERT_TRUE(pump([&] { return states->GetCurrentNumber() == 1; }));
+    ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 1; }));
 
     // The lobby, reached while connected.
     states->ChangeState(3);
-    ASSERT_TRUE(pump([&] { return states->GetCurrentNumber() == 3; }));
+    ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 3; }));
     EXPECT_FALSE(m_ui.IsMessageBoxShown());
 
     server.Stop();
@@ -214,7 +223,7 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
     // connection is not reported.
     m_ui.PressMessageBoxButton(0);
     EXPECT_FALSE(game.IsConnectionLostShown());
-    ASSERT_TRUE(pump([&] { return states->GetCurrentNumber() == 1; }));
+    ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 1; }));
     pump([] { return false; }, 50);
     EXPECT_FALSE(m_ui.IsMessageBoxShown());
     EXPECT_EQ(m_ui.GetMessageBoxesCreated(), 1);

@@ -6,6 +6,7 @@
 #include "System/WinMain.h"
 #include "System/WindowWnd.h"
 #include "game/StateMgr.h"
+#include "tests/game/TestScreen.h"
 #include "tests/support/TestSupport.h"
 
 #include <string>
@@ -172,12 +173,15 @@ TEST(FullScreenMode, PrefersSixteenBitsAtTheDesktopRate)
 
 TEST(MainWindow, ClosingWhileAScreenIsBusyOnlyMarksTheQuit)
 {
+    test_screen::Registration login({1});
     CStateMgr states;
+    states.StartLogin();
+    states.Update();
+    test_screen::Log().busy = true;
     CWindowWnd window;
     platform::WindowMessage close;
     close.type = platform::WindowMessage::kClose;
 
-    states.SetBusyForTesting(true);
     window.WndProc(close);
     EXPECT_EQ(states.m_quitFlag, 1);
 }

@@ -182,7 +182,7 @@ TEST_F(BannerTest, ThreePassesEvenWhileASongIsPlayed)
     CStateMgr states;
     states.ChangeState(8);
     states.Update();
-    ASSERT_EQ(states.GetCurrentNumber(), 8);
+    ASSERT_EQ(states.GetCurrentStateId(), 8);
     net.SetConnected(false);
 
     m_banner.ownBannerPending = 1;
