@@ -39,9 +39,20 @@ std::string Substitute(const std::string& utf8)
     return utf8;
 }
 
+// Loading fontconfig's configuration and caches costs milliseconds, so it is
+// done once and kept for the process; matches take the lock.
+std::mutex g_configMutex;
+
+FcConfig* Config()
+{
+    static FcConfig* const config = FcInitLoadConfigAndFonts();
+    return config;
+}
+
 bool Find(const std::string& family, int height, bool bold, bool italic, std::string& path, int& index)
 {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    std::lock_guard lock(g_configMutex);
+    FcConfig* config = Config();
     if (!config)
         return false;
     FcPattern* pattern = FcPatternCreate();
@@ -66,7 +77,6 @@ bool Find(const std::string& family, int height, bool bold, bool italic, std::st
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
     return ok;
 }
 
