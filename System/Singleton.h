@@ -29,17 +29,19 @@ constexpr std::string_view SingletonClassName()
 template <class T>
 class TSingleton {
 public:
-    static T* GetInstance() { return s_instance; }
+    // The cast to T happens here, on a whole object: in the base's own
+    // constructor and destructor the T part does not exist.
+    static T* GetInstance() { return s_instance ? static_cast<T*>(s_instance) : nullptr; }
 
 protected:
     TSingleton()
     {
-        s_instance = static_cast<T*>(this);
+        s_instance = this;
         NotifySingleton(SingletonClassName<T>(), true);
     }
     ~TSingleton()
     {
-        if (s_instance == static_cast<T*>(this))
+        if (s_instance == this)
             s_instance = nullptr;
         NotifySingleton(SingletonClassName<T>(), false);
     }
@@ -47,5 +49,5 @@ protected:
     TSingleton& operator=(const TSingleton&) = delete;
 
 private:
-    static inline T* s_instance = nullptr;
+    static inline TSingleton* s_instance = nullptr;
 };

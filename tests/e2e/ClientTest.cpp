@@ -315,6 +315,20 @@ TEST_F(ClientTest, OpensItsWindowRunsFramesAndExitsCleanlyOnClose)
     EXPECT_EQ(attributes.width, 800);
     EXPECT_EQ(attributes.height, 600);
 
+    // The logo's ring of lights crosses (620, 300): the client draws its
+    // logo, and once the ring is gone the frame loop runs and takes input.
+    bool logoSeen = false, running = false;
+    for (const auto end = std::chrono::steady_clock::now() + 20s; !running && std::chrono::steady_clock::now() < end;) {
+        const unsigned long p = x.Pixel(w, 620, 300);
+        const unsigned long brightest = std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF});
+        if (p != ~0ul && brightest > 150)
+            logoSeen = true;
+        running = logoSeen && brightest < 100;
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(logoSeen) << ReadFileBytes(dir / "output.txt");
+    ASSERT_TRUE(running) << ReadFileBytes(dir / "output.txt");
+
     // PrintScreen, twice in quick succession: each press saves the screen,
     // and a second picture in the same second does not replace the first.
     x.Focus(w);

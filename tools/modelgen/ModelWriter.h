@@ -246,7 +246,7 @@ inline std::vector<MotionDesc> SampleDances()
         }
         // A track without position keys would drop the bone's offset from
         // its parent: hold the bind position.
-        const BoneDesc& desc = SampleBones()[bone];
+        const BoneDesc desc = SampleBones()[bone];
         t.positions.push_back({0, desc.x, desc.y, desc.z});
         return t;
     };
