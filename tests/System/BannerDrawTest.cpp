@@ -2,6 +2,7 @@
 // real device: the darkened strip with the notice entering from the right,
 // and the banner text in its outline colour entering its part of the strip.
 #include "2DControl/QelUIMgr.h"
+#include "System/ArcFile.h"
 #include "System/FontMgr.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
@@ -18,13 +19,12 @@ constexpr D3DCOLOR kBack = 0xFF4080C0;
 
 class BannerDrawTest : public ScreenTest {
 protected:
+    BannerDrawTest() : ScreenTest(800, 600) {}
     void SetUp() override
     {
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        OpenWindow(800, 600);
-        StartRender(800, 600);
         m_fonts.SetFactory(new CFontFactoryD3DWin);
         m_fonts.InitDefaultFont();
         ASSERT_NE(m_fonts.GetFontObject(0), nullptr) << "no CJK font installed";
@@ -35,6 +35,8 @@ protected:
     }
     void TearDown() override
     {
+        // Drawing the banner leaves its picture folder as the archive folder.
+        ClearArcFolder();
         m_ui.Shutdown();
         m_fonts.Shutdown();
         ScreenTest::TearDown();

@@ -159,14 +159,7 @@ namespace {
 
 class BillboardDrawTest : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        OpenWindow(800, 600);
-        StartRender(800, 600);
-    }
+    BillboardDrawTest() : ScreenTest(800, 600) {}
 };
 
 } // namespace

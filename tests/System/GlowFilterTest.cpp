@@ -48,13 +48,8 @@ namespace {
 
 class GlowTest : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        OpenWindow(800, 600);
-    }
+    // The render system starts in each test, with its own caps.
+    GlowTest() : ScreenTest(800, 600, false) {}
     void TearDown() override
     {
         ScreenTest::TearDown();

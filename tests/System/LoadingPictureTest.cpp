@@ -26,13 +26,12 @@ public:
 
 class LoadingPictureTest : public ScreenTest {
 protected:
+    LoadingPictureTest() : ScreenTest(800, 600) {}
     void SetUp() override
     {
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        OpenWindow(800, 600);
-        StartRender(800, 600);
         platform::Image picture;
         picture.width = 400;
         picture.height = 300;

@@ -111,13 +111,12 @@ std::vector<std::uint8_t> QuadMsh(const std::vector<Quad>& quads)
 
 class ModelDrawTest : public ScreenTest {
 protected:
+    ModelDrawTest() : ScreenTest(kSize, kSize) {}
     void SetUp() override
     {
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        OpenWindow(kSize, kSize);
-        StartRender(kSize, kSize);
         m_queue = std::make_unique<CRenderQueue>();
         m_skeleton = std::make_unique<CHierarchy>();
         m_skeleton->LoadFromMemory(modelgen::WriteHrc(modelgen::SampleBones()));

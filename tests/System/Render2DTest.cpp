@@ -49,13 +49,12 @@ struct Triangle : CRenderState {
 
 class Render2DTest : public ScreenTest {
 protected:
+    Render2DTest() : ScreenTest(800, 600) {}
     void SetUp() override
     {
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        OpenWindow(800, 600);
-        StartRender(800, 600);
         m_cameras = std::make_unique<CCameraMgr>();
         m_2d = std::make_unique<CRender2D>();
     }

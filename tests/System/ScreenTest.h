@@ -14,12 +14,23 @@
 
 class ScreenTest : public TempDirTest {
 protected:
+    // With a size, SetUp opens a window of it and, unless told not to,
+    // starts the render system on it.
+    explicit ScreenTest(int width = 0, int height = 0, bool render = true)
+        : m_width(width), m_height(height), m_startRender(render)
+    {
+    }
     void SetUp() override
     {
         TempDirTest::SetUp();
         if (!render_test::HaveDisplay())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(platform::InitVideo());
+        if (m_width > 0) {
+            OpenWindow(m_width, m_height);
+            if (m_startRender)
+                StartRender(m_width, m_height);
+        }
     }
     void TearDown() override
     {
@@ -43,4 +54,8 @@ protected:
 
     platform::Window m_window;
     std::unique_ptr<CRenderSysD3D> m_render;
+
+private:
+    int m_width, m_height;
+    bool m_startRender;
 };

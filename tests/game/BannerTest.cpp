@@ -4,6 +4,7 @@
 #include "game/Banner.h"
 
 #include "Lerko/Msg.h"
+#include "System/ArcFile.h"
 #include "System/FontMgr.h"
 #include "System/Timer.h"
 #include "game/GameNetHandler.h"
@@ -35,7 +36,12 @@ protected:
         m_banner.Init();
         ASSERT_NE(m_board.font, 0u);
     }
-    void TearDown() override { m_fonts.Shutdown(); }
+    void TearDown() override
+    {
+        // Drawing the banner leaves its picture folder as the archive folder.
+        ClearArcFolder();
+        m_fonts.Shutdown();
+    }
     // Moves the game clock to `ms`.
     void At(std::uint32_t ms)
     {

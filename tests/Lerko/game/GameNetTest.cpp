@@ -1,5 +1,6 @@
 #include "Lerko/DesCrypt.h"
 #include "Lerko/Msg.h"
+#include "System/ArcFile.h"
 #include "System/FontMgr.h"
 #include "System/GameConfig.h"
 #include "System/GlowFilter.h"
@@ -140,6 +141,8 @@ TEST_F(GameNetTest, OwnBannerReportsItsEndOnce)
     const auto result = server.Finish();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(result.ok) << result.message;
+    // Drawing the banner leaves its picture folder as the archive folder.
+    ClearArcFolder();
     fonts.Shutdown();
 }
 
