@@ -103,7 +103,21 @@ void CInputMgrDInput::InitDanceRug()
         LOG_EVENT(2, "\xB2\xBB\xC4\xDC\xB4\xB4\xBD\xA8\xCC\xF8\xCE\xE8\xCC\xBA\xC9\xE8\xB1\xB8"); // "不能创建跳舞毯设备"
 }
 
-void CInputMgrDInput::OnActivate(bool) { m_reacquire = 1; }
+void CInputMgrDInput::OnActivate(bool active)
+{
+    m_reacquire = 1;
+    if (active)
+        return;
+    // Only Update empties these, and an inactive window does not run it: a
+    // key of the last active frame would otherwise stay pressed until the
+    // focus comes back, and PrintScreen save a picture on every idle pass.
+    // Words still queued wait for the next Update.
+    m_pressed.fill(0);
+    m_held.fill(0);
+    m_flags = 0;
+    ClearEvents();
+    (m_map ? m_map : &CInputMap::Get())->ClearEvents();
+}
 
 void CInputMgrDInput::GetMousePos(int& x, int& y) const
 {

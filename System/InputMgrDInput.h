@@ -29,6 +29,8 @@ public:
 
     virtual void Initialize();
     virtual void Shutdown();
+    // Every change of the window's focus; losing it forgets the frame's
+    // keys, modifiers and events.
     virtual void OnActivate(bool active);
     virtual void Update();
     virtual void PushEvent(const InputEvent& event) { m_events.push_back(event); }

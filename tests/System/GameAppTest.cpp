@@ -2,6 +2,7 @@
 
 #include "2DControl/QelUIMgr.h"
 #include "System/GameConfig.h"
+#include "System/InputMgrDInput.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
 #include "game/GameNetHandler.h"
@@ -254,4 +255,25 @@ TEST_F(GameAppTest, ScreenshotsInOneSecondKeepEveryPicture)
     const std::string base = render.written[0].substr(0, render.written[0].size() - 4);
     EXPECT_EQ(render.written[1], base + "_1.bmp");
     EXPECT_EQ(render.written[2], base + "_2.bmp");
+}
+
+TEST_F(GameAppTest, PrintScreenBeforeAFocusLossSavesOnePicture)
+{
+    CRecordingRender render;
+    CInputMgrDInput input;
+    CGameApp game;
+    game.Init();
+    platform::WindowMessage key;
+    key.type = platform::WindowMessage::kKeyDown;
+    key.a = SDL_SCANCODE_PRINTSCREEN;
+    input.OnWindowMessage(key);
+    // The idle passes: input only while the window is active, then the frame.
+    input.Update();
+    game.Tick();
+    input.OnActivate(false);
+    for (int pass = 0; pass < 3; ++pass)
+        game.Tick();
+    ASSERT_EQ(render.written.size(), 1u);
+    EXPECT_EQ(render.written[0].rfind("screensave/", 0), 0u) << render.written[0];
+    game.Shutdown();
 }

@@ -275,6 +275,32 @@ TEST_F(InputMgrTest, TheKeyMapKeepsOneDeviceAndTurnsKeysIntoLanes)
     EXPECT_EQ(input.delivered.size(), 3u);
 }
 
+TEST_F(InputMgrTest, LosingTheFocusForgetsTheFramesKeys)
+{
+    CInputMap* map = CInputMap::GetInstance();
+    ASSERT_NE(map, nullptr);
+    map->Bind(0x1E, 31);
+    Key(SDL_SCANCODE_LCTRL, true);
+    Key(SDL_SCANCODE_A, true);
+    Frame(70000);
+    ASSERT_TRUE(input.IsKeyPressed(0x1E));
+    ASSERT_EQ(map->GetEvents(), (Events{{12, 31, 0}}));
+
+    // An inactive window runs no Update.
+    input.OnActivate(false);
+    for (const std::uint32_t code : {0x1Eu, 0x1Du}) {
+        EXPECT_FALSE(input.IsKeyPressed(code)) << code;
+        EXPECT_FALSE(input.IsKeyDown(code)) << code;
+    }
+    EXPECT_EQ(map->GetEvents(), Events{});
+
+    // Back in front, Ctrl no longer counts as held.
+    input.OnActivate(true);
+    Key(SDL_SCANCODE_V, true);
+    EXPECT_EQ(Frame(70100), (Events{{12, 0x2F, 0}}));
+    EXPECT_TRUE(input.IsKeyPressed(0x2F));
+}
+
 TEST(InputMap, BindAddsReplacesAndRemoves)
 {
     CInputMap map;
