@@ -21,6 +21,9 @@ class CMsg;
 
 inline constexpr const char* kConfigFile = "config.dat";
 inline constexpr const char* kServerConfigFile = "serverconfig.dat";
+// The DES key of "serverconfig.dat" ("ServerConfigKey" in install.cfg) when
+// the installation does not set it; the server that writes the file shares it.
+inline constexpr std::array<std::uint8_t, 8> kDefaultServerConfigKey{0x5C, 0x2E, 0x93, 0x71, 0xA8, 0x4D, 0x06, 0xEB};
 
 // The 32 option bytes of the options messages (2039 out, 2042 in, after its
 // result), in their order on the wire.

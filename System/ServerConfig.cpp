@@ -16,13 +16,16 @@ namespace {
 // A block from the server is a few kilobytes; this bounds what one may claim.
 constexpr std::uint32_t kMaxConfigSize = 1024 * 1024;
 
+// The installation's key, the built-in one when it names none; nullopt (and
+// the file is not read) when it names one that is malformed.
 std::optional<std::array<std::uint8_t, 8>> ServerConfigKey()
 {
     std::string error;
     const auto bytes = platform::GetInstallConfig().GetHexBytes("ServerConfigKey", 8, error);
     if (!bytes) {
-        LOG_EVENT(2, error.empty() ? "install.cfg has no ServerConfigKey; serverconfig.dat is not read"
-                                   : error.c_str());
+        if (error.empty())
+            return kDefaultServerConfigKey;
+        LOG_EVENT(2, (error + "; serverconfig.dat is not read").c_str());
         return std::nullopt;
     }
     std::array<std::uint8_t, 8> key{};

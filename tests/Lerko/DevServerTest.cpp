@@ -2,6 +2,7 @@
 #include "Lerko/NetHandler.h"
 #include "platform/InstallConfig.h"
 #include "tests/Lerko/LerkoTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,44 @@ TEST(DevServerScriptTest, AMismatchNamesTheLineAndByteOffset)
     }
     SetNormalTime(nullptr);
     platform::SetInstallConfig({});
+}
+
+class DevServerSettingsTest : public TempDirTest {};
+
+TEST_F(DevServerSettingsTest, AMissingServerConfigKeyIsTheClientsBuiltInOne)
+{
+    using Key = devserver::Key;
+    struct Case {
+        const char* text;
+        bool ok;
+        Key key;
+        const char* errorNames;
+    };
+    const Key builtIn{0x5C, 0x2E, 0x93, 0x71, 0xA8, 0x4D, 0x06, 0xEB};
+    const Key given{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    const Key untouched{};
+    const Case cases[] = {
+        {"KeyBytePosition = 5\n", true, builtIn, ""},
+        {"KeyBytePosition = 5\nServerConfigKey = 0011223344556677\n", true, given, ""},
+        {"KeyBytePosition = 5\nServerConfigKey = 00112233\n", false, untouched, "ServerConfigKey"},
+        {"KeyBytePosition = 5\nServerConfigKey = 00112233445566ZZ\n", false, untouched, "ServerConfigKey"},
+        {"ServerConfigKey = 0011223344556677\n", false, untouched, "KeyBytePosition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing_support::WriteFileBytes("install.cfg", c.text);
+        devserver::ServerSettings settings;
+        Key key{};
+        std::string error;
+        EXPECT_EQ(devserver::LoadSettings("install.cfg", settings, key, error), c.ok);
+        EXPECT_EQ(key, c.key);
+        if (c.ok) {
+            EXPECT_EQ(settings.keyBytePosition, 5);
+            EXPECT_TRUE(error.empty()) << error;
+        } else {
+            EXPECT_NE(error.find(c.errorNames), std::string::npos) << error;
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/devserver/DevServer.h"
 
 #include "Lerko/DesCrypt.h"
+#include "System/GameConfig.h"
 #include "platform/InstallConfig.h"
 
 #include <arpa/inet.h>
@@ -59,14 +60,16 @@ bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings
             error = installConfigPath + ": KeyBytePosition (0 to 15) is missing or malformed";
         return false;
     }
+    // Without a ServerConfigKey the client takes its built-in one, and so
+    // does the server that writes its file.
     const auto key = config->GetHexBytes("ServerConfigKey", 8, error);
-    if (!key) {
-        if (error.empty())
-            error = installConfigPath + ": ServerConfigKey (16 hex digits) is missing";
+    if (!key && !error.empty())
         return false;
-    }
     settings.keyBytePosition = static_cast<int>(*position);
-    std::copy(key->begin(), key->end(), configKey.begin());
+    if (key)
+        std::copy(key->begin(), key->end(), configKey.begin());
+    else
+        configKey = kDefaultServerConfigKey;
     return true;
 }
 

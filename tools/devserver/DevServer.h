@@ -21,7 +21,8 @@ struct ServerSettings {
 };
 
 // KeyBytePosition and ServerConfigKey from an installation configuration
-// file; false with `error` set when either is missing or malformed.
+// file; false with `error` set when KeyBytePosition is missing or either is
+// malformed. A missing ServerConfigKey is the client's built-in one.
 bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings, Key& configKey,
                   std::string& error);
 

@@ -5,6 +5,7 @@
 #include "System/GameConfig.h"
 #include "System/GlowFilter.h"
 #include "System/InputMap.h"
+#include "System/LogMgr.h"
 #include "System/Timer.h"
 #include "game/Banner.h"
 #include "game/GameData.h"
@@ -214,11 +215,11 @@ std::vector<std::uint8_t> SampleBody(std::int32_t value)
     return w.Take();
 }
 
-std::vector<std::uint8_t> ConfigFile(std::vector<std::uint8_t> body)
+std::vector<std::uint8_t> ConfigFile(std::vector<std::uint8_t> body, const std::uint8_t* key = kConfigKey)
 {
     const std::size_t length = body.size();
     body.resize((length + 7) / 8 * 8, 0);
-    DesCrypt(body.data(), body.data(), static_cast<int>(length), kConfigKey, 8, false);
+    DesCrypt(body.data(), body.data(), static_cast<int>(length), key, 8, false);
     // The header, then only the body's own length: the padding is not stored.
     std::vector<std::uint8_t> file(4 + length);
     file[0] = 0xAA;
@@ -401,16 +402,54 @@ TEST_F(ServerConfigTest, ShortBodyKeepsWhatWasRead)
     EXPECT_TRUE(config_->m_serverList2.empty());
 }
 
-TEST_F(ServerConfigTest, MissingFileOrKeyChangesNothing)
+TEST_F(ServerConfigTest, AMissingFileChangesNothing)
 {
     config_->LoadServerConfig();
     EXPECT_TRUE(config_->m_serverList1.empty());
-    const auto file = ConfigFile(SampleBody(3));
-    WriteFileBytes(kServerConfigFile, std::string(file.begin(), file.end()));
-    platform::SetInstallConfig({});
-    config_->LoadServerConfig();
-    EXPECT_TRUE(config_->m_serverList1.empty());
     EXPECT_EQ(config_->m_configValue, -1);
+}
+
+TEST_F(ServerConfigTest, WithoutAKeyTheBuiltInOneReadsTheFileAndAMalformedOneReadsNothing)
+{
+    // The built-in key written out by hand: a copy of the constant would
+    // not notice it changing under the servers that share it.
+    const std::uint8_t builtIn[8] = {0x5C, 0x2E, 0x93, 0x71, 0xA8, 0x4D, 0x06, 0xEB};
+    const struct {
+        const char* install;
+        const std::uint8_t* fileKey;
+        bool read;
+    } cases[] = {
+        {"KeyBytePosition = 5\n", builtIn, true},
+        {"ServerConfigKey = 1032547698BADC\n", kConfigKey, false},
+        {"ServerConfigKey = 1032547698BADCFG\n", kConfigKey, false},
+        {"ServerConfigKey = 1032547698BADCFE00\n", kConfigKey, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.install);
+        config_ = std::make_unique<CGameConfig>();
+        const auto file = ConfigFile(SampleBody(3), c.fileKey);
+        WriteFileBytes(kServerConfigFile, std::string(file.begin(), file.end()));
+        std::string error;
+        auto install = platform::InstallConfig::Parse(c.install, "install.cfg", error);
+        ASSERT_TRUE(install) << error;
+        platform::SetInstallConfig(std::move(*install));
+        std::filesystem::remove(kDefaultLogFile);
+        const CLogMgr log;
+        config_->LoadServerConfig();
+        const std::string text = ReadFileBytes(kDefaultLogFile);
+        if (c.read) {
+            EXPECT_EQ(config_->m_configValue, 3);
+            EXPECT_EQ(config_->m_serverList1, (std::vector<std::int32_t>{11, 12}));
+            EXPECT_EQ(text.find("ServerConfigKey"), std::string::npos) << text;
+        } else {
+            EXPECT_TRUE(config_->m_serverList1.empty());
+            EXPECT_EQ(config_->m_configValue, -1);
+            EXPECT_NE(text.find("ServerConfigKey"), std::string::npos) << text;
+            // The key's value is never written to the log.
+            const std::string value = std::string(c.install).substr(18, 14);
+            EXPECT_EQ(text.find(value), std::string::npos) << text;
+        }
+    }
 }
 
 } // namespace
