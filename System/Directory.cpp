@@ -1,6 +1,7 @@
 #include "System/Directory.h"
 
 #include "platform/Gbk.h"
+#include "platform/PathResolver.h"
 
 #include <vector>
 
@@ -33,6 +34,19 @@ std::string Join(const std::string& base, std::string_view relative)
     if (base.empty() || rel.empty())
         return base.empty() ? rel : base;
     return base + "\\" + rel;
+}
+
+bool HasParentComponent(std::string_view name)
+{
+    std::size_t start = 0;
+    for (std::size_t p = 0; p < name.size(); p = gbk::Next(name, p)) {
+        if (IsSeparatorAt(name, p)) {
+            if (name.substr(start, p - start) == "..")
+                return true;
+            start = p + 1;
+        }
+    }
+    return name.substr(start) == "..";
 }
 
 } // namespace
@@ -80,4 +94,18 @@ std::string ToDiskName(std::string_view gbkName)
             name[p] = '/';
     }
     return gbk::ToUtf8(name);
+}
+
+std::optional<std::string> ResolveDiskName(std::string_view gbkName, bool mayCreate)
+{
+    if (gbkName.empty())
+        return std::nullopt;
+    if (IsSeparatorAt(gbkName, 0))
+        return ToDiskName(gbkName);
+    const std::string joined = Join(t_currentDirectory, gbkName);
+    if (auto path = platform::ResolveInstallPath(joined))
+        return path;
+    if (!mayCreate || HasParentComponent(joined))
+        return std::nullopt;
+    return ToDiskName(gbkName);
 }

@@ -8,6 +8,7 @@
  */
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,12 @@ std::string GetCurrentDirectory();
 // directory in front of a relative name, '\' turned into '/', GBK converted
 // to UTF-8.
 std::string ToDiskName(std::string_view gbkName);
+
+// The on-disk path (UTF-8, '/') under which a plain open finds a program
+// name: a relative name, below the current directory, goes through the
+// installation's path resolver (platform/PathResolver.h), so any letter case
+// finds the file and ".." components are refused. When `mayCreate` is set a
+// relative name that is not there yet is given as ToDiskName spells it (still
+// refused with a ".." component). An absolute name is taken as it stands.
+// nullopt when the name is refused or, without `mayCreate`, not found.
+std::optional<std::string> ResolveDiskName(std::string_view gbkName, bool mayCreate = false);

@@ -67,7 +67,12 @@ std::uint32_t TransferWithRetry(Op op, std::uint32_t count)
 
 CFileWin::~CFileWin() { CFileWin::Close(); }
 
-bool CFileWin::Open(const std::string& name) { return OpenDiskPath(ToDiskName(name)); }
+bool CFileWin::Open(const std::string& name)
+{
+    Close();
+    const auto path = ResolveDiskName(name);
+    return path && OpenDiskPath(*path);
+}
 
 bool CFileWin::OpenDiskPath(const std::string& diskPath)
 {

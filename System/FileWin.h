@@ -1,9 +1,10 @@
 /*
  * A plain disk file behind the IFile interface. Names are program names
  * (GBK, '\' or '/'); a relative one is taken below this thread's current
- * directory (System/Directory.h). Reads and writes move the whole count
- * unless the end of the file or an error stops them; every operation on a
- * closed file returns 0. The file is closed on destruction.
+ * directory (System/Directory.h), and Open finds it in any letter case
+ * through the installation's path resolver. Reads and writes move the whole
+ * count unless the end of the file or an error stops them; every operation
+ * on a closed file returns 0. The file is closed on destruction.
  */
 #pragma once
 

@@ -2,7 +2,6 @@
 
 #include "System/Directory.h"
 #include "platform/Gbk.h"
-#include "platform/PathResolver.h"
 
 #include <algorithm>
 
@@ -49,8 +48,10 @@ bool CPackFile::Open(const std::string& name)
         m_entryPos = 0;
         return true;
     }
-    const std::string relative = GetCurrentDirectory().empty() ? path : GetCurrentDirectory() + "\\" + path;
-    const auto diskPath = platform::ResolveInstallPath(relative);
+    // The disk fall-back never leaves the installation.
+    if (path.empty() || path[0] == '\\' || path[0] == '/')
+        return false;
+    const auto diskPath = ResolveDiskName(path);
     return diskPath && OpenDiskPath(*diskPath);
 }
 

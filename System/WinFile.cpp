@@ -29,7 +29,11 @@ bool CWinFile::OpenEx(const std::string& path, std::uint32_t access, std::uint32
     }
     if (write)
         flags |= O_NOFOLLOW;
-    const int fd = ::open(ToDiskName(path).c_str(), flags, 0644);
+    const bool mayCreate = disposition == kCreateNew || disposition == kCreateAlways || disposition == kOpenAlways;
+    const auto diskPath = ResolveDiskName(path, mayCreate);
+    if (!diskPath)
+        return false;
+    const int fd = ::open(diskPath->c_str(), flags, 0644);
     if (fd < 0)
         return false;
     m_handle = fd;

@@ -3,7 +3,8 @@
  * that report success as a truth value. OpenEx takes the arguments of the
  * Win32 file-creation call; access and disposition are honoured, sharing,
  * security, flags and the template have no meaning here. Closed on
- * destruction.
+ * destruction. A file that is there is found in any letter case through the
+ * installation's path resolver (System/Directory.h ResolveDiskName).
  */
 #pragma once
 

@@ -121,8 +121,11 @@ void CSongMgr::ScanMusicFolder()
     // The stems of the ".ogg" files, compared with the song names as they
     // are spelt; the extension is matched in any letter case.
     std::set<std::string> stems;
+    const auto folder = ResolveDiskName(kMusicFolder);
+    if (!folder)
+        return;
     std::error_code ec;
-    for (const auto& item : std::filesystem::directory_iterator(ToDiskName(kMusicFolder), ec)) {
+    for (const auto& item : std::filesystem::directory_iterator(*folder, ec)) {
         if (!item.is_regular_file(ec))
             continue;
         const std::string name = gbk::FromUtf8(item.path().filename().string());

@@ -286,6 +286,19 @@ TEST_F(ArcFileTest, StartErrorsAreLoggedAgainByStartArc)
     EXPECT_NE(text.find("<Function>CArcFile::StartArc</Function>"), std::string::npos) << text;
 }
 
+TEST_F(ArcFileTest, TheArchiveIsFoundInAnyLetterCase)
+{
+    WriteFileBytes("datas.SAI", kGoldenIndex);
+    WriteFileBytes("DATAS.sac", kGoldenData);
+    CArcFile::StartArc("Datas");
+    ASSERT_TRUE(CArcFile::IsOpen());
+    const SArcEntry* png = CArcFile::FindEntry("UI\\A.PNG");
+    ASSERT_NE(png, nullptr);
+    char bytes[4] = {};
+    ASSERT_EQ(CArcFile::ReadData(*png, 0, bytes, 4), 4u);
+    EXPECT_EQ(std::string(bytes, 4), "PNG!");
+}
+
 TEST_F(ArcFileTest, EmptyArchiveOpensAndHoldsNothing)
 {
     WriteArchive(U32(0) + U32(0) + U32(0) + U32(0), "");

@@ -96,6 +96,55 @@ TEST_F(FileWinTest, NamesUseEitherSeparator)
     EXPECT_TRUE(w.OpenRead("sub\\a.txt"));
 }
 
+TEST_F(FileWinTest, InstallationNamesMatchInAnyLetterCaseAndStayInside)
+{
+    std::filesystem::create_directories("Music/Exper");
+    WriteFileBytes("Music/Exper/Song.OGG", "S");
+    WriteFileBytes("Datas.sai", "I");
+    std::filesystem::create_directory("inside");
+    WriteFileBytes("outside.txt", "O");
+    const struct {
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"Music\\Exper\\Song.OGG", true},
+        {"music\\exper\\song.ogg", true},
+        {"MUSIC/EXPER/SONG.ogg", true},
+        {"datas.SAI", true},
+        {".\\DATAS.sai", true},
+        {"music\\exper\\other.ogg", false},
+        {"..\\outside.txt", false},
+        {"inside\\..\\outside.txt", false},
+        {"music\\..\\Datas.sai", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFileWin f;
+        EXPECT_EQ(f.Open(c.name), c.found);
+        CWinFile w;
+        EXPECT_EQ(w.OpenRead(c.name), c.found);
+    }
+    // Below a current directory spelt otherwise as well.
+    PushCurrentDirectory("MUSIC\\exper");
+    CFileWin f;
+    ASSERT_TRUE(f.Open("SONG.ogg"));
+    char byte = 0;
+    EXPECT_EQ(f.Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 'S');
+    // A creating open takes the file that is there, in its own spelling.
+    CWinFile w;
+    ASSERT_TRUE(w.OpenEx("song.ogg", CWinFile::kGenericRead, 0, nullptr, CWinFile::kOpenAlways,
+                         CWinFile::kAttributeNormal, nullptr));
+    EXPECT_EQ(w.Read(&byte, 1), 1u);
+    PopCurrentDirectory();
+    EXPECT_FALSE(w.OpenEx("inside\\..\\new.dat", CWinFile::kGenericWrite, 0, nullptr, CWinFile::kCreateAlways,
+                          CWinFile::kAttributeNormal, nullptr));
+    EXPECT_FALSE(std::filesystem::exists("new.dat"));
+    EXPECT_TRUE(w.OpenEx("inside\\new.dat", CWinFile::kGenericWrite, 0, nullptr, CWinFile::kCreateAlways,
+                         CWinFile::kAttributeNormal, nullptr));
+    EXPECT_TRUE(std::filesystem::exists("inside/new.dat"));
+}
+
 TEST_F(FileWinTest, WinFileReadsExactCountsAndForgetsItsPath)
 {
     WriteFileBytes("s.dat", std::string("\x34\x12\x99", 3));

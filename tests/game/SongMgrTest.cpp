@@ -157,6 +157,17 @@ TEST_F(SongMgrTest, ListsSplitByGroupMarksClearedMusicFilesFound)
     EXPECT_EQ(e.group, 0);
 }
 
+TEST_F(SongMgrTest, TheListAndTheMusicAreFoundInAnyLetterCase)
+{
+    std::filesystem::remove("music");
+    std::filesystem::create_directory("MUSIC");
+    WriteFileBytes("MUSIC/SONGLIST.DAT", SongList(2, {Song("abcK.gn", 1, 10001), Song("defK.gn", 1, 10002)}));
+    WriteFileBytes("MUSIC/def.ogg", "x");
+    ASSERT_TRUE(songs.Load());
+    EXPECT_EQ(songs.songCount, 2);
+    EXPECT_EQ(songs.filePresent, (std::vector<std::uint32_t>{0, 1}));
+}
+
 TEST_F(SongMgrTest, MissingEmptyAndShortLists)
 {
     EXPECT_FALSE(songs.Load());
