@@ -199,12 +199,13 @@ void CSoundMgr::PlayBgm(int screenType, int loopMode)
 {
     if (!m_bgm)
         return;
-    m_bgm->Release();
+    // A type without an entry leaves the music that plays alone.
     const int index = BgmIndexFor(screenType);
     if (index < 0) {
         LogBadNumber("music screen type", screenType);
         return;
     }
+    m_bgm->Release();
     Stream(BgmName(index), m_bgm, loopMode, false);
     m_bgm->SetVolume(m_bgmVolume);
 }

@@ -159,9 +159,14 @@ TEST_F(SoundMgrTest, BackgroundMusicFollowsTheScreenType)
     EXPECT_FLOAT_EQ(music->GetMixer()->GetVolume(sound->GetBgmSlot()->GetChannel()), 0.2f);
     sound->PlayBgm(-1, 1);
     EXPECT_TRUE(sound->GetBgmSlot()->IsPlaying());
+    // A type without an entry is ignored: the music goes on.
+    for (const int type : {120, 5000}) {
+        sound->PlayBgm(type, 1);
+        EXPECT_TRUE(sound->GetBgmSlot()->IsPlaying()) << type;
+        EXPECT_EQ(music->GetMixer()->PlayingCount(), 1) << type;
+    }
+    // A missing file ends it.
     sound->PlayBgm(104, 1);
-    EXPECT_FALSE(sound->GetBgmSlot()->HasSound());
-    sound->PlayBgm(120, 1);
     EXPECT_FALSE(sound->GetBgmSlot()->HasSound());
     EXPECT_EQ(music->GetMixer()->PlayingCount(), 0);
 
