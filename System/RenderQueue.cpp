@@ -50,11 +50,11 @@ void CRenderQueue::Render()
         if (b == 1)
             std::sort(bucket.begin(), bucket.end(),
                       [](const CRenderState* x, const CRenderState* y) { return x->m_distance < y->m_distance; });
-        if (b == 2)
+        if (b == 2) {
             std::sort(bucket.begin(), bucket.end(),
                       [](const CRenderState* x, const CRenderState* y) { return x->m_distance > y->m_distance; });
-        if (b == 3) {
-            // Runs whether or not bucket 2 held anything.
+            // The scene's effects go in under the blended drawables, whether
+            // or not there are any.
             if (render) {
                 render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
                 render->SetAlphaTest(kCmpAlways, 0);

@@ -3,8 +3,9 @@
  * frame it runs the transform pass, then collects every node's drawables
  * into four buckets (opaque, alpha-tested near to far, blended far to near,
  * late) and its lights into a list, and draws the buckets in that order with
- * the effect system's pass 1 before the late bucket. Drawables and lights
- * are borrowed for the frame: their nodes own them. Main thread only.
+ * the effect system's pass 1 between sorting and drawing the blended one.
+ * Drawables and lights are borrowed for the frame: their nodes own them.
+ * Main thread only.
  */
 #pragma once
 

@@ -11,7 +11,7 @@ public:
     virtual ~CEffectSys();
     void Init();
     void Update();
-    void Render(int pass);
+    virtual void Render(int pass);
     void ReleaseAll();
 };
 

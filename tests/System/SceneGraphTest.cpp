@@ -4,6 +4,7 @@
 #include "System/RenderStateBatchMgrD3D.h"
 #include "System/RenderSysD3D.h"
 #include "System/SceneNode.h"
+#include "world/EffectSys.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,21 @@ public:
     {
         g_log.push_back("address " + std::to_string(stage) + " " + std::to_string(address));
     }
+};
+
+// Logs each pass it is asked to draw with what the blended bucket holds at
+// that moment.
+class RecordingEffects : public CEffectSys {
+public:
+    explicit RecordingEffects(const CRenderQueue& queue) : m_queue(queue) {}
+    void Render(int pass) override
+    {
+        std::string entry = "effects " + std::to_string(pass) + " over";
+        for (const CRenderState* d : m_queue.GetBucket(2))
+            entry += " " + static_cast<const LoggingDrawable*>(d)->m_name;
+        g_log.push_back(entry);
+    }
+    const CRenderQueue& m_queue;
 };
 
 void ExpectNear(const D3DXVECTOR3& v, float x, float y, float z)
@@ -170,6 +186,7 @@ TEST_F(SceneGraphTest, RemovedNodesAreOwnedByTheirRemover)
 TEST_F(SceneGraphTest, BucketsAreSortedAndDrawnInOrder)
 {
     RecordingRender render;
+    RecordingEffects effects(queue);
     auto* node = new SubmittingNode;
     node->m_drawables = {{"late", 3, 0},      {"far cut", 1, 50}, {"opaque", 0, 99}, {"near glass", 2, 1},
                          {"near cut", 1, 5}, {"far glass", 2, 80}, {"opaque 2", 0, 0}};
@@ -180,18 +197,23 @@ TEST_F(SceneGraphTest, BucketsAreSortedAndDrawnInOrder)
     const std::vector<std::string> expected = {
         "address 0 0", "light 0 on", "light 1 on", "light 2 off", "light 3 off", "light 4 off", "light 5 off",
         "light 6 off", "light 7 off", "draw opaque", "draw opaque 2", "draw near cut", "draw far cut",
-        "draw far glass", "draw near glass", "blend 4 5", "alpha test 1", "address 0 0", "draw late"};
+        // The effects' pass comes once the blended bucket is sorted, before
+        // any of it is drawn.
+        "blend 4 5", "alpha test 1", "effects 1 over far glass near glass", "address 0 0", "draw far glass",
+        "draw near glass", "draw late"};
     EXPECT_EQ(g_log, expected);
 
     // Nine lights: all set, none switched off. An empty bucket 2 still
-    // switches blending on before bucket 3. Buckets are emptied each frame.
+    // switches blending on and draws the effects. Buckets are emptied each
+    // frame.
     g_log.clear();
     node->m_lights.resize(9);
     node->m_drawables = {{"late", 3, 0}};
     queue.Render();
     const std::vector<std::string> second = {
         "address 0 0", "light 0 on", "light 1 on", "light 2 on", "light 3 on", "light 4 on", "light 5 on",
-        "light 6 on", "light 7 on", "light 8 on", "blend 4 5", "alpha test 1", "address 0 0", "draw late"};
+        "light 6 on", "light 7 on", "light 8 on", "blend 4 5", "alpha test 1", "effects 1 over", "address 0 0",
+        "draw late"};
     EXPECT_EQ(g_log, second);
     EXPECT_EQ(queue.GetBucket(0).size(), 0u);
     EXPECT_EQ(queue.GetLights().size(), 9u);
