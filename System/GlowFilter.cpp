@@ -101,15 +101,17 @@ CGlowFilter::CGlowFilter(std::uint32_t size, std::uint32_t taps) : m_size(size)
     if (CHwBufferMgr* buffers = CHwBufferMgr::GetInstance())
         m_twoStageBuffer = buffers->CreateVertexBufferListed(sizeof(STwoStageVertex), 16, kHwDynamic | kHwWriteOnly,
                                                              false, false);
-    m_ready = m_twoStageBuffer != nullptr;
+    m_ready = m_blurBlock && m_saveBlock && m_twoStageBuffer;
 }
 
 CGlowFilter::~CGlowFilter()
 {
     if (CHwBufferMgr::GetInstance())
         delete m_twoStageBuffer;
-    m_blurBlock.reset();
-    m_saveBlock.reset();
+    if (CRenderStateBatchMgr::GetInstance()) {
+        delete m_blurBlock;
+        delete m_saveBlock;
+    }
     if (m_ready)
         if (CRenderSysD3D* render = CRenderSysD3D::GetInstance())
             render->ReleaseStandInBackbuffer();
@@ -137,11 +139,13 @@ void CGlowFilter::BuildTaps(std::uint32_t taps, std::uint32_t size)
 
 void CGlowFilter::CreateStateBlocks()
 {
-    platform::D3D9Device* device = Device();
-    m_blurBlock = std::make_unique<CRenderStateBlockD3D>(this, device);
-    m_saveBlock = std::make_unique<CRenderStateBlockD3D>(this, device);
-    RecordStates(m_blurBlock.get());
-    RecordStates(m_saveBlock.get());
+    CRenderStateBatchMgr* blocks = CRenderStateBatchMgr::GetInstance();
+    if (!blocks)
+        return;
+    m_blurBlock = blocks->CreateBlock(this);
+    m_saveBlock = blocks->CreateBlock(this);
+    RecordStates(m_blurBlock);
+    RecordStates(m_saveBlock);
 }
 
 void CGlowFilter::RecordStates(CRenderStateBlock* block)
@@ -149,7 +153,7 @@ void CGlowFilter::RecordStates(CRenderStateBlock* block)
     platform::D3D9Device* device = Device();
     if (!device || !block)
         return;
-    const bool blur = block == m_blurBlock.get();
+    const bool blur = block == m_blurBlock;
     if (blur) {
         D3DCAPS9 caps;
         device->GetDeviceCaps(caps);

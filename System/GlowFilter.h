@@ -13,7 +13,6 @@
 #include "System/TextureMgrD3D.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class CHwVtxBufferD3D;
@@ -50,6 +49,8 @@ public:
     const std::vector<STap>& GetVerticalTaps() const { return m_vertical; }
     TextureHandle GetTextureA() const { return m_textureA; }
     TextureHandle GetTextureB() const { return m_textureB; }
+    CRenderStateBlock* GetBlurBlock() const { return m_blurBlock; }
+    CRenderStateBlock* GetSaveBlock() const { return m_saveBlock; }
 
     // Weights out of 255 of a tap count (3, 5 or 7; others use the row of 3).
     static const std::uint8_t* Weights(std::uint32_t taps);
@@ -66,8 +67,11 @@ private:
     std::uint32_t m_glowColour = 0x60808080;
     std::uint32_t m_backWidth = 0;
     std::uint32_t m_backHeight = 0;
-    std::unique_ptr<CRenderStateBlockD3D> m_blurBlock;
-    std::unique_ptr<CRenderStateBlockD3D> m_saveBlock;
+    // Made by the state-block manager, which lists them so that they are
+    // recorded again after a device reset; the filter deletes them, unless
+    // the manager has gone first and taken them with it.
+    CRenderStateBlock* m_blurBlock = nullptr;
+    CRenderStateBlock* m_saveBlock = nullptr;
     std::vector<STap> m_horizontal;
     std::vector<STap> m_vertical;
     CHwVtxBufferD3D* m_twoStageBuffer = nullptr;

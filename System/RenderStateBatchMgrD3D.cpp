@@ -91,6 +91,11 @@ void CRenderStateBatchMgrD3D::Unregister(CRenderStateBlock* block)
         m_defaultBlock = nullptr;
 }
 
+bool CRenderStateBatchMgrD3D::IsListed(const CRenderStateBlock* block) const
+{
+    return std::find(m_blocks.begin(), m_blocks.end(), block) != m_blocks.end();
+}
+
 void CRenderStateBatchMgrD3D::RecordStates(CRenderStateBlock*)
 {
     if (auto* render = CRenderSysD3D::GetInstance())

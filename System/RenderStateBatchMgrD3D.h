@@ -81,6 +81,7 @@ public:
     void OnLostDevice();
     void OnResetDevice();
     std::size_t BlockCount() const { return m_blocks.size(); }
+    bool IsListed(const CRenderStateBlock* block) const;
 
 private:
     std::list<CRenderStateBlock*> m_blocks;

@@ -2,6 +2,7 @@
 // the glow of a bright square.
 #include "System/GlowFilter.h"
 #include "System/HwBufferMgrD3D.h"
+#include "System/RenderStateBatchMgrD3D.h"
 #include "System/RenderSysD3D.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 using render_test::HaveDisplay;
 using render_test::MatchesReference;
@@ -154,4 +156,42 @@ TEST_F(GlowTest, BrightSquareGlows)
         m_render.reset();
     }
     EXPECT_GT(farGlow[1], farGlow[0]);
+}
+
+TEST_F(GlowTest, BlocksAreTheManagersAndComeBackAfterAReset)
+{
+    Start(2);
+    auto glow = std::make_unique<CGlowFilter>(256, 3);
+    ASSERT_TRUE(glow->IsReady());
+    auto* blocks = static_cast<CRenderStateBatchMgrD3D*>(CRenderStateBatchMgr::GetInstance());
+    ASSERT_NE(blocks, nullptr);
+    auto* const blur = static_cast<CRenderStateBlockD3D*>(glow->GetBlurBlock());
+    auto* const save = static_cast<CRenderStateBlockD3D*>(glow->GetSaveBlock());
+    ASSERT_NE(blur, nullptr);
+    ASSERT_NE(save, nullptr);
+    for (CRenderStateBlockD3D* block : {blur, save}) {
+        EXPECT_TRUE(blocks->IsListed(block));
+        EXPECT_EQ(block->GetRecorder(), glow.get());
+        EXPECT_TRUE(block->IsRecorded());
+    }
+
+    // A lost device takes the recorded states with it; the reset records
+    // them again, and the glow looks as it did.
+    blocks->OnLostDevice();
+    EXPECT_FALSE(blur->IsRecorded());
+    EXPECT_FALSE(save->IsRecorded());
+    ASSERT_FALSE(Failed(m_render->RestoreLostDevice()));
+    EXPECT_TRUE(blur->IsRecorded());
+    EXPECT_TRUE(save->IsRecorded());
+    glow->SetActive(true);
+    DrawScene();
+    glow->PostProcess();
+    EXPECT_TRUE(MatchesReference(Shot(), "glow_taps3.png", 8));
+
+    // The filter deletes its blocks, which leave the list.
+    const std::size_t listed = blocks->BlockCount();
+    glow.reset();
+    EXPECT_EQ(blocks->BlockCount(), listed - 2);
+    EXPECT_FALSE(blocks->IsListed(blur));
+    EXPECT_FALSE(blocks->IsListed(save));
 }
