@@ -191,8 +191,22 @@ void CCamera::Restart()
 D3DXVECTOR3 CCamera::GetEye() const
 {
     if (m_eyeKeys.empty())
-        return {};
-    return ToVec3(m_eyeKeys[m_eyeFixed ? 0 : std::min<std::size_t>(m_keyIndex, m_eyeKeys.size() - 1)]);
+        return m_offset;
+    return ToVec3(m_eyeKeys[m_eyeFixed ? 0 : std::min<std::size_t>(m_keyIndex, m_eyeKeys.size() - 1)]) + m_offset;
+}
+
+void CCamera::SetFirstKeys(const D3DXVECTOR3& eye, const D3DXVECTOR3& target)
+{
+    if (!m_eyeKeys.empty()) {
+        m_eyeKeys[0].x = eye.x;
+        m_eyeKeys[0].y = eye.y;
+        m_eyeKeys[0].z = eye.z;
+    }
+    if (!m_targetKeys.empty()) {
+        m_targetKeys[0].x = target.x;
+        m_targetKeys[0].y = target.y;
+        m_targetKeys[0].z = target.z;
+    }
 }
 
 D3DXVECTOR3 CCamera::GetTarget() const

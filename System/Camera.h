@@ -38,8 +38,14 @@ public:
     void InitFixed(const D3DXVECTOR3& eye, const D3DXVECTOR3& target);
     void Restart();
 
+    // The current eye key moved by the offset.
     D3DXVECTOR3 GetEye() const;
     D3DXVECTOR3 GetTarget() const;
+    void SetOffset(const D3DXVECTOR3& offset) { m_offset = offset; }
+    const D3DXVECTOR3& GetOffset() const { return m_offset; }
+    // Moves the first eye and target keys, leaving every other key, the key
+    // index and the timing as they are. A camera without keys is unchanged.
+    void SetFirstKeys(const D3DXVECTOR3& eye, const D3DXVECTOR3& target);
     // Key 0 when still, else the current key.
     D3DXVECTOR3 GetUp() const;
     bool HasKeys() const { return !m_eyeKeys.empty(); }
@@ -82,5 +88,6 @@ protected:
     float m_keyRate = 0.2f;
     std::uint32_t m_startTime = 0;
     std::uint32_t m_duration = 0;
+    D3DXVECTOR3 m_offset;
     CCallbackList<CCamera*> m_endCallbacks;
 };

@@ -88,7 +88,9 @@ void CCameraMgr::Update()
 
     const D3DXVECTOR3 up = camera->GetUp();
     const D3DXVECTOR3 eye = camera->GetEye();
-    const D3DXVECTOR3 target = camera->GetTarget();
+    D3DXVECTOR3 target = camera->GetTarget();
+    if (IsMainCamera(camera))
+        target = target + m_targetPoint;
     D3DXMatrixLookAtLH(&m_view, &eye, &target, &up);
     const D3DXVECTOR3 dir = target - eye;
     D3DXVec3Normalize(&m_viewDir, &dir);
@@ -104,6 +106,12 @@ void CCameraMgr::Update()
     m_frustum[3] = PlaneOf(m_viewProj, 1, -1);
     m_frustum[4] = PlaneOf(m_viewProj, 2, -1);
     m_frustum[5] = PlaneOf(m_viewProj, 2, +1);
+}
+
+bool CCameraMgr::IsMainCamera(const CCamera* camera) const
+{
+    return std::any_of(m_mainList.begin(), m_mainList.end(),
+                       [camera](const std::unique_ptr<CCamera>& c) { return c.get() == camera; });
 }
 
 bool CCameraMgr::IsBoxVisible(const float box[6]) const

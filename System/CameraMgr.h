@@ -29,6 +29,11 @@ public:
     void Update();
 
     void ChangeCamera(CCamera* camera);
+    // Where the dancers are: the main cameras look at their path's target
+    // moved by this point, so the paths are made around a dancer on the
+    // floor at the origin. Other cameras ignore it.
+    void SetTargetPoint(const D3DXVECTOR3& point) { m_targetPoint = point; }
+    const D3DXVECTOR3& GetTargetPoint() const { return m_targetPoint; }
     CCamera* GetCurrentCamera() const { return m_current; }
     CCamera& GetDefaultCamera() { return m_defaultCamera; }
 
@@ -91,6 +96,7 @@ private:
     static std::uint32_t Wrap(const CameraList& list, std::uint32_t count);
     void SwitchTo(CameraList& list, std::uint32_t index);
     void RebuildProjection();
+    bool IsMainCamera(const CCamera* camera) const;
 
     CCamera* m_current = nullptr;
     CCamera m_defaultCamera;
@@ -107,6 +113,7 @@ private:
     D3DXMATRIX m_cameraWorld;
     D3DXPLANE m_frustum[6];
     D3DXVECTOR3 m_viewDir;
+    D3DXVECTOR3 m_targetPoint;
     bool m_projectionDirty = true;
     bool m_orthoDirty = true;
     CameraList m_mainList;

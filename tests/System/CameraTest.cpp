@@ -88,6 +88,17 @@ bool Near(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = 1e-4f)
     return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
 }
 
+// The manager's view is the look-at from eye to target with up (0, 1, 0).
+void ExpectViewFrom(const CCameraMgr& mgr, const D3DXVECTOR3& eye, const D3DXVECTOR3& target, const char* what)
+{
+    D3DXMATRIX view;
+    const D3DXVECTOR3 up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(mgr.GetViewMatrix()(r, c), view(r, c), 1e-4f) << what << " (" << r << ", " << c << ")";
+}
+
 class CameraTest : public TempDirTest {
 protected:
     void SetUp() override
@@ -339,6 +350,94 @@ TEST(CameraList, ReadsCountAndEntries)
     EXPECT_STREQ(CCameraMgr::GetCameraSetFile(37), "houseboat.cdt");
     EXPECT_EQ(CCameraMgr::GetCameraSetFile(38), nullptr);
     EXPECT_EQ(CCameraMgr::GetCameraSetFile(-1), nullptr);
+}
+
+TEST_F(CameraTest, OffsetMovesTheEyeAndFirstKeysAreRewrittenAlone)
+{
+    CCamera camera;
+    ASSERT_TRUE(camera.ReadPath(MovingPath(3, 3000, 3)));
+    camera.Restart();
+    SetTime(2000);
+    camera.Update();
+    ASSERT_EQ(camera.GetKeyIndex(), 1u);
+
+    // The offset moves the eye of whatever key is current, not the target.
+    EXPECT_TRUE(Near(camera.GetOffset(), {0, 0, 0}));
+    camera.SetOffset({1, 2, 3});
+    EXPECT_TRUE(Near(camera.GetOffset(), {1, 2, 3}));
+    EXPECT_TRUE(Near(camera.GetEye(), {11, 2, -97}));
+    EXPECT_TRUE(Near(camera.GetTarget(), {0, 1, 0}));
+    CCameraMgr mgr;
+    mgr.ChangeCamera(&camera);
+    mgr.Update();
+    ExpectViewFrom(mgr, {11, 2, -97}, {0, 1, 0}, "offset camera");
+
+    // Only key 0 changes: the current key, the index and the timing stay.
+    camera.SetFirstKeys({5, 6, 7}, {8, 9, 10});
+    EXPECT_EQ(camera.GetKeyIndex(), 1u);
+    EXPECT_EQ(camera.GetKeyCount(), 3u);
+    EXPECT_TRUE(Near(camera.GetEye(), {11, 2, -97}));
+    SetTime(3000);
+    camera.Update();
+    EXPECT_TRUE(Near(camera.GetEye(), {21, 2, -97}));
+    EXPECT_TRUE(Near(camera.GetTarget(), {0, 2, 0}));
+    camera.Restart();
+    EXPECT_TRUE(Near(camera.GetEye(), {6, 8, 10}));
+    EXPECT_TRUE(Near(camera.GetTarget(), {8, 9, 10}));
+    EXPECT_TRUE(Near(camera.GetUp(), {0, 1, 0}));
+
+    // A fixed camera moves to the new keys; one without keys stays without.
+    CCamera fixed;
+    fixed.InitFixed({0, 0, -10}, {0, 0, 0});
+    fixed.SetFirstKeys({1, 1, -20}, {2, 2, 2});
+    EXPECT_TRUE(Near(fixed.GetEye(), {1, 1, -20}));
+    EXPECT_TRUE(Near(fixed.GetTarget(), {2, 2, 2}));
+    EXPECT_EQ(fixed.GetKeyCount(), 1u);
+    CCamera empty;
+    empty.SetFirstKeys({1, 1, 1}, {2, 2, 2});
+    EXPECT_FALSE(empty.HasKeys());
+}
+
+TEST_F(CameraTest, MainCamerasLookAtTheirTargetMovedByTheTargetPoint)
+{
+    // Key 0 of each path: eye (0, 0, -100), target (0, 0, 0).
+    WriteCameraFile("m0.cdt", MovingPath(3, 1000, 2));
+    WriteCameraFile("s0.cdt", MovingPath(3, 1000, 2));
+    WriteCameraFile("6.cdt", List({"m0.cdt"}));
+    WriteCameraFile("showtime.cdt", List({"s0.cdt"}));
+    CCameraMgr mgr;
+    mgr.Startup();
+    mgr.LoadCameraSet(0);
+    mgr.LoadCameraSet(9);
+    EXPECT_TRUE(Near(mgr.GetTargetPoint(), {0, 0, 0}));
+    const D3DXVECTOR3 dancer(40, 60, 30);
+    mgr.SetTargetPoint(dancer);
+    EXPECT_TRUE(Near(mgr.GetTargetPoint(), dancer));
+
+    mgr.StartMainCameras();
+    mgr.Update();
+    ExpectViewFrom(mgr, {0, 0, -100}, dancer, "main camera");
+    D3DXVECTOR3 dir = dancer - D3DXVECTOR3(0, 0, -100);
+    D3DXVec3Normalize(&dir, &dir);
+    EXPECT_TRUE(Near(mgr.GetViewDir(), dir));
+    // Added to the key of the moment, not put in its place.
+    SetTime(1500);
+    mgr.Update();
+    ExpectViewFrom(mgr, {10, 0, -100}, {40, 61, 30}, "main camera at key 1");
+
+    // The show cameras, cameras made elsewhere and the default camera keep
+    // their own targets.
+    mgr.StartShowCameras();
+    mgr.Update();
+    ExpectViewFrom(mgr, {0, 0, -100}, {0, 0, 0}, "show camera");
+    CCamera own;
+    own.InitFixed({0, 0, -50}, {0, 10, 0});
+    mgr.ChangeCamera(&own);
+    mgr.Update();
+    ExpectViewFrom(mgr, {0, 0, -50}, {0, 10, 0}, "own camera");
+    mgr.Reset();
+    mgr.Update();
+    ExpectViewFrom(mgr, {-2, 38, 21}, {-3, 46, -181}, "default camera");
 }
 
 TEST_F(CameraTest, DefaultCameraViewProjectionAndOrtho)
