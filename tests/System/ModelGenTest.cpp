@@ -4,6 +4,7 @@
 #include "System/Hierarchy.h"
 #include "System/Mesh.h"
 #include "System/Motion.h"
+#include "tests/System/FigureBoneNames.h"
 #include "tools/modelgen/ModelWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,28 @@ TEST(ModelGenTest, SampleFigureLoadsAndDances)
 {
     CHierarchy skeleton;
     skeleton.LoadFromMemory(modelgen::WriteHrc(modelgen::SampleBones()));
-    ASSERT_EQ(skeleton.GetBoneCount(), std::uint32_t(modelgen::kSampleBoneCount));
-    ASSERT_NE(skeleton.FindBone("Bip01"), nullptr);
+    // Every bone the game looks up, and nothing else.
+    ASSERT_EQ(skeleton.GetBoneCount(), kFigureBoneNames.size());
+    for (const char* name : kFigureBoneNames)
+        EXPECT_NE(skeleton.FindBone(name), nullptr) << name;
     D3DXMATRIX model;
     skeleton.UpdateWorld(model);
-    const SBone* const forearm = skeleton.FindBone("Bip01 L Forearm");
-    ASSERT_NE(forearm, nullptr);
-    EXPECT_FLOAT_EQ(forearm->world.m[3][0], -20);
-    EXPECT_FLOAT_EQ(forearm->world.m[3][1], 95 + 10 + 40 - 28);
+    struct Place {
+        const char* bone;
+        float x, y, z;
+    };
+    // Shoulders at 145, elbows at 117, wrists at 89; the thumbs point forward.
+    for (const Place p : {Place{"Bip01_L_Forearm", -20, 117, 0}, Place{"Bip01_R_UpperArm", 20, 145, 0},
+                          Place{"Bip01_L_Hand", -20, 89, 0}, Place{"Bip01_R_Finger0", 20, 83, -3},
+                          Place{"Bip01_Head", 0, 158, 0}, Place{"Bip01_R_Calf", 10, 50, 0}}) {
+        const SBone* const bone = skeleton.FindBone(p.bone);
+        ASSERT_NE(bone, nullptr) << p.bone;
+        EXPECT_FLOAT_EQ(bone->world.m[3][0], p.x) << p.bone;
+        EXPECT_FLOAT_EQ(bone->world.m[3][1], p.y) << p.bone;
+        EXPECT_FLOAT_EQ(bone->world.m[3][2], p.z) << p.bone;
+    }
+    const D3DXVECTOR3 bindHand(skeleton.FindBone("Bip01_L_Hand")->world.m[3][0],
+                               skeleton.FindBone("Bip01_L_Hand")->world.m[3][1], 0);
 
     CMesh mesh;
     mesh.LoadFromMemory(modelgen::WriteBoxMsh(modelgen::SampleBodyBoxes(), "", 0));
@@ -64,8 +79,12 @@ TEST(ModelGenTest, SampleFigureLoadsAndDances)
     CMotion first;
     first.LoadFromMemory(modelgen::WriteMot(dances[0]));
     first.Sample(15, 0, skeleton);
-    const SBone& arm = *skeleton.FindBone("Bip01 L UpperArm");
+    const SBone& arm = *skeleton.FindBone("Bip01_L_UpperArm");
     // Between the keys at 10 (-69.3 degrees) and 20 (-69.3 degrees) about Z.
     EXPECT_NEAR(arm.local.m[0][0], std::cos(D3DXToRadian(69.28f)), 0.01f);
     EXPECT_NEAR(arm.local.m[0][1], -std::sin(D3DXToRadian(69.28f)), 0.01f);
+    // The hand goes with the arm.
+    skeleton.UpdateWorld(model);
+    const SBone& hand = *skeleton.FindBone("Bip01_L_Hand");
+    EXPECT_GT(std::hypot(hand.world.m[3][0] - bindHand.x, hand.world.m[3][1] - bindHand.y), 20.0f);
 }

@@ -15,6 +15,7 @@
 #include "game/SongMgr.h"
 #include "world/DressTable.h"
 #include "world/MotionMgr.h"
+#include "tests/System/FigureBoneNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,9 @@ TEST_F(SampleInstallTest, FigureSkeletonAndDancesLoad)
     CResourceMgr resources;
     CHierarchy* skeleton = resources.LoadHierarchy("Datas/Avatar/avatar.hrc");
     ASSERT_NE(skeleton, nullptr);
-    EXPECT_EQ(skeleton->GetBoneCount(), 13u);
+    EXPECT_EQ(skeleton->GetBoneCount(), kFigureBoneNames.size());
+    for (const char* name : kFigureBoneNames)
+        EXPECT_NE(skeleton->FindBone(name), nullptr) << name;
     for (int i = 1; i <= 3; ++i) {
         CMotion* dance = resources.LoadMotion("Datas/Avatar/dance" + std::to_string(i) + ".mot");
         ASSERT_NE(dance, nullptr) << i;

@@ -199,27 +199,36 @@ inline Bytes WriteMot(const MotionDesc& motion)
 }
 
 // The sample figure, about 170 units tall, standing on y = 0 and facing -z.
+// Its bones carry the names the game looks bones up by; the hands, thumbs,
+// clavicles and upper spine have no boxes of their own.
 enum SampleBone {
-    kRoot, kPelvis, kSpine, kNeck, kHead, kLUpperArm, kLForearm, kRUpperArm, kRForearm, kLThigh, kLCalf, kRThigh,
-    kRCalf, kSampleBoneCount
+    kRoot, kPelvis, kSpine, kSpine1, kNeck, kHead, kLClavicle, kLUpperArm, kLForearm, kLHand, kLFinger0, kRClavicle,
+    kRUpperArm, kRForearm, kRHand, kRFinger0, kLThigh, kLCalf, kRThigh, kRCalf, kSampleBoneCount
 };
 
 inline std::vector<BoneDesc> SampleBones()
 {
     return {
         {"Bip01", -1, 0, 0, 0},
-        {"Bip01 Pelvis", kRoot, 0, 95, 0},
-        {"Bip01 Spine", kPelvis, 0, 10, 0},
-        {"Bip01 Neck", kSpine, 0, 45, 0},
-        {"Bip01 Head", kNeck, 0, 8, 0},
-        {"Bip01 L UpperArm", kSpine, -20, 40, 0},
-        {"Bip01 L Forearm", kLUpperArm, 0, -28, 0},
-        {"Bip01 R UpperArm", kSpine, 20, 40, 0},
-        {"Bip01 R Forearm", kRUpperArm, 0, -28, 0},
-        {"Bip01 L Thigh", kPelvis, -10, 0, 0},
-        {"Bip01 L Calf", kLThigh, 0, -45, 0},
-        {"Bip01 R Thigh", kPelvis, 10, 0, 0},
-        {"Bip01 R Calf", kRThigh, 0, -45, 0},
+        {"Bip01_Pelvis", kRoot, 0, 95, 0},
+        {"Bip01_Spine", kPelvis, 0, 10, 0},
+        {"Bip01_Spine1", kSpine, 0, 20, 0},
+        {"Bip01_Neck", kSpine1, 0, 25, 0},
+        {"Bip01_Head", kNeck, 0, 8, 0},
+        {"Bip01_L_Clavicle", kSpine1, -6, 20, 0},
+        {"Bip01_L_UpperArm", kLClavicle, -14, 0, 0},
+        {"Bip01_L_Forearm", kLUpperArm, 0, -28, 0},
+        {"Bip01_L_Hand", kLForearm, 0, -28, 0},
+        {"Bip01_L_Finger0", kLHand, 0, -6, -3},
+        {"Bip01_R_Clavicle", kSpine1, 6, 20, 0},
+        {"Bip01_R_UpperArm", kRClavicle, 14, 0, 0},
+        {"Bip01_R_Forearm", kRUpperArm, 0, -28, 0},
+        {"Bip01_R_Hand", kRForearm, 0, -28, 0},
+        {"Bip01_R_Finger0", kRHand, 0, -6, -3},
+        {"Bip01_L_Thigh", kPelvis, -10, 0, 0},
+        {"Bip01_L_Calf", kLThigh, 0, -45, 0},
+        {"Bip01_R_Thigh", kPelvis, 10, 0, 0},
+        {"Bip01_R_Calf", kRThigh, 0, -45, 0},
     };
 }
 
