@@ -1,5 +1,6 @@
 // The client as a player starts it: a real process, a real window on the X
 // display the tests run under, closed the way a window manager closes it.
+#include "platform/InstanceLock.h"
 #include "tests/support/TestSupport.h"
 
 #include <X11/Xatom.h>
@@ -21,6 +22,7 @@
 
 
 using namespace std::chrono_literals;
+using platform::InstanceLock;
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
 using testing_support::ReadFileBytes;
@@ -367,25 +369,36 @@ TEST_F(ClientTest, OpensItsWindowRunsFramesAndExitsCleanlyOnClose)
     EXPECT_FALSE(std::filesystem::exists(dir / "DefaultLog.xml"));
 }
 
-TEST_F(ClientTest, ASecondInstanceStillRuns)
+TEST_F(ClientTest, ASecondInstanceRunsWhileTheFirstKeepsTheLock)
 {
     if (!StartDisplay())
         GTEST_SKIP() << "needs Xvfb";
     XDisplay x(DisplayName());
     ASSERT_NE(x.Get(), nullptr);
+    // The test looks at the lock the way another instance of the client
+    // would, in the same per-user folder.
+    const ScopedEnv runtime("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", (Dir() / "home/run").c_str(), 1);
+    const auto heldByAnother = [] { return InstanceLock::Acquire("Tarnwick").AlreadyExisted(); };
+    ASSERT_FALSE(heldByAnother());
+
     const auto first = Install("first");
     const auto second = Install("second");
     ChildProcess a, b;
     const std::vector<std::string> argv = {BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", "16010", "0"};
     ASSERT_TRUE(a.Start(argv, first, m_env, first / "output.txt"));
     ASSERT_EQ(x.WaitForWindows(kTitle, a.Pid(), 1, 20s).size(), 1u);
+    EXPECT_TRUE(heldByAnother());
+
     ASSERT_TRUE(b.Start(argv, second, m_env, second / "output.txt"));
     const auto windows = x.WaitForWindows(kTitle, b.Pid(), 1, 20s);
     ASSERT_EQ(windows.size(), 1u) << ReadFileBytes(second / "output.txt");
-    EXPECT_TRUE(std::filesystem::exists(Dir() / "home/run/Tarnwick.lock"));
-
     x.RequestClose(windows[0]);
     EXPECT_EQ(b.Wait(20s), std::optional<int>(0));
+    // The second instance's exit leaves the lock with the first.
+    EXPECT_TRUE(heldByAnother());
+
     x.RequestClose(x.FindWindows(kTitle, a.Pid()).at(0));
     EXPECT_EQ(a.Wait(20s), std::optional<int>(0));
+    EXPECT_FALSE(heldByAnother());
 }
