@@ -23,13 +23,13 @@ class CQelUIMgr : public TSingleton<CQelUIMgr> {
 public:
     CQelUIMgr();
     virtual ~CQelUIMgr();
-    void Initialize();
-    void Shutdown();
-    void Update();
-    void RenderBackground();
-    void RenderPanels();
-    void Render();
-    void RenderFade();
+    virtual void Initialize();
+    virtual void Shutdown();
+    virtual void Update();
+    virtual void RenderBackground();
+    virtual void RenderPanels();
+    virtual void Render();
+    virtual void RenderFade();
     // One input event of the frame; none is taken until the toolkit lands.
     void HandleInput(const InputEvent& event);
 

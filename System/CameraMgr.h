@@ -25,8 +25,8 @@ public:
     CCameraMgr();
     virtual ~CCameraMgr();
 
-    void Startup();
-    void Update();
+    virtual void Startup();
+    virtual void Update();
 
     void ChangeCamera(CCamera* camera);
     // Where the dancers are: the main cameras look at their path's target

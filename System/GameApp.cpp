@@ -23,14 +23,6 @@
 
 namespace {
 
-FrameStepObserver g_stepObserver = nullptr;
-
-void Step(const char* name)
-{
-    if (g_stepObserver)
-        g_stepObserver(name);
-}
-
 constexpr std::uint8_t kPrintScreenKey = 0xB7;
 
 // Screens after login on which a lost connection is reported.
@@ -45,8 +37,6 @@ void SetCameraTransforms(CRenderSysD3D& render)
 }
 
 } // namespace
-
-void SetFrameStepObserver(FrameStepObserver observer) { g_stepObserver = observer; }
 
 CGameApp::CGameApp() = default;
 CGameApp::~CGameApp() = default;
@@ -93,35 +83,25 @@ void CGameApp::Tick()
 
 void CGameApp::UpdatePass()
 {
-    Step("CNormalTimer::Update");
     if (auto* clock = CNormalTimer::GetInstance())
         clock->Update();
-    Step("CFrameTimer::Tick");
     if (auto* frame = CFrameTimer::GetInstance())
         frame->Tick();
-    Step("CCameraMgr::Update");
     if (auto* cameras = CCameraMgr::GetInstance())
         cameras->Update();
-    Step("CBGMgr::Update");
     if (m_bgMgr)
         m_bgMgr->Update();
-    Step("CStateMgr::Update");
     if (m_stateMgr)
         m_stateMgr->Update();
-    Step("CQelUIMgr::Update");
     if (auto* ui = CQelUIMgr::GetInstance())
         ui->Update();
-    Step("CRenderQueue::UpdateScene");
     if (m_renderQueue)
         m_renderQueue->UpdateScene();
-    Step("CEffectSys::Update");
     if (auto* effects = CEffectSys::GetInstance())
         effects->Update();
 
-    Step("deferred quit");
     if (m_stateMgr && m_stateMgr->m_quitFlag && !m_stateMgr->IsBusy())
         platform::PostQuitMessage(0);
-    Step("connection lost");
     CheckConnectionLost();
 }
 
@@ -159,61 +139,39 @@ void CGameApp::DrawPass()
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     CEffectSys* effects = CEffectSys::GetInstance();
 
-    Step("CRenderSysD3D::SwapBuffers");
     render->SwapBuffers();
-    Step("CRenderSysD3D::BeginScene");
     if (!render->BeginScene())
         return;
-    Step("CRenderSysD3D::BeginRenderToStandIn");
     render->BeginRenderToStandIn();
-    Step("CQelUIMgr::RenderBackground");
     if (ui)
         ui->RenderBackground();
-    Step("camera transforms");
     SetCameraTransforms(*render);
-    Step("CRenderQueue::Render");
     if (m_renderQueue)
         m_renderQueue->Render();
-    Step("blend and alpha test");
     render->SetBlend(4, 5);
     render->SetAlphaTest(1, 0);
-    Step("CEffectSys::Render 0");
     if (effects)
         effects->Render(0);
-    Step("CQelUIMgr::RenderPanels");
     if (ui)
         ui->RenderPanels();
-    Step("CGlowFilter::PostProcess");
     if (m_glowFilter)
         m_glowFilter->PostProcess();
-    Step("CRenderSysD3D::EndRenderToStandIn");
     render->EndRenderToStandIn();
-    Step("camera transforms");
     SetCameraTransforms(*render);
-    Step("CStateMgr::Render");
     if (m_stateMgr)
         m_stateMgr->Render();
-    Step("clear depth");
     render->Clear(2, 0, 1.0f);
-    Step("CQelUIMgr::Render");
     if (ui)
         ui->Render();
-    Step("camera transforms");
     SetCameraTransforms(*render);
-    Step("clear depth");
     render->Clear(2, 0, 1.0f);
-    Step("blend and alpha test");
     render->SetBlend(4, 5);
     render->SetAlphaTest(1, 0);
-    Step("CEffectSys::Render 2");
     if (effects)
         effects->Render(2);
-    Step("CQelUIMgr::RenderFade");
     if (ui)
         ui->RenderFade();
-    Step("CRenderSysD3D::EndScene");
     render->EndScene();
-    Step("screenshot");
     TakeScreenshotOnPrintScreen();
 }
 

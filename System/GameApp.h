@@ -29,11 +29,6 @@ public:
     virtual void SaveScreenshot(const std::string& folder, const std::string& extension) = 0;
 };
 
-// The steps of one tick as they run, for the test that checks their order;
-// null in the program.
-using FrameStepObserver = void (*)(const char* step);
-void SetFrameStepObserver(FrameStepObserver observer);
-
 class CGameApp : public IGameApp, public TSingleton<CGameApp> {
 public:
     CGameApp();

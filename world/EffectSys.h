@@ -9,10 +9,10 @@
 class CEffectSys : public TSingleton<CEffectSys> {
 public:
     virtual ~CEffectSys();
-    void Init();
-    void Update();
+    virtual void Init();
+    virtual void Update();
     virtual void Render(int pass);
-    void ReleaseAll();
+    virtual void ReleaseAll();
 };
 
 class CBoneAttachTable : public TSingleton<CBoneAttachTable> {

@@ -1,17 +1,20 @@
 #include "System/GameApp.h"
 
 #include "2DControl/QelUIMgr.h"
+#include "System/CameraMgr.h"
 #include "System/GameConfig.h"
 #include "System/InputMgrDInput.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
 #include "game/GameNetHandler.h"
+#include "game/StateBase.h"
 #include "game/StateMgr.h"
 #include "platform/InstallConfig.h"
 #include "platform/Window.h"
 #include "tests/game/TestScreen.h"
 #include "tests/support/TestSupport.h"
 #include "tools/devserver/DevServer.h"
+#include "world/EffectSys.h"
 
 #include <SDL.h>
 
@@ -24,51 +27,101 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
-std::vector<std::string> g_steps;
-void RecordStep(const char* step) { g_steps.emplace_back(step); }
+// What reaches the render system, the UI manager, the effects, the cameras,
+// the input manager and the current screen during a frame, in one sequence.
+std::vector<std::string> g_trace;
+void Trace(std::string what) { g_trace.push_back(std::move(what)); }
 
 // A render system that draws nothing and lists the calls the frame makes.
 class CRecordingRender : public CRenderSysD3D {
 public:
     bool beginSucceeds = true;
-    std::vector<std::string> calls;
+    std::vector<std::string> written;
 
     D3DRESULT SwapBuffers() override
     {
-        calls.push_back("present");
+        Trace("present");
         return D3D_OK;
     }
     bool BeginScene() override
     {
-        calls.push_back("begin");
+        Trace("begin");
         return beginSucceeds;
     }
-    void EndScene() override { calls.push_back("end"); }
-    void BeginRenderToStandIn() override { calls.push_back("stand-in"); }
-    void EndRenderToStandIn() override { calls.push_back("back buffer"); }
-    void SetViewMatrix(const D3DXMATRIX&) override { calls.push_back("view"); }
-    void SetProjectionMatrix(const D3DXMATRIX*) override { calls.push_back("projection"); }
+    void EndScene() override { Trace("end"); }
+    void BeginRenderToStandIn() override { Trace("stand-in"); }
+    void EndRenderToStandIn() override { Trace("back buffer"); }
+    void SetViewMatrix(const D3DXMATRIX&) override { Trace("view"); }
+    void SetProjectionMatrix(const D3DXMATRIX*) override { Trace("projection"); }
     void Clear(std::uint32_t flags, D3DCOLOR, float z, std::uint32_t) override
     {
-        calls.push_back("clear " + std::to_string(flags) + " " + std::to_string(z));
+        Trace("clear " + std::to_string(flags) + " " + std::to_string(z));
     }
     void SetBlend(std::int32_t source, std::int32_t dest) override
     {
-        calls.push_back("blend " + std::to_string(source) + " " + std::to_string(dest));
+        Trace("blend " + std::to_string(source) + " " + std::to_string(dest));
+    }
+    void SetAlphaTest(std::int32_t compare, std::uint32_t reference) override
+    {
+        Trace("alpha test " + std::to_string(compare) + " " + std::to_string(reference));
+    }
+    // The render queue's marks: it sets the address mode and the eight
+    // lights before its buckets.
+    void SetTextureAddress(std::uint32_t, std::int32_t) override { Trace("address"); }
+    void SetLight(std::uint32_t index, const SSceneLight*) override
+    {
+        if (index == 0)
+            Trace("lights");
     }
     bool WriteScreenToFile(const std::string& path) override
     {
+        Trace("write screen");
         written.push_back(path);
         WriteFileBytes(path, "picture");
         return true;
     }
-    std::vector<std::string> written;
+};
 
-    void SetAlphaTest(std::int32_t compare, std::uint32_t reference) override
+class CRecordingUI : public CQelUIMgr {
+public:
+    void Update() override { Trace("ui update"); }
+    void RenderBackground() override { Trace("ui background"); }
+    void RenderPanels() override { Trace("ui panels"); }
+    void Render() override { Trace("ui layers"); }
+    void RenderFade() override { Trace("ui fade"); }
+};
+
+class CRecordingEffects : public CEffectSys {
+public:
+    void Update() override { Trace("effects update"); }
+    void Render(int pass) override { Trace("effects " + std::to_string(pass)); }
+};
+
+class CRecordingCameras : public CCameraMgr {
+public:
+    void Update() override { Trace("cameras update"); }
+};
+
+class CRecordingInput : public CInputMgrDInput {
+public:
+    bool printScreen = false;
+    bool IsKeyPressed(std::uint32_t code) const override
     {
-        calls.push_back("alpha test " + std::to_string(compare) + " " + std::to_string(reference));
+        Trace("key " + std::to_string(code));
+        return printScreen && code == 0xB7;
     }
 };
+
+// The login screen of the frame test.
+class CRecordingScreen : public IState {
+public:
+    void Initialize() override {}
+    void Leave() override {}
+    void OnUpdate() override { Trace("screen update"); }
+    void Render() override { Trace("screen render"); }
+};
+
+IState* MakeRecordingScreen() { return new CRecordingScreen; }
 
 class GameAppTest : public TempDirTest {
 protected:
@@ -78,65 +131,92 @@ protected:
         // An archive without entries is enough to start a game.
         WriteFileBytes("Datas.sai", std::string(16, '\0'));
         WriteFileBytes("Datas.sac", "");
-        g_steps.clear();
-    }
-    void TearDown() override
-    {
-        SetFrameStepObserver(nullptr);
-        TempDirTest::TearDown();
+        g_trace.clear();
     }
 
     CFrameTimer m_frameTimer;
     CNormalTimer m_clock;
-    CQelUIMgr m_ui;
 };
+
+// Every service the frame calls, as doubles, and a running login screen.
+class FrameOrderTest : public GameAppTest {
+protected:
+    void SetUp() override
+    {
+        GameAppTest::SetUp();
+        CStateMgr::RegisterScreen(1, &MakeRecordingScreen);
+        m_game.Init();
+        const auto running = [] {
+            const IState* screen = CStateMgr::GetInstance()->GetCurrentState();
+            return screen && screen->GetPhase() == IState::kRunning;
+        };
+        for (int i = 0; i < 200 && !running(); ++i)
+            m_game.Tick();
+        ASSERT_TRUE(running());
+        g_trace.clear();
+    }
+    void TearDown() override
+    {
+        m_game.Shutdown();
+        CStateMgr::RegisterScreen(1, nullptr);
+        GameAppTest::TearDown();
+    }
+
+    CRecordingRender m_render;
+    CRecordingUI m_ui;
+    CRecordingEffects m_effects;
+    CRecordingCameras m_cameras;
+    CRecordingInput m_input;
+    CGameApp m_game;
+};
+
+// The update pass: cameras, screen, UI, effects (the clocks, the background
+// scene and the render queue's update leave no mark here).
+const std::vector<std::string> kUpdatePass = {"cameras update", "screen update", "ui update", "effects update"};
+
+// The draw pass up to the end of the scene.
+const std::vector<std::string> kDrawPass = {
+    "present", "begin", "stand-in", "ui background", "view", "projection",
+    // The render queue: its own states, then effects pass 1 among its buckets.
+    "address", "lights", "blend 4 5", "alpha test 1 0", "effects 1", "address",
+    "blend 4 5", "alpha test 1 0", "effects 0", "ui panels", "back buffer", "view", "projection", "screen render",
+    "clear 2 1.000000", "ui layers", "view", "projection", "clear 2 1.000000", "blend 4 5", "alpha test 1 0",
+    "effects 2", "ui fade", "end"};
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 } // namespace
 
-TEST_F(GameAppTest, OneTickRunsItsStepsInTheFrameOrder)
+TEST_F(FrameOrderTest, OneTickUpdatesThenDrawsInTheFrameOrder)
 {
-    CRecordingRender render;
-    CGameApp game;
-    game.Init();
-    SetFrameStepObserver(RecordStep);
-    game.Tick();
-    const std::vector<std::string> expected = {
-        "CNormalTimer::Update", "CFrameTimer::Tick", "CCameraMgr::Update", "CBGMgr::Update", "CStateMgr::Update",
-        "CQelUIMgr::Update", "CRenderQueue::UpdateScene", "CEffectSys::Update", "deferred quit", "connection lost",
-        "CRenderSysD3D::SwapBuffers", "CRenderSysD3D::BeginScene", "CRenderSysD3D::BeginRenderToStandIn",
-        "CQelUIMgr::RenderBackground", "camera transforms", "CRenderQueue::Render", "blend and alpha test", "CEffectSys::Render 0",
-        "CQelUIMgr::RenderPanels", "CGlowFilter::PostProcess", "CRenderSysD3D::EndRenderToStandIn", "camera transforms", "CStateMgr::Render",
-        "clear depth", "CQelUIMgr::Render", "camera transforms", "clear depth", "blend and alpha test",
-        "CEffectSys::Render 2", "CQelUIMgr::RenderFade", "CRenderSysD3D::EndScene", "screenshot"};
-    EXPECT_EQ(g_steps, expected);
-    // What reached the render system, in order (no camera manager here, so
-    // no camera transforms are set; the render queue's own state calls lie
-    // between the stand-in and the frame's blend and alpha test; the UI
-    // manager's 2D pass sets its own view, projection and states between
-    // the two depth clears).
-    const std::vector<std::string> head = {"present", "begin", "stand-in"};
-    const std::vector<std::string> tail = {"blend 4 5",        "alpha test 1 0", "back buffer", "clear 2 1.000000",
-                                           "view",             "projection",     "alpha test 1 0", "blend 4 5",
-                                           "clear 2 1.000000", "blend 4 5",      "alpha test 1 0", "end"};
-    ASSERT_GE(render.calls.size(), head.size() + tail.size());
-    EXPECT_TRUE(std::equal(head.begin(), head.end(), render.calls.begin()));
-    EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), render.calls.rbegin())) << ::testing::PrintToString(render.calls);
-    game.Shutdown();
+    m_game.Tick();
+    EXPECT_EQ(g_trace, Concat({kUpdatePass, kDrawPass, {"key 183"}}));
+    EXPECT_TRUE(m_render.written.empty());
 }
 
-TEST_F(GameAppTest, ASceneThatCannotBeginEndsTheTickButNotTheUpdates)
+TEST_F(FrameOrderTest, PrintScreenSavesTheFinishedFrame)
 {
-    CRecordingRender render;
-    render.beginSucceeds = false;
-    CGameApp game;
-    game.Init();
-    SetFrameStepObserver(RecordStep);
-    game.Tick();
-    ASSERT_GE(g_steps.size(), 2u);
-    EXPECT_EQ(g_steps.front(), "CNormalTimer::Update");
-    EXPECT_EQ(g_steps.back(), "CRenderSysD3D::BeginScene");
-    EXPECT_EQ(render.calls, (std::vector<std::string>{"present", "begin"}));
-    game.Shutdown();
+    m_input.printScreen = true;
+    m_game.Tick();
+    EXPECT_EQ(g_trace, Concat({kUpdatePass, kDrawPass, {"key 183", "write screen"}}));
+    ASSERT_EQ(m_render.written.size(), 1u);
+    EXPECT_TRUE(std::regex_match(m_render.written[0], std::regex(R"(screensave/\d{8}_\d{6}\.bmp)")))
+        << m_render.written[0];
+}
+
+TEST_F(FrameOrderTest, ASceneThatCannotBeginEndsTheTickButNotTheUpdates)
+{
+    m_render.beginSucceeds = false;
+    m_input.printScreen = true;
+    m_game.Tick();
+    EXPECT_EQ(g_trace, Concat({kUpdatePass, {"present", "begin"}}));
+    EXPECT_TRUE(m_render.written.empty());
 }
 
 TEST_F(GameAppTest, AQuitAskedWhileBusyWaitsForTheScreen)
@@ -182,6 +262,7 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
     platform::SetInstallConfig(std::move(*installConfig));
 
     CGameConfig config;
+    CQelUIMgr ui;
     CGameNetHandler net;
     CGameApp game;
     game.Init();
@@ -207,27 +288,27 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
     // The lobby, reached while connected.
     states->ChangeState(3);
     ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 3; }));
-    EXPECT_FALSE(m_ui.IsMessageBoxShown());
+    EXPECT_FALSE(ui.IsMessageBoxShown());
 
     server.Stop();
     serverThread.join();
-    ASSERT_TRUE(pump([&] { return m_ui.IsMessageBoxShown(); }));
-    EXPECT_EQ(m_ui.GetMessageBoxType(), 1);
-    EXPECT_EQ(m_ui.GetMessageBoxText(), "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xAC\xBD\xD3\xD6\xD0\xB6\xCF!");
+    ASSERT_TRUE(pump([&] { return ui.IsMessageBoxShown(); }));
+    EXPECT_EQ(ui.GetMessageBoxType(), 1);
+    EXPECT_EQ(ui.GetMessageBoxText(), "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xAC\xBD\xD3\xD6\xD0\xB6\xCF!");
     EXPECT_TRUE(game.IsConnectionLostShown());
 
     // Shown once: the next frames do not raise it again.
     pump([] { return false; }, 50);
-    EXPECT_EQ(m_ui.GetMessageBoxesCreated(), 1);
+    EXPECT_EQ(ui.GetMessageBoxesCreated(), 1);
 
     // The box's button leads back to the login screen, where a lost
     // connection is not reported.
-    m_ui.PressMessageBoxButton(0);
+    ui.PressMessageBoxButton(0);
     EXPECT_FALSE(game.IsConnectionLostShown());
     ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 1; }));
     pump([] { return false; }, 50);
-    EXPECT_FALSE(m_ui.IsMessageBoxShown());
-    EXPECT_EQ(m_ui.GetMessageBoxesCreated(), 1);
+    EXPECT_FALSE(ui.IsMessageBoxShown());
+    EXPECT_EQ(ui.GetMessageBoxesCreated(), 1);
 
     game.Shutdown();
     platform::SetInstallConfig({});
