@@ -132,7 +132,7 @@ public:
 
     std::uint32_t GetFont(const std::string& face, std::int32_t width, std::int32_t height, std::int32_t weight,
                           bool italic);
-    void InitDefaultFont();
+    virtual void InitDefaultFont();
     // Pre-transformed screen coordinates.
     void DrawTextHandle(std::uint32_t font, const char* text, std::int32_t length, RECT* rect, std::uint32_t flags,
                         D3DCOLOR colour, D3DCOLOR effectColour, std::int32_t effectKind);
@@ -149,7 +149,7 @@ public:
     CFontD3DWin* GetFontObject(std::uint32_t font);
     std::uint32_t GetDefaultFont() const { return m_defaultFont; }
     void ReleaseAll();
-    void Shutdown();
+    virtual void Shutdown();
 
     static std::string FontKey(const std::string& face, std::int32_t width, std::int32_t height, std::int32_t weight,
                                bool italic);

@@ -67,7 +67,7 @@ public:
 
     // Erases the entry holding this resource, if any, and deletes it.
     void Remove(IResource* resource);
-    void DeleteAll();
+    virtual void DeleteAll();
 
     bool IsCached(const std::string& name) const;
 

@@ -43,6 +43,9 @@ private:
     std::int32_t m_active = 0;
     std::int32_t m_loopPhase = 0;
     std::uint32_t m_logoTexture = 0;
+
+protected:
+    // Made by CreateSystems; a root that makes services of its own sets them.
     CWindowWnd* m_window = nullptr;
     CLogMgr* m_logMgr = nullptr;
 };

@@ -32,7 +32,7 @@ public:
     // The first frame; with a list, all frames are copied into it.
     TextureHandle GetPic(const std::string& name, std::vector<TextureHandle>* frames = nullptr);
     void GetPicSize(const std::string& name, std::uint32_t& width, std::uint32_t& height);
-    void PreloadCommon();
+    virtual void PreloadCommon();
 
 private:
     using Load = std::vector<std::pair<std::string, std::vector<TextureHandle>>>;

@@ -31,9 +31,9 @@ public:
     virtual ~CWindowWnd();
     virtual int WndProc(const platform::WindowMessage& message);
 
-    void Initialize();
+    virtual void Initialize();
     void SetFullScreen(bool on);
-    void Destroy();
+    virtual void Destroy();
     void GetCursorPos(int& x, int& y) const;
 
     platform::Window& GetPlatformWindow() { return m_window; }

@@ -20,8 +20,9 @@ class CMsg;
 
 // What both strips keep of the text they scroll.
 struct SScrollingText {
+    virtual ~SScrollingText() = default;
     // Creates the notice font.
-    void Init();
+    virtual void Init();
     // Stores a non-empty text and, when it has a width in the font, starts
     // scrolling it; whether it started.
     bool Start(const std::string& newText);
@@ -55,7 +56,7 @@ public:
     void OnMessage(CMsg& message);
     void OnBannerMsg(CMsg& message);
     void LoadAnimations();
-    void Shutdown();
+    virtual void Shutdown();
 
     std::uint32_t passCount = 0;
     std::uint32_t frameTime = 0;

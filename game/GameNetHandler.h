@@ -12,7 +12,7 @@
 
 #include <functional>
 
-class CGameNetHandler final : public CNetHandlerBase, public TSingleton<CGameNetHandler> {
+class CGameNetHandler : public CNetHandlerBase, public TSingleton<CGameNetHandler> {
 public:
     CGameNetHandler();
     ~CGameNetHandler() override;

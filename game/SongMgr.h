@@ -53,7 +53,7 @@ public:
     CSongMgr();
     virtual ~CSongMgr();
 
-    void Init();
+    virtual void Init();
     // False when the song list cannot be opened; the lists stay empty.
     bool Load();
     void ScanMusicFolder();

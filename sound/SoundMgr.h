@@ -28,8 +28,8 @@ public:
     virtual ~CSoundMgr();
 
     // There is no device of its own: always true.
-    bool CreateDevice(std::uint32_t flags, void* window);
-    void InitChannels();
+    virtual bool CreateDevice(std::uint32_t flags, void* window);
+    virtual void InitChannels();
 
     void PlayEffect(int index, bool restartAll, int loopMode);
     // Mode 0 stops the current effect slot, 1 the slots up to it.

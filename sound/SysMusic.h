@@ -57,8 +57,8 @@ public:
     virtual ~CSysMusic();
 
     // Opens the audio device; true even when there is none (then silent).
-    bool Init();
-    void Update();
+    virtual bool Init();
+    virtual void Update();
 
     CSysChannel* NewChannel();
     void DeleteChannel(CSysChannel* slot);

@@ -1,14 +1,36 @@
 #include "System/SysRoot.h"
 
+#include "2DControl/QelUIMgr.h"
+#include "System/ArcFile.h"
+#include "System/CameraMgr.h"
+#include "System/FontMgr.h"
+#include "System/GameApp.h"
 #include "System/GameConfig.h"
+#include "System/InputMgrDInput.h"
 #include "System/LogMgr.h"
+#include "System/RenderSysD3D.h"
+#include "System/ResourceMgr.h"
 #include "System/Timer.h"
+#include "System/UIPicMgr.h"
 #include "System/WinMain.h"
 #include "System/WindowWnd.h"
+#include "game/Banner.h"
+#include "game/GameNetHandler.h"
+#include "game/SongMgr.h"
 #include "game/StateMgr.h"
+#include "platform/Window.h"
+#include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
 #include "tests/game/TestScreen.h"
 #include "tests/support/TestSupport.h"
+#include "world/EffectSys.h"
 
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +110,250 @@ TEST_F(SysRootTest, RootDestroyedAfterAnErrorClosesWindowAndLog)
     // Leave the process as the next test expects it.
     CSysRoot cleanup;
     cleanup.DestroySystems();
+}
+
+namespace {
+
+// The calls that reach the engine's services, in order. A call made while
+// an archive folder is set carries it, so that the folder's place among the
+// calls shows.
+std::vector<std::string> g_calls;
+std::vector<std::chrono::steady_clock::time_point> g_callTimes;
+
+void Call(std::string what)
+{
+    if (!GetArcFolder().empty())
+        what += " in " + GetArcFolder();
+    g_calls.push_back(std::move(what));
+    g_callTimes.push_back(std::chrono::steady_clock::now());
+}
+
+struct CFakeWindow : CWindowWnd {
+    void Initialize() override { Call("CWindowWnd::Initialize"); }
+    void Destroy() override { Call("CWindowWnd::Destroy"); }
+    int WndProc(const platform::WindowMessage&) override { return 0; }
+};
+struct CFakeRender : CRenderSysD3D {
+    void Initialize() override { Call("CRenderSysD3D::Initialize"); }
+    void Shutdown() override { Call("CRenderSysD3D::Shutdown"); }
+};
+struct CFakeCameras : CCameraMgr {
+    void Startup() override { Call("CCameraMgr::Startup"); }
+};
+struct CFakeNet : CGameNetHandler {
+    void Update() override { Call("CGameNetHandler::Update"); }
+};
+struct CFakeInput : CInputMgrDInput {
+    void Initialize() override { Call("CInputMgrDInput::Initialize"); }
+    void Shutdown() override { Call("CInputMgrDInput::Shutdown"); }
+    void Update() override { Call("CInputMgrDInput::Update"); }
+    void OnActivate(bool active) override { Call(active ? "CInputMgrDInput::OnActivate 1" : "CInputMgrDInput::OnActivate 0"); }
+};
+struct CFakeUIPics : CUIPicMgr {
+    void PreloadCommon() override { Call("CUIPicMgr::PreloadCommon"); }
+};
+struct CFakeFonts : CFontMgr {
+    void InitDefaultFont() override { Call("CFontMgr::InitDefaultFont"); }
+    void Shutdown() override { Call("CFontMgr::Shutdown"); }
+};
+struct CFakeUI : CQelUIMgr {
+    void Initialize() override { Call("CQelUIMgr::Initialize"); }
+    void Shutdown() override { Call("CQelUIMgr::Shutdown"); }
+};
+struct CFakeResources : CResourceMgr {
+    void DeleteAll() override { Call("CResourceMgr::DeleteAll"); }
+};
+struct CFakeMusic : CSysMusic {
+    bool Init() override
+    {
+        Call("CSysMusic::Init");
+        return true;
+    }
+    void Update() override { Call("CSysMusic::Update"); }
+};
+
+// The C runtime's generator is put back to a known seed by the sound
+// channels; the song list finds out whether it was seeded again in between.
+int g_firstRandOfSeed1 = 0;
+
+struct CFakeSound : CSoundMgr {
+    bool deviceMade = true;
+    bool CreateDevice(std::uint32_t flags, void*) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "CSoundMgr::CreateDevice %08X", flags);
+        Call(text);
+        return deviceMade;
+    }
+    void InitChannels() override
+    {
+        Call("CSoundMgr::InitChannels");
+        std::srand(1);
+    }
+};
+struct CFakeSongs : CSongMgr {
+    void Init() override
+    {
+        if (std::rand() != g_firstRandOfSeed1)
+            Call("rand seeded");
+        Call("CSongMgr::Init");
+    }
+};
+struct CFakeEffects : CEffectSys {
+    void Init() override { Call("CEffectSys::Init"); }
+    void ReleaseAll() override { Call("CEffectSys::ReleaseAll"); }
+};
+struct CFakeBulletinBoard : CBulletinBoard {
+    void Init() override { Call("CBulletinBoard::Init"); }
+};
+struct CFakeBanner : CBanner {
+    void Init() override { Call("CBanner::Init"); }
+    void Shutdown() override { Call("CBanner::Shutdown"); }
+};
+
+// The game object; its frames can act on the root through `onTick`.
+struct CFakeGame : CGameApp {
+    std::function<void(int)> onTick;
+    int ticks = 0;
+    void Init() override { Call("CGameApp::Init"); }
+    void Shutdown() override { Call("CGameApp::Shutdown"); }
+    void Tick() override
+    {
+        Call("CGameApp::Tick");
+        if (onTick)
+            onTick(++ticks);
+    }
+};
+
+// A root whose services are the doubles above (and the real log and clocks).
+class CFakeServicesRoot : public CSysRoot {
+public:
+    void CreateSystems() override
+    {
+        m_logMgr = new CLogMgr;
+        m_window = new CFakeWindow;
+        new CFakeRender;
+        new CNormalTimer;
+        new CFrameTimer;
+        new CFakeCameras;
+        new CFakeNet;
+        new CFakeInput;
+        new CFakeUIPics;
+        new CFakeFonts;
+        new CFakeUI;
+        new CFakeResources;
+        new CFakeMusic;
+        new CFakeSound;
+        new CFakeSongs;
+        new CFakeEffects;
+        new CFakeBulletinBoard;
+        new CFakeBanner;
+    }
+};
+
+class EnginePhaseTest : public SysRootTest {
+protected:
+    void SetUp() override
+    {
+        SysRootTest::SetUp();
+        std::srand(1);
+        g_firstRandOfSeed1 = std::rand();
+        g_calls.clear();
+        g_callTimes.clear();
+        ClearArcFolder();
+        m_root.CreateSystems();
+    }
+    void TearDown() override
+    {
+        ClearArcFolder();
+        m_root.DestroySystems();
+        SysRootTest::TearDown();
+    }
+
+    CFakeServicesRoot m_root;
+    CFakeGame m_game;
+};
+
+} // namespace
+
+TEST_F(EnginePhaseTest, StartupPhaseOneStartsTheServicesThenSetsTheArchiveFolder)
+{
+    m_root.Startup1();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"CWindowWnd::Initialize", "CRenderSysD3D::Initialize",
+                                                 "CCameraMgr::Startup", "CInputMgrDInput::Initialize",
+                                                 "CFontMgr::InitDefaultFont", "CGameApp::Init", "CEffectSys::Init",
+                                                 "CBulletinBoard::Init"}));
+    EXPECT_EQ(GetArcFolder(), "Datas.bin");
+}
+
+TEST_F(EnginePhaseTest, StartupPhaseTwoGoesOnWhenTheSoundDeviceFails)
+{
+    const std::vector<std::string> expected = {
+        "CSysMusic::Init",   "CUIPicMgr::PreloadCommon", "CQelUIMgr::Initialize", "CBanner::Init",
+        "CSoundMgr::CreateDevice 60000000", "CSoundMgr::InitChannels", "rand seeded", "CSongMgr::Init"};
+    for (const bool deviceMade : {true, false}) {
+        g_calls.clear();
+        static_cast<CFakeSound*>(CSoundMgr::GetInstance())->deviceMade = deviceMade;
+        m_root.Startup2();
+        EXPECT_EQ(g_calls, expected) << deviceMade;
+    }
+    m_root.DestroySystems();
+    const std::string log = testing_support::ReadFileBytes("DefaultLog.xml");
+    const auto failed = log.find("create sound failed.");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_EQ(log.find("create sound failed.", failed + 1), std::string::npos) << "logged for the working device";
+}
+
+// The first pass is start-up phase 2; then each idle pass updates the
+// network, reads input only while the window is active (an inactive one
+// sleeps 100 ms instead), runs a frame and updates the music, until the quit.
+TEST_F(EnginePhaseTest, IdlePassesReadInputOnlyWhileActiveAndSleepOtherwise)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    platform::WindowMessage stale;
+    while (platform::PeekWindowMessage(stale)) {
+    }
+    m_game.onTick = [this](int tick) {
+        if (tick == 1)
+            m_root.SetActive(true);
+        else if (tick == 2)
+            m_root.SetActive(false);
+        else
+            platform::PostQuitMessage(0);
+    };
+    m_root.MessageLoop();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+
+    const std::vector<std::string> expected = {
+        "CSysMusic::Init", "CUIPicMgr::PreloadCommon", "CQelUIMgr::Initialize", "CBanner::Init",
+        "CSoundMgr::CreateDevice 60000000", "CSoundMgr::InitChannels", "rand seeded", "CSongMgr::Init",
+        // inactive
+        "CGameNetHandler::Update", "CGameApp::Tick", "CInputMgrDInput::OnActivate 1", "CSysMusic::Update",
+        // active
+        "CGameNetHandler::Update", "CInputMgrDInput::Update", "CGameApp::Tick", "CInputMgrDInput::OnActivate 0",
+        "CSysMusic::Update",
+        // inactive again; its frame posts the quit
+        "CGameNetHandler::Update", "CGameApp::Tick", "CSysMusic::Update"};
+    ASSERT_EQ(g_calls, expected);
+    EXPECT_EQ(m_root.GetLoopPhase(), 1);
+    EXPECT_FALSE(m_root.IsActive());
+    using std::chrono::milliseconds;
+    const auto gap = [](std::size_t from) { return g_callTimes[from + 1] - g_callTimes[from]; };
+    EXPECT_GE(gap(8), milliseconds(100));  // network update to frame, inactive
+    EXPECT_LT(gap(12), milliseconds(100)); // network update to input, active
+    EXPECT_LT(gap(13), milliseconds(100)); // input to frame
+    EXPECT_GE(gap(17), milliseconds(100)); // inactive again
+}
+
+TEST_F(EnginePhaseTest, ShutdownLeavesTheArchiveFolderFirstAndTheWindowLast)
+{
+    SetArcFolder("Datas.bin");
+    m_root.Shutdown();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"CBanner::Shutdown", "CGameApp::Shutdown", "CQelUIMgr::Shutdown",
+                                                 "CEffectSys::ReleaseAll", "CResourceMgr::DeleteAll",
+                                                 "CFontMgr::Shutdown", "CInputMgrDInput::Shutdown",
+                                                 "CRenderSysD3D::Shutdown", "CWindowWnd::Destroy"}));
+    EXPECT_EQ(GetArcFolder(), "");
 }
 
 TEST(CharClass, BlanksAndSingleByteWordCharacters)
