@@ -111,9 +111,12 @@ void CInputMgrDInput::OnActivate(bool active)
     // Only Update empties these, and an inactive window does not run it: a
     // key of the last active frame would otherwise stay pressed until the
     // focus comes back, and PrintScreen save a picture on every idle pass.
-    // Words still queued wait for the next Update.
+    // Words still queued wait for the next Update. A button released over
+    // another window sends us no release, and would swallow the next click.
     m_pressed.fill(0);
     m_held.fill(0);
+    for (MouseButton& b : m_buttons)
+        b.held = false;
     m_flags = 0;
     ClearEvents();
     (m_map ? m_map : &CInputMap::Get())->ClearEvents();

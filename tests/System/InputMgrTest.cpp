@@ -280,6 +280,9 @@ TEST_F(InputMgrTest, LosingTheFocusForgetsTheFramesKeys)
     CInputMap* map = CInputMap::GetInstance();
     ASSERT_NE(map, nullptr);
     map->Bind(0x1E, 31);
+    Move(40, 40);
+    Button(SDL_BUTTON_LEFT, true, 40, 40);
+    Frame(69900);
     Key(SDL_SCANCODE_LCTRL, true);
     Key(SDL_SCANCODE_A, true);
     Frame(70000);
@@ -294,10 +297,12 @@ TEST_F(InputMgrTest, LosingTheFocusForgetsTheFramesKeys)
     }
     EXPECT_EQ(map->GetEvents(), Events{});
 
-    // Back in front, Ctrl no longer counts as held.
+    // Back in front, Ctrl and the button released elsewhere no longer count
+    // as held: the next click is seen.
     input.OnActivate(true);
     Key(SDL_SCANCODE_V, true);
-    EXPECT_EQ(Frame(70100), (Events{{12, 0x2F, 0}}));
+    Button(SDL_BUTTON_LEFT, true, 40, 40);
+    EXPECT_EQ(Frame(71000), (Events{{12, 0x2F, 0}, {1, 0, XY(40, 40)}}));
     EXPECT_TRUE(input.IsKeyPressed(0x2F));
 }
 
