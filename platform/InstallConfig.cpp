@@ -1,6 +1,7 @@
 #include "platform/InstallConfig.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PathResolver.h"
 
 #include <cerrno>
 #include <utility>
@@ -57,7 +58,13 @@ std::optional<std::uint32_t> ParseU32(std::string_view s)
 std::optional<InstallConfig> InstallConfig::Load(const std::string& path, std::string& error)
 {
     error.clear();
-    const auto bytes = ReadSmallFile(path, kMaxConfigBytes + 1);
+    // An installation copied from another system may spell the file in any
+    // letter case.
+    std::string disk = path;
+    if (!path.empty() && path.front() != '/')
+        if (auto resolved = ResolveInstallPath(path))
+            disk = std::move(*resolved);
+    const auto bytes = ReadSmallFile(disk, kMaxConfigBytes + 1);
     if (!bytes) {
         if (errno == ENOENT) {
             InstallConfig empty;

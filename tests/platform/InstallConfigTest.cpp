@@ -151,6 +151,11 @@ TEST_F(InstallConfigFile, LoadsFromDiskAndReportsTheFileName)
     ASSERT_TRUE(config.has_value()) << error;
     EXPECT_EQ(config->Get("web_host"), "localhost:8080");
 
+    testing_support::WriteFileBytes("Other.CFG", "web_host = other\n");
+    const auto other = InstallConfig::Load("other.cfg", error);
+    ASSERT_TRUE(other.has_value()) << error;
+    EXPECT_EQ(other->Get("web_host"), "other");
+
     testing_support::WriteFileBytes("broken.cfg", "a = 1\nb\n");
     EXPECT_FALSE(InstallConfig::Load("broken.cfg", error).has_value());
     EXPECT_EQ(error, "broken.cfg line 2: expected 'key = value'");
