@@ -392,6 +392,14 @@ __attribute__((noinline)) int Recurse(int depth)
     return frame[0] + frame[1];
 }
 
+// A real access violation: the undefined-behaviour checker would report the
+// null store itself and end the process before the crash handler ran.
+__attribute__((noinline, no_sanitize("undefined"))) void WriteThroughNull()
+{
+    volatile int* volatile bad = nullptr;
+    *bad = 1;
+}
+
 struct CrashCase {
     const char* name;
     void (*crash)();
@@ -400,12 +408,7 @@ struct CrashCase {
 };
 
 const CrashCase kCrashCases[] = {
-    {"NullWrite",
-     [] {
-         volatile int* volatile bad = nullptr;
-         *bad = 1;
-     },
-     SIGSEGV, "<ExceptionCode>c0000005</ExceptionCode>\n<ExceptionAddr>00000000</ExceptionAddr>\n"},
+    {"NullWrite", WriteThroughNull, SIGSEGV, "<ExceptionCode>c0000005</ExceptionCode>\n<ExceptionAddr>00000000</ExceptionAddr>\n"},
     {"StackOverflow",
      [] {
          const rlimit small{1 << 20, 1 << 20};
