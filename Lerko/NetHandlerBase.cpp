@@ -207,6 +207,10 @@ void CNetHandlerBase::ResetKey()
 
 void CNetHandlerBase::Update()
 {
+    // A paused handler leaves even a closed connection alone: its frames and
+    // the teardown wait until it is resumed.
+    if (m_paused)
+        return;
     if (m_closed.load()) {
         // Frames that arrived before the close are still handed on, one per
         // call; then the connection is torn down here, on the main thread.
@@ -218,7 +222,7 @@ void CNetHandlerBase::Update()
         }
         return;
     }
-    if (!m_connected.load() || m_paused)
+    if (!m_connected.load())
         return;
     if (m_thread.Receive(&m_incoming)) {
         m_receiveStamp = m_timer.Now();

@@ -5,8 +5,9 @@
  * the keep-alive after 15 s of silence, the sweep of reply waits older than
  * 20 s, and one received message per Update. Everything but the keep-alive
  * answer of the connection thread runs on the main thread; a connection the
- * thread finds closed is torn down by the next Update, and IsConnected is
- * false from the moment the thread notices.
+ * thread finds closed is torn down by the next Update (while paused, Update
+ * does nothing at all), and IsConnected is false from the moment the thread
+ * notices.
  */
 #pragma once
 

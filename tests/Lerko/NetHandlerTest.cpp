@@ -419,6 +419,37 @@ TEST_F(NetHandlerTest, BrokenConnectionsReachTheClosedState)
     }
 }
 
+TEST_F(NetHandlerTest, PausedHandlerLeavesAClosedConnectionUntilResumed)
+{
+    ScriptServer server(R"(
+key
+expect 2068 plain
+expect 3001 enc
+send 21 plain 01
+send 22 enc 02
+close
+)");
+    ConnectKeyed(server);
+    handler->SetPaused(true);
+    ASSERT_TRUE(Send(3001, "", true));
+    ASSERT_TRUE(PumpUntil([this] { return !handler->IsConnected(); }));
+    EXPECT_TRUE(server.Finish().ok);
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    // Neither the frames nor the teardown (which would drop the reply wait).
+    EXPECT_EQ(Ids(), (std::vector<std::uint16_t>{2065}));
+    EXPECT_TRUE(handler->IsBlocked(0));
+
+    handler->SetPaused(false);
+    Pump();
+    EXPECT_EQ(Ids(), (std::vector<std::uint16_t>{2065, 21}));
+    Pump();
+    Pump();
+    EXPECT_EQ(Ids(), (std::vector<std::uint16_t>{2065, 21, 22}));
+    EXPECT_FALSE(handler->IsBlocked(0));
+    EXPECT_FALSE(handler->Disconnect());
+}
+
 TEST_F(NetHandlerTest, ReconnectsWithAFreshKey)
 {
     ScriptServer server(R"(
