@@ -89,6 +89,10 @@ void CNetHandlerBase::ClearPending()
 
 bool CNetHandlerBase::Send(CMsg* message, bool expectReply, std::uint16_t throttleMs)
 {
+    // Without a thread to carry it the frame would be lost, and a reply wait
+    // for it would block its id until swept.
+    if (!m_thread.IsCarrying())
+        return false;
     const std::uint16_t id = message->GetID();
     // Refused before any wait is recorded when the wire form would not fit.
     const int size = message->GetSize();

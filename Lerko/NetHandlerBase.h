@@ -7,7 +7,8 @@
  * answer of the connection thread runs on the main thread; a connection the
  * thread finds closed is torn down by the next Update (while paused, Update
  * does nothing at all), and IsConnected is false from the moment the thread
- * notices.
+ * notices." Send refuses, recording nothing, when no thread would carry the
+ * frame.
  */
 #pragma once
 
@@ -69,6 +70,7 @@ public:
 
     const std::vector<PendingRequest>& Pending() const { return m_pending; }
     bool KeepAliveSent() const { return m_keepAliveSent; }
+    const CNetThread& Thread() const { return m_thread; }
 
 protected:
     // Hands a received message on (listeners or the game's router).

@@ -176,11 +176,13 @@ bool CNetThread::Start()
     while (::read(m_wakeEvent, &drained, sizeof drained) > 0) {
     }
     m_stop = false;
+    m_ended = false;
     m_received = 0;
     m_running = true;
     try {
         m_thread = std::thread([this] {
             Run();
+            m_ended = true;
             Notify(kNetClosed, 0);
         });
     } catch (const std::system_error&) {

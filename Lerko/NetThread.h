@@ -131,6 +131,9 @@ public:
     bool Stop();
     // From Start until Stop has joined the thread.
     bool IsRunning() const { return m_running.load(); }
+    // From Start until the thread's body ends (connection closed or failed,
+    // or stopped): the frames handed to Send meanwhile are carried.
+    bool IsCarrying() const { return m_running.load() && !m_ended.load(); }
     // Queues a copy of a wire frame (dropped when above 8192 bytes or when no
     // thread runs) and sends what the socket takes at once.
     void Send(CMsg* message);
@@ -149,6 +152,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_ended{false};
     int m_wakeEvent = -1;
 };
 

@@ -450,6 +450,29 @@ close
     EXPECT_FALSE(handler->Disconnect());
 }
 
+TEST_F(NetHandlerTest, SendWithoutAThreadRecordsNothing)
+{
+    auto* net = static_cast<CNetHandler*>(handler.get());
+    const auto refusedAndUnrecorded = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(Send(3001, "", true));
+        EXPECT_FALSE(Send(3010, "", false, 1000));
+        EXPECT_TRUE(net->Pending().empty());
+        EXPECT_FALSE(handler->IsBlocked(0));
+        EXPECT_FALSE(handler->IsBlocked(3010));
+    };
+    refusedAndUnrecorded("never connected");
+
+    ScriptServer server("key\nexpect 2068 plain\nclose\n");
+    ConnectKeyed(server);
+    ASSERT_TRUE(lerko_test::PumpUntil([] {}, [&] { return !net->Thread().IsCarrying(); }));
+    // The thread has ended; the teardown waits for the next Update.
+    refusedAndUnrecorded("closed by the server");
+    Pump();
+    refusedAndUnrecorded("after the teardown");
+    EXPECT_TRUE(server.Finish().ok);
+}
+
 TEST_F(NetHandlerTest, ReconnectsWithAFreshKey)
 {
     ScriptServer server(R"(
