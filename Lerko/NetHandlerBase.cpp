@@ -80,6 +80,7 @@ void CNetHandlerBase::Shutdown()
 {
     m_thread.Stop();
     m_socket.Close();
+    m_connecting = false;
 }
 
 void CNetHandlerBase::ClearPending()

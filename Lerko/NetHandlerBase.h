@@ -7,7 +7,7 @@
  * answer of the connection thread runs on the main thread; a connection the
  * thread finds closed is torn down by the next Update (while paused, Update
  * does nothing at all), and IsConnected is false from the moment the thread
- * notices." Send refuses, recording nothing, when no thread would carry the
+ * notices. Send refuses, recording nothing, when no thread would carry the
  * frame.
  */
 #pragma once
@@ -71,6 +71,11 @@ public:
     const std::vector<PendingRequest>& Pending() const { return m_pending; }
     bool KeepAliveSent() const { return m_keepAliveSent; }
     const CNetThread& Thread() const { return m_thread; }
+    // Stops and joins the connection thread whatever its state, connecting
+    // included (Disconnect leaves a connecting thread alone), closes the
+    // socket and clears connecting; the rest is Disconnect's. The derived
+    // destructors call it before their members go.
+    void Shutdown();
 
 protected:
     // Hands a received message on (listeners or the game's router).
@@ -81,9 +86,6 @@ protected:
     // not numeric or the thread did not start.
     bool StartConnection(const std::vector<std::string>* hosts, const std::vector<std::uint16_t>* ports,
                          std::uint32_t index, std::uint32_t value);
-    // Ends the thread; the derived destructors call it before their members go.
-    void Shutdown();
-
     CNetThread m_thread;
     CTcpSocket m_socket;
     std::atomic<bool> m_connected{false};

@@ -37,8 +37,11 @@ CSysRoot::~CSysRoot()
 {
     // After an error the services stay to the end of the process, but no
     // thread of theirs may outlive the process's own shut-down.
-    if (auto* net = CGameNetHandler::GetInstance())
+    if (auto* net = CGameNetHandler::GetInstance()) {
         net->Disconnect();
+        // Disconnect leaves a thread that is still connecting alone.
+        net->Shutdown();
+    }
     if (m_window) {
         m_window->Destroy();
         delete m_window;

@@ -18,6 +18,7 @@
 #include "game/GameNetHandler.h"
 #include "game/SongMgr.h"
 #include "game/StateMgr.h"
+#include "platform/InstallConfig.h"
 #include "platform/Window.h"
 #include "sound/SoundMgr.h"
 #include "sound/SysMusic.h"
@@ -27,11 +28,16 @@
 
 #include <SDL.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -354,6 +360,89 @@ TEST_F(EnginePhaseTest, ShutdownLeavesTheArchiveFolderFirstAndTheWindowLast)
                                                  "CFontMgr::Shutdown", "CInputMgrDInput::Shutdown",
                                                  "CRenderSysD3D::Shutdown", "CWindowWnd::Destroy"}));
     EXPECT_EQ(GetArcFolder(), "");
+}
+
+namespace {
+
+// A loopback port that never accepts. With its accept queue filled by a
+// first connection, the kernel drops further SYNs and a connect to it stays
+// in progress.
+class SilentListener {
+public:
+    explicit SilentListener(bool fillQueue)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(m_listener, 0), 0);
+        EXPECT_EQ(::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        m_port = ntohs(address.sin_port);
+        if (fillQueue) {
+            m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            EXPECT_EQ(::connect(m_filler, reinterpret_cast<sockaddr*>(&address), length), 0);
+        }
+    }
+    ~SilentListener()
+    {
+        if (m_filler >= 0)
+            ::close(m_filler);
+        ::close(m_listener);
+    }
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    std::uint16_t m_port = 0;
+};
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+} // namespace
+
+TEST_F(SysRootTest, RootDestroyedAfterAnErrorStopsTheConnectionThread)
+{
+    std::string error;
+    auto config = platform::InstallConfig::Parse("KeyBytePosition = 3\n", "install.cfg", error);
+    ASSERT_TRUE(config) << error;
+    platform::SetInstallConfig(std::move(*config));
+    for (const bool connecting : {true, false}) {
+        SCOPED_TRACE(connecting ? "still connecting" : "connected");
+        SilentListener server(connecting);
+        const std::vector<std::string> hosts = {"127.0.0.1"};
+        const std::vector<std::uint16_t> ports = {server.Port()};
+        {
+            CSysRoot root;
+            root.CreateSystems();
+            CGameNetHandler* net = CGameNetHandler::GetInstance();
+            EXPECT_TRUE(net->Connect(0, 0, &hosts, &ports));
+            if (connecting) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                EXPECT_TRUE(net->IsConnecting());
+            } else {
+                EXPECT_TRUE(WaitFor([net] { return net->IsConnected(); }));
+            }
+            EXPECT_TRUE(net->Thread().IsRunning());
+        }
+        // The handler stays to the end of the process, its thread does not.
+        CGameNetHandler* net = CGameNetHandler::GetInstance();
+        ASSERT_NE(net, nullptr);
+        EXPECT_FALSE(net->Thread().IsRunning());
+        EXPECT_FALSE(net->IsConnected());
+        EXPECT_FALSE(net->IsConnecting());
+        CSysRoot cleanup;
+        cleanup.DestroySystems();
+    }
+    platform::SetInstallConfig({});
 }
 
 TEST(CharClass, BlanksAndSingleByteWordCharacters)
