@@ -29,6 +29,19 @@ TEST(DevServerFramesTest, BuildsTheWireForms)
         EXPECT_EQ(payload[16 * j + 9], key[j]);
 }
 
+TEST(DevServerFramesTest, DemoConfigurationDeciphersWhole)
+{
+    const devserver::Key key = {0x3A, 0x5F, 0x1C, 0x7B, 0x9E, 0x2D, 0x48, 0x06};
+    const Bytes file = devserver::BuildDemoConfig(key);
+    // A zero header, then value 0, empty lists A and B and seven groups of
+    // three zero flags and two zero counts: 110 zero bytes and two of padding.
+    ASSERT_EQ(file.size(), 4u + 112u);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), Bytes(4, 0));
+    Bytes body(file.begin() + 4, file.end());
+    DesCrypt(body.data(), body.data(), static_cast<int>(body.size()), key.data(), 8, true);
+    EXPECT_EQ(body, Bytes(112, 0));
+}
+
 TEST(DevServerFramesTest, RefusesMalformedClientFrames)
 {
     const devserver::Key key{};

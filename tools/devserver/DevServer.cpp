@@ -84,11 +84,13 @@ Bytes BuildDemoConfig(const Key& configKey)
         PutI32(body, 0);                // songs
         PutI32(body, 0);                // values
     }
-    const std::size_t length = body.size();
-    body.resize((length + 7) / 8 * 8, 0);
-    DesCrypt(body.data(), body.data(), static_cast<int>(length), configKey.data(), 8, false);
+    // Stored in whole blocks: the reader deciphers everything after the
+    // header, and a cut last block could not be deciphered. The padding
+    // zeros lie beyond the last group, where the reader stops.
+    body.resize((body.size() + 7) / 8 * 8, 0);
+    DesCrypt(body.data(), body.data(), static_cast<int>(body.size()), configKey.data(), 8, false);
     Bytes file(4, 0);
-    file.insert(file.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length));
+    file.insert(file.end(), body.begin(), body.end());
     return file;
 }
 

@@ -27,7 +27,7 @@ bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings
                   std::string& error);
 
 // A small "serverconfig.dat" for the demo: configuration value 0, empty
-// lists and seven empty groups, enciphered under `configKey`.
+// lists and seven empty groups, enciphered in whole blocks under `configKey`.
 Bytes BuildDemoConfig(const Key& configKey);
 
 struct RunResult {

@@ -192,13 +192,14 @@ TEST_F(GameNetTest, OptionsRoundTrip)
     EXPECT_FALSE(glow.IsEnabled());        // the received glow byte is 0
 }
 
-// A configuration body laid out by hand.
+// A configuration body laid out by hand. Its length is not whole blocks:
+// the last group's value pair lies partly in the last, padded block.
 std::vector<std::uint8_t> SampleBody(std::int32_t value)
 {
     ByteWriter w;
     w.WriteI32(value);
     w.WriteI32(2); w.WriteI32(11); w.WriteI32(12);   // list A
-    w.WriteI32(1); w.WriteI32(21);                   // list B
+    w.WriteI32(2); w.WriteI32(21); w.WriteI32(22);   // list B
     // group 0: flags skipped, one song, one value pair skipped
     w.WriteU16(1); w.WriteU16(1); w.WriteU16(1);
     w.WriteI32(1); w.WriteI32(4); w.WriteU32(0x00030201);
@@ -207,26 +208,29 @@ std::vector<std::uint8_t> SampleBody(std::int32_t value)
     w.WriteU16(1); w.WriteU16(0); w.WriteU16(2);
     w.WriteI32(2); w.WriteI32(5); w.WriteU32(0x01000000); w.WriteI32(6); w.WriteU32(0x00000100);
     w.WriteI32(2); w.WriteI32(100); w.WriteU32(0x100); w.WriteI32(101); w.WriteU32(1);
-    for (int g = 2; g < 7; ++g) {
+    for (int g = 2; g < 6; ++g) {
         w.WriteU16(0); w.WriteU16(0); w.WriteU16(0);
         w.WriteI32(0);
         w.WriteI32(0);
     }
+    // group 6: no songs, one selected value pair
+    w.WriteU16(1); w.WriteU16(1); w.WriteU16(0);
+    w.WriteI32(0);
+    w.WriteI32(1); w.WriteI32(0x0A0B0C0D); w.WriteU32(0x00000001);
     return w.Take();
 }
 
+// The header, then the body enciphered in whole blocks, padding included.
 std::vector<std::uint8_t> ConfigFile(std::vector<std::uint8_t> body, const std::uint8_t* key = kConfigKey)
 {
-    const std::size_t length = body.size();
-    body.resize((length + 7) / 8 * 8, 0);
-    DesCrypt(body.data(), body.data(), static_cast<int>(length), key, 8, false);
-    // The header, then only the body's own length: the padding is not stored.
-    std::vector<std::uint8_t> file(4 + length);
+    body.resize((body.size() + 7) / 8 * 8, 0);
+    DesCrypt(body.data(), body.data(), static_cast<int>(body.size()), key, 8, false);
+    std::vector<std::uint8_t> file(4 + body.size());
     file[0] = 0xAA;
     file[1] = 0xBB;
     file[2] = 0xCC;
     file[3] = 0xDD;
-    std::copy(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(length), file.begin() + 4);
+    std::copy(body.begin(), body.end(), file.begin() + 4);
     return file;
 }
 
@@ -273,13 +277,18 @@ TEST_F(ServerConfigTest, AssembledFromPiecesSavedAndLoaded)
     EXPECT_EQ(std::vector<std::uint8_t>(stored.begin(), stored.end()), first);
     EXPECT_EQ(config_->m_configValue, 7);
     EXPECT_EQ(config_->m_serverList1, (std::vector<std::int32_t>{11, 12}));
-    EXPECT_EQ(config_->m_serverList2, (std::vector<std::int32_t>{21}));
+    EXPECT_EQ(config_->m_serverList2, (std::vector<std::int32_t>{21, 22}));
     EXPECT_EQ(config_->m_songValues, (std::vector<std::int32_t>{4}));
     EXPECT_EQ(config_->m_groupFlags[0], (std::array<std::uint8_t, 3>{1, 0, 0}));
     EXPECT_EQ(config_->m_songGroups[0][0], (std::vector<std::int32_t>{6}));
     EXPECT_EQ(config_->m_songGroups[1][0], (std::vector<std::int32_t>{5}));
     EXPECT_EQ(config_->m_songGroups[2][0], (std::vector<std::int32_t>{100}));
     EXPECT_EQ(config_->m_songGroups[3][0], (std::vector<std::int32_t>{101}));
+    // The last group, read from the padded last block.
+    ASSERT_NE(SampleBody(7).size() % 8, 0u);
+    EXPECT_EQ(config_->m_groupFlags[5], (std::array<std::uint8_t, 3>{1, 1, 0}));
+    EXPECT_TRUE(config_->m_songGroups[2][5].empty());
+    EXPECT_EQ(config_->m_songGroups[3][5], (std::vector<std::int32_t>{0x0A0B0C0D}));
     // Index 4 marks id % 10000 == 5 in all three lists; 0x01000000 marks nothing.
     EXPECT_EQ(songs_->allSongs[0].markNew, 1);
     EXPECT_EQ(songs_->allSongs[0].markHot, 2);
@@ -393,13 +402,16 @@ TEST_F(ServerConfigTest, PiecesThatDoNotAddUpAreDropped)
 TEST_F(ServerConfigTest, ShortBodyKeepsWhatWasRead)
 {
     auto body = SampleBody(3);
-    body.resize(4 + 4 + 8 + 4 + 2);  // value, list A, count of list B, half of its entry
+    // Three whole blocks: the value, list A, list B's count and the first
+    // of its two entries.
+    body.resize(4 + 4 + 8 + 4 + 4);
     const auto file = ConfigFile(body);
     WriteFileBytes(kServerConfigFile, std::string(file.begin(), file.end()));
     config_->LoadServerConfig();
     EXPECT_EQ(config_->m_configValue, 3);
     EXPECT_EQ(config_->m_serverList1, (std::vector<std::int32_t>{11, 12}));
-    EXPECT_TRUE(config_->m_serverList2.empty());
+    EXPECT_EQ(config_->m_serverList2, (std::vector<std::int32_t>{21}));
+    EXPECT_TRUE(config_->m_songGroups[0][0].empty());
 }
 
 TEST_F(ServerConfigTest, AMissingFileChangesNothing)
