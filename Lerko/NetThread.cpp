@@ -137,6 +137,37 @@ bool CThreadBase::Receive(CMsg* out)
     return m_recvQueue.Pop(*out);
 }
 
+int CThreadBase::CutFrames(int n)
+{
+    std::uint8_t* const buffer = m_recvBuffer.GetBuff();
+    m_received += n;
+    int keepAlives = 0;
+    bool broken = false;
+    {
+        const std::lock_guard lock(m_recvLock);
+        for (;;) {
+            const int size = FrameSizeAt(buffer, m_received);
+            if (size < 0)
+                broken = true;
+            if (size <= 0)
+                break;
+            const bool plain = size > CMsg::kHeaderSize && buffer[size - 1] == 0;
+            if (plain && ReadU16At(buffer + 2) == kServerKeepAlive)
+                ++keepAlives;
+            else
+                m_recvQueue.Push(m_recvBuffer);
+            ConsumeFrame();
+        }
+    }
+    // Answered outside the lock: the owner's Send takes the send lock.
+    for (int i = 0; i < keepAlives && m_owner != nullptr; ++i) {
+        CMsg answer;
+        answer.ID(kClientKeepAlive);
+        m_owner->Send(&answer, false, 0);
+    }
+    return broken ? 1 : 0;
+}
+
 void CThreadBase::ConsumeFrame()
 {
     if (m_received < CMsg::kHeaderSize)
@@ -284,33 +315,7 @@ int CNetThread::OnRead()
         return 2;
     if (n < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : 1;
-    m_received += n;
-
-    int keepAlives = 0;
-    bool broken = false;
-    {
-        const std::lock_guard lock(m_recvLock);
-        for (;;) {
-            const int size = FrameSizeAt(buffer, m_received);
-            if (size < 0)
-                broken = true;
-            if (size <= 0)
-                break;
-            const bool plain = size > CMsg::kHeaderSize && buffer[size - 1] == 0;
-            if (plain && ReadU16At(buffer + 2) == kServerKeepAlive)
-                ++keepAlives;
-            else
-                m_recvQueue.Push(m_recvBuffer);
-            ConsumeFrame();
-        }
-    }
-    // Answered outside the lock: the owner's Send takes the send lock.
-    for (int i = 0; i < keepAlives && m_owner != nullptr; ++i) {
-        CMsg answer;
-        answer.ID(kClientKeepAlive);
-        m_owner->Send(&answer, false, 0);
-    }
-    return broken ? 1 : 0;
+    return CutFrames(n);
 }
 
 int CNetThread::Run()

@@ -97,6 +97,11 @@ public:
     bool Receive(CMsg* out);
 
 protected:
+    // Cuts the frames completed by the `n` bytes just read into the free end
+    // of the receive buffer: a plain keep-alive (10000) is answered through
+    // the owner's Send, every other frame is queued for Receive. 0, or 1 when
+    // a size field cannot be a frame (the bytes from there on stay held).
+    int CutFrames(int n);
     // Removes the first frame held in the receive buffer.
     void ConsumeFrame();
     void Notify(std::uint32_t code, std::intptr_t detail);
