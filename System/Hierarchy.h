@@ -44,7 +44,8 @@ public:
     ~CHierarchy() override;
 
     void LoadFromMemory(std::span<const std::uint8_t> image) override;
-    // The cache hands out copies of skeletons.
+    // The cache hands out copies of skeletons; models that pose one share
+    // it through Retain.
     IResource* AddRef() override { return Clone(); }
     CHierarchy* Clone() const;
 

@@ -28,9 +28,12 @@ void CModelSubset::Draw()
     m_owner->EndControllers();
 }
 
-CModelInstance::CModelInstance(CMesh* mesh, CHierarchy* skeleton)
-    : m_mesh(static_cast<CMesh*>(mesh->AddRef())), m_skeleton(static_cast<CHierarchy*>(skeleton->AddRef()))
+CModelInstance::CModelInstance(CMesh* mesh, CHierarchy* skeleton) : m_mesh(mesh), m_skeleton(skeleton)
 {
+    // Not AddRef, which for a skeleton hands out a copy: this model poses
+    // the very skeleton it was given.
+    m_skeleton->Retain();
+    m_mesh->Retain();
     for (const CMesh::SSpecialSubset& entry : m_mesh->GetSpecialSubsets())
         m_subsets.push_back(std::make_unique<CModelSubset>(entry, m_skeleton, this));
     for (std::uint32_t i = 0; i < m_mesh->GetMaterialCount(); ++i)

@@ -4,8 +4,9 @@
  * one queue entry and owns one sortable drawable per special subset, plus
  * the material controllers that give this model its own textures, scrolling
  * and picture sequences. The instance holds one reference on the mesh and
- * on the skeleton (for a skeleton that is a copy of its own, which it
- * poses) and drops both when deleted. Main thread only.
+ * one on the very skeleton it is given, and drops both when deleted: every
+ * instance on a skeleton, and whoever handed it over, sees the one pose (a
+ * dressed figure's parts follow its body's bones). Main thread only.
  */
 #pragma once
 

@@ -32,7 +32,7 @@ IResource::~IResource() = default;
 
 IResource* IResource::AddRef()
 {
-    ++m_refCount;
+    Retain();
     return this;
 }
 

@@ -32,8 +32,12 @@ public:
     // Parses the whole file image; bad data raises CQelException.
     virtual void LoadFromMemory(std::span<const std::uint8_t> image) = 0;
     virtual void PostLoad() {}
-    // Hands the resource out once more: one more reference on this object.
+    // Hands the resource out once more: one more reference on this object,
+    // unless the kind hands out copies (skeletons).
     virtual IResource* AddRef();
+    // One more reference on this very object, whatever AddRef hands out:
+    // for holders that share the resource rather than take a copy of it.
+    void Retain() { ++m_refCount; }
 
     // True when the file was opened and parsed; a parse error is logged.
     bool LoadFromFile(const std::string& name);

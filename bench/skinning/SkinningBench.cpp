@@ -76,7 +76,11 @@ void DrawFigures(benchmark::State& state)
         dance.LoadFromMemory(modelgen::WriteMot(modelgen::SampleDances()[0]));
         const auto count = static_cast<int>(state.range(0));
         for (int i = 0; i < count; ++i) {
-            CModelNode* const node = CreateModel(&body, &skeleton);
+            // Each figure on a copy of its own, as the resource cache hands
+            // them out: figures that share a skeleton share one pose.
+            CHierarchy* const own = skeleton.Clone();
+            CModelNode* const node = CreateModel(&body, own);
+            ReleaseResource(own);
             node->SetObjectPositionXYZ(float(i % 8) * 60 - 210, 0, float(i / 8) * 80);
             node->PlayMotion(&dance, true, false, 0, 0);
             queue.GetRoot()->AddChild(node);

@@ -138,9 +138,13 @@ protected:
         m_meshes.push_back(std::move(mesh));
         return m_meshes.back().get();
     }
+    // Each model on a copy of its own, as the resource cache hands them out,
+    // so that models placed apart are posed apart.
     CModelNode* Add(CMesh* mesh)
     {
-        CModelNode* const node = CreateModel(mesh, m_skeleton.get());
+        CHierarchy* const skeleton = m_skeleton->Clone();
+        CModelNode* const node = CreateModel(mesh, skeleton);
+        ReleaseResource(skeleton);
         m_queue->GetRoot()->AddChild(node);
         return node;
     }
@@ -376,7 +380,8 @@ TEST(ModelTest, InstanceControllersAndSubsetSettings)
     queue.GetRoot()->AddChild(node);
     EXPECT_EQ(mesh.GetRefCount(), 2);
     CModelInstance& instance = node->GetInstance();
-    EXPECT_NE(instance.GetSkeleton(), &skeleton);  // a copy of its own to pose
+    EXPECT_EQ(instance.GetSkeleton(), &skeleton);
+    EXPECT_EQ(skeleton.GetRefCount(), 2);
 
     // Blend and alpha test together: bucket 1 with the blend kept.
     ASSERT_EQ(instance.GetSubsetCount(), 2u);
@@ -443,6 +448,62 @@ TEST(ModelTest, InstanceControllersAndSubsetSettings)
     EXPECT_TRUE(queue.GetBucket(1).empty());
 
     queue.ClearScene();
+    EXPECT_EQ(mesh.GetRefCount(), 1);
+    EXPECT_EQ(skeleton.GetRefCount(), 1);
+}
+
+namespace {
+
+// Records its own deletion, to show when the last holder let go.
+class WatchedSkeleton : public CHierarchy {
+public:
+    explicit WatchedSkeleton(bool& gone) : m_gone(gone)
+    {
+        LoadFromMemory(modelgen::WriteHrc({{"root", -1, 0, 0, 0}, {"hand", 0, 10, 0, 0}}));
+    }
+    ~WatchedSkeleton() override { m_gone = true; }
+
+private:
+    bool& m_gone;
+};
+
+D3DXVECTOR3 Translation(const D3DXMATRIX& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
+
+}  // namespace
+
+TEST(ModelTest, ModelsPoseTheVerySkeletonTheyAreGiven)
+{
+    CMesh mesh;
+    mesh.LoadFromMemory(QuadMsh({{-1, -1, 1, 1, 0, 0xFFFFFFFF, kMaterialBlend}}));
+    mesh.PostLoad();
+    bool gone = false;
+    CHierarchy* const skeleton = new WatchedSkeleton(gone);  // as loaded: one reference, the caller's
+    CRenderQueue queue;
+    CModelNode* const body = CreateModel(&mesh, skeleton);
+    CModelNode* const twin = CreateModel(&mesh, skeleton);
+    auto part = std::make_unique<CModelInstance>(&mesh, body->GetInstance().GetSkeleton());
+    for (CHierarchy* held : {body->GetInstance().GetSkeleton(), twin->GetInstance().GetSkeleton(), part->GetSkeleton()})
+        EXPECT_EQ(held, skeleton);
+    EXPECT_EQ(skeleton->GetRefCount(), 4);
+
+    // The body's update poses the bones that the caller and the part read,
+    // with the bone scale the caller set.
+    queue.GetRoot()->AddChild(body);
+    body->SetObjectPositionXYZ(5, 0, 0);
+    skeleton->FindBone("hand")->shapeScale = {2, 2, 2};
+    queue.UpdateScene();
+    EXPECT_EQ(Translation(skeleton->FindBone("hand")->world), D3DXVECTOR3(15, 0, 0));
+    EXPECT_EQ(&part->GetSkeleton()->GetBone(1), skeleton->FindBone("hand"));
+    EXPECT_FLOAT_EQ(part->GetSkeleton()->GetBone(1).world.m[1][1], 2);
+
+    // It lives while anyone holds it, whoever lets go first.
+    ReleaseResource(skeleton);
+    delete twin;
+    part.reset();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(skeleton->GetRefCount(), 1);
+    queue.ClearScene();
+    EXPECT_TRUE(gone);
     EXPECT_EQ(mesh.GetRefCount(), 1);
 }
 
