@@ -128,6 +128,8 @@ std::unique_ptr<CMeshPart> ReadPart(ByteReader& in)
     std::unique_ptr<CMeshPart> part = MakePart(kind);
     if (kind == CMeshPart::kTree && indexSize != 2)
         THROW_ERROR("tree mesh part without 16-bit indices: ");
+    if (kind == CMeshPart::kTree && subsetCount >= CTreeMeshPart::kNoSubset)
+        THROW_ERROR("tree mesh part with %u subsets, more than its triangles can name: ", subsetCount);
     Need(in, subsetBytes, 1, "subsets");
     std::uint32_t slots = 0;
     if (subsetCount == 0) {
@@ -566,7 +568,9 @@ void CTreeMeshPart::Prepare()
     // Built from the file's index data kept in memory: the device buffer of
     // a tree part is write-only.
     const std::uint32_t count = GetIndexCount() / 3;
-    m_triangles.assign(count, STreeTriangle{});
+    // A triangle that no subset holds has no material to draw with: the
+    // leaves that name it add nothing.
+    m_triangles.assign(count, STreeTriangle{{}, kNoSubset, 0});
     for (std::uint32_t t = 0; t < count; ++t)
         for (int k = 0; k < 3; ++k)
             m_triangles[t].index[k] = static_cast<std::uint16_t>(GetIndex(t * 3 + k));
@@ -602,7 +606,7 @@ bool CTreeMeshPart::UpdateVisibility()
         if (node.entryCount != 0) {
             for (std::uint32_t e = node.firstEntry; e < node.firstEntry + node.entryCount; ++e) {
                 STreeTriangle& t = m_triangles[m_triangleNumbers[e]];
-                if (t.frameStamp == m_frameStamp)
+                if (t.frameStamp == m_frameStamp || t.subset >= m_subsets.size())
                     continue;
                 t.frameStamp = m_frameStamp;
                 SSubset& sub = m_subsets[t.subset];

@@ -168,6 +168,9 @@ private:
 
 class CTreeMeshPart : public CMeshPart {
 public:
+    // The subset number of a triangle outside every subset.
+    static constexpr std::uint16_t kNoSubset = 0xFFFF;
+
     void Prepare() override;
     // Collects the triangles of the tree boxes inside the camera's view into
     // the index buffer, subset after subset.

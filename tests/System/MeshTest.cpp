@@ -192,6 +192,31 @@ TEST(MeshTest, TreePartBuildsItsTrianglesFromTheIndexData)
     EXPECT_TRUE(mesh.GetSpecialSubsets().empty());
 }
 
+TEST(MeshTest, TreeLeavesNamingTrianglesOfNoSubsetGatherNothing)
+{
+    // The one leaf names triangle 0, which no subset holds: the part has no
+    // subsets, or its one subset holds no triangles.
+    for (const std::uint32_t subsets : {0u, 1u}) {
+        PartDesc tree;
+        tree.kind = 2;
+        tree.flags = 0;
+        tree.subsetCount = subsets;
+        tree.triangleCount = 0;
+        CMesh mesh;
+        mesh.LoadFromMemory(Msh({tree}));
+        mesh.PostLoad();
+        auto& part = static_cast<CTreeMeshPart&>(mesh.GetPart(0));
+        ASSERT_EQ(part.m_subsets.size(), subsets);
+        EXPECT_TRUE(part.UpdateVisibility()) << subsets;
+        for (const SSubset& s : part.m_subsets) {
+            EXPECT_EQ(s.triangleCount, 0u);
+            EXPECT_EQ(s.vertexCount, 0u);
+        }
+        for (const auto& list : part.m_visible)
+            EXPECT_TRUE(list.empty());
+    }
+}
+
 TEST(MeshTest, LongTextureNameIsCut)
 {
     PartDesc p;
@@ -235,6 +260,8 @@ TEST(MeshTest, BadImagesAreRejected)
         {"tree with 32-bit indices", with([](PartDesc& p) { p.kind = 2; p.indexFormat = 102; })},
         {"bone map outside the matrices", skinWith([](PartDesc& p) { p.boneMap = {0, 2}; })},
         {"offset matrices beyond the data", skinWith([](PartDesc& p) { p.matrixCount = 0x7FFFFFF; })},
+        {"tree with more subsets than its triangles can name",
+         with([](PartDesc& p) { p.kind = 2; p.subsetCount = 0xFFFF; })},
     };
     for (const auto& c : cases) {
         CMesh mesh;
