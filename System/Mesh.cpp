@@ -98,7 +98,8 @@ std::unique_ptr<CMeshPart> ReadPart(ByteReader& in)
     if (!in.Ok())
         THROW_ERROR("mesh vertex header truncated: ");
     Need(in, vertexBytes, 1, "vertices");
-    if (stride == 0 || vertexBytes % stride != 0)
+    // A part without vertices may leave its stride 0.
+    if ((stride == 0 && vertexBytes != 0) || (stride != 0 && vertexBytes % stride != 0))
         THROW_ERROR("mesh vertex data of %u bytes does not fit a stride of %u: ", vertexBytes, stride);
     std::vector<std::uint8_t> vertices(vertexBytes);
     in.ReadBytes(vertices.data(), vertices.size());
@@ -657,8 +658,8 @@ void CMesh::LoadFromMemory(std::span<const std::uint8_t> image)
     std::uint32_t count = 0;
     if (!in.Skip(12) || !in.ReadU32(count))
         THROW_ERROR("mesh header truncated: ");
-    // A part takes at least 72 bytes.
-    Need(in, count, 72, "parts");
+    // A part without data takes 68 bytes.
+    Need(in, count, 68, "parts");
     for (std::uint32_t i = 0; i < count; ++i)
         m_parts.push_back(ReadPart(in));
     // Textures load only once the whole image has parsed.

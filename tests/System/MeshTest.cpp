@@ -217,6 +217,46 @@ TEST(MeshTest, TreeLeavesNamingTrianglesOfNoSubsetGatherNothing)
     }
 }
 
+TEST(MeshTest, RigidPartWithoutDataIsSixtyEightBytes)
+{
+    for (const std::uint8_t stride : {0, 12}) {
+        const Bytes image = {
+            'M', 'S', 'H', 0, 0, 0, 0, 0, 0, 0, 0, 0,  // signature
+            1, 0, 0, 0,                                // one part
+            2, 0, 0, 0,                                // vertex format: positions
+            0, 0, 0, 0,                                // no index bytes
+            101, 0, 0, 0,                              // 16-bit indices
+            0, 0, 0, 0,                                // no vertex bytes
+            stride, 0, 0, 0,                           // vertex stride
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        // first point
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        // second point
+            0, 0, 0, 0,                                // no materials
+            1, 0, 0, 0,                                // rigid
+            0, 0, 0, 0,                                // no influences
+            0, 0, 0, 0,                                // no subset bytes
+            0, 0, 0, 0,                                // no subsets
+            0, 0, 0, 0,                                // no bone map
+        };
+        ASSERT_EQ(image.size(), 16u + 68u);
+        CMesh mesh;
+        ASSERT_NO_THROW(mesh.LoadFromMemory(image)) << int(stride);
+        mesh.PostLoad();
+        ASSERT_EQ(mesh.GetPartCount(), 1u);
+        CMeshPart& part = mesh.GetPart(0);
+        EXPECT_EQ(part.GetKind(), CMeshPart::kRigid);
+        EXPECT_EQ(part.m_vertexStride, stride);
+        EXPECT_EQ(part.GetVertexCount(), 0u);
+        EXPECT_EQ(part.GetIndexCount(), 0u);
+        EXPECT_TRUE(part.m_materials.empty());
+        EXPECT_TRUE(part.m_subsets.empty());
+        EXPECT_TRUE(part.UpdateVisibility());
+        EXPECT_EQ(mesh.GetMaterialCount(), 0u);
+
+        CMesh cut;
+        EXPECT_THROW(cut.LoadFromMemory(Bytes(image.begin(), image.end() - 1)), CQelException) << int(stride);
+    }
+}
+
 TEST(MeshTest, LongTextureNameIsCut)
 {
     PartDesc p;
