@@ -357,9 +357,10 @@ CMeshPart::~CMeshPart() = default;
 
 void CMeshPart::CreateBuffers()
 {
-    const D3DCAPS9 caps = platform::D3D9::DefaultCaps();
-    m_softwareProcessing = (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0 &&
-                           caps.MaxVertexBlendMatrices < m_influences;
+    // Without a render system there is no device to process anything.
+    const CRenderSysD3D* const render = CRenderSysD3D::GetInstance();
+    m_softwareProcessing = render && render->GetCaps().hardwareTnL &&
+                           render->GetCaps().vertexProcessingLimit < m_influences;
     const std::uint32_t vertexCount = GetVertexCount(), indexCount = GetIndexCount();
     if (vertexCount == 0 || indexCount == 0)
         return;

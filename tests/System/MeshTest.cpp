@@ -257,6 +257,50 @@ TEST(MeshTest, RigidPartWithoutDataIsSixtyEightBytes)
     }
 }
 
+namespace {
+
+class ReportingRender : public CRenderSysD3D {
+public:
+    const SRenderCaps& GetCaps() const override { return m_reported; }
+    SRenderCaps m_reported;
+};
+
+}  // namespace
+
+TEST(MeshTest, SoftwareProcessingFollowsTheCapsTheRenderSystemReports)
+{
+    const struct {
+        bool hardwareTnL;
+        std::uint32_t limit, influences, kind;
+        bool software;
+    } cases[] = {
+        {true, 0, 2, 0, true},
+        {false, 0, 2, 0, false},  // no hardware processing to fall back from
+        {true, 4, 2, 0, false},
+        {true, 2, 2, 0, false},
+        {true, 4, 5, 0, true},
+        {true, 0, 3, 1, true},  // a rigid part too
+        {true, 0, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        ReportingRender render;
+        render.m_reported.hardwareTnL = c.hardwareTnL;
+        render.m_reported.vertexProcessingLimit = c.limit;
+        PartDesc p = c.kind == 0 ? SkinnedDesc() : PartDesc{};
+        p.influences = c.influences;
+        CMesh mesh;
+        mesh.LoadFromMemory(Msh({p}));
+        mesh.PostLoad();
+        EXPECT_EQ(mesh.GetPart(0).m_softwareProcessing, c.software)
+            << c.hardwareTnL << " " << c.limit << " " << c.influences << " " << c.kind;
+    }
+    // No render system, no device to process anything with.
+    CMesh mesh;
+    mesh.LoadFromMemory(Msh({SkinnedDesc()}));
+    mesh.PostLoad();
+    EXPECT_FALSE(mesh.GetPart(0).m_softwareProcessing);
+}
+
 TEST(MeshTest, LongTextureNameIsCut)
 {
     PartDesc p;
