@@ -22,6 +22,8 @@ SMaterial& CModelSubset::GetMaterial() const
 
 void CModelSubset::Draw()
 {
+    if (!m_skeleton)
+        return;
     m_owner->BeginControllers();
     Apply();
     m_entry.part->DrawSubset(*m_skeleton, m_entry.subset);
@@ -32,7 +34,10 @@ CModelInstance::CModelInstance(CMesh* mesh, CHierarchy* skeleton) : m_mesh(mesh)
 {
     // Not AddRef, which for a skeleton hands out a copy: this model poses
     // the very skeleton it was given.
-    m_skeleton->Retain();
+    if (m_skeleton)
+        m_skeleton->Retain();
+    if (!m_mesh)
+        return;
     m_mesh->Retain();
     for (const CMesh::SSpecialSubset& entry : m_mesh->GetSpecialSubsets())
         m_subsets.push_back(std::make_unique<CModelSubset>(entry, m_skeleton, this));
@@ -82,7 +87,7 @@ void CModelInstance::EndControllers()
 void CModelInstance::Submit()
 {
     UpdateControllers();
-    if (!m_visible || !m_skeleton)
+    if (!m_visible || !m_skeleton || !m_mesh)
         return;
     bool any = false;
     for (std::uint32_t i = 0; i < m_mesh->GetPartCount(); ++i)
@@ -112,7 +117,7 @@ void CModelInstance::Submit()
 
 void CModelInstance::Draw()
 {
-    if (!m_skeleton)
+    if (!m_skeleton || !m_mesh)
         return;
     BeginControllers();
     Apply();
@@ -151,7 +156,7 @@ CTexController* CModelInstance::Find(const SMaterial* material, std::uint32_t ki
 
 void CModelInstance::SetSubsetTexture(std::uint32_t index, TextureHandle texture)
 {
-    SMaterial* const material = m_mesh->GetMaterial(index);
+    SMaterial* const material = m_mesh ? m_mesh->GetMaterial(index) : nullptr;
     if (!material)
         return;
     if (auto* c = static_cast<CTexSwapController*>(Find(material, 0)))
@@ -162,7 +167,7 @@ void CModelInstance::SetSubsetTexture(std::uint32_t index, TextureHandle texture
 
 void CModelInstance::SetSubsetUVScroll(std::uint32_t index, float uSpeed, float vSpeed)
 {
-    SMaterial* const material = m_mesh->GetMaterial(index);
+    SMaterial* const material = m_mesh ? m_mesh->GetMaterial(index) : nullptr;
     if (!material)
         return;
     if (auto* c = static_cast<CTexScrollController*>(Find(material, 1))) {
@@ -175,7 +180,7 @@ void CModelInstance::SetSubsetUVScroll(std::uint32_t index, float uSpeed, float 
 
 void CModelInstance::SetSubsetAnimation(std::uint32_t index, const CTexAnimList* animation)
 {
-    SMaterial* const material = m_mesh->GetMaterial(index);
+    SMaterial* const material = m_mesh ? m_mesh->GetMaterial(index) : nullptr;
     if (!material || !animation)
         return;
     if (auto* c = static_cast<CTexFrameController*>(Find(material, 2)))
@@ -213,6 +218,12 @@ void CModelNode::Update()
     skeleton->UpdateWorld(m_world);
 }
 
+void CModelNode::SetWorldMatrix(const D3DXMATRIX& world)
+{
+    m_world = world;
+    m_dirty = 0;
+}
+
 void CModelNode::Submit() { m_instance->Submit(); }
 
 void CModelNode::PlayMotion(const CMotion* motion, bool loop, bool crossFade, float start, float end)
@@ -235,4 +246,4 @@ CAnimController* CModelNode::PauseMotion()
     return controller;
 }
 
-CModelNode* CreateModel(CMesh* mesh, CHierarchy* skeleton) { return new CModelNode(mesh, skeleton); }
+CModelNode* CreateModel(CMesh* mesh, CHierarchy* skeleton, std::int32_t) { return new CModelNode(mesh, skeleton); }

@@ -6,7 +6,8 @@
  * and picture sequences. The instance holds one reference on the mesh and
  * one on the very skeleton it is given, and drops both when deleted: every
  * instance on a skeleton, and whoever handed it over, sees the one pose (a
- * dressed figure's parts follow its body's bones). Main thread only.
+ * dressed figure's parts follow its body's bones). A model without a mesh
+ * poses its skeleton and draws nothing of its own. Main thread only.
  */
 #pragma once
 
@@ -38,6 +39,7 @@ private:
 
 class CModelInstance : public CRenderState {
 public:
+    // Either may be null: no mesh draws nothing, no skeleton poses nothing.
     CModelInstance(CMesh* mesh, CHierarchy* skeleton);
     ~CModelInstance() override;
     CModelInstance(const CModelInstance&) = delete;
@@ -94,6 +96,9 @@ public:
 
     CModelInstance& GetInstance() { return *m_instance; }
     const D3DXMATRIX& GetWorld() const { return m_world; }
+    // The matrix holds, and the skeleton is placed by it at the next
+    // update, until the node is next marked dirty.
+    void SetWorldMatrix(const D3DXMATRIX& world);
 
 private:
     alignas(16) D3DXMATRIX m_world;
@@ -102,5 +107,6 @@ private:
 
 // A new node showing the mesh posed by the skeleton, for the caller to add
 // to the scene graph. The node takes references of its own; the caller
-// keeps and releases its own.
-CModelNode* CreateModel(CMesh* mesh, CHierarchy* skeleton);
+// keeps and releases its own. The last argument is accepted for the callers
+// that pass it and changes nothing.
+CModelNode* CreateModel(CMesh* mesh, CHierarchy* skeleton, std::int32_t reserved = 0);

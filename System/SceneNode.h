@@ -48,6 +48,10 @@ public:
     D3DXVECTOR3 m_worldPosition;
     D3DXQUATERNION m_worldRotation;
     std::int32_t m_dirty = 1;
+    // Where the node sits relative to whatever it is made to follow; set by
+    // whoever attaches it and read by the node it follows, never by the
+    // transform pass.
+    D3DXVECTOR3 m_baseOffset;
     // World values copy the local ones even under a parent.
     bool m_ignoreParent = false;
 

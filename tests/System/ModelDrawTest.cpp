@@ -507,6 +507,72 @@ TEST(ModelTest, ModelsPoseTheVerySkeletonTheyAreGiven)
     EXPECT_EQ(mesh.GetRefCount(), 1);
 }
 
+TEST(ModelTest, ModelWithoutAMeshPosesItsSkeletonAndDrawsNothing)
+{
+    CHierarchy skeleton;
+    skeleton.LoadFromMemory(modelgen::WriteHrc({{"root", -1, 0, 0, 0}, {"hand", 0, 10, 0, 0}}));
+    CRenderQueue queue;
+    CModelNode* const figure = CreateModel(nullptr, &skeleton, 0);
+    queue.GetRoot()->AddChild(figure);
+    CModelInstance& instance = figure->GetInstance();
+    EXPECT_EQ(instance.GetMesh(), nullptr);
+    EXPECT_EQ(instance.GetSubsetCount(), 0u);
+    instance.SetTexture(3);
+    instance.SetSubsetUVScroll(0, 0, 2);
+    EXPECT_TRUE(instance.GetControllers().empty());
+
+    // Something hung on it follows by its own offset, which the transform
+    // pass leaves to whoever placed it.
+    auto* follower = new CSceneNode;
+    EXPECT_EQ(follower->m_baseOffset, D3DXVECTOR3());
+    follower->m_baseOffset = {1, 0, 2};
+    figure->AddChild(follower);
+    figure->SetObjectPositionXYZ(0, 0, 4);
+    queue.UpdateScene();
+    queue.Render();
+    EXPECT_EQ(Translation(skeleton.FindBone("hand")->world), D3DXVECTOR3(10, 0, 4));
+    EXPECT_EQ(follower->m_worldPosition, D3DXVECTOR3(0, 0, 4));
+    EXPECT_EQ(follower->m_baseOffset, D3DXVECTOR3(1, 0, 2));
+    for (int b = 0; b < 4; ++b)
+        EXPECT_TRUE(queue.GetBucket(b).empty()) << b;
+    instance.Draw();
+    instance.DrawNow();
+    queue.ClearScene();
+    EXPECT_EQ(skeleton.GetRefCount(), 1);
+}
+
+TEST(ModelTest, WorldMatrixSetOnTheNodeHoldsUntilTheNodeIsMarkedDirty)
+{
+    CHierarchy skeleton;
+    skeleton.LoadFromMemory(modelgen::WriteHrc({{"root", -1, 0, 0, 0}}));
+    D3DXMATRIX placed;
+    D3DXMatrixTranslation(&placed, 7, 8, 9);
+
+    // Outside the scene graph, updated by its owner: a fresh node is dirty,
+    // and its own update keeps the matrix set on it all the same.
+    std::unique_ptr<CModelNode> loose(CreateModel(nullptr, &skeleton));
+    loose->SetWorldMatrix(placed);
+    for (int frame = 0; frame < 2; ++frame) {
+        loose->Update();
+        EXPECT_EQ(Translation(loose->GetWorld()), D3DXVECTOR3(7, 8, 9));
+        EXPECT_EQ(Translation(skeleton.GetBone(0).world), D3DXVECTOR3(7, 8, 9));
+    }
+    loose.reset();
+
+    // In the graph it holds through clean passes; a setter's change wins.
+    CRenderQueue queue;
+    CModelNode* const node = CreateModel(nullptr, &skeleton);
+    queue.GetRoot()->AddChild(node);
+    queue.UpdateScene();
+    node->SetWorldMatrix(placed);
+    queue.UpdateScene();
+    EXPECT_EQ(Translation(node->GetWorld()), D3DXVECTOR3(7, 8, 9));
+    node->SetObjectPositionXYZ(1, 2, 3);
+    queue.UpdateScene();
+    EXPECT_EQ(Translation(node->GetWorld()), D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(Translation(skeleton.GetBone(0).world), D3DXVECTOR3(1, 2, 3));
+}
+
 TEST(ModelTest, TreePartCollectsTheTrianglesOfVisibleBoxesOnce)
 {
     // Four triangles, subsets {0, 1} and {2, 3}. Leaves 1 and 2 lie ahead of
