@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 
@@ -233,8 +234,16 @@ protected:
         std::filesystem::create_directories(dir);
         // A copy of the sample installation, so that each run writes its own
         // files.
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
+        for (const char* file : {"Datas.sai", "Datas.sac"})
             std::filesystem::copy_file(BuiltProgram("install") / file, dir / file);
+        // Without WebHost, so that no client's exit opens a browser.
+        std::istringstream config(ReadFileBytes(BuiltProgram("install") / "install.cfg"));
+        std::string kept, line;
+        while (std::getline(config, line)) {
+            if (line.rfind("WebHost", 0) != 0)
+                kept += line + "\n";
+        }
+        WriteFileBytes(dir / "install.cfg", kept);
         WriteFileBytes(dir / "config.dat", std::string("\0\0", 2)); // windowed
         return dir;
     }

@@ -1,6 +1,11 @@
 // devserver --port N [--install FILE] [--script FILE] [--config FILE]
-// Prints "listening on 127.0.0.1:PORT" once ready (port 0 picks one).
+//           [--http-port N [--web DIR]]
+// Prints "listening on 127.0.0.1:PORT" once ready (port 0 picks one), and
+// "web on 127.0.0.1:PORT" once the web pages (DIR, by default "web" beside
+// the program) are served.
+#include "platform/FileSystem.h"
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/WebServer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -32,8 +37,8 @@ bool ReadWhole(const std::string& path, std::string& out)
 
 int main(int argc, char** argv)
 {
-    int port = -1;
-    std::string install = "install.cfg", scriptPath, configPath;
+    int port = -1, httpPort = -1;
+    std::string install = "install.cfg", scriptPath, configPath, webDir;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
@@ -45,13 +50,18 @@ int main(int argc, char** argv)
             scriptPath = value;
         else if (option == "--config")
             configPath = value;
+        else if (option == "--http-port")
+            httpPort = std::atoi(value.c_str());
+        else if (option == "--web")
+            webDir = value;
         else {
             std::fprintf(stderr, "devserver: unknown option %s\n", option.c_str());
             return 2;
         }
     }
-    if (port < 0 || port > 65535) {
-        std::fprintf(stderr, "usage: devserver --port N [--install FILE] [--script FILE] [--config FILE]\n");
+    if (port < 0 || port > 65535 || httpPort > 65535 || (httpPort < 0 && !webDir.empty())) {
+        std::fprintf(stderr, "usage: devserver --port N [--install FILE] [--script FILE] [--config FILE]"
+                             " [--http-port N [--web DIR]]\n");
         return 2;
     }
     devserver::ServerSettings settings;
@@ -87,6 +97,20 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::printf("listening on 127.0.0.1:%d\n", server.Port());
     std::fflush(stdout);
+
+    devserver::WebServer web;
+    if (httpPort >= 0) {
+        web.SetRequestLog([](const std::string& line) {
+            std::printf("web %s\n", line.c_str());
+            std::fflush(stdout);
+        });
+        if (!web.Start(webDir.empty() ? platform::ProgramDirectory() + "web" : webDir, httpPort, error)) {
+            std::fprintf(stderr, "devserver: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("web on 127.0.0.1:%d\n", web.Port());
+        std::fflush(stdout);
+    }
 
     const devserver::RunResult result = scriptPath.empty() ? server.RunDemo() : server.RunScript(script);
     std::fprintf(result.ok ? stdout : stderr, "devserver: %s\n", result.message.c_str());
