@@ -195,6 +195,7 @@ struct D3D9Counters {
     std::uint64_t textureUploads = 0;
     std::uint64_t bufferUploads = 0;
     std::uint64_t stateChanges = 0; // Set* calls that changed a value
+    std::uint64_t blendedVertices = 0; // vertices blended on the CPU
 };
 
 class D3D9Device {
@@ -288,12 +289,13 @@ private:
 
     bool PrepareDraw(std::uint32_t fvf, bool blended = false);
     // Vertex blending on the CPU: the vertices [first, first + count) of the
-    // stream blended into world space; false when the draw needs none.
-    bool BlendVertices(std::uint32_t first, std::uint32_t count, std::vector<std::uint8_t>& out,
-                       std::uint32_t& outFvf, std::uint32_t& outStride);
+    // stream blended into world space, into m_blended; false when the draw
+    // needs none.
+    bool BlendVertices(std::uint32_t first, std::uint32_t count, std::uint32_t& outFvf, std::uint32_t& outStride);
+    // Indices (indexCount >= 0) address `vertices` shifted by baseVertex.
     void DrawBlended(std::uint32_t glMode, std::uint32_t first, std::uint32_t count, std::int32_t indexCount,
-                     std::uint32_t indexSize, std::uint32_t startIndex, const std::vector<std::uint8_t>& vertices,
-                     std::uint32_t fvf, std::uint32_t stride);
+                     std::uint32_t indexSize, std::uint32_t startIndex, std::int32_t baseVertex,
+                     const std::vector<std::uint8_t>& vertices, std::uint32_t fvf, std::uint32_t stride);
     void BindTexture(std::uint32_t stage);
     bool UploadTexture(D3D9Texture& texture);
     bool UploadBuffer(D3D9Buffer& buffer, std::uint32_t target);
@@ -325,6 +327,7 @@ private:
     std::uint32_t m_program = 0, m_vao = 0, m_scratchVbo = 0, m_scratchSize = 0;
     std::vector<std::int32_t> m_uniforms;
     std::array<D3DXMATRIX, 256> m_palette; // world matrices 1 to 255 (0 is the world)
+    std::vector<std::uint8_t> m_blended;   // the last draw's blended vertices
 };
 
 // The Direct3D object: adapter queries and device creation.

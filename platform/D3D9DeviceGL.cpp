@@ -1210,10 +1210,9 @@ D3DRESULT D3D9Device::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVe
     const std::uint64_t end = m_state.streamOffset + std::uint64_t(startVertex + count) * m_state.streamStride;
     if (count == 0 || end > m_state.stream->GetSize())
         return D3DERR_INVALIDCALL;
-    std::vector<std::uint8_t> blended;
     std::uint32_t blendedFvf = 0, blendedStride = 0;
-    if (BlendVertices(startVertex, std::uint32_t(count), blended, blendedFvf, blendedStride)) {
-        DrawBlended(mode, 0, std::uint32_t(count), -1, 0, 0, blended, blendedFvf, blendedStride);
+    if (BlendVertices(startVertex, std::uint32_t(count), blendedFvf, blendedStride)) {
+        DrawBlended(mode, 0, std::uint32_t(count), -1, 0, 0, 0, m_blended, blendedFvf, blendedStride);
         return D3D_OK;
     }
     PrepareDraw(m_state.fvf);
@@ -1236,11 +1235,13 @@ D3DRESULT D3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t b
         m_state.streamOffset + (std::uint64_t(std::uint32_t(baseVertex)) + minIndex + numVertices) * m_state.streamStride >
             m_state.stream->GetSize())
         return D3DERR_INVALIDCALL;
-    std::vector<std::uint8_t> blended;
+    // Only the vertices the indices may reach are blended; the blended copy
+    // starts at the first of them, so the indices are shifted back by
+    // minIndex.
     std::uint32_t blendedFvf = 0, blendedStride = 0;
-    if (BlendVertices(std::uint32_t(baseVertex), minIndex + numVertices, blended, blendedFvf, blendedStride)) {
-        DrawBlended(mode, 0, minIndex + numVertices, count, indexSize, startIndex, blended, blendedFvf,
-                    blendedStride);
+    if (BlendVertices(std::uint32_t(baseVertex) + minIndex, numVertices, blendedFvf, blendedStride)) {
+        DrawBlended(mode, 0, numVertices, count, indexSize, startIndex, -std::int32_t(minIndex), m_blended,
+                    blendedFvf, blendedStride);
         return D3D_OK;
     }
     PrepareDraw(m_state.fvf);
@@ -1252,8 +1253,8 @@ D3DRESULT D3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t b
     return D3D_OK;
 }
 
-bool D3D9Device::BlendVertices(std::uint32_t first, std::uint32_t count, std::vector<std::uint8_t>& out,
-                               std::uint32_t& outFvf, std::uint32_t& outStride)
+bool D3D9Device::BlendVertices(std::uint32_t first, std::uint32_t count, std::uint32_t& outFvf,
+                               std::uint32_t& outStride)
 {
     const std::uint32_t fvf = m_state.fvf, position = fvf & D3DFVF_POSITION_MASK;
     const std::uint32_t blend = m_state.renderStates[D3DRS_VERTEXBLEND];
@@ -1271,7 +1272,11 @@ bool D3D9Device::BlendVertices(std::uint32_t first, std::uint32_t count, std::ve
     const std::uint64_t end = m_state.streamOffset + std::uint64_t(first + count) * stride;
     if (end > vb.m_bytes.size() || outStride < 12)
         return false;
-    out.assign(std::size_t(count) * outStride, 0);
+    // Every byte below is written; the buffer only grows, so a draw
+    // allocates nothing once the largest has been seen.
+    std::vector<std::uint8_t>& out = m_blended;
+    out.resize(std::size_t(count) * outStride);
+    m_counters.blendedVertices += count;
     for (std::uint32_t v = 0; v < count; ++v) {
         const std::uint8_t* src = vb.m_bytes.data() + m_state.streamOffset + std::size_t(first + v) * stride;
         std::uint8_t* dst = out.data() + std::size_t(v) * outStride;
@@ -1312,7 +1317,7 @@ bool D3D9Device::BlendVertices(std::uint32_t first, std::uint32_t count, std::ve
 }
 
 void D3D9Device::DrawBlended(std::uint32_t glMode, std::uint32_t first, std::uint32_t count, std::int32_t indexCount,
-                             std::uint32_t indexSize, std::uint32_t startIndex,
+                             std::uint32_t indexSize, std::uint32_t startIndex, std::int32_t baseVertex,
                              const std::vector<std::uint8_t>& vertices, std::uint32_t fvf, std::uint32_t stride)
 {
     PrepareDraw(fvf, true);
@@ -1329,8 +1334,8 @@ void D3D9Device::DrawBlended(std::uint32_t glMode, std::uint32_t first, std::uin
         return;
     }
     UploadBuffer(*m_state.indices, GL_ELEMENT_ARRAY_BUFFER);
-    glDrawElements(mode, indexCount, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize));
+    glDrawElementsBaseVertex(mode, indexCount, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize), baseVertex);
 }
 
 D3DRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitiveCount, const void* vertices,

@@ -475,3 +475,82 @@ TEST_F(DeviceTest, StageOperationsTextureTransformAndClipPlanes)
     EXPECT_EQ(f.At(10, 15), 0xFFFFFFFFu);
     EXPECT_EQ(f.At(30, 15), 0xFF000000u);
 }
+
+// Two subsets of one skinned mesh, each drawn from its own stretch of the
+// vertex buffer: each draw blends its own vertices and no others, and the
+// picture shows both shapes as their matrices place them.
+TEST_F(DeviceTest, SkinnedSubsetsBlendOnlyTheirOwnVertices)
+{
+    struct BlendVertex {
+        float x, y, z, weight;
+        std::uint8_t indices[4];
+        std::uint32_t colour;
+    };
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    D3DXMATRIX proj, right, down, far;
+    D3DXMatrixOrthoOffCenterLH(&proj, 0, float(kWidth), float(kHeight), 0, -1, 1); // pixels, y down
+    m_device->SetTransform(D3DTS_PROJECTION, proj);
+    D3DXMatrixTranslation(&right, 60, 0, 0);
+    D3DXMatrixTranslation(&down, 0, 40, 0);
+    D3DXMatrixTranslation(&far, 60, 50, 0);
+    m_device->SetTransform(D3DTS_WORLDMATRIX(1), right);
+    m_device->SetTransform(D3DTS_WORLDMATRIX(2), down);
+    m_device->SetTransform(D3DTS_WORLDMATRIX(3), far);
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    m_device->SetRenderState(D3DRS_ZENABLE, 0);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_device->SetRenderState(D3DRS_VERTEXBLEND, 1);
+    m_device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
+    m_device->SetFVF(D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE);
+
+    // Vertices 0-3: the first subset, its top edge on the world matrix, its
+    // bottom edge half way to 60 to the right. 4-5: used by neither.
+    // 6-9: the second, its left edge moved down 40, its right edge 60 to the
+    // right and 50 down.
+    const BlendVertex vertices[10] = {
+        {4, 4, 0, 1.0f, {0, 1, 0, 0}, 0xFFFF0000},    {24, 4, 0, 1.0f, {0, 1, 0, 0}, 0xFFFF0000},
+        {4, 24, 0, 0.5f, {0, 1, 0, 0}, 0xFFFFFF00},   {24, 24, 0, 0.5f, {0, 1, 0, 0}, 0xFFFFFF00},
+        {0, 0, 0, 1.0f, {0, 0, 0, 0}, 0xFFFFFFFF},    {0, 0, 0, 1.0f, {0, 0, 0, 0}, 0xFFFFFFFF},
+        {4, 4, 0, 1.0f, {2, 3, 0, 0}, 0xFF00FF00},    {24, 4, 0, 0.0f, {2, 3, 0, 0}, 0xFF0000FF},
+        {4, 24, 0, 1.0f, {2, 3, 0, 0}, 0xFF00FF00},   {24, 24, 0, 0.0f, {2, 3, 0, 0}, 0xFF0000FF}};
+    // The second subset's indices count from vertex 4 (its base vertex) and
+    // reach 2-5 of them.
+    const std::uint16_t indices[12] = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4};
+    std::shared_ptr<platform::D3D9Buffer> vb, ib;
+    ASSERT_EQ(m_device->CreateVertexBuffer(sizeof vertices, 0, 0, D3DPOOL_MANAGED, vb), D3D_OK);
+    ASSERT_EQ(m_device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib), D3D_OK);
+    void* p = nullptr;
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, vertices, sizeof vertices);
+    vb->Unlock();
+    ib->Lock(0, 0, &p, 0);
+    std::memcpy(p, indices, sizeof indices);
+    ib->Unlock();
+    m_device->SetStreamSource(0, vb, 0, sizeof(BlendVertex));
+    m_device->SetIndices(ib);
+
+    const std::uint64_t before = m_device->GetCounters().blendedVertices;
+    ASSERT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(m_device->GetCounters().blendedVertices - before, 4u);
+    ASSERT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 2, 4, 6, 2), D3D_OK);
+    EXPECT_EQ(m_device->GetCounters().blendedVertices - before, 8u);
+
+    const platform::Image f = Frame();
+    EXPECT_TRUE(MatchesReference(f, "device_skinned_subsets.png", 2));
+    const auto green = [](std::uint32_t c) { return (c >> 8) & 0xFF; };
+    const auto blue = [](std::uint32_t c) { return c & 0xFF; };
+
+    // The first subset, red above to yellow below: its top edge in place,
+    // its bottom edge 30 over.
+    EXPECT_EQ(f.At(12, 5) & 0xFFFF00FFu, 0xFFFF0000u);
+    EXPECT_LT(green(f.At(12, 5)), 0x20u);
+    EXPECT_EQ(f.At(40, 20) & 0xFFFF00FFu, 0xFFFF0000u);
+    EXPECT_EQ(f.At(12, 20), 0xFF000000u);
+    EXPECT_EQ(f.At(2, 5), 0xFF000000u);
+    // The second, green on the left to blue on the right: its left edge at
+    // x 4 from y 44, its right edge at x 84 from y 54.
+    EXPECT_GT(green(f.At(5, 46)), 0xE0u);
+    EXPECT_GT(blue(f.At(82, 72)), 0xE0u);
+    EXPECT_EQ(f.At(82, 50), 0xFF000000u);
+    EXPECT_EQ(f.At(5, 30), 0xFF000000u);
+}
