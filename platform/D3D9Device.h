@@ -90,7 +90,7 @@ private:
     std::uint32_t m_glTexture = 0;
     std::uint32_t m_glFramebuffer = 0;
     std::uint32_t m_uploads = 0;
-    std::array<std::uint32_t, 4> m_appliedSampler{}; // address, mag, min, mip as last given to GL
+    std::array<std::uint32_t, 5> m_appliedSampler{}; // address, mag, min, mip, border as last given to GL
 };
 
 class D3D9Surface {

@@ -311,6 +311,7 @@ GLenum AddressMode(std::uint32_t a)
     switch (a) {
     case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
     case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
     default: return GL_REPEAT;
     }
 }
@@ -1008,10 +1009,18 @@ void D3D9Device::BindTexture(std::uint32_t stage)
     glActiveTexture(GL_TEXTURE0 + stage);
     glBindTexture(GL_TEXTURE_2D, t->m_glTexture);
     const auto& ss = m_state.samplerStates[stage];
-    const std::array<std::uint32_t, 4> wanted = {ss[D3DSAMP_ADDRESSU] | (ss[D3DSAMP_ADDRESSV] << 8),
+    // The border colour is GL's default (transparent black, as Direct3D's)
+    // until a sampler sets another.
+    const std::array<std::uint32_t, 5> wanted = {ss[D3DSAMP_ADDRESSU] | (ss[D3DSAMP_ADDRESSV] << 8),
                                                  ss[D3DSAMP_MAGFILTER] + 1, ss[D3DSAMP_MINFILTER] + 1,
-                                                 ss[D3DSAMP_MIPFILTER] + 1};
+                                                 ss[D3DSAMP_MIPFILTER] + 1, ss[D3DSAMP_BORDERCOLOR]};
     if (t->m_appliedSampler != wanted) {
+        if (t->m_appliedSampler[4] != wanted[4]) {
+            const std::uint32_t c = wanted[4];
+            const GLfloat border[4] = {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                                       (c >> 24) / 255.0f};
+            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        }
         t->m_appliedSampler = wanted;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(AddressMode(ss[D3DSAMP_ADDRESSU])));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(AddressMode(ss[D3DSAMP_ADDRESSV])));

@@ -554,3 +554,50 @@ TEST_F(DeviceTest, SkinnedSubsetsBlendOnlyTheirOwnVertices)
     EXPECT_EQ(f.At(82, 50), 0xFF000000u);
     EXPECT_EQ(f.At(5, 30), 0xFF000000u);
 }
+
+// Border addressing shows the sampler's border colour outside [0, 1], per
+// axis, and takes a new colour on the same texture.
+TEST_F(DeviceTest, BorderAddressingShowsTheBorderColour)
+{
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    m_device->SetRenderState(D3DRS_ZENABLE, 0);
+    m_device->SetFVF(kScreenFvf);
+    // 2x2: red, green above blue, white.
+    auto t = platform::D3D9Texture::Create(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    platform::Image img;
+    img.width = img.height = 2;
+    img.pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    t->FillFromImage(img);
+    m_device->SetTexture(0, t);
+
+    const struct {
+        std::uint32_t u, v, border;
+        int x, y; // a pixel of the 8x8 quad, whose texture spans pixels 2 to 5
+        std::uint32_t colour;
+    } cases[] = {
+        {D3DTADDRESS_BORDER, D3DTADDRESS_BORDER, 0x80FF00FF, 1, 3, 0x80FF00FF}, // left of the texture
+        {D3DTADDRESS_BORDER, D3DTADDRESS_BORDER, 0x80FF00FF, 4, 6, 0x80FF00FF}, // below it
+        {D3DTADDRESS_BORDER, D3DTADDRESS_BORDER, 0x80FF00FF, 2, 2, 0xFFFF0000}, // inside
+        {D3DTADDRESS_BORDER, D3DTADDRESS_CLAMP, 0xFF00FFFF, 0, 4, 0xFF00FFFF},  // a new colour
+        {D3DTADDRESS_BORDER, D3DTADDRESS_CLAMP, 0xFF00FFFF, 3, 0, 0xFFFF0000},  // clamped in v
+        {D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER, 0xFF00FFFF, 7, 4, 0xFFFFFFFF},  // clamped in u
+        {D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER, 0xFF00FFFF, 7, 7, 0xFF00FFFF},
+        {D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, 0xFF00FFFF, 1, 3, 0xFF00FF00},     // wrapped
+    };
+    for (const auto& c : cases) {
+        m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, c.u);
+        m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, c.v);
+        m_device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, c.border);
+        ScreenVertex q[4];
+        Quad(q, 0, 0, 8, 8, 0xFFFFFFFF);
+        for (ScreenVertex& v : q) {
+            v.u = v.u * 2 - 0.5f;
+            v.v = v.v * 2 - 0.5f;
+        }
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex)), D3D_OK);
+        const platform::Image f = Frame();
+        EXPECT_EQ(f.At(c.x, c.y), c.colour) << c.u << "/" << c.v << " at " << c.x << "," << c.y;
+    }
+}
