@@ -263,6 +263,11 @@ public:
     // Back buffer or render-target texture into a render-target texture.
     D3DRESULT StretchRect(const std::shared_ptr<D3D9Surface>& source, const RECT* sourceRect,
                           const std::shared_ptr<D3D9Surface>& dest, const RECT* destRect, D3DTEXTUREFILTERTYPE filter);
+    // A render target (the back buffer or a render-target texture level)
+    // into a system-memory surface (offscreen plain or a texture level) of
+    // its size and format, rows top-down.
+    D3DRESULT GetRenderTargetData(const std::shared_ptr<D3D9Surface>& renderTarget,
+                                  const std::shared_ptr<D3D9Surface>& dest);
     // The last presented picture into an A8R8G8B8 offscreen surface of the
     // back buffer's size.
     D3DRESULT GetFrontBufferData(std::uint32_t swapChain, const std::shared_ptr<D3D9Surface>& dest);

@@ -847,6 +847,50 @@ D3DRESULT D3D9Device::StretchRect(const std::shared_ptr<D3D9Surface>& source, co
     return D3D_OK;
 }
 
+D3DRESULT D3D9Device::GetRenderTargetData(const std::shared_ptr<D3D9Surface>& renderTarget,
+                                          const std::shared_ptr<D3D9Surface>& dest)
+{
+    if (!renderTarget || !dest)
+        return D3DERR_INVALIDCALL;
+    const D3D9Surface& from = *renderTarget;
+    const bool sourceIsTarget = from.m_kind == D3D9Surface::Kind::BackBuffer ||
+                                (from.m_kind == D3D9Surface::Kind::TextureLevel && from.m_texture &&
+                                 from.m_texture->IsRenderTarget());
+    D3D9Texture* destTexture = dest->m_kind == D3D9Surface::Kind::TextureLevel ? dest->m_texture.get() : nullptr;
+    const bool destInMemory = (dest->m_kind == D3D9Surface::Kind::Offscreen && dest->m_desc.Pool == D3DPOOL_SYSTEMMEM) ||
+                              (destTexture && destTexture->m_pool == D3DPOOL_SYSTEMMEM && !destTexture->IsRenderTarget());
+    if (!sourceIsTarget || !destInMemory || dest->m_desc.Width != from.m_desc.Width ||
+        dest->m_desc.Height != from.m_desc.Height || dest->m_desc.Format != from.m_desc.Format ||
+        BytesPerTexel(dest->m_desc.Format) == 0)
+        return D3DERR_INVALIDCALL;
+    const GLuint fbo = FramebufferOf(from);
+    if (!fbo)
+        return D3DERR_INVALIDCALL;
+    // GL packs the target's RGBA8 into the surface's own layout, the same
+    // one the uploads unpack.
+    const UploadFormat f = UploadFormatOf(dest->m_desc.Format);
+    const auto read = [&](std::uint8_t* bytes) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glReadPixels(0, 0, GLsizei(from.m_desc.Width), GLsizei(from.m_desc.Height), f.format, f.type, bytes);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (dest->m_desc.Format == D3DFMT_X8R8G8B8) // no alpha in the target's format
+            for (std::size_t i = 3; i < std::size_t(from.m_desc.Width) * from.m_desc.Height * 4; i += 4)
+                bytes[i] = 0xFF;
+    };
+    if (!destTexture) {
+        read(dest->m_bytes.data());
+        return D3D_OK;
+    }
+    std::lock_guard lock(destTexture->m_mutex);
+    D3D9Texture::Level& level = destTexture->m_levels[dest->m_level];
+    if (level.locked)
+        return D3DERR_INVALIDCALL;
+    read(level.bytes.data());
+    level.dirtyTop = 0;
+    level.dirtyBottom = level.height;
+    return D3D_OK;
+}
+
 D3DRESULT D3D9Device::GetFrontBufferData(std::uint32_t, const std::shared_ptr<D3D9Surface>& dest)
 {
     if (!dest || dest->m_kind != D3D9Surface::Kind::Offscreen || dest->m_desc.Format != D3DFMT_A8R8G8B8 ||

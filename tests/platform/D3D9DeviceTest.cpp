@@ -601,3 +601,95 @@ TEST_F(DeviceTest, BorderAddressingShowsTheBorderColour)
         EXPECT_EQ(f.At(c.x, c.y), c.colour) << c.u << "/" << c.v << " at " << c.x << "," << c.y;
     }
 }
+
+// A render target copied into system memory reads back in the surface's own
+// format, rows top-down; the copy takes only a target of the same size and
+// format into system memory.
+TEST_F(DeviceTest, GetRenderTargetDataCopiesATargetIntoSystemMemory)
+{
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    m_device->SetRenderState(D3DRS_ZENABLE, 0);
+    m_device->SetFVF(kScreenFvf);
+    m_device->SetTexture(0, nullptr);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    ScreenVertex q[4];
+    const auto at = [](const std::shared_ptr<platform::D3D9Surface>& s, int x, int y, int bytes) {
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(s->LockRect(locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::uint32_t v = 0;
+        std::memcpy(&v, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * bytes, bytes);
+        s->UnlockRect();
+        return v;
+    };
+
+    // The back buffer (16-bit, as the device was made): grey with a red
+    // square at the top left.
+    std::shared_ptr<platform::D3D9Surface> back;
+    m_device->GetBackBuffer(back);
+    D3DSURFACE_DESC desc;
+    back->GetDesc(desc);
+    ASSERT_EQ(desc.Format, D3DFMT_R5G6B5);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1, 0);
+    Quad(q, 0, 0, 8, 8, 0xFFFF0000);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    std::shared_ptr<platform::D3D9Surface> backCopy;
+    ASSERT_EQ(m_device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, backCopy),
+              D3D_OK);
+    ASSERT_EQ(m_device->GetRenderTargetData(back, backCopy), D3D_OK);
+    EXPECT_EQ(at(backCopy, 7, 7, 2), 0xF800u);
+    EXPECT_EQ(at(backCopy, 8, 7, 2), 0x3333u); // 0x33 >> 3, 0x66 >> 2, 0x99 >> 3
+    EXPECT_EQ(at(backCopy, kWidth - 1, kHeight - 1, 2), 0x3333u);
+
+    // A wide ARGB target texture, its top half half-transparent green: the
+    // alpha comes through, the rows stay top-down.
+    std::shared_ptr<platform::D3D9Texture> rt;
+    ASSERT_EQ(m_device->CreateTexture(64, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, rt), D3D_OK);
+    const auto level = rt->GetSurfaceLevel(0);
+    m_device->SetRenderTarget(0, level);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0);
+    Quad(q, 0, 0, 64, 8, 0x8000FF00);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    m_device->SetRenderTarget(0, back);
+    std::shared_ptr<platform::D3D9Surface> copy;
+    ASSERT_EQ(m_device->CreateOffscreenPlainSurface(64, 16, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, copy), D3D_OK);
+    ASSERT_EQ(m_device->GetRenderTargetData(level, copy), D3D_OK);
+    EXPECT_EQ(at(copy, 63, 0, 4), 0x8000FF00u);
+    EXPECT_EQ(at(copy, 0, 8, 4), 0xFF0000FFu);
+    EXPECT_EQ(at(copy, 63, 15, 4), 0xFF0000FFu);
+    // A level of a system-memory texture takes the copy as well.
+    auto memory = platform::D3D9Texture::Create(64, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+    ASSERT_EQ(m_device->GetRenderTargetData(level, memory->GetSurfaceLevel(0)), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(memory->LockRect(0, locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::uint32_t texel = 0;
+    std::memcpy(&texel, static_cast<const std::uint8_t*>(locked.pBits) + 7 * locked.Pitch + 5 * 4, 4);
+    EXPECT_EQ(texel, 0x8000FF00u);
+    memory->UnlockRect(0);
+
+    // What the copy refuses.
+    std::shared_ptr<platform::D3D9Surface> inDefaultPool, otherSize, otherFormat, depth;
+    m_device->CreateOffscreenPlainSurface(64, 16, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, inDefaultPool);
+    m_device->CreateOffscreenPlainSurface(64, 32, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, otherSize);
+    m_device->CreateOffscreenPlainSurface(64, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, otherFormat);
+    m_device->GetDepthStencilSurface(depth);
+    auto managed = platform::D3D9Texture::Create(64, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    std::shared_ptr<platform::D3D9Texture> otherTarget;
+    m_device->CreateTexture(64, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, otherTarget);
+    const struct {
+        const char* what;
+        std::shared_ptr<platform::D3D9Surface> from, to;
+    } refused[] = {
+        {"no source", nullptr, copy},
+        {"no destination", level, nullptr},
+        {"destination in the default pool", level, inDefaultPool},
+        {"destination of another size", level, otherSize},
+        {"destination of another format", level, otherFormat},
+        {"destination a managed texture", level, managed->GetSurfaceLevel(0)},
+        {"destination a render target", level, otherTarget->GetSurfaceLevel(0)},
+        {"source not a render target", copy, otherSize},
+        {"source a plain texture", managed->GetSurfaceLevel(0), copy},
+        {"source the depth buffer", depth, backCopy},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(m_device->GetRenderTargetData(r.from, r.to), D3DERR_INVALIDCALL) << r.what;
+}
