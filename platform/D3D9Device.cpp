@@ -82,6 +82,32 @@ std::uint32_t BytesPerTexel(D3DFORMAT format)
     }
 }
 
+std::uint32_t BlockBytes(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_DXT1: return 8;
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT5: return 16;
+    default: return 0;
+    }
+}
+
+namespace {
+
+// A level's bytes come in rows: of texels, or of 4x4 blocks.
+std::uint32_t RowPitch(D3DFORMAT format, std::uint32_t width)
+{
+    const std::uint32_t block = BlockBytes(format);
+    return block ? (width + 3) / 4 * block : width * BytesPerTexel(format);
+}
+
+std::uint32_t RowCount(D3DFORMAT format, std::uint32_t height)
+{
+    return BlockBytes(format) ? (height + 3) / 4 : height;
+}
+
+} // namespace
+
 // --- Textures -------------------------------------------------------------
 
 std::shared_ptr<D3D9Texture> D3D9Texture::Create(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
@@ -93,11 +119,11 @@ std::shared_ptr<D3D9Texture> D3D9Texture::Create(std::uint32_t width, std::uint3
             *result = r;
         return std::shared_ptr<D3D9Texture>();
     };
-    const std::uint32_t bpp = BytesPerTexel(format);
-    if (width == 0 || height == 0 || width > 8192 || height > 8192 || bpp == 0)
+    const std::uint32_t bpp = BytesPerTexel(format), block = BlockBytes(format);
+    if (width == 0 || height == 0 || width > 8192 || height > 8192 || (bpp == 0 && block == 0))
         return fail(D3DERR_INVALIDCALL);
     const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
-    if (renderTarget && pool != D3DPOOL_DEFAULT)
+    if (renderTarget && (pool != D3DPOOL_DEFAULT || block))
         return fail(D3DERR_INVALIDCALL);
     std::uint32_t chain = 1;
     for (std::uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
@@ -116,7 +142,7 @@ std::shared_ptr<D3D9Texture> D3D9Texture::Create(std::uint32_t width, std::uint3
         level.width = w;
         level.height = h;
         if (!renderTarget)
-            level.bytes.assign(std::size_t(w) * h * bpp, 0);
+            level.bytes.assign(std::size_t(RowPitch(format, w)) * RowCount(format, h), 0);
         level.dirtyTop = 0;
         level.dirtyBottom = h;
         t->m_levels.push_back(std::move(level));
@@ -154,16 +180,22 @@ D3DRESULT D3D9Texture::LockRect(std::uint32_t level, D3DLOCKED_RECT& locked, con
     Level& l = m_levels[level];
     if (l.locked)
         return D3DERR_INVALIDCALL;
-    const std::uint32_t bpp = BytesPerTexel(m_format);
     RECT r{0, 0, std::int32_t(l.width), std::int32_t(l.height)};
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->right > r.right || rect->bottom > r.bottom ||
             rect->left >= rect->right || rect->top >= rect->bottom)
             return D3DERR_INVALIDCALL;
+        if (BlockBytes(m_format) && (rect->left % 4 || rect->top % 4 || (rect->right % 4 && rect->right != r.right) ||
+                                     (rect->bottom % 4 && rect->bottom != r.bottom)))
+            return D3DERR_INVALIDCALL;
         r = *rect;
     }
-    locked.Pitch = std::int32_t(l.width * bpp);
-    locked.pBits = l.bytes.data() + std::size_t(r.top) * l.width * bpp + std::size_t(r.left) * bpp;
+    const std::uint32_t pitch = RowPitch(m_format, l.width);
+    const std::size_t row = BlockBytes(m_format) ? std::size_t(r.top) / 4 : std::size_t(r.top);
+    const std::size_t column = BlockBytes(m_format) ? std::size_t(r.left) / 4 * BlockBytes(m_format)
+                                                    : std::size_t(r.left) * BytesPerTexel(m_format);
+    locked.Pitch = std::int32_t(pitch);
+    locked.pBits = l.bytes.data() + row * pitch + column;
     l.locked = true;
     if (l.dirtyTop >= l.dirtyBottom) {
         l.dirtyTop = std::uint32_t(r.top);
@@ -214,7 +246,7 @@ std::uint16_t Pack16(D3DFORMAT f, std::uint32_t c)
 
 void D3D9Texture::FillFromImage(const Image& image)
 {
-    if (IsRenderTarget() || m_levels.empty())
+    if (IsRenderTarget() || m_levels.empty() || BlockBytes(m_format))
         return;
     std::lock_guard lock(m_mutex);
     const std::uint32_t bpp = BytesPerTexel(m_format);
@@ -281,6 +313,41 @@ void D3D9Texture::FillFromImage(const Image& image)
         l.dirtyTop = 0;
         l.dirtyBottom = l.height;
     }
+}
+
+bool D3D9Texture::FillFromBlocks(const DxtPicture& picture)
+{
+    const D3DFORMAT format = picture.kind == 1 ? D3DFMT_DXT1 : picture.kind == 3 ? D3DFMT_DXT3
+                             : picture.kind == 5 ? D3DFMT_DXT5 : D3DFMT_UNKNOWN;
+    if (format != m_format || picture.levels.size() < m_levels.size())
+        return false;
+    // Colour 0 = colour 1 with every index 3 is transparent black in DXT1's
+    // three-colour mode; DXT3 and DXT5 take alpha 0 from zero bytes.
+    const std::uint32_t block = BlockBytes(m_format);
+    std::uint8_t clear[16] = {};
+    if (m_format == D3DFMT_DXT1)
+        std::memset(clear + 4, 0xFF, 4);
+    std::lock_guard lock(m_mutex);
+    for (std::size_t li = 0; li < m_levels.size(); ++li) {
+        Level& l = m_levels[li];
+        const DxtPicture::Level& from = picture.levels[li];
+        const std::uint32_t pitch = RowPitch(m_format, l.width), rows = RowCount(m_format, l.height);
+        const std::uint32_t fromPitch = RowPitch(m_format, from.width), fromRows = RowCount(m_format, from.height);
+        const std::uint32_t copied = std::min(pitch, fromPitch);
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            std::uint8_t* row = l.bytes.data() + std::size_t(y) * pitch;
+            std::uint32_t x = 0;
+            if (y < fromRows) {
+                std::memcpy(row, from.blocks + std::size_t(y) * fromPitch, copied);
+                x = copied;
+            }
+            for (; x < pitch; x += block)
+                std::memcpy(row + x, clear, block);
+        }
+        l.dirtyTop = 0;
+        l.dirtyBottom = l.height;
+    }
+    return true;
 }
 
 // --- Surfaces -------------------------------------------------------------

@@ -37,9 +37,14 @@ namespace platform {
 class Window;
 class D3D9Device;
 struct Image;
+struct DxtPicture;
 
-// Bytes per texel of a plain format; 0 for formats a texture cannot hold.
+// Bytes per texel of a plain format; 0 for formats a texture cannot hold
+// texel by texel.
 std::uint32_t BytesPerTexel(D3DFORMAT format);
+// Bytes per 4x4 block of a block-compressed format (DXT1 8, DXT3 and DXT5
+// 16); 0 for the others.
+std::uint32_t BlockBytes(D3DFORMAT format);
 
 class D3D9Texture : public std::enable_shared_from_this<D3D9Texture> {
 public:
@@ -55,15 +60,24 @@ public:
     std::uint32_t GetLevelCount() const { return static_cast<std::uint32_t>(m_levels.size()); }
     D3DRESULT GetLevelDesc(std::uint32_t level, D3DSURFACE_DESC& desc) const;
     // Locks a level's CPU texels (the whole level, or `rect`). Render
-    // targets cannot be locked.
+    // targets cannot be locked. A block format locks whole blocks: the rect's
+    // sides are on multiples of 4 (or the level's edge) and the pitch is a
+    // row of blocks.
     D3DRESULT LockRect(std::uint32_t level, D3DLOCKED_RECT& locked, const RECT* rect, std::uint32_t flags);
     D3DRESULT UnlockRect(std::uint32_t level);
     std::shared_ptr<class D3D9Surface> GetSurfaceLevel(std::uint32_t level);
 
     // Writes a picture into the top-left of level 0 converted to the
     // texture's format; the texels it does not cover become transparent
-    // black. Lower levels are made from it when the texture has them.
+    // black. Lower levels are made from it when the texture has them. Block
+    // formats are not compressed here: they are filled by FillFromBlocks or
+    // LockRect, and this leaves them as they are.
     void FillFromImage(const Image& image);
+    // Copies a DXT picture's blocks, level by level, into the top-left of
+    // the texture's levels; the blocks it does not cover become transparent
+    // black. False, with nothing written, when the kinds differ or the
+    // picture has fewer levels than the texture.
+    bool FillFromBlocks(const DxtPicture& picture);
 
     bool IsRenderTarget() const { return (m_usage & D3DUSAGE_RENDERTARGET) != 0; }
     std::uint32_t GetUploadCount() const { return m_uploads; }
@@ -196,6 +210,7 @@ struct D3D9Counters {
     std::uint64_t bufferUploads = 0;
     std::uint64_t stateChanges = 0; // Set* calls that changed a value
     std::uint64_t blendedVertices = 0; // vertices blended on the CPU
+    std::uint64_t compressedUploads = 0; // texture uploads that reached GL as DXT blocks
 };
 
 class D3D9Device {
@@ -275,6 +290,9 @@ public:
     // top-down.
     bool ReadRenderTarget(Image& out);
 
+    // DXT textures stay compressed in GL (the driver has S3TC); otherwise
+    // each upload decompresses the blocks it sends.
+    bool KeepsDxtCompressed() const { return m_s3tc; }
     const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_params; }
     const D3D9Counters& GetCounters() const { return m_counters; }
     std::uint32_t GetBehaviourFlags() const { return m_behaviour; }
@@ -318,6 +336,7 @@ private:
     // Same-size copies between textures go through glCopyImageSubData, a
     // plain memory copy where a blit would build and compile a shader.
     bool m_copyImage = false;
+    bool m_s3tc = false;
     D3DPRESENT_PARAMETERS m_params;
     D3DCAPS9 m_caps;
     D3D9State m_state;
@@ -353,6 +372,8 @@ public:
     // CheckDeviceType. Cleared by passing null.
     static void SetCapsForTesting(const D3DCAPS9* caps);
     static void SetCheckDeviceTypeResultForTesting(const D3DRESULT* result);
+    // Devices created after this behave as on a driver without S3TC.
+    static void SetNoS3tcForTesting(bool noS3tc);
 };
 
 } // namespace platform

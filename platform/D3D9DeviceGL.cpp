@@ -254,6 +254,7 @@ GLuint Compile(GLenum kind, const char* source)
 
 std::optional<D3DCAPS9> g_capsOverride;
 std::optional<D3DRESULT> g_checkOverride;
+std::atomic<bool> g_noS3tc{false};
 std::atomic<std::uint32_t> g_generations{0};
 
 struct GarbageEntry {
@@ -330,6 +331,10 @@ UploadFormat UploadFormatOf(D3DFORMAT f)
     case D3DFMT_R5G6B5: return {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, true};
     case D3DFMT_A4R4G4B4: return {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false};
     case D3DFMT_A1R5G5B5: return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false};
+    // Blocks sent decompressed arrive as A8R8G8B8.
+    case D3DFMT_DXT1:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT5: return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
     default: return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, true};
     }
 }
@@ -397,6 +402,8 @@ void D3D9::SetCapsForTesting(const D3DCAPS9* caps)
     if (caps)
         g_capsOverride = *caps;
 }
+
+void D3D9::SetNoS3tcForTesting(bool noS3tc) { g_noS3tc = noS3tc; }
 
 void D3D9::SetCheckDeviceTypeResultForTesting(const D3DRESULT* result)
 {
@@ -493,9 +500,12 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     m_copyImage = major > 4 || (major == 4 && minor >= 3);
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
-    for (GLint i = 0; i < extensions && !m_copyImage; ++i)
-        m_copyImage = std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i))),
-                                  "GL_ARB_copy_image") == 0;
+    for (GLint i = 0; i < extensions; ++i) {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        m_copyImage = m_copyImage || std::strcmp(name, "GL_ARB_copy_image") == 0;
+        m_s3tc = m_s3tc || std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0;
+    }
+    m_s3tc = m_s3tc && !g_noS3tc;
     m_caps.MaxTextureWidth = std::min<std::uint32_t>(m_caps.MaxTextureWidth, std::uint32_t(maxTexture));
     m_caps.MaxTextureHeight = std::min<std::uint32_t>(m_caps.MaxTextureHeight, std::uint32_t(maxTexture));
 
@@ -986,7 +996,7 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
         if (f.opaque)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
-    const std::uint32_t bpp = BytesPerTexel(t.m_format);
+    const std::uint32_t bpp = BytesPerTexel(t.m_format), block = BlockBytes(t.m_format);
     bool uploaded = false;
     for (std::size_t i = 0; i < t.m_levels.size(); ++i) {
         D3D9Texture::Level& l = t.m_levels[i];
@@ -994,6 +1004,48 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
             if (fresh)
                 glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
                              GL_UNSIGNED_BYTE, nullptr);
+            continue;
+        }
+        if (block && (fresh || l.dirtyTop < l.dirtyBottom)) {
+            // Whole rows of blocks from the one containing the first dirty
+            // row; the texture keeps only its blocks on the CPU.
+            const std::uint32_t top = fresh ? 0 : l.dirtyTop / 4 * 4;
+            const std::uint32_t bottom = fresh ? l.height : std::min(l.height, (l.dirtyBottom + 3) / 4 * 4);
+            const std::size_t pitch = std::size_t(l.width + 3) / 4 * block, rows = (bottom - top + 3) / 4;
+            const std::uint8_t* blocks = l.bytes.data() + std::size_t(top / 4) * pitch;
+            if (m_s3tc) {
+                const GLenum internal = t.m_format == D3DFMT_DXT1   ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+                                        : t.m_format == D3DFMT_DXT3 ? GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
+                                                                    : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+                if (fresh)
+                    glCompressedTexImage2D(GL_TEXTURE_2D, GLint(i), internal, GLsizei(l.width), GLsizei(l.height), 0,
+                                           GLsizei(rows * pitch), blocks);
+                else
+                    glCompressedTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, GLint(top), GLsizei(l.width),
+                                              GLsizei(bottom - top), internal, GLsizei(rows * pitch), blocks);
+                ++m_counters.compressedUploads;
+            } else {
+                const int kind = t.m_format == D3DFMT_DXT1 ? 1 : t.m_format == D3DFMT_DXT3 ? 3 : 5;
+                std::vector<std::uint32_t> argb(std::size_t(l.width) * (bottom - top));
+                std::uint32_t texels[16];
+                for (std::size_t by = 0; by < rows; ++by)
+                    for (std::uint32_t bx = 0; bx < (l.width + 3) / 4; ++bx) {
+                        DecodeDxtBlock(kind, blocks + by * pitch + std::size_t(bx) * block, texels);
+                        for (std::uint32_t k = 0; k < 16; ++k) {
+                            const std::uint32_t x = bx * 4 + k % 4, y = std::uint32_t(by) * 4 + k / 4;
+                            if (x < l.width && top + y < bottom)
+                                argb[std::size_t(y) * l.width + x] = texels[k];
+                        }
+                    }
+                if (fresh)
+                    glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, f.format,
+                                 f.type, argb.data());
+                else
+                    glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, GLint(top), GLsizei(l.width), GLsizei(bottom - top),
+                                    f.format, f.type, argb.data());
+            }
+            uploaded = true;
+            l.dirtyTop = l.dirtyBottom = 0;
             continue;
         }
         if (fresh) {

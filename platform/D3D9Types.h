@@ -37,6 +37,9 @@ enum D3DFORMAT : std::uint32_t {
     D3DFMT_X1R5G5B5 = 24,
     D3DFMT_A1R5G5B5 = 25,
     D3DFMT_A4R4G4B4 = 26,
+    D3DFMT_DXT1 = 0x31545844, // the four characters "DXT1", low byte first
+    D3DFMT_DXT3 = 0x33545844,
+    D3DFMT_DXT5 = 0x35545844,
     D3DFMT_D24S8 = 75,
     D3DFMT_D16 = 80,
     D3DFMT_INDEX16 = 101,

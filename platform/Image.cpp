@@ -117,6 +117,47 @@ void DecodeDxtBlock(int kind, const std::uint8_t* block, std::uint32_t out[16])
         out[i] = (out[i] & 0x00FFFFFF) | (alpha[i] << 24);
 }
 
+bool ReadDxtPicture(const std::uint8_t* data, std::size_t size, DxtPicture& out)
+{
+    if (size < 128 || std::memcmp(data, "DDS ", 4) != 0 || Le32(data + 4) != 124 || Le32(data + 76) != 32 ||
+        !(Le32(data + 80) & kDdpfFourCC))
+        return false;
+    const std::uint32_t height = Le32(data + 12), width = Le32(data + 16), fourCC = Le32(data + 84);
+    if (!SizeOk(width, height))
+        return false;
+    int kind = 0;
+    if (fourCC == FourCC('D', 'X', 'T', '1'))
+        kind = 1;
+    else if (fourCC == FourCC('D', 'X', 'T', '3'))
+        kind = 3;
+    else if (fourCC == FourCC('D', 'X', 'T', '5'))
+        kind = 5;
+    else
+        return false;
+    constexpr std::uint32_t kDdsdMipMapCount = 0x20000;
+    std::uint32_t count = (Le32(data + 8) & kDdsdMipMapCount) ? Le32(data + 28) : 1;
+    count = std::max(1u, std::min(count, 32u));
+    const std::size_t blockBytes = kind == 1 ? 8 : 16;
+    out.kind = kind;
+    out.width = width;
+    out.height = height;
+    out.levels.clear();
+    std::size_t at = 128;
+    std::uint32_t w = width, h = height;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t bytes = std::size_t((w + 3) / 4) * ((h + 3) / 4) * blockBytes;
+        if (bytes > size - at)
+            break;
+        out.levels.push_back({w, h, data + at});
+        at += bytes;
+        if (w == 1 && h == 1)
+            break;
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    return !out.levels.empty();
+}
+
 bool DecodeDds(const std::uint8_t* data, std::size_t size, Image& out)
 {
     if (size < 128 || std::memcmp(data, "DDS ", 4) != 0 || Le32(data + 4) != 124 || Le32(data + 76) != 32)

@@ -52,4 +52,19 @@ std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality = 90);
 // the tests of the block formats. kind is 1, 3 or 5.
 void DecodeDxtBlock(int kind, const std::uint8_t* block, std::uint32_t out[16]);
 
+// A DXT1, DXT3 or DXT5 picture's blocks as a DDS file holds them: every
+// level the file has, each pointing into the file's bytes.
+struct DxtPicture {
+    int kind = 0; // 1, 3 or 5
+    std::uint32_t width = 0, height = 0;
+    struct Level {
+        std::uint32_t width, height;
+        const std::uint8_t* blocks; // rows of (width + 3) / 4 blocks
+    };
+    std::vector<Level> levels;
+};
+// False for anything but a whole DXT1/3/5 DDS (the premultiplied DXT2 and
+// DXT4 included); levels the file claims but does not hold are left out.
+bool ReadDxtPicture(const std::uint8_t* data, std::size_t size, DxtPicture& out);
+
 } // namespace platform

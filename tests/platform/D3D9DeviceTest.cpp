@@ -693,3 +693,120 @@ TEST_F(DeviceTest, GetRenderTargetDataCopiesATargetIntoSystemMemory)
     for (const auto& r : refused)
         EXPECT_EQ(m_device->GetRenderTargetData(r.from, r.to), D3DERR_INVALIDCALL) << r.what;
 }
+
+// DXT textures draw the texels their blocks hold, kept compressed in GL where
+// the driver has S3TC and decompressed on upload where it has not; a lock of
+// whole blocks updates only those.
+TEST_F(DeviceTest, DxtTexturesDrawTheirBlocksWithAndWithoutS3tc)
+{
+    // Four-colour red to blue, row 0 indices 0 1 2 3; three-colour blue to
+    // red with transparent black last; plain green; plain red.
+    const std::uint8_t redBlue[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x00, 0x00, 0x00};
+    const std::uint8_t blueRed[8] = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0x00, 0x00, 0x00};
+    const std::uint8_t green[8] = {0xE0, 0x07, 0xE0, 0x07, 0x00, 0x00, 0x00, 0x00};
+    const std::uint8_t red[8] = {0x00, 0xF8, 0x00, 0xF8, 0x00, 0x00, 0x00, 0x00};
+    // DXT5: alpha 255 to 0 in eight steps, texels 0-3 take indices 0, 1, 2
+    // and 7; the colour is white.
+    const std::uint8_t alphaSteps[16] = {0xFF, 0x00, 0x88, 0x0E, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    const auto near = [](std::uint32_t got, std::uint32_t want) {
+        for (int s = 0; s < 32; s += 8)
+            if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > 1)
+                return false;
+        return true;
+    };
+
+    for (const bool noS3tc : {false, true}) {
+        SCOPED_TRACE(noS3tc ? "decompressed" : "compressed");
+        platform::D3D9::SetNoS3tcForTesting(noS3tc);
+        m_device.reset();
+        D3DPRESENT_PARAMETERS params;
+        params.BackBufferWidth = kWidth;
+        params.BackBufferHeight = kHeight;
+        ASSERT_EQ(m_d3d->CreateDevice(0, m_window, D3DCREATE_MULTITHREADED, params, m_device), D3D_OK);
+        platform::D3D9::SetNoS3tcForTesting(false);
+        // Mesa, which the tests run on, has S3TC.
+        EXPECT_EQ(m_device->KeepsDxtCompressed(), !noS3tc);
+
+        std::shared_ptr<platform::D3D9Texture> t;
+        ASSERT_EQ(m_device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, t), D3D_OK);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(t->LockRect(0, locked, nullptr, 0), D3D_OK);
+        EXPECT_EQ(locked.Pitch, 16);
+        auto* bytes = static_cast<std::uint8_t*>(locked.pBits);
+        std::memcpy(bytes, redBlue, 8);
+        std::memcpy(bytes + 8, blueRed, 8);
+        std::memcpy(bytes + 16, green, 8);
+        std::memcpy(bytes + 24, green, 8);
+        t->UnlockRect(0);
+
+        m_device->SetRenderState(D3DRS_LIGHTING, 0);
+        m_device->SetRenderState(D3DRS_ZENABLE, 0);
+        m_device->SetFVF(kScreenFvf);
+        m_device->SetTexture(0, t);
+        const auto draw = [&](float w, float h) {
+            m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF404040, 1.0f, 0);
+            ScreenVertex q[4];
+            Quad(q, 0, 0, w, h, 0xFFFFFFFF);
+            EXPECT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex)), D3D_OK);
+            return Frame();
+        };
+        const std::uint64_t compressed = m_device->GetCounters().compressedUploads;
+        platform::Image f = draw(8, 8);
+        const struct {
+            int x, y;
+            std::uint32_t colour;
+        } texels[] = {
+            {0, 0, 0xFFFF0000}, {1, 0, 0xFF0000FF}, {2, 0, 0xFFAA0055}, {3, 0, 0xFF5500AA}, {0, 3, 0xFFFF0000},
+            {4, 0, 0xFF0000FF}, {5, 0, 0xFFFF0000}, {6, 0, 0xFF7F007F}, {7, 0, 0x00000000}, {7, 7, 0xFF00FF00},
+        };
+        for (const auto& c : texels)
+            EXPECT_TRUE(near(f.At(c.x, c.y), c.colour)) << c.x << "," << c.y << ": " << std::hex << f.At(c.x, c.y);
+
+        // The bottom-right block alone turns red.
+        const RECT corner{4, 4, 8, 8};
+        ASSERT_EQ(t->LockRect(0, locked, &corner, 0), D3D_OK);
+        std::memcpy(locked.pBits, red, 8);
+        t->UnlockRect(0);
+        f = draw(8, 8);
+        EXPECT_EQ(f.At(5, 5), 0xFFFF0000u);
+        EXPECT_EQ(f.At(3, 5), 0xFF00FF00u);
+        EXPECT_EQ(f.At(0, 0), 0xFFFF0000u);
+        EXPECT_EQ(m_device->GetCounters().compressedUploads - compressed, noS3tc ? 0u : 2u);
+
+        // A DXT5 picture of one block in a texture two blocks wide: the
+        // block it does not cover is transparent black.
+        platform::DxtPicture picture;
+        picture.kind = 5;
+        picture.width = picture.height = 4;
+        picture.levels.push_back({4, 4, alphaSteps});
+        std::shared_ptr<platform::D3D9Texture> five;
+        ASSERT_EQ(m_device->CreateTexture(8, 4, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, five), D3D_OK);
+        ASSERT_TRUE(five->FillFromBlocks(picture));
+        m_device->SetTexture(0, five);
+        f = draw(8, 4);
+        EXPECT_EQ(f.At(0, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(f.At(1, 0), 0x00FFFFFFu);
+        EXPECT_TRUE(near(f.At(2, 0), 0xDAFFFFFF)) << std::hex << f.At(2, 0); // (6 * 255) / 7
+        EXPECT_TRUE(near(f.At(3, 0), 0x24FFFFFF)) << std::hex << f.At(3, 0); // 255 / 7
+        EXPECT_EQ(f.At(5, 2), 0x00000000u);
+    }
+
+    // Locks and fills that do not fit the blocks.
+    auto t = platform::D3D9Texture::Create(8, 6, 2, 0, D3DFMT_DXT1, D3DPOOL_MANAGED);
+    ASSERT_NE(t, nullptr);
+    D3DLOCKED_RECT locked;
+    const RECT offBlock{2, 0, 8, 4}, shortOfTheEdge{0, 0, 6, 4}, toTheEdge{4, 4, 8, 6};
+    EXPECT_EQ(t->LockRect(0, locked, &offBlock, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(t->LockRect(0, locked, &shortOfTheEdge, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(t->LockRect(0, locked, &toTheEdge, 0), D3D_OK);
+    t->UnlockRect(0);
+    platform::DxtPicture one;
+    one.kind = 1;
+    one.width = 8;
+    one.height = 6;
+    one.levels.push_back({8, 6, redBlue});
+    EXPECT_FALSE(t->FillFromBlocks(one)) << "fewer levels than the texture";
+    one.kind = 5;
+    EXPECT_FALSE(platform::D3D9Texture::Create(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED)->FillFromBlocks(one));
+    EXPECT_EQ(platform::D3D9Texture::Create(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_DXT1, D3DPOOL_DEFAULT), nullptr);
+}

@@ -278,3 +278,45 @@ TEST(Image, PngAndJpegRoundTripsAndBrokenFiles)
     EXPECT_FALSE(Decode(Bytes{}, img));
     EXPECT_FALSE(Decode(Bytes{1, 2, 3}, img));
 }
+
+// The blocks of a DXT file by level, pointing into the file; a level the
+// file claims but does not hold is left out, and only DXT1/3/5 are taken.
+TEST(Image, DxtPictureLevelsFromTheFile)
+{
+    // 8x8 DXT1 claiming four levels (flag 0x20000, count at 28): 32 bytes,
+    // then 8 for 4x4, then 8 for 2x2; the 1x1 level is missing.
+    Bytes dds = DdsHeader(8, 8, 0x4, "DXT1", 0, 0, 0, 0, 0);
+    Put32(dds, 8, 0x1007 | 0x20000);
+    Put32(dds, 28, 4);
+    for (int i = 0; i < 48; ++i)
+        dds.push_back(std::uint8_t(i));
+    platform::DxtPicture picture;
+    ASSERT_TRUE(platform::ReadDxtPicture(dds.data(), dds.size(), picture));
+    EXPECT_EQ(picture.kind, 1);
+    EXPECT_EQ(picture.width, 8u);
+    ASSERT_EQ(picture.levels.size(), 3u);
+    EXPECT_EQ(picture.levels[0].blocks, dds.data() + 128);
+    EXPECT_EQ(picture.levels[1].width, 4u);
+    EXPECT_EQ(picture.levels[1].blocks, dds.data() + 160);
+    EXPECT_EQ(picture.levels[2].height, 2u);
+    EXPECT_EQ(picture.levels[2].blocks, dds.data() + 168);
+
+    // Without the count flag a file has one level; DXT5 blocks are 16 bytes.
+    Bytes five = DdsHeader(4, 8, 0x4, "DXT5", 0, 0, 0, 0, 0);
+    five.resize(128 + 32);
+    ASSERT_TRUE(platform::ReadDxtPicture(five.data(), five.size(), picture));
+    EXPECT_EQ(picture.kind, 5);
+    EXPECT_EQ(picture.levels.size(), 1u);
+
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } refused[] = {
+        {"premultiplied DXT2", [] { Bytes b = DdsHeader(4, 4, 0x4, "DXT2", 0, 0, 0, 0, 0); b.resize(144); return b; }()},
+        {"plain ARGB", [] { Bytes b = DdsHeader(1, 1, 0x41, nullptr, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000); b.resize(132); return b; }()},
+        {"short of its first level", [] { Bytes b = DdsHeader(8, 4, 0x4, "DXT1", 0, 0, 0, 0, 0); b.resize(128 + 15); return b; }()},
+        {"short of its header", Bytes(100, 0)},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(platform::ReadDxtPicture(r.bytes.data(), r.bytes.size(), picture)) << r.what;
+}
