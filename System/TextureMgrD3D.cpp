@@ -68,34 +68,59 @@ bool CTextureD3D::LoadFromFile(const std::string& path, std::uint32_t levels, bo
 bool CTextureD3D::LoadFromMemory(const std::string& name, const std::uint8_t* data, std::size_t size,
                                  std::uint32_t levels, bool managed)
 {
-    platform::Image image;
-    if (!platform::DecodeImage(data, size, image))
-        return false;
-    // The picture's own size rounded up to powers of two; the rest of the
-    // texture is transparent black.
-    const std::uint32_t w = PowerOfTwoAbove(image.width), h = PowerOfTwoAbove(image.height);
-    if (m_device) {
+    const auto fits = [this](std::uint32_t w, std::uint32_t h) {
+        if (!m_device)
+            return true;
         D3DCAPS9 caps;
         m_device->GetDeviceCaps(caps);
-        if (w > caps.MaxTextureWidth || h > caps.MaxTextureHeight)
+        return w <= caps.MaxTextureWidth && h <= caps.MaxTextureHeight;
+    };
+    const D3DPOOL pool = managed ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT;
+    // The picture's own size rounded up to powers of two; the rest of the
+    // texture is transparent black.
+    std::shared_ptr<platform::D3D9Texture> texture;
+    std::uint32_t picWidth = 0, picHeight = 0;
+    // A DXT picture keeps its blocks when it covers whole blocks and holds
+    // every level the texture needs; otherwise it is decoded like any other.
+    platform::DxtPicture dxt;
+    if (platform::ReadDxtPicture(data, size, dxt) && dxt.width % 4 == 0 && dxt.height % 4 == 0) {
+        const std::uint32_t w = PowerOfTwoAbove(dxt.width), h = PowerOfTwoAbove(dxt.height);
+        if (!fits(w, h))
             return false;
+        const D3DFORMAT format = dxt.kind == 1 ? D3DFMT_DXT1 : dxt.kind == 3 ? D3DFMT_DXT3 : D3DFMT_DXT5;
+        texture = platform::D3D9Texture::Create(w, h, levels, 0, format, pool);
+        if (!texture || !texture->FillFromBlocks(dxt))
+            texture.reset();
+        picWidth = dxt.width;
+        picHeight = dxt.height;
     }
-    auto texture = platform::D3D9Texture::Create(w, h, levels, 0, D3DFMT_A8R8G8B8,
-                                                 managed ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT);
-    if (!texture)
-        return false;
-    texture->FillFromImage(image);
+    if (!texture) {
+        platform::Image image;
+        if (!platform::DecodeImage(data, size, image))
+            return false;
+        const std::uint32_t w = PowerOfTwoAbove(image.width), h = PowerOfTwoAbove(image.height);
+        if (!fits(w, h))
+            return false;
+        texture = platform::D3D9Texture::Create(w, h, levels, 0, D3DFMT_A8R8G8B8, pool);
+        if (!texture)
+            return false;
+        texture->FillFromImage(image);
+        picWidth = image.width;
+        picHeight = image.height;
+    }
+    D3DSURFACE_DESC desc;
+    texture->GetLevelDesc(0, desc);
     Release();
     m_texture = std::move(texture);
     m_owner = true;
     m_managed = managed;
     m_kind = 0;
-    m_format = D3DFMT_A8R8G8B8;
+    m_format = desc.Format;
     m_levels = m_texture->GetLevelCount();
-    m_texWidth = w;
-    m_texHeight = h;
-    m_picWidth = image.width;
-    m_picHeight = image.height;
+    m_texWidth = desc.Width;
+    m_texHeight = desc.Height;
+    m_picWidth = picWidth;
+    m_picHeight = picHeight;
     if (EndsWithNoCase(name, ".dds") && size >= 40) {
         // The first two reserved header words carry the picture's size.
         const std::uint32_t pw = data[32] | (data[33] << 8) | (data[34] << 16) | (std::uint32_t(data[35]) << 24);

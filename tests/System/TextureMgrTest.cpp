@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 
 
 namespace {
@@ -149,6 +152,59 @@ TEST_F(TextureMgrTest, DdsPictureSizeFromTheReservedWords)
     const TextureHandle zero = m_mgr->Load("zero.DDS", 1, true, false);
     EXPECT_EQ(m_mgr->GetPicWidth(zero), 512u);
     EXPECT_EQ(m_mgr->GetPicHeight(zero), 256u);
+}
+
+// A DXT file keeps its blocks when they cover the picture and the file holds
+// the levels asked for; otherwise it is decoded to ARGB as other pictures.
+TEST_F(TextureMgrTest, DxtFilesKeepTheirBlocksWhenTheyHoldTheLevels)
+{
+    // w x h DXT1 with `count` levels, block i of the file filled with byte i.
+    const auto dxt1 = [](std::uint32_t w, std::uint32_t h, std::uint32_t count) {
+        std::vector<std::uint8_t> d = Dds(w, h, 0, 0);
+        d.resize(128);
+        auto put = [&](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                d[at + i] = std::uint8_t(v >> (8 * i));
+        };
+        put(8, 0x1007 | 0x20000);
+        put(28, count);
+        put(80, 0x4);
+        std::memcpy(d.data() + 84, "DXT1", 4);
+        std::uint8_t block = 0;
+        for (std::uint32_t i = 0; i < count; ++i, w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+            for (std::uint32_t b = 0; b < ((w + 3) / 4) * ((h + 3) / 4); ++b, ++block)
+                d.insert(d.end(), 8, block);
+        return d;
+    };
+    const auto format = [this](TextureHandle t) {
+        D3DSURFACE_DESC desc;
+        m_mgr->GetD3DTexture(t)->GetLevelDesc(0, desc);
+        return desc.Format;
+    };
+    Put("two.dds", dxt1(8, 8, 2));
+    Put("chain.dds", dxt1(8, 8, 2));
+    Put("odd.dds", dxt1(6, 8, 1));
+    const TextureHandle two = m_mgr->Load("two.dds", 2, true, false);
+    ASSERT_NE(two, 0u);
+    EXPECT_EQ(format(two), D3DFMT_DXT1);
+    EXPECT_EQ(m_mgr->GetPicWidth(two), 8u);
+    // Level 1 (4x4) is the file's fifth block.
+    const auto texture = m_mgr->GetD3DTexture(two);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(1, locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const std::uint8_t*>(locked.pBits)[0], 4);
+    texture->UnlockRect(1);
+
+    // The whole chain (4 levels) is more than the file holds; a picture 6
+    // wide does not fill its blocks.
+    const TextureHandle chain = m_mgr->Load("chain.dds", 0, true, false);
+    ASSERT_NE(chain, 0u);
+    EXPECT_EQ(format(chain), D3DFMT_A8R8G8B8);
+    EXPECT_EQ(m_mgr->GetD3DTexture(chain)->GetLevelCount(), 4u);
+    const TextureHandle odd = m_mgr->Load("odd.dds", 1, true, false);
+    ASSERT_NE(odd, 0u);
+    EXPECT_EQ(format(odd), D3DFMT_A8R8G8B8);
+    EXPECT_EQ(m_mgr->GetTexWidth(odd), 8u);
 }
 
 TEST_F(TextureMgrTest, AnimationListsAndNamedTargets)
