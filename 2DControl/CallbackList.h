@@ -30,8 +30,15 @@ public:
             m_delegates.push_back(std::move(delegate));
     }
 
-    // Deletes the first listed delegate matching `probe`; the probe stays the
-    // caller's.
+    // Deletes the first listed delegate matching `probe`, and the probe with
+    // it: callers hand over a delegate made only to name the one to remove.
+    void Remove(std::unique_ptr<Delegate> probe)
+    {
+        if (probe)
+            Remove(*probe);
+    }
+
+    // The same with a probe that stays the caller's.
     void Remove(const Delegate& probe)
     {
         for (auto it = m_delegates.begin(); it != m_delegates.end(); ++it) {

@@ -128,8 +128,17 @@ TEST(CallbackList, OwnsItsDelegatesAndIgnoresNull)
         list.Remove(probe);
         EXPECT_EQ(deleted, 1);
         EXPECT_EQ(list.Size(), 1u);
+
+        // A handed-over probe is deleted whether it matches or not.
+        int other = 0;
+        list.Remove(std::make_unique<Counted>(&deleted, &other));
+        EXPECT_EQ(deleted, 2);
+        EXPECT_EQ(list.Size(), 1u);
+        list.Remove(std::make_unique<Counted>(&deleted));
+        EXPECT_EQ(deleted, 4);
+        EXPECT_TRUE(list.Empty());
     }
-    EXPECT_EQ(deleted, 3); // the probe and the last listed one
+    EXPECT_EQ(deleted, 5); // and the caller's probe
 }
 
 TEST(CallbackList, DelegateAddedWhileFiringRunsInThatRound)
