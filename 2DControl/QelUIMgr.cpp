@@ -1,5 +1,6 @@
 #include "2DControl/QelUIMgr.h"
 
+#include "2DControl/CtlBase.h"
 #include "System/Render2D.h"
 #include "System/RenderSysD3D.h"
 #include "game/Banner.h"
@@ -8,10 +9,24 @@
 namespace {
 constexpr float kScreenWidth = 800, kScreenHeight = 600;
 constexpr float kBandDepth = 1024;
+constexpr std::int32_t kTipDepth = 6000;
+
+// A layer root: it takes no input of its own.
+class CLayerRoot final : public CCtlBase {
+public:
+    bool HandleInput(const InputEvent&) override { return false; }
+    void Tick() override {}
+};
 } // namespace
 
-CQelUIMgr::CQelUIMgr() = default;
-CQelUIMgr::~CQelUIMgr() { Shutdown(); }
+CQelUIMgr::CQelUIMgr() : m_tipLayer(std::make_unique<CLayerRoot>()) {}
+
+CQelUIMgr::~CQelUIMgr()
+{
+    Shutdown();
+    HideTip();
+    m_tipLayer.reset();
+}
 
 void CQelUIMgr::Initialize()
 {
@@ -68,7 +83,45 @@ void CQelUIMgr::Render()
 void CQelUIMgr::RenderFade() {}
 void CQelUIMgr::HandleInput(const InputEvent&) {}
 
-void CQelUIMgr::HideTip() {}
+void CQelUIMgr::ShowTip(float x, float y, CCtlBase* tip)
+{
+    if (!tip)
+        return;
+    tip->m_x = x;
+    tip->m_y = y;
+    m_tipLayer->AddChild(tip);
+    m_tipLayer->SetDepth(kTipDepth);
+}
+
+void CQelUIMgr::HideTip() { m_tipLayer->DetachChildren(); }
+
+void CQelUIMgr::RegisterControl(const std::string& name, CCtlBase* control)
+{
+    if (!control)
+        return;
+    const std::lock_guard lock(m_namesMutex);
+    control->m_registered = true;
+    m_controls[name] = control;
+}
+
+void CQelUIMgr::UnregisterControl(const std::string& name)
+{
+    const std::lock_guard lock(m_namesMutex);
+    m_controls.erase(name);
+}
+
+CCtlBase* CQelUIMgr::FindControl(const std::string& name)
+{
+    const std::lock_guard lock(m_namesMutex);
+    const auto it = m_controls.find(name);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void CQelUIMgr::OnControlDestroyed(const CCtlBase* control)
+{
+    const std::lock_guard lock(m_namesMutex);
+    std::erase_if(m_controls, [control](const auto& entry) { return entry.second == control; });
+}
 void CQelUIMgr::HidePopMenu() {}
 void CQelUIMgr::CloseTopDialog() {}
 void CQelUIMgr::ActivateAllLayers() {}

@@ -13,8 +13,11 @@
 #include "platform/D3DXMath.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
+class CCtlBase;
 class CRender2D;
 
 struct InputEvent;
@@ -33,7 +36,21 @@ public:
     // One input event of the frame; none is taken until the toolkit lands.
     void HandleInput(const InputEvent& event);
 
+    // The tip layer: a shown tip is its child at (x, y), drawn above
+    // everything; hiding detaches the tips without deleting them (they
+    // belong to the controls that show them).
+    void ShowTip(float x, float y, CCtlBase* tip);
     void HideTip();
+    CCtlBase* GetTipLayer() const { return m_tipLayer.get(); }
+
+    // Controls by name, the last registered under a name wins. A control
+    // leaves the map under every name it was registered with when it is
+    // destroyed (OnControlDestroyed), so a name never finds a freed
+    // control. Safe from loading threads.
+    void RegisterControl(const std::string& name, CCtlBase* control);
+    void UnregisterControl(const std::string& name);
+    CCtlBase* FindControl(const std::string& name);
+    void OnControlDestroyed(const CCtlBase* control);
     void HidePopMenu();
     void CloseTopDialog();
     void ActivateAllLayers();
@@ -70,6 +87,9 @@ private:
     int m_messageBoxesCreated = 0;
     std::string m_messageBoxText;
     CCallbackList<int> m_messageBoxResult;
+    std::unique_ptr<CCtlBase> m_tipLayer;
+    std::unordered_map<std::string, CCtlBase*> m_controls;
+    std::mutex m_namesMutex;
     // The projection of the last 2D pass.
     D3DXMATRIX m_projection;
 };
