@@ -1,6 +1,7 @@
 #include "2DControl/QelUIMgr.h"
 
 #include "2DControl/CtlBase.h"
+#include "2DControl/EftTimed.h"
 #include "System/Render2D.h"
 #include "System/RenderSysD3D.h"
 #include "game/Banner.h"
@@ -146,3 +147,25 @@ void CQelUIMgr::PressMessageBoxButton(int result)
 }
 
 void CQelUIMgr::SetMessageBoxText(const std::string& text) { m_messageBoxText = text; }
+
+void CQelUIMgr::RegisterEffect(const std::string& name, CEftTimed* effect)
+{
+    if (!effect)
+        return;
+    const std::lock_guard lock(m_namesMutex);
+    effect->m_registered = true;
+    m_effects[name] = effect;
+}
+
+CEftTimed* CQelUIMgr::FindEffect(const std::string& name)
+{
+    const std::lock_guard lock(m_namesMutex);
+    const auto it = m_effects.find(name);
+    return it == m_effects.end() ? nullptr : it->second;
+}
+
+void CQelUIMgr::OnEffectDestroyed(const CEftTimed* effect)
+{
+    const std::lock_guard lock(m_namesMutex);
+    std::erase_if(m_effects, [effect](const auto& entry) { return entry.second == effect; });
+}

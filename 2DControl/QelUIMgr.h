@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 class CCtlBase;
+class CEftTimed;
 class CRender2D;
 
 struct InputEvent;
@@ -51,6 +52,10 @@ public:
     void UnregisterControl(const std::string& name);
     CCtlBase* FindControl(const std::string& name);
     void OnControlDestroyed(const CCtlBase* control);
+    // The same for effects.
+    void RegisterEffect(const std::string& name, CEftTimed* effect);
+    CEftTimed* FindEffect(const std::string& name);
+    void OnEffectDestroyed(const CEftTimed* effect);
     void HidePopMenu();
     void CloseTopDialog();
     void ActivateAllLayers();
@@ -89,6 +94,7 @@ private:
     CCallbackList<int> m_messageBoxResult;
     std::unique_ptr<CCtlBase> m_tipLayer;
     std::unordered_map<std::string, CCtlBase*> m_controls;
+    std::unordered_map<std::string, CEftTimed*> m_effects;
     std::mutex m_namesMutex;
     // The projection of the last 2D pass.
     D3DXMATRIX m_projection;

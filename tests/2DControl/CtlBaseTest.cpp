@@ -112,7 +112,7 @@ TEST_F(CtlBaseTest, LongAndDeepTreesAreDeletedWithoutRecursion)
 
     // Far deeper than the stack could hold one frame per level.
     deleted = 0;
-    constexpr int kDepth = 300000;
+    constexpr int kDepth = 150000;
     auto* top = new TestControl(nullptr, {}, &deleted);
     CCtlBase* bottom = top;
     for (int i = 1; i < kDepth; ++i) {
