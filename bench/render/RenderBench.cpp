@@ -1,7 +1,14 @@
-// Frames through the render system: an empty frame (to compare with the bare
-// program), and 2,000 textured sprites with 200 lines of Chinese text at
-// 800x600. The counters are per frame; uploads must not grow with frames.
+// Frames through the render system at 800x600: the client's frame with the
+// UI manager only and the render system's own empty frame (to compare with
+// the bare program in BareFrame.cpp), and 2,000 textured sprites with 200
+// lines of Chinese text. Every frame ends in glFinish, so the software
+// rasteriser's work is not carried into the next; the CPU column is the
+// main thread's. The counters are per frame; uploads must not grow with
+// frames.
+#include "2DControl/QelUIMgr.h"
 #include "System/FontMgr.h"
+#include "System/GameApp.h"
+#include "System/GlowFilter.h"
 #include "System/HwBufferMgrD3D.h"
 #include "System/RenderSysD3D.h"
 #include "platform/Image.h"
@@ -9,7 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,7 +60,35 @@ void Report(benchmark::State& state, const platform::D3D9Counters& before, const
     state.counters["state changes/frame"] = double(after.stateChanges - before.stateChanges) / frames;
 }
 
+double Smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 } // namespace
+
+// The client's frame before any screen is loaded: the game's update and
+// draw passes with the UI manager and the glow filter the game makes, which
+// holds the stand-in back buffer the scene is drawn into.
+static void BM_ClientEmptyFrame(benchmark::State& state)
+{
+    Engine e;
+    if (!e.ok) {
+        state.SkipWithError("no display or font");
+        return;
+    }
+    CQelUIMgr ui;
+    ui.Initialize();
+    {
+        CGlowFilter glow(256, 3);
+        CGameApp game;
+        const platform::D3D9Counters before = e.render->GetDevice()->GetCounters();
+        for (auto _ : state) {
+            game.Tick();
+            glFinish();
+        }
+        Report(state, before, e.render->GetDevice()->GetCounters());
+    }
+    ui.Shutdown();
+}
+BENCHMARK(BM_ClientEmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->ComputeStatistics("min", Smallest);
 
 static void BM_EngineEmptyFrame(benchmark::State& state)
 {
@@ -62,10 +102,11 @@ static void BM_EngineEmptyFrame(benchmark::State& state)
         e.render->SwapBuffers();
         if (e.render->BeginScene())
             e.render->EndScene();
+        glFinish();
     }
     Report(state, before, e.render->GetDevice()->GetCounters());
 }
-BENCHMARK(BM_EngineEmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineEmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->ComputeStatistics("min", Smallest);
 
 static void BM_EngineSpritesAndText(benchmark::State& state)
 {
@@ -111,7 +152,8 @@ static void BM_EngineSpritesAndText(benchmark::State& state)
             e.fonts->DrawTextHandle(0, line.c_str(), -1, &r, 0, 0xFFFFFFFF, 0, 0);
         }
         e.render->EndScene();
+        glFinish();
     }
     Report(state, before, device.GetCounters());
 }
-BENCHMARK(BM_EngineSpritesAndText)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_EngineSpritesAndText)->Unit(benchmark::kMillisecond)->MinTime(3.0)->ComputeStatistics("min", Smallest);
