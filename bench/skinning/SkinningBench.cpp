@@ -1,8 +1,11 @@
 // CPU time per frame of the sample figure: animating (every figure advances
 // its controller by one 16 ms frame and rebuilds its bone world matrices)
 // and, separately, drawing the posed figures through the render queue on a
-// small window (skipped without an X display). Six figures is a stage,
-// sixteen a full room.
+// small window, and animating, skinning and drawing skinned figures of four
+// subsets each (the drawing ones are skipped without an X display). Six
+// figures is a stage, sixteen a full room. Drawn frames end in glFinish, so
+// the software rasteriser's work is not carried into the next frame; the
+// CPU column is the main thread's.
 #include "System/AnimController.h"
 #include "System/Hierarchy.h"
 #include "System/Model.h"
@@ -14,12 +17,18 @@
 
 #include <benchmark/benchmark.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
+
+double Smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void AnimateFigures(benchmark::State& state)
 {
@@ -99,6 +108,7 @@ void DrawFigures(benchmark::State& state)
             queue.Render();
             render.EndScene();
             render.SwapBuffers();
+            glFinish();
         }
         state.SetLabel("per frame");
         queue.ClearScene();
@@ -107,10 +117,16 @@ void DrawFigures(benchmark::State& state)
     window.Destroy();
 }
 
-// The sample figure as one skinned part: each box's vertices moved into
-// model space by its bone's bind pose and bound to that bone with weight 1.
+// The sample figure as one skinned part of four subsets (trunk and head,
+// each arm, the legs), each with a palette of up to four bones: every box's
+// vertices moved into model space by its bone's bind pose and bound with
+// weight 1 to that bone's slot in its subset's palette.
+constexpr std::uint32_t kPaletteSlots = 4;
+
 std::unique_ptr<CSkinnedMeshPart> SkinnedFigure(const CMeshPart& rigid, CHierarchy& skeleton)
 {
+    // The rigid part has one subset a box, in the sample's box order.
+    static const std::vector<std::vector<std::uint32_t>> kGroups = {{0, 1, 2}, {3, 4}, {5, 6}, {7, 8, 9, 10}};
     skeleton.UpdateWorld(D3DXMATRIX());
     auto part = std::make_unique<CSkinnedMeshPart>();
     part->m_kind = CMeshPart::kSkinned;
@@ -121,25 +137,37 @@ std::unique_ptr<CSkinnedMeshPart> SkinnedFigure(const CMeshPart& rigid, CHierarc
     part->m_indexSize = rigid.m_indexSize;
     part->m_materials.resize(1);
     part->m_materials[0].material = rigid.m_materials[0].material;
-    part->m_boneSlots = 1;
-    part->m_subsets = rigid.m_subsets;
+    part->m_boneSlots = kPaletteSlots;
     part->m_vertices.resize(std::size_t(rigid.GetVertexCount()) * 32);
-    for (const SSubset& s : part->m_subsets) {
-        const D3DXMATRIX& bind = skeleton.GetBone(std::uint32_t(s.bones[0])).world;
-        for (std::uint32_t v = s.lowestVertex; v < s.lowestVertex + s.vertexCount; ++v) {
-            D3DXVECTOR3 p, n;
-            std::memcpy(&p, rigid.m_vertices.data() + v * 24, 12);
-            std::memcpy(&n, rigid.m_vertices.data() + v * 24 + 12, 12);
-            D3DXVec3TransformCoord(&p, &p, &bind);
-            D3DXVec3TransformNormal(&n, &n, &bind);
-            std::uint8_t* out = part->m_vertices.data() + v * 32;
-            const float weight = 1;
-            const std::uint32_t slots = 0;
-            std::memcpy(out, &p, 12);
-            std::memcpy(out + 12, &weight, 4);
-            std::memcpy(out + 16, &slots, 4);
-            std::memcpy(out + 20, &n, 12);
+    for (const auto& group : kGroups) {
+        const SSubset& first = rigid.m_subsets[group.front()];
+        const SSubset& last = rigid.m_subsets[group.back()];
+        SSubset subset;
+        subset.firstTriangle = first.firstTriangle;
+        subset.triangleCount = last.firstTriangle + last.triangleCount - first.firstTriangle;
+        subset.lowestVertex = first.lowestVertex;
+        subset.vertexCount = last.lowestVertex + last.vertexCount - first.lowestVertex;
+        subset.bones.assign(kPaletteSlots, -1);
+        for (std::uint32_t slot = 0; slot < group.size(); ++slot) {
+            const SSubset& box = rigid.m_subsets[group[slot]];
+            subset.bones[slot] = box.bones[0];
+            const D3DXMATRIX& bind = skeleton.GetBone(std::uint32_t(box.bones[0])).world;
+            for (std::uint32_t v = box.lowestVertex; v < box.lowestVertex + box.vertexCount; ++v) {
+                D3DXVECTOR3 p, n;
+                std::memcpy(&p, rigid.m_vertices.data() + v * 24, 12);
+                std::memcpy(&n, rigid.m_vertices.data() + v * 24 + 12, 12);
+                D3DXVec3TransformCoord(&p, &p, &bind);
+                D3DXVec3TransformNormal(&n, &n, &bind);
+                std::uint8_t* out = part->m_vertices.data() + v * 32;
+                const float weight = 1;
+                const std::uint32_t slots = slot;
+                std::memcpy(out, &p, 12);
+                std::memcpy(out + 12, &weight, 4);
+                std::memcpy(out + 16, &slots, 4);
+                std::memcpy(out + 20, &n, 12);
+            }
         }
+        part->m_subsets.push_back(subset);
     }
     for (std::uint32_t b = 0; b < skeleton.GetBoneCount(); ++b) {
         part->m_boneMap.push_back(b);
@@ -190,6 +218,7 @@ void SkinAndDrawFigures(benchmark::State& state)
         const D3DXVECTOR3 eye(0, 120, -500), at(0, 80, 0), up(0, 1, 0);
         D3DXMatrixLookAtLH(&view, &eye, &at, &up);
         D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 4.0f / 3, 10.0f, 3000.0f);
+        const std::uint64_t before = render.GetDevice()->GetCounters().draws;
         for (auto _ : state) {
             render.BeginScene();
             render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
@@ -203,7 +232,10 @@ void SkinAndDrawFigures(benchmark::State& state)
             }
             render.EndScene();
             render.SwapBuffers();
+            glFinish();
         }
+        state.counters["draws_per_frame"] =
+            double(render.GetDevice()->GetCounters().draws - before) / double(state.iterations());
         state.SetLabel("per frame");
         render.Shutdown();
     }
@@ -212,6 +244,6 @@ void SkinAndDrawFigures(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(SkinAndDrawFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DrawFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond);
-BENCHMARK(AnimateFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SkinAndDrawFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Smallest);
+BENCHMARK(DrawFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Smallest);
+BENCHMARK(AnimateFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Smallest);
