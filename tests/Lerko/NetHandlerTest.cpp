@@ -331,12 +331,17 @@ TEST_F(NetHandlerTest, QueuedFramesDrainWhileTheServerIsSlow)
 
 TEST_F(NetHandlerTest, DemoServerKeepsTheOptions)
 {
-    devserver::DevServer demo({kKeyBytePosition, {}});
     std::string error;
+    devserver::ServerSettings settings(kKeyBytePosition);
+    settings.world = *devserver::ParseWorld("account name=a password=p\n", "world", error);
+    devserver::DevServer demo(std::move(settings));
     ASSERT_TRUE(demo.Listen(0, error)) << error;
     std::thread run([&] { demo.RunDemo(); });
     ASSERT_TRUE(handler->Connect("127.0.0.1", static_cast<std::uint16_t>(demo.Port())));
     ASSERT_TRUE(PumpUntil([this] { return handler->HasKey(); }));
+    // Options belong to an account: "a", password "p", version 5.3.
+    EXPECT_TRUE(Send(1000, "6100 7000 0500 0300 00", true));
+    EXPECT_TRUE(WaitForMessage(1001));
     const std::string options = "0102030405061e1f1120cbd0c8cd7f7f7f7f0000ff0101010001000000000000";
     EXPECT_TRUE(Send(2039, options));
     EXPECT_TRUE(Send(2041, "", true));

@@ -1,24 +1,21 @@
 /*
  * A loopback game server for development and tests. It listens on
- * 127.0.0.1 only, serves one client at a time, and either plays a script of
- * expected client frames and canned answers (a mismatch ends the run with
- * the script line and byte offset) or runs the demo: key exchange,
- * keep-alives both ways, the stored options and the server configuration.
- * Stop may be called from any thread; the run then ends within 100 ms.
+ * 127.0.0.1 only and serves many clients at once from one poll loop. In
+ * demo mode it answers them from a world through its handler table; in
+ * script mode it plays a script of expected client frames and canned
+ * answers for named clients, and a mismatch ends the run with the script
+ * line and, for a payload, the first byte offset that differs. Stop may be
+ * called from any thread; either run then ends within 100 ms.
  */
 #pragma once
 
 #include "tools/devserver/ServerFrames.h"
+#include "tools/devserver/Settings.h"
 
 #include <atomic>
 #include <string>
 
 namespace devserver {
-
-struct ServerSettings {
-    int keyBytePosition = 0;
-    Bytes configFile;  // "serverconfig.dat" as served in message 2072; empty: none
-};
 
 // KeyBytePosition and ServerConfigKey from an installation configuration
 // file; false with `error` set when KeyBytePosition is missing or either is
@@ -46,14 +43,21 @@ public:
     bool Listen(int port, std::string& error);
     int Port() const { return m_port; }
 
-    // One command a line, '#' starts a comment; payloads are hex, spaces allowed:
-    //   accept                     wait for the next client (the first is implicit)
+    // One command a line, '#' starts a comment; payloads are hex, spaces
+    // allowed. A command may start with a client's name ("A send ..."); one
+    // without a name is for the unnamed client, which the first such
+    // command waits for.
+    //   client NAME connect        wait for the next client and call it NAME
+    //   accept                     close the unnamed client and wait for the next
     //   key [16 hex digits]        send 2065 plain with this (or a random) key;
-    //                              later frames of either side may be encrypted
+    //                              the server sends under it at once and reads
+    //                              under it once the client's 2068 has arrived
     //   send ID plain|enc [HEX]    send a frame
     //   expect ID plain|enc|any [HEX]
     //                              the client's next frame: its id, its form and,
     //                              when given, its payload exactly
+    //   expect nothing for MS ms   no frame arrives within MS milliseconds
+    //   unordered ... end          the expect lines between, met in any order
     //   raw HEX                    send bytes as they stand
     //   hold / flush [N]           collect what is sent, then write it at once or
     //                              in pieces of N bytes
@@ -61,13 +65,11 @@ public:
     //   expect-close               the client closes the connection
     //   config SIZE...             the configuration file as 2072 pieces of these sizes
     RunResult RunScript(const std::string& script);
-    // Serves clients one after another until Stop.
+    // Serves the world to every client until Stop.
     RunResult RunDemo();
     void Stop() { m_stop = true; }
 
 private:
-    class Session;
-
     ServerSettings m_settings;
     int m_listener = -1;
     int m_port = 0;

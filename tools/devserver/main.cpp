@@ -1,13 +1,16 @@
-// devserver --port N [--install FILE] [--script FILE] [--config FILE]
+// devserver --port N [--install FILE] [--world FILE] [--script FILE] [--config FILE]
 //           [--http-port N [--web DIR]]
-// Prints "listening on 127.0.0.1:PORT" once ready (port 0 picks one), and
-// "web on 127.0.0.1:PORT" once the web pages (DIR, by default "web" beside
-// the program) are served.
+// Prints "listening on 127.0.0.1:PORT" once ready (port 0 picks one), and in
+// demo mode the accounts of the world. Without --world, "world.txt" in the
+// working directory is the world when it exists. "web on 127.0.0.1:PORT"
+// follows once the web pages (DIR, by default "web" beside the program) are
+// served.
 #include "platform/FileSystem.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/WebServer.h"
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -38,7 +41,7 @@ bool ReadWhole(const std::string& path, std::string& out)
 int main(int argc, char** argv)
 {
     int port = -1, httpPort = -1;
-    std::string install = "install.cfg", scriptPath, configPath, webDir;
+    std::string install = "install.cfg", scriptPath, configPath, worldPath, webDir;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
@@ -50,6 +53,8 @@ int main(int argc, char** argv)
             scriptPath = value;
         else if (option == "--config")
             configPath = value;
+        else if (option == "--world")
+            worldPath = value;
         else if (option == "--http-port")
             httpPort = std::atoi(value.c_str());
         else if (option == "--web")
@@ -60,7 +65,7 @@ int main(int argc, char** argv)
         }
     }
     if (port < 0 || port > 65535 || httpPort > 65535 || (httpPort < 0 && !webDir.empty())) {
-        std::fprintf(stderr, "usage: devserver --port N [--install FILE] [--script FILE] [--config FILE]"
+        std::fprintf(stderr, "usage: devserver --port N [--install FILE] [--world FILE] [--script FILE] [--config FILE]"
                              " [--http-port N [--web DIR]]\n");
         return 2;
     }
@@ -81,12 +86,23 @@ int main(int argc, char** argv)
     } else {
         settings.configFile = devserver::BuildDemoConfig(configKey);
     }
+    if (worldPath.empty() && std::filesystem::exists("world.txt"))
+        worldPath = "world.txt";
+    if (!worldPath.empty()) {
+        auto world = devserver::LoadWorld(worldPath, error);
+        if (!world) {
+            std::fprintf(stderr, "devserver: %s\n", error.c_str());
+            return 2;
+        }
+        settings.world = std::move(*world);
+    }
     std::string script;
     if (!scriptPath.empty() && !ReadWhole(scriptPath, script)) {
         std::fprintf(stderr, "devserver: cannot read %s\n", scriptPath.c_str());
         return 2;
     }
 
+    const std::string accounts = devserver::DescribeAccounts(settings.world);
     devserver::DevServer server(std::move(settings));
     if (!server.Listen(port, error)) {
         std::fprintf(stderr, "devserver: %s\n", error.c_str());
@@ -96,6 +112,8 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::printf("listening on 127.0.0.1:%d\n", server.Port());
+    if (scriptPath.empty() && !accounts.empty())
+        std::printf("accounts to try (name / password):\n%s", accounts.c_str());
     std::fflush(stdout);
 
     devserver::WebServer web;

@@ -316,8 +316,10 @@ TEST_F(ServerConfigTest, DemoServerSendsAReadableConfiguration)
 {
     devserver::Key key;
     std::copy(std::begin(kConfigKey), std::end(kConfigKey), key.begin());
-    devserver::DevServer demo({kKeyBytePosition, devserver::BuildDemoConfig(key)});
     std::string error;
+    devserver::ServerSettings settings(kKeyBytePosition, devserver::BuildDemoConfig(key));
+    settings.world = *devserver::ParseWorld("account name=a password=p\n", "world", error);
+    devserver::DevServer demo(std::move(settings));
     ASSERT_TRUE(demo.Listen(0, error)) << error;
     std::thread run([&] { demo.RunDemo(); });
     bool stored = false;
@@ -328,6 +330,19 @@ TEST_F(ServerConfigTest, DemoServerSendsAReadableConfiguration)
     hosts_ = {"127.0.0.1"};
     ports_ = {static_cast<std::uint16_t>(demo.Port())};
     ASSERT_TRUE(net_->Connect(0, 0, &hosts_, &ports_));
+    ASSERT_TRUE(Pump([this] { return net_->HasKey(); }));
+    // The configuration is the lobby's to ask for, after a login.
+    CMsg login;
+    login.ID(1000);
+    login << "a" << "p";
+    std::uint8_t version[] = {5, 0, 3, 0, 0};  // 5.3, the game client
+    login.WriteData(version, sizeof version);
+    ASSERT_TRUE(net_->Send(&login, true, 0));
+    ASSERT_TRUE(Pump([this] { return Received(1001); }));
+    CMsg request;
+    request.ID(2071);
+    request.WriteU32(-1);
+    ASSERT_TRUE(net_->Send(&request, false, 0));
     EXPECT_TRUE(Pump([&] { return stored; }));
     demo.Stop();
     run.join();

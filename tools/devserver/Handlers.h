@@ -1,0 +1,98 @@
+/*
+ * What a message handler sees: the world, the session whose message it
+ * handles, and one send function that reaches the sender, the sender's
+ * room or channel, or every logged-in client. Handlers are registered in a
+ * table by message id, one file per message family; the server looks a
+ * message up there, checks that its session may send it, and closes the
+ * session of a client whose request does not read.
+ */
+#pragma once
+
+#include "tools/devserver/Payload.h"
+#include "tools/devserver/Settings.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+// One client's place in the world, as the handlers keep it.
+struct Session {
+    int id = 0;
+    bool keyed = false;         // the client's 2068 has arrived: it encrypts from now on
+    std::string account;        // empty until a login is accepted
+    bool inChannel = false;
+    std::uint16_t group = 0;
+    std::uint16_t channel = 0;
+    std::int32_t room = -1;     // negative: in no room
+    std::uint8_t inputMode = 1; // 1 keyboard, 0 dance mat
+
+    std::string Label() const;
+};
+
+enum class To { Sender, Room, Channel, Everyone };
+
+// The sessions that a message from `from` addressed to `to` reaches:
+// the sender alone; the logged-in sessions in the sender's room or
+// channel (the sender included); or every logged-in session. A sender in
+// no room or channel reaches nobody there.
+std::vector<Session*> Route(const std::vector<Session*>& sessions, const Session& from, To to);
+
+class ServerApi {
+public:
+    virtual void Send(const Session& from, To to, std::uint16_t id, const Bytes& payload) = 0;
+    virtual void Close(Session& session, const std::string& reason) = 0;
+    virtual std::vector<Session*> Sessions() = 0;
+
+protected:
+    ~ServerApi() = default;
+};
+
+struct Context {
+    World& world;
+    const ServerSettings& settings;
+    ServerApi& server;
+    Session& session;
+
+    void Reply(std::uint16_t id, const Bytes& payload) { server.Send(session, To::Sender, id, payload); }
+    void Send(To to, std::uint16_t id, const Bytes& payload) { server.Send(session, to, id, payload); }
+    // True when the request read whole; otherwise the session is closed
+    // with the reason and the handler must stop.
+    bool Finish(std::uint16_t id, const PayloadReader& in);
+};
+
+struct Handler {
+    void (*run)(Context&, PayloadReader&) = nullptr;
+    bool needsLogin = true;
+};
+
+using HandlerTable = std::map<std::uint16_t, Handler>;
+
+// Every family's handlers.
+HandlerTable BuildHandlerTable();
+
+void RegisterSessionHandlers(HandlerTable& table);
+void RegisterLoginHandlers(HandlerTable& table);
+void RegisterChannelHandlers(HandlerTable& table);
+void RegisterOptionHandlers(HandlerTable& table);
+void RegisterServerConfigHandlers(HandlerTable& table);
+void RegisterNoticeHandlers(HandlerTable& table);
+
+// Pushes of the notice family: the bulletin after a login, the world's
+// banners to a player entering a channel.
+void PushBulletin(Context& ctx);
+void PushBanners(Context& ctx);
+
+// A session leaves the world: its channel place and its account's presence.
+void LeaveWorld(World& world, Session& session);
+
+// The configuration file as the payloads of 2072 pieces of at most
+// `pieceBytes` file bytes each; one "nothing follows" piece for no file.
+std::vector<Bytes> ServerConfigPieces(const Bytes& file, std::size_t pieceBytes);
+
+// The ids a client always sends in plain, even after the key exchange.
+bool IsPlainId(std::uint16_t id);
+
+} // namespace devserver

@@ -1,0 +1,488 @@
+// Script mode: the commands of DevServer::RunScript over the poll loop.
+#include "tools/devserver/DevServer.h"
+
+#include "tools/devserver/MessageIds.h"
+#include "tools/devserver/PollLoop.h"
+
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace devserver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWaitMs = 5000;
+constexpr int kConnectWaitMs = 10000;
+
+struct Failure {
+    int line;
+    std::string text;
+};
+
+struct Expectation {
+    int line = 0;
+    std::string client;
+    std::uint16_t id = 0;
+    std::string form;  // plain, enc or any
+    bool checkPayload = false;
+    Bytes payload;
+};
+
+std::string Blank(const std::string& s)
+{
+    return s.find_first_not_of(" \t\r") == std::string::npos ? std::string() : s;
+}
+
+std::size_t FirstDifference(const Bytes& a, const Bytes& b)
+{
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// Empty when the frame meets the expectation, else what differs.
+std::string Mismatch(const Expectation& e, const Frame& frame)
+{
+    const std::string id = std::to_string(e.id);
+    if (frame.id != e.id)
+        return "expected message " + id + ", got " + std::to_string(frame.id) + " (" + ToHex(frame.payload) + ")";
+    if (e.form != "any" && frame.encrypted != (e.form == "enc"))
+        return "message " + id + " arrived " + (frame.encrypted ? "encrypted" : "plain");
+    if (e.checkPayload && frame.payload != e.payload)
+        return "message " + id + " differs at byte offset " + std::to_string(FirstDifference(frame.payload, e.payload)) +
+               ": got " + ToHex(frame.payload) + ", expected " + ToHex(e.payload);
+    return {};
+}
+
+bool IsCommandWord(const std::string& w)
+{
+    static const std::set<std::string> words = {"client", "accept", "key", "send", "expect", "raw", "hold",
+                                                "flush", "sleep", "close", "reset", "expect-close", "config",
+                                                "unordered", "end"};
+    return words.count(w) != 0;
+}
+
+class ScriptRun {
+public:
+    ScriptRun(int listener, const ServerSettings& settings, const std::atomic<bool>& stop)
+        : m_loop(listener, ScriptLimits(settings.limits), settings.log), m_settings(settings), m_stop(stop)
+    {
+    }
+
+    RunResult Run(const std::string& script)
+    {
+        std::istringstream lines(script);
+        std::string line;
+        try {
+            while (std::getline(lines, line)) {
+                ++m_line;
+                std::vector<std::string> words;
+                if (!Split(line, words))
+                    continue;
+                if (words[0] == "unordered") {
+                    RunUnordered(lines);
+                    continue;
+                }
+                Line(words, line);
+            }
+            for (auto& [name, client] : m_clients)
+                if (client.conn != nullptr)
+                    m_loop.Flush(*client.conn, 1000);
+        } catch (const Failure& f) {
+            return {false, "line " + std::to_string(f.line) + ": " + f.text};
+        }
+        return {true, "script done"};
+    }
+
+private:
+    struct Client {
+        PollLoop::Connection* conn = nullptr;
+        bool holding = false;
+        Bytes held;
+    };
+
+    static Limits ScriptLimits(Limits limits)
+    {
+        // The script decides what is sent and when: no keep-alives of the
+        // server's own, no cut-off for silence or for bursts.
+        limits.keepAliveMs = 0;
+        limits.idleLimitMs = 0;
+        limits.floodFrames = 0;
+        return limits;
+    }
+
+    [[noreturn]] void Fail(const std::string& text, int line = 0) const { throw Failure{line > 0 ? line : m_line, text}; }
+
+    void CheckStop() const
+    {
+        if (m_stop)
+            Fail("stopped");
+    }
+
+    // The words of a line without its comment.
+    static bool Split(std::string line, std::vector<std::string>& words)
+    {
+        if (const auto hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream in(line);
+        std::string w;
+        while (in >> w)
+            words.push_back(w);
+        return !words.empty();
+    }
+
+    // The text after the first `skip` words of `line`.
+    static std::string After(const std::string& line, std::size_t skip)
+    {
+        std::istringstream in(line.substr(0, line.find('#')));
+        std::string w;
+        for (std::size_t i = 0; i < skip && in >> w; ++i) {
+        }
+        std::string rest;
+        std::getline(in, rest);
+        return rest;
+    }
+
+    void PumpFor(int ms)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            CheckStop();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            m_loop.Pump(static_cast<int>(std::clamp<long long>(left, 0, 50)));
+        }
+    }
+
+    PollLoop::Connection* NextConnection()
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(kConnectWaitMs);
+        for (;;) {
+            for (const auto& c : m_loop.Connections())
+                if (m_claimed.insert(c->id).second)
+                    return c.get();
+            if (Clock::now() >= end)
+                Fail("no client connected");
+            CheckStop();
+            m_loop.Pump(50);
+        }
+    }
+
+    Client& ClientNamed(const std::string& name)
+    {
+        Client& client = m_clients[name];
+        if (client.conn == nullptr)
+            client.conn = NextConnection();
+        return client;
+    }
+
+    void Write(Client& client, const Bytes& bytes)
+    {
+        if (client.holding)
+            client.held.insert(client.held.end(), bytes.begin(), bytes.end());
+        else
+            m_loop.SendBytes(*client.conn, bytes);
+    }
+
+    void SendFrame(Client& client, std::uint16_t id, const Bytes& payload, bool encrypted)
+    {
+        Write(client, m_loop.Encode(*client.conn, id, payload, encrypted));
+    }
+
+    void Line(const std::vector<std::string>& words, const std::string& line)
+    {
+        if (words[0] == "client") {
+            if (words.size() != 3 || words[2] != "connect")
+                Fail("client takes a name and \"connect\"");
+            if (IsCommandWord(words[1]))
+                Fail("a client cannot be called " + words[1]);
+            if (m_clients.count(words[1]) != 0)
+                Fail("client " + words[1] + " is connected already");
+            m_clients[words[1]].conn = NextConnection();
+            return;
+        }
+        std::string name;
+        std::size_t at = 0;
+        if (!IsCommandWord(words[0])) {
+            if (words[0].empty() || m_clients.count(words[0]) == 0)
+                Fail("unknown command " + words[0]);
+            name = words[0];
+            at = 1;
+            if (words.size() < 2)
+                Fail("client " + name + " needs a command");
+        }
+        const std::string& command = words[at];
+        const std::string rest = After(line, at + 1);
+
+        if (command == "accept") {
+            if (!name.empty())
+                Fail("accept is for the unnamed client");
+            if (auto it = m_clients.find(""); it != m_clients.end()) {
+                if (it->second.conn != nullptr)
+                    m_loop.Close(*it->second.conn, "the script accepts the next client");
+                m_clients.erase(it);
+            }
+            ClientNamed("");
+            return;
+        }
+        if (command == "sleep") {
+            int ms = 0;
+            std::istringstream(rest) >> ms;
+            PumpFor(ms);
+            return;
+        }
+        if (command == "end")
+            Fail("end without unordered");
+
+        Client& client = ClientNamed(name);
+        PollLoop::Connection& conn = *client.conn;
+        if (command == "key") {
+            Key key{};
+            std::mt19937 random{std::random_device{}()};
+            for (auto& b : key)
+                b = static_cast<std::uint8_t>(random());
+            if (const auto hex = ParseHex(rest); hex && hex->size() == 8)
+                std::copy(hex->begin(), hex->end(), key.begin());
+            else if (!Blank(rest).empty())
+                Fail("key takes 16 hex digits");
+            const Bytes payload = BuildKeyPayload(key, m_settings.keyBytePosition, static_cast<std::uint32_t>(m_line));
+            Write(client, BuildFrame(kMsgKey, payload, nullptr));
+            m_loop.SetKey(conn, key);
+        } else if (command == "send") {
+            std::istringstream args(rest);
+            unsigned id = 0;
+            std::string form, hexText;
+            if (!(args >> id >> form) || (form != "plain" && form != "enc"))
+                Fail("send needs an id and plain or enc");
+            std::getline(args, hexText);
+            const auto payload = ParseHex(hexText);
+            if (!payload)
+                Fail("bad hex payload");
+            SendFrame(client, static_cast<std::uint16_t>(id), *payload, form == "enc");
+        } else if (command == "expect") {
+            ExpectLine(name, client, rest);
+        } else if (command == "raw") {
+            const auto bytes = ParseHex(rest);
+            if (!bytes)
+                Fail("bad hex bytes");
+            Write(client, *bytes);
+        } else if (command == "hold") {
+            client.holding = true;
+        } else if (command == "flush") {
+            std::size_t chunk = 0;
+            std::istringstream(rest) >> chunk;
+            client.holding = false;
+            const Bytes held = std::move(client.held);
+            client.held.clear();
+            if (chunk == 0)
+                chunk = held.size();
+            for (std::size_t at2 = 0; at2 < held.size(); at2 += chunk) {
+                m_loop.SendBytes(conn, Bytes(held.begin() + static_cast<std::ptrdiff_t>(at2),
+                                             held.begin() + static_cast<std::ptrdiff_t>(std::min(held.size(), at2 + chunk))));
+                if (!m_loop.Flush(conn, kWaitMs))
+                    Fail("send failed");
+                if (at2 + chunk < held.size())
+                    PumpFor(5);
+            }
+        } else if (command == "close") {
+            m_loop.Flush(conn, 1000);
+            m_loop.Close(conn, "closed by the script");
+        } else if (command == "reset") {
+            m_loop.Close(conn, "reset by the script", true);
+        } else if (command == "expect-close") {
+            const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+            while (conn.Open()) {
+                if (Clock::now() >= end)
+                    Fail("the client did not close the connection");
+                CheckStop();
+                m_loop.Pump(50);
+            }
+        } else if (command == "config") {
+            std::istringstream args(rest);
+            std::vector<std::size_t> sizes;
+            std::size_t size = 0;
+            while (args >> size)
+                sizes.push_back(size);
+            const Bytes& file = m_settings.configFile;
+            std::size_t at2 = 0;
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                const std::size_t length = std::min(sizes[i], file.size() - at2);
+                PayloadWriter out;
+                out.I32(i + 1 == sizes.size() ? 1 : 2);
+                if (i == 0)
+                    out.U32(static_cast<std::uint32_t>(file.size()));
+                out.U32(static_cast<std::uint32_t>(length));
+                out.Fixed(Bytes(file.begin() + static_cast<std::ptrdiff_t>(at2),
+                                file.begin() + static_cast<std::ptrdiff_t>(at2 + length)),
+                          length);
+                at2 += length;
+                SendFrame(client, kMsgServerConfigAck, out.Take(), true);
+            }
+        } else {
+            Fail("unknown command " + command);
+        }
+    }
+
+    Expectation ParseExpect(const std::string& name, const std::string& rest) const
+    {
+        std::istringstream args(rest);
+        Expectation e;
+        e.line = m_line;
+        e.client = name;
+        unsigned id = 0;
+        if (!(args >> id >> e.form) || id > 0xFFFF || (e.form != "plain" && e.form != "enc" && e.form != "any"))
+            Fail("expect needs an id and plain, enc or any");
+        e.id = static_cast<std::uint16_t>(id);
+        std::string hexText;
+        std::getline(args, hexText);
+        const auto payload = ParseHex(hexText);
+        if (!payload)
+            Fail("bad hex payload");
+        e.checkPayload = !Blank(hexText).empty();
+        e.payload = *payload;
+        return e;
+    }
+
+    // "nothing for MS ms" or an expectation.
+    void ExpectLine(const std::string& name, Client& client, const std::string& rest)
+    {
+        std::istringstream args(rest);
+        std::string first;
+        args >> first;
+        if (first == "nothing") {
+            std::string forWord, unit;
+            int ms = -1;
+            if (!(args >> forWord >> ms >> unit) || forWord != "for" || unit != "ms" || ms < 0)
+                Fail("expect nothing takes \"for MS ms\"");
+            const auto end = Clock::now() + std::chrono::milliseconds(ms);
+            for (;;) {
+                if (!client.conn->inbox.empty())
+                    Fail("message " + std::to_string(client.conn->inbox.front().id) + " arrived within " +
+                         std::to_string(ms) + " ms (" + ToHex(client.conn->inbox.front().payload) + ")");
+                if (Clock::now() >= end)
+                    return;
+                CheckStop();
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+                m_loop.Pump(static_cast<int>(std::clamp<long long>(left, 0, 50)));
+            }
+        }
+        const Expectation e = ParseExpect(name, rest);
+        const Frame frame = NextFrame(name, *client.conn, e);
+        if (const std::string why = Mismatch(e, frame); !why.empty())
+            Fail(why);
+    }
+
+    Frame NextFrame(const std::string& name, PollLoop::Connection& conn, const Expectation& e)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+        for (;;) {
+            if (!conn.inbox.empty()) {
+                Frame f = std::move(conn.inbox.front());
+                conn.inbox.pop_front();
+                return f;
+            }
+            const std::string who = name.empty() ? "the client" : "client " + name;
+            if (!conn.Open())
+                Fail("expected " + std::to_string(e.id) + ": " + who + " is gone: " + conn.closeReason, e.line);
+            if (Clock::now() >= end)
+                Fail("expected " + std::to_string(e.id) + ": timed out waiting for " + who, e.line);
+            CheckStop();
+            m_loop.Pump(50);
+        }
+    }
+
+    // The expect lines up to "end", met in any order: each arriving frame
+    // must meet one of its client's expectations still open.
+    void RunUnordered(std::istringstream& lines)
+    {
+        const int start = m_line;
+        std::vector<Expectation> open;
+        std::string line;
+        bool ended = false;
+        while (std::getline(lines, line)) {
+            ++m_line;
+            std::vector<std::string> words;
+            if (!Split(line, words))
+                continue;
+            if (words[0] == "end") {
+                ended = true;
+                break;
+            }
+            std::size_t at = 0;
+            std::string name;
+            if (!IsCommandWord(words[0])) {
+                if (m_clients.count(words[0]) == 0)
+                    Fail("unknown client " + words[0]);
+                name = words[0];
+                at = 1;
+            }
+            if (words.size() <= at || words[at] != "expect")
+                Fail("only expect lines may stand between unordered and end");
+            open.push_back(ParseExpect(name, After(line, at + 1)));
+            ClientNamed(name);
+        }
+        if (!ended)
+            Fail("unordered without end", start);
+        const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!open.empty()) {
+            for (auto& [name, client] : m_clients) {
+                auto& inbox = client.conn->inbox;
+                while (!inbox.empty()) {
+                    const Frame frame = std::move(inbox.front());
+                    inbox.pop_front();
+                    Meet(open, name, frame);
+                }
+            }
+            if (open.empty())
+                break;
+            const Expectation& first = open.front();
+            PollLoop::Connection& conn = *m_clients[first.client].conn;
+            if (!conn.Open() && conn.inbox.empty())
+                Fail("expected " + std::to_string(first.id) + ": the client is gone: " + conn.closeReason, first.line);
+            if (Clock::now() >= end)
+                Fail("expected " + std::to_string(first.id) + ": timed out", first.line);
+            CheckStop();
+            m_loop.Pump(50);
+        }
+    }
+
+    void Meet(std::vector<Expectation>& open, const std::string& name, const Frame& frame)
+    {
+        const Expectation* near = nullptr;
+        for (auto it = open.begin(); it != open.end(); ++it) {
+            if (it->client != name)
+                continue;
+            if (Mismatch(*it, frame).empty()) {
+                open.erase(it);
+                return;
+            }
+            if (it->id == frame.id && near == nullptr)
+                near = &*it;
+        }
+        if (near != nullptr)
+            Fail(Mismatch(*near, frame), near->line);
+        Fail("unexpected message " + std::to_string(frame.id) + (name.empty() ? "" : " from " + name) + " (" +
+             ToHex(frame.payload) + ")");
+    }
+
+    PollLoop m_loop;
+    const ServerSettings& m_settings;
+    const std::atomic<bool>& m_stop;
+    std::map<std::string, Client> m_clients;
+    std::set<int> m_claimed;
+    int m_line = 0;
+};
+
+} // namespace
+
+RunResult DevServer::RunScript(const std::string& script)
+{
+    ScriptRun run(m_listener, m_settings, m_stop);
+    return run.Run(script);
+}
+
+} // namespace devserver

@@ -1,0 +1,35 @@
+/*
+ * What the development server is started with: the installation's key
+ * position, the server configuration file it hands out, the world it
+ * serves, and the bounds that decide when a client is cut off.
+ */
+#pragma once
+
+#include "tools/devserver/ServerFrames.h"
+#include "tools/devserver/World.h"
+
+#include <functional>
+#include <string>
+
+namespace devserver {
+
+struct Limits {
+    int keepAliveMs = 10000;   // the server's 10000 after this long without a client frame; 0: never
+    int idleLimitMs = 60000;   // a client silent this long is cut off; 0: never
+    int floodFrames = 2000;    // frames a client may send in one second; 0: no limit
+    std::size_t outputLimit = std::size_t{4} << 20;  // unsent bytes before a client counts as not reading
+    std::size_t maxClients = 256;
+};
+
+struct ServerSettings {
+    ServerSettings(int position = 0, Bytes config = {}) : keyBytePosition(position), configFile(std::move(config)) {}
+
+    int keyBytePosition = 0;
+    Bytes configFile;  // "serverconfig.dat" as served in message 2072; empty: none
+    World world;
+    Limits limits;
+    // Where session events go (one line each, no newline); empty: standard error.
+    std::function<void(const std::string&)> log;
+};
+
+} // namespace devserver

@@ -1,0 +1,404 @@
+#include "tools/devserver/World.h"
+
+#include "platform/Gbk.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace devserver {
+
+namespace {
+
+struct BadLine {
+    std::string reason;
+};
+
+// One record line: its kind and its key=value fields. Every field must be
+// used by the record's reader, so a misspelt key is refused, not ignored.
+class Fields {
+public:
+    Fields(std::string kind, std::map<std::string, std::string> values)
+        : m_kind(std::move(kind)), m_values(std::move(values)) {}
+
+    const std::string& Kind() const { return m_kind; }
+
+    bool Has(const std::string& key) const { return m_values.count(key) != 0; }
+
+    std::string Text(const std::string& key, std::size_t maxBytes, const std::string& fallback = {}, bool required = false)
+    {
+        const auto it = m_values.find(key);
+        if (it == m_values.end()) {
+            if (required)
+                throw BadLine{m_kind + " needs " + key + "="};
+            return fallback;
+        }
+        m_used.insert(key);
+        std::string text = gbk::FromUtf8(it->second);
+        if (text.size() > maxBytes)
+            throw BadLine{key + " is longer than " + std::to_string(maxBytes) + " bytes"};
+        return text;
+    }
+
+    std::int64_t Number(const std::string& key, std::int64_t low, std::int64_t high, std::optional<std::int64_t> fallback)
+    {
+        const auto it = m_values.find(key);
+        if (it == m_values.end()) {
+            if (!fallback)
+                throw BadLine{m_kind + " needs " + key + "="};
+            return *fallback;
+        }
+        m_used.insert(key);
+        std::int64_t v = 0;
+        const std::string& s = it->second;
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec != std::errc() || end != s.data() + s.size() || s.empty())
+            throw BadLine{key + "=" + s + " is not a number"};
+        if (v < low || v > high)
+            throw BadLine{key + "=" + s + " is outside " + std::to_string(low) + " to " + std::to_string(high)};
+        return v;
+    }
+
+    bool Flag(const std::string& key, bool fallback)
+    {
+        const auto it = m_values.find(key);
+        if (it == m_values.end())
+            return fallback;
+        m_used.insert(key);
+        if (it->second == "yes")
+            return true;
+        if (it->second == "no")
+            return false;
+        throw BadLine{key + "=" + it->second + " is neither yes nor no"};
+    }
+
+    std::string Word(const std::string& key, std::initializer_list<const char*> words, const char* fallback)
+    {
+        const auto it = m_values.find(key);
+        if (it == m_values.end())
+            return fallback;
+        m_used.insert(key);
+        for (const char* w : words)
+            if (it->second == w)
+                return w;
+        throw BadLine{key + "=" + it->second + " is not one of the known words"};
+    }
+
+    Version VersionOf(const std::string& key, Version fallback)
+    {
+        const auto it = m_values.find(key);
+        if (it == m_values.end())
+            return fallback;
+        m_used.insert(key);
+        const std::string& s = it->second;
+        unsigned major = 0, minor = 0;
+        const auto dot = s.find('.');
+        const char* const end = s.data() + s.size();
+        if (dot == std::string::npos ||
+            std::from_chars(s.data(), s.data() + dot, major).ptr != s.data() + dot ||
+            std::from_chars(s.data() + dot + 1, end, minor).ptr != end || dot == 0 || dot + 1 == s.size() ||
+            major > 0xFFFF || minor > 0xFFFF)
+            throw BadLine{key + "=" + s + " is not a version such as 5.3"};
+        return {static_cast<std::uint16_t>(major), static_cast<std::uint16_t>(minor)};
+    }
+
+    std::vector<std::string> List(const std::string& key, std::size_t maxBytes)
+    {
+        std::vector<std::string> out;
+        std::istringstream in(Text(key, SIZE_MAX));
+        std::string part;
+        while (std::getline(in, part, ','))
+            if (!part.empty()) {
+                if (part.size() > maxBytes)
+                    throw BadLine{key + " holds a name longer than " + std::to_string(maxBytes) + " bytes"};
+                out.push_back(part);
+            }
+        return out;
+    }
+
+    void CheckAllUsed() const
+    {
+        for (const auto& [key, value] : m_values)
+            if (m_used.count(key) == 0)
+                throw BadLine{m_kind + " has no field " + key};
+    }
+
+private:
+    std::string m_kind;
+    std::map<std::string, std::string> m_values;
+    std::set<std::string> m_used;
+};
+
+// Splits a line into its kind and fields; values may be "quoted" to hold
+// blanks or '#'. Nullopt for a blank or comment line.
+std::optional<Fields> SplitLine(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"')
+                quoted = false;
+            else
+                word += c;
+            continue;
+        }
+        if (c == '#')
+            break;
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '"')
+            quoted = true;
+        else
+            word += c;
+    }
+    if (quoted)
+        throw BadLine{"a quoted value does not end"};
+    if (inWord)
+        words.push_back(std::move(word));
+    if (words.empty())
+        return std::nullopt;
+    std::map<std::string, std::string> values;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const auto eq = words[i].find('=');
+        if (eq == std::string::npos || eq == 0)
+            throw BadLine{"\"" + words[i] + "\" is not key=value"};
+        const std::string key = words[i].substr(0, eq);
+        if (!values.emplace(key, words[i].substr(eq + 1)).second)
+            throw BadLine{key + " is given twice"};
+    }
+    return Fields(words[0], std::move(values));
+}
+
+constexpr std::size_t kNameBytes = 20;
+constexpr std::size_t kPasswordBytes = 32;
+constexpr std::size_t kNicknameBytes = 16;
+constexpr std::size_t kChannelNameBytes = 19;
+constexpr std::int64_t kI32Max = 0x7FFFFFFF;
+constexpr std::int64_t kI32Min = -kI32Max - 1;
+
+void ReadRecord(Fields& f, World& world)
+{
+    const std::string& kind = f.Kind();
+    if (kind == "server") {
+        world.server.version = f.VersionOf("version", world.server.version);
+        world.server.oldestClient = f.VersionOf("oldest-client", world.server.oldestClient);
+        world.server.answerText = f.Text("text", 15);
+        world.server.stageVariant = static_cast<std::uint8_t>(f.Number("stage-variant", 0, 255, 1));
+    } else if (kind == "account") {
+        Account a;
+        a.name = f.Text("name", kNameBytes, {}, true);
+        if (world.FindAccount(a.name) != nullptr)
+            throw BadLine{"account " + gbk::ToUtf8(a.name) + " is listed twice"};
+        a.password = f.Text("password", kPasswordBytes, {}, true);
+        a.hasCharacter = f.Flag("character", true);
+        a.nickname = f.Text("nickname", kNicknameBytes);
+        a.sex = f.Word("sex", {"man", "woman"}, "man") == std::string("man") ? 1 : 0;
+        a.level = static_cast<std::int32_t>(f.Number("level", 0, 9999, 1));
+        a.gCoins = static_cast<std::int32_t>(f.Number("g", 0, kI32Max, 0));
+        a.mCoins = static_cast<std::int32_t>(f.Number("m", 0, kI32Max, 0));
+        const std::string state = f.Word("state", {"normal", "banned", "online"}, "normal");
+        a.state = state == "banned" ? Account::State::Banned
+                : state == "online" ? Account::State::Online
+                                    : Account::State::Normal;
+        a.tutorial = static_cast<std::uint8_t>(f.Number("tutorial", 0, 4, 0));
+        a.openOptions = f.Flag("open-options", false);
+        if (f.Has("version"))
+            a.answerVersion = f.VersionOf("version", {});
+        world.accounts.push_back(std::move(a));
+    } else if (kind == "group") {
+        Group g;
+        g.id = static_cast<std::uint16_t>(f.Number("id", 0, kGroupCount - 1, std::nullopt));
+        g.name = f.Text("name", 32);
+        for (const Group& other : world.groups)
+            if (other.id == g.id)
+                throw BadLine{"group " + std::to_string(g.id) + " is listed twice"};
+        world.groups.push_back(std::move(g));
+    } else if (kind == "channel") {
+        Channel c;
+        c.group = static_cast<std::uint16_t>(f.Number("group", 0, 0xFFFF, std::nullopt));
+        c.index = static_cast<std::uint16_t>(f.Number("index", 0, 0xFFFF, std::nullopt));
+        c.name = f.Text("name", kChannelNameBytes, {}, true);
+        c.capacity = static_cast<std::int32_t>(f.Number("capacity", 0, kI32Max, std::nullopt));
+        c.players = static_cast<std::int32_t>(f.Number("players", 0, kI32Max, 0));
+        bool known = false;
+        for (const Group& g : world.groups)
+            known = known || g.id == c.group;
+        if (!known)
+            throw BadLine{"channel of group " + std::to_string(c.group) + ", which no group line names"};
+        if (world.FindChannel(c.group, c.index) != nullptr)
+            throw BadLine{"channel " + std::to_string(c.group) + "/" + std::to_string(c.index) + " is listed twice"};
+        world.channels.push_back(std::move(c));
+    } else if (kind == "room") {
+        Room r;
+        r.group = static_cast<std::uint16_t>(f.Number("group", 0, 0xFFFF, std::nullopt));
+        r.channel = static_cast<std::uint16_t>(f.Number("channel", 0, 0xFFFF, std::nullopt));
+        if (world.FindChannel(r.group, r.channel) == nullptr)
+            throw BadLine{"room in a channel that no channel line names"};
+        r.number = static_cast<std::int32_t>(f.Number("number", 0, kI32Max, std::nullopt));
+        r.name = f.Text("name", 23);
+        r.password = f.Text("password", 12);
+        r.song = static_cast<std::int32_t>(f.Number("song", kI32Min, kI32Max, 0));
+        r.mode = static_cast<std::uint8_t>(f.Number("mode", 0, 255, 0));
+        for (const std::string& seat : f.List("closed", 2)) {
+            int n = -1;
+            std::from_chars(seat.data(), seat.data() + seat.size(), n);
+            if (n < 0 || n >= kSeatCount)
+                throw BadLine{"closed seat " + seat + " is not 0 to 15"};
+            r.seats[static_cast<std::size_t>(n)].state = Seat::State::Closed;
+        }
+        world.rooms.push_back(std::move(r));
+    } else if (kind == "item") {
+        Item i;
+        i.owner = f.Text("owner", kNameBytes, {}, true);
+        i.code = static_cast<std::int32_t>(f.Number("code", kI32Min, kI32Max, std::nullopt));
+        i.slot = static_cast<std::int32_t>(f.Number("slot", kI32Min, kI32Max, std::nullopt));
+        i.amount = static_cast<std::int32_t>(f.Number("amount", 0, kI32Max, 1));
+        world.items.push_back(std::move(i));
+    } else if (kind == "mail") {
+        Mail m;
+        m.id = static_cast<std::int32_t>(f.Number("id", 0, kI32Max, std::nullopt));
+        m.to = f.Text("to", kNameBytes, {}, true);
+        m.from = f.Text("from", kNicknameBytes, {}, true);
+        m.title = f.Text("title", 40);
+        m.text = f.Text("text", 420);
+        m.read = f.Flag("read", false);
+        world.mail.push_back(std::move(m));
+    } else if (kind == "friend" || kind == "black") {
+        ListEntry e;
+        e.owner = f.Text("owner", kNameBytes, {}, true);
+        e.name = f.Text("name", kNameBytes, {}, true);
+        (kind == "friend" ? world.friends : world.blacklist).push_back(std::move(e));
+    } else if (kind == "family") {
+        Family fam;
+        fam.id = static_cast<std::int32_t>(f.Number("id", 0, kI32Max, std::nullopt));
+        fam.name = f.Text("name", 16, {}, true);
+        fam.leader = f.Text("leader", kNameBytes, {}, true);
+        for (const std::string& member : f.List("members", kNameBytes))
+            fam.members.push_back(gbk::FromUtf8(member));
+        world.families.push_back(std::move(fam));
+    } else if (kind == "bulletin") {
+        world.bulletin = f.Text("text", 1023, {}, true);
+    } else if (kind == "banner") {
+        Banner b;
+        b.kind = static_cast<std::int32_t>(f.Number("kind", 1, 5, 4));
+        b.sender = f.Text("sender", 19, {}, true);
+        b.target = f.Text("target", 19);
+        b.text = f.Text("text", 259, {}, true);
+        world.banners.push_back(std::move(b));
+    } else {
+        throw BadLine{"unknown record " + kind};
+    }
+    f.CheckAllUsed();
+}
+
+// Names that records give must be accounts of the world.
+void CheckReferences(const World& world)
+{
+    std::set<std::string> names;
+    for (const Account& a : world.accounts)
+        names.insert(a.name);
+    const auto need = [&](const std::string& name, const char* what) {
+        if (names.count(name) == 0)
+            throw BadLine{std::string(what) + " names " + gbk::ToUtf8(name) + ", which is no account"};
+    };
+    for (const Item& i : world.items)
+        need(i.owner, "an item");
+    for (const Mail& m : world.mail)
+        need(m.to, "a mail");
+    for (const ListEntry& e : world.friends) {
+        need(e.owner, "a friend line");
+        need(e.name, "a friend line");
+    }
+    for (const ListEntry& e : world.blacklist)
+        need(e.owner, "a black-list line");
+    for (const Family& f : world.families) {
+        need(f.leader, "a family");
+        for (const std::string& m : f.members)
+            need(m, "a family");
+    }
+}
+
+} // namespace
+
+Account* World::FindAccount(const std::string& name)
+{
+    for (Account& a : accounts)
+        if (a.name == name)
+            return &a;
+    return nullptr;
+}
+
+Channel* World::FindChannel(std::uint16_t group, std::uint16_t index)
+{
+    for (Channel& c : channels)
+        if (c.group == group && c.index == index)
+            return &c;
+    return nullptr;
+}
+
+std::optional<World> ParseWorld(const std::string& text, const std::string& name, std::string& error)
+{
+    World world;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    try {
+        while (std::getline(lines, line)) {
+            ++number;
+            if (auto fields = SplitLine(line))
+                ReadRecord(*fields, world);
+        }
+        number = 0;
+        CheckReferences(world);
+    } catch (const BadLine& bad) {
+        error = name + (number > 0 ? ":" + std::to_string(number) : std::string()) + ": " + bad.reason;
+        return std::nullopt;
+    }
+    return world;
+}
+
+std::optional<World> LoadWorld(const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseWorld(text, path, error);
+}
+
+std::string DescribeAccounts(const World& world)
+{
+    std::string out;
+    for (const Account& a : world.accounts) {
+        out += "  " + gbk::ToUtf8(a.name) + " / " + gbk::ToUtf8(a.password) + ": ";
+        if (a.state == Account::State::Banned)
+            out += "banned";
+        else if (a.state == Account::State::Online)
+            out += "already online";
+        else if (!a.hasCharacter)
+            out += "no character yet";
+        else
+            out += "level " + std::to_string(a.level) + ", " + std::to_string(a.tutorial) + " tutorials passed";
+        if (a.answerVersion)
+            out += ", answered as version " + std::to_string(a.answerVersion->major) + "." +
+                   std::to_string(a.answerVersion->minor);
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace devserver

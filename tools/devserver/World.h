@@ -1,0 +1,147 @@
+/*
+ * The development server's game world: accounts and their characters, the
+ * server groups with their channels, rooms with their sixteen seats, items,
+ * mail, friend and black lists and families, seeded from a text file. The
+ * parser takes the whole file or nothing: the first line it cannot read is
+ * named in the error, and no half-read world is handed back. Texts are held
+ * as GBK; the file itself is UTF-8 so that it can be read and edited.
+ */
+#pragma once
+
+#include "tools/devserver/ServerFrames.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+constexpr int kGroupCount = 6;
+constexpr int kSeatCount = 16;
+constexpr std::size_t kOptionBytes = 32;
+
+struct Version {
+    std::uint16_t major = 5;
+    std::uint16_t minor = 3;
+    bool operator<(const Version& o) const { return major != o.major ? major < o.major : minor < o.minor; }
+};
+
+struct Account {
+    enum class State { Normal, Banned, Online };
+
+    std::string name;
+    std::string password;
+    bool hasCharacter = true;
+    std::string nickname;
+    std::uint8_t sex = 1;  // 1 man, 0 woman
+    std::int32_t level = 1;
+    std::int32_t gCoins = 0;
+    std::int32_t mCoins = 0;
+    State state = State::Normal;
+    std::uint8_t tutorial = 0;     // tutorials passed, 0 to 4
+    bool openOptions = false;      // the first lobby opens the options dialog
+    std::optional<Version> answerVersion;  // the version its login is answered with
+    std::optional<Bytes> options;  // the 32 option bytes the client stored
+};
+
+struct Group {
+    std::uint16_t id = 0;
+    std::string name;
+};
+
+struct Channel {
+    std::uint16_t group = 0;
+    std::uint16_t index = 0;
+    std::string name;
+    std::int32_t capacity = 0;
+    std::int32_t players = 0;
+};
+
+struct Seat {
+    enum class State { Open = 0, Occupied = 1, Closed = 2 };
+    State state = State::Open;
+    std::string occupant;  // account name while occupied
+};
+
+struct Room {
+    std::uint16_t group = 0;
+    std::uint16_t channel = 0;
+    std::int32_t number = 0;
+    std::string name;
+    std::string password;
+    std::int32_t song = 0;
+    std::uint8_t mode = 0;
+    std::array<Seat, kSeatCount> seats{};
+};
+
+struct Item {
+    std::string owner;
+    std::int32_t code = 0;
+    std::int32_t slot = 0;
+    std::int32_t amount = 1;
+};
+
+struct Mail {
+    std::int32_t id = 0;
+    std::string to;
+    std::string from;
+    std::string title;
+    std::string text;
+    bool read = false;
+};
+
+struct ListEntry {
+    std::string owner;
+    std::string name;
+};
+
+struct Family {
+    std::int32_t id = 0;
+    std::string name;
+    std::string leader;
+    std::vector<std::string> members;
+};
+
+struct Banner {
+    std::int32_t kind = 4;
+    std::string sender;
+    std::string target;
+    std::string text;
+};
+
+struct ServerInfo {
+    Version version;               // answered to every login without its own
+    Version oldestClient{5, 3};    // older clients are told to update
+    std::string answerText;        // the free text of the login answer
+    std::uint8_t stageVariant = 1; // the web-page answer's byte
+};
+
+struct World {
+    ServerInfo server;
+    std::vector<Account> accounts;
+    std::vector<Group> groups;
+    std::vector<Channel> channels;
+    std::vector<Room> rooms;
+    std::vector<Item> items;
+    std::vector<Mail> mail;
+    std::vector<ListEntry> friends;
+    std::vector<ListEntry> blacklist;
+    std::vector<Family> families;
+    std::string bulletin;          // pushed after each accepted login; empty: none
+    std::vector<Banner> banners;   // pushed to whoever enters a channel
+
+    Account* FindAccount(const std::string& name);
+    Channel* FindChannel(std::uint16_t group, std::uint16_t index);
+};
+
+// The world described by `text`; nullopt with "NAME:LINE: reason" in
+// `error` at the first line that does not read.
+std::optional<World> ParseWorld(const std::string& text, const std::string& name, std::string& error);
+std::optional<World> LoadWorld(const std::string& path, std::string& error);
+
+// One line per account for the operator: how to log in and what to expect.
+std::string DescribeAccounts(const World& world);
+
+} // namespace devserver
