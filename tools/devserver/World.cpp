@@ -188,8 +188,16 @@ constexpr std::size_t kChannelNameBytes = 19;
 constexpr std::int64_t kI32Max = 0x7FFFFFFF;
 constexpr std::int64_t kI32Min = -kI32Max - 1;
 
-void ReadRecord(Fields& f, World& world)
+// A name that must turn out to be an account, with the line that gave it.
+struct Reference {
+    int line;
+    std::string name;
+    std::string what;
+};
+
+void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
 {
+    const auto need = [&](const std::string& name, const char* what) { refs.push_back({line, name, what}); };
     const std::string& kind = f.Kind();
     if (kind == "server") {
         world.server.version = f.VersionOf("version", world.server.version);
@@ -265,6 +273,7 @@ void ReadRecord(Fields& f, World& world)
         i.code = static_cast<std::int32_t>(f.Number("code", kI32Min, kI32Max, std::nullopt));
         i.slot = static_cast<std::int32_t>(f.Number("slot", kI32Min, kI32Max, std::nullopt));
         i.amount = static_cast<std::int32_t>(f.Number("amount", 0, kI32Max, 1));
+        need(i.owner, "an item");
         world.items.push_back(std::move(i));
     } else if (kind == "mail") {
         Mail m;
@@ -274,19 +283,26 @@ void ReadRecord(Fields& f, World& world)
         m.title = f.Text("title", 40);
         m.text = f.Text("text", 420);
         m.read = f.Flag("read", false);
+        need(m.to, "a mail");
         world.mail.push_back(std::move(m));
     } else if (kind == "friend" || kind == "black") {
         ListEntry e;
         e.owner = f.Text("owner", kNameBytes, {}, true);
         e.name = f.Text("name", kNameBytes, {}, true);
+        need(e.owner, "its owner");
+        if (kind == "friend")
+            need(e.name, "a friend");
         (kind == "friend" ? world.friends : world.blacklist).push_back(std::move(e));
     } else if (kind == "family") {
         Family fam;
         fam.id = static_cast<std::int32_t>(f.Number("id", 0, kI32Max, std::nullopt));
         fam.name = f.Text("name", 16, {}, true);
         fam.leader = f.Text("leader", kNameBytes, {}, true);
-        for (const std::string& member : f.List("members", kNameBytes))
-            fam.members.push_back(gbk::FromUtf8(member));
+        need(fam.leader, "its leader");
+        for (const std::string& member : f.List("members", kNameBytes)) {
+            fam.members.push_back(member);
+            need(member, "a member");
+        }
         world.families.push_back(std::move(fam));
     } else if (kind == "bulletin") {
         world.bulletin = f.Text("text", 1023, {}, true);
@@ -301,33 +317,6 @@ void ReadRecord(Fields& f, World& world)
         throw BadLine{"unknown record " + kind};
     }
     f.CheckAllUsed();
-}
-
-// Names that records give must be accounts of the world.
-void CheckReferences(const World& world)
-{
-    std::set<std::string> names;
-    for (const Account& a : world.accounts)
-        names.insert(a.name);
-    const auto need = [&](const std::string& name, const char* what) {
-        if (names.count(name) == 0)
-            throw BadLine{std::string(what) + " names " + gbk::ToUtf8(name) + ", which is no account"};
-    };
-    for (const Item& i : world.items)
-        need(i.owner, "an item");
-    for (const Mail& m : world.mail)
-        need(m.to, "a mail");
-    for (const ListEntry& e : world.friends) {
-        need(e.owner, "a friend line");
-        need(e.name, "a friend line");
-    }
-    for (const ListEntry& e : world.blacklist)
-        need(e.owner, "a black-list line");
-    for (const Family& f : world.families) {
-        need(f.leader, "a family");
-        for (const std::string& m : f.members)
-            need(m, "a family");
-    }
 }
 
 } // namespace
@@ -354,14 +343,18 @@ std::optional<World> ParseWorld(const std::string& text, const std::string& name
     std::istringstream lines(text);
     std::string line;
     int number = 0;
+    std::vector<Reference> refs;
     try {
         while (std::getline(lines, line)) {
             ++number;
             if (auto fields = SplitLine(line))
-                ReadRecord(*fields, world);
+                ReadRecord(*fields, world, number, refs);
         }
-        number = 0;
-        CheckReferences(world);
+        for (const Reference& r : refs) {
+            number = r.line;
+            if (world.FindAccount(r.name) == nullptr)
+                throw BadLine{r.what + " is " + gbk::ToUtf8(r.name) + ", which is no account"};
+        }
     } catch (const BadLine& bad) {
         error = name + (number > 0 ? ":" + std::to_string(number) : std::string()) + ": " + bad.reason;
         return std::nullopt;

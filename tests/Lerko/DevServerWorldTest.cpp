@@ -1,0 +1,202 @@
+// The development server's world file, its payload reader and writer, and
+// the routing of its one send function.
+#include "tools/devserver/Handlers.h"
+#include "tools/devserver/Payload.h"
+#include "tools/devserver/World.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using devserver::Bytes;
+
+namespace {
+
+TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
+{
+    struct Case {
+        const char* text;
+        const char* where;  // the line named
+        const char* why;    // part of the reason
+    };
+    const Case cases[] = {
+        {"# a comment\n\nshop name=x\n", "world:3:", "unknown record shop"},
+        {"account name=a\n", "world:1:", "needs password="},
+        {"account name=a password=b level=ten\n", "world:1:", "not a number"},
+        {"account name=a password=b levle=3\n", "world:1:", "no field levle"},
+        {"account name=a password=b sex=other\n", "world:1:", "sex=other"},
+        {"account name=a password=b\naccount name=a password=c\n", "world:2:", "listed twice"},
+        {"account name=a password=b version=5\n", "world:1:", "not a version"},
+        {"group id=0\nchannel group=1 index=0 name=c capacity=10\n", "world:2:", "no group line names"},
+        {"group id=6\n", "world:1:", "outside 0 to 5"},
+        {"bulletin text=\"no end\n", "world:1:", "does not end"},
+        {"account name=a password=b nickname=\"a nickname of more than sixteen bytes\"\n", "world:1:", "longer than 16"},
+        {"account name=a password=b\n\nfriend owner=a name=zed\naccount name=zed2 password=c\n", "world:3:",
+         "zed, which is no account"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 closed=16\n",
+         "world:3:", "not 0 to 15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_FALSE(devserver::ParseWorld(c.text, "world", error).has_value());
+        EXPECT_EQ(error.rfind(c.where, 0), 0u) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+}
+
+TEST(DevServerWorldTest, RecordsReadWithTheirDefaultsAndTextsBecomeGbk)
+{
+    std::string error;
+    const auto world = devserver::ParseWorld(
+        "server version=5.4 oldest-client=5.2 text=\"a b\" stage-variant=0\n"
+        "account name=a password=b nickname=\"舞者\" sex=woman level=7 g=10 m=20 state=banned tutorial=3\n"
+        "account name=c password=d character=no open-options=yes version=5.3  # a comment\n"
+        "group id=1 name=\"一区\"\n"
+        "channel group=1 index=4 name=\"x # y\" capacity=9 players=9\n"
+        "room group=1 channel=4 number=3 closed=0,15\n",
+        "world", error);
+    ASSERT_TRUE(world) << error;
+    EXPECT_EQ(world->server.version.minor, 4);
+    EXPECT_EQ(world->server.oldestClient.minor, 2);
+    EXPECT_EQ(world->server.answerText, "a b");
+    EXPECT_EQ(world->server.stageVariant, 0);
+    ASSERT_EQ(world->accounts.size(), 2u);
+    const devserver::Account& a = world->accounts[0];
+    EXPECT_EQ(a.nickname, "\xCE\xE8\xD5\xDF");
+    EXPECT_EQ(a.sex, 0);
+    EXPECT_EQ(a.level, 7);
+    EXPECT_EQ(a.gCoins, 10);
+    EXPECT_EQ(a.mCoins, 20);
+    EXPECT_EQ(a.state, devserver::Account::State::Banned);
+    EXPECT_EQ(a.tutorial, 3);
+    EXPECT_TRUE(a.hasCharacter);
+    EXPECT_FALSE(a.answerVersion.has_value());
+    const devserver::Account& c = world->accounts[1];
+    EXPECT_FALSE(c.hasCharacter);
+    EXPECT_TRUE(c.openOptions);
+    EXPECT_EQ(c.sex, 1);
+    ASSERT_TRUE(c.answerVersion.has_value());
+    EXPECT_EQ(c.answerVersion->minor, 3);
+    EXPECT_EQ(world->groups.at(0).name, "\xD2\xBB\xC7\xF8");
+    EXPECT_EQ(world->channels.at(0).name, "x # y");
+    const devserver::Room& room = world->rooms.at(0);
+    EXPECT_EQ(room.seats[0].state, devserver::Seat::State::Closed);
+    EXPECT_EQ(room.seats[1].state, devserver::Seat::State::Open);
+    EXPECT_EQ(room.seats[15].state, devserver::Seat::State::Closed);
+}
+
+TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroups)
+{
+    std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/data/world.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const auto world = devserver::ParseWorld(text, "world.txt", error);
+    ASSERT_TRUE(world) << error;
+    EXPECT_EQ(world->groups.size(), 6u);
+    bool withoutCharacter = false, banned = false, online = false, v54 = false;
+    for (const devserver::Account& a : world->accounts) {
+        withoutCharacter = withoutCharacter || (!a.hasCharacter && a.state == devserver::Account::State::Normal);
+        banned = banned || a.state == devserver::Account::State::Banned;
+        online = online || a.state == devserver::Account::State::Online;
+        v54 = v54 || (a.answerVersion && a.answerVersion->minor == 4);
+    }
+    EXPECT_TRUE(withoutCharacter && banned && online && v54);
+    EXPECT_EQ(world->server.version.minor, 3);
+}
+
+TEST(DevServerPayloadTest, WritesLittleEndianFieldsAndGbkTexts)
+{
+    devserver::PayloadWriter out;
+    out.U8(0xAB).U16(0x1234).U32(0x89ABCDEF).I32(-2).F32(1.0f);
+    out.Text("\xCE\xE8\xD5\xDF", 3);  // cut before the second character, not inside it
+    out.Fixed({1, 2, 3}, 5).Fixed({1, 2, 3}, 2);
+    const Bytes expected = {0xAB, 0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00,
+                            0x80, 0x3F, 0xCE, 0xE8, 0x00, 1,    2,    3,    0,    0,    1,    2};
+    EXPECT_EQ(out.View(), expected);
+}
+
+TEST(DevServerPayloadTest, ReadsAreBoundedAndTheFirstFailureStays)
+{
+    const Bytes bytes = {0x01, 0x34, 0x12, 0x61, 0x62, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F};
+    {
+        devserver::PayloadReader in(bytes);
+        EXPECT_EQ(in.U8(), 1);
+        EXPECT_EQ(in.U16(), 0x1234);
+        EXPECT_EQ(in.Text(2), "ab");
+        EXPECT_EQ(in.I32(), -2);
+        EXPECT_EQ(in.F32(), 1.0f);
+        EXPECT_TRUE(in.Ok());
+        EXPECT_TRUE(in.AtEnd());
+        EXPECT_EQ(in.U8(), 0);
+        EXPECT_FALSE(in.Ok());
+        EXPECT_NE(in.Error().find("at byte 14"), std::string::npos) << in.Error();
+    }
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::size_t textMax;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"text without its end", {0x61, 0x62}, 8, "has no end"},
+        {"text longer than its field", {0x61, 0x62, 0x63, 0x00}, 2, "at most 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devserver::PayloadReader in(c.bytes);
+        EXPECT_EQ(in.Text(c.textMax), "");
+        EXPECT_FALSE(in.Ok());
+        EXPECT_NE(in.Error().find(c.error), std::string::npos) << in.Error();
+        EXPECT_EQ(in.U32(), 0u);  // failed once, failed for good
+        EXPECT_NE(in.Error().find(c.error), std::string::npos) << in.Error();
+    }
+    devserver::PayloadReader shortRecord(Bytes{1, 2, 3});
+    EXPECT_TRUE(shortRecord.Fixed(4).empty());
+    EXPECT_NE(shortRecord.Error().find("needs 4 bytes, 3 left"), std::string::npos) << shortRecord.Error();
+}
+
+TEST(DevServerRouteTest, ReachesTheSenderRoomChannelOrEveryone)
+{
+    using devserver::Session;
+    using devserver::To;
+    const auto player = [](const char* account, bool inChannel, std::uint16_t group, std::uint16_t channel,
+                           std::int32_t room) {
+        Session s;
+        s.account = account;
+        s.inChannel = inChannel;
+        s.group = group;
+        s.channel = channel;
+        s.room = room;
+        return s;
+    };
+    Session a = player("a", true, 0, 1, 7);
+    Session b = player("b", true, 0, 1, 7);   // same room
+    Session c = player("c", true, 0, 1, -1);  // same channel, no room
+    Session d = player("d", true, 1, 1, 7);   // another group's channel 1, room 7
+    Session e = player("", false, 0, 0, -1);  // not logged in
+    Session f = player("f", false, 0, 1, 7);  // logged in, in no channel
+    const std::vector<Session*> all = {&a, &b, &c, &d, &e, &f};
+    struct Case {
+        Session* from;
+        To to;
+        std::vector<Session*> reached;
+    };
+    const Case cases[] = {
+        {&a, To::Sender, {&a}},
+        {&e, To::Sender, {&e}},
+        {&a, To::Room, {&a, &b}},
+        {&c, To::Room, {}},
+        {&a, To::Channel, {&a, &b, &c}},
+        {&f, To::Channel, {}},
+        {&e, To::Everyone, {&a, &b, &c, &d, &f}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.from->account) + " to " + std::to_string(static_cast<int>(k.to)));
+        EXPECT_EQ(devserver::Route(all, *k.from, k.to), k.reached);
+    }
+}
+
+} // namespace
