@@ -93,6 +93,172 @@ TEST(DevServerScriptTest, AMismatchNamesTheLineAndByteOffset)
     platform::SetInstallConfig({});
 }
 
+// Clients of the network library against a script.
+class DevServerScriptClientsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        auto config = platform::InstallConfig::Parse("KeyBytePosition = 5\n", "install.cfg", error);
+        ASSERT_TRUE(config) << error;
+        platform::SetInstallConfig(std::move(*config));
+        SetNormalTime(&timer);
+    }
+    void TearDown() override
+    {
+        SetNormalTime(nullptr);
+        platform::SetInstallConfig({});
+    }
+    struct Client {
+        Client() : handler(CreateLerko()) { handler->m_listeners.push_back(&listener); }
+        bool Connect(std::uint16_t port)
+        {
+            return handler->Connect("127.0.0.1", port) &&
+                   PumpUntil([this] { handler->Update(); }, [this] { return handler->HasKey(); });
+        }
+        bool Send(std::uint16_t id, const std::string& hex)
+        {
+            CMsg m;
+            m.ID(id);
+            auto bytes = Hex(hex);
+            m.WriteData(bytes.data(), static_cast<int>(bytes.size()));
+            return handler->Send(&m, false, 0);
+        }
+        bool Received(std::uint16_t id)
+        {
+            return PumpUntil([this] { handler->Update(); }, [&] {
+                for (const auto& m : listener.messages)
+                    if (m.id == id)
+                        return true;
+                return false;
+            });
+        }
+        std::unique_ptr<INetHandler> handler;
+        RecordingListener listener;
+    };
+    FakeTimer timer;
+};
+
+TEST_F(DevServerScriptClientsTest, NamedClientsMeetAnUnorderedBlockOrNameTheFrameThatFitsNone)
+{
+    const std::string script = R"(
+client A connect
+client B connect
+A key 0102030405060708
+B key 1112131415161718
+unordered
+  B expect 2068 plain
+  A expect 2068 plain
+end
+unordered
+  A expect 3000 enc 01
+  B expect 3000 enc 03
+  A expect 3001 enc 02
+end
+A send 9 plain
+B send 9 plain
+)";
+    struct Case {
+        const char* name;
+        const char* aSecond;  // what A sends in place of 3001 02
+        bool ok;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"in another order", "3001", true, ""},
+        {"a message none expects", "3002", false, "unexpected message 3002 from A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptServer server(script);
+        Client a, b;
+        ASSERT_TRUE(a.handler->Connect("127.0.0.1", server.Port()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // A is the first to arrive
+        ASSERT_TRUE(b.Connect(server.Port()));
+        ASSERT_TRUE(PumpUntil([&] { a.handler->Update(); }, [&] { return a.handler->HasKey(); }));
+        EXPECT_EQ(a.handler->GetKey()[0], 0x01);
+        EXPECT_EQ(b.handler->GetKey()[0], 0x11);
+        // A's two frames arrive in the order the block does not list them.
+        ASSERT_TRUE(a.Send(static_cast<std::uint16_t>(std::stoi(c.aSecond)), "02"));
+        ASSERT_TRUE(b.Send(3000, "03"));
+        ASSERT_TRUE(a.Send(3000, "01"));
+        if (c.ok) {
+            EXPECT_TRUE(a.Received(9));
+            EXPECT_TRUE(b.Received(9));
+        }
+        const auto result = server.Finish();
+        EXPECT_EQ(result.ok, c.ok) << result.message;
+        EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+    }
+}
+
+TEST_F(DevServerScriptClientsTest, ASilenceFailsWhenSomethingArrives)
+{
+    for (const bool talk : {false, true}) {
+        SCOPED_TRACE(talk);
+        ScriptServer server("key\nexpect 2068 plain\nexpect nothing for 300 ms\nsend 9 plain\n");
+        Client c;
+        ASSERT_TRUE(c.Connect(server.Port()));
+        if (talk) {
+            ASSERT_TRUE(c.Send(3000, "0a"));
+        } else {
+            EXPECT_TRUE(c.Received(9));
+        }
+        const auto result = server.Finish();
+        EXPECT_EQ(result.ok, !talk) << result.message;
+        if (talk) {
+            EXPECT_EQ(result.message, "line 3: message 3000 arrived within 300 ms (0a)");
+        }
+    }
+}
+
+TEST_F(DevServerScriptClientsTest, AKeyChangeTakesEffectOnceTheClientsAnswerHasArrived)
+{
+    ScriptServer server(R"(
+key 0102030405060708
+expect 2068 plain
+expect 3000 enc 01
+key 1112131415161718
+expect 2068 enc     # still under the first key
+expect 3000 enc 02  # under the second
+send 3001 enc 03
+)");
+    Client c;
+    ASSERT_TRUE(c.Connect(server.Port()));
+    ASSERT_TRUE(c.Send(3000, "01"));
+    ASSERT_TRUE(PumpUntil([&] { c.handler->Update(); }, [&] { return c.handler->GetKey()[0] == 0x11; }));
+    ASSERT_TRUE(c.Send(3000, "02"));
+    ASSERT_TRUE(c.Received(3001));
+    EXPECT_EQ(c.listener.messages.back().payload, Hex("03"));
+    const auto result = server.Finish();
+    EXPECT_TRUE(result.ok) << result.message;
+}
+
+TEST(DevServerScriptTest, MalformedScriptsNameTheirLine)
+{
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"client send connect\n", "line 1: a client cannot be called send"},
+        {"\nB expect 1000 any\n", "line 2: unknown command B"},
+        {"unordered\nsend 1 plain\nend\n", "line 2: only expect lines may stand between unordered and end"},
+        {"unordered\nexpect 1 any\n", "line 1: unordered without end"},
+        {"end\n", "line 1: end without unordered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        devserver::DevServer server(devserver::ServerSettings(5));
+        std::string error;
+        ASSERT_TRUE(server.Listen(0, error));
+        // Scripts that fail before they wait for a client need none.
+        const auto result = server.RunScript(c.script);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, c.message);
+    }
+}
+
 class DevServerSettingsTest : public TempDirTest {};
 
 TEST_F(DevServerSettingsTest, AMissingServerConfigKeyIsTheClientsBuiltInOne)

@@ -4,6 +4,7 @@
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/PollLoop.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -423,15 +424,21 @@ private:
             if (words.size() <= at || words[at] != "expect")
                 Fail("only expect lines may stand between unordered and end");
             open.push_back(ParseExpect(name, After(line, at + 1)));
-            ClientNamed(name);
         }
         if (!ended)
             Fail("unordered without end", start);
+        for (const Expectation& e : open)
+            ClientNamed(e.client);
         const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
         while (!open.empty()) {
             for (auto& [name, client] : m_clients) {
+                // A client whose expectations are met keeps its later
+                // frames for the lines after the block.
+                const auto waiting = [&, &who = name] {
+                    return std::any_of(open.begin(), open.end(), [&](const Expectation& e) { return e.client == who; });
+                };
                 auto& inbox = client.conn->inbox;
-                while (!inbox.empty()) {
+                while (!inbox.empty() && waiting()) {
                     const Frame frame = std::move(inbox.front());
                     inbox.pop_front();
                     Meet(open, name, frame);
