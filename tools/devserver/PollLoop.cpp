@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,6 +72,10 @@ void PollLoop::Pump(int waitMs)
     for (std::size_t i = 0; i < m_connections.size(); ++i)
         if (m_connections[i]->Open())
             CheckTimers(*m_connections[i], now);
+    // What the pass produced goes out in one write per connection.
+    for (std::size_t i = 0; i < m_connections.size(); ++i)
+        if (m_connections[i]->Open() && m_connections[i]->outAt < m_connections[i]->out.size())
+            Write(*m_connections[i]);
 }
 
 void PollLoop::Accept()
@@ -86,6 +92,10 @@ void PollLoop::Accept()
             Log("refused a client: " + std::to_string(open) + " are connected already");
             continue;
         }
+        // Frames leave whole and at once; waiting for more would only delay
+        // the answer a client waits for.
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->id = m_nextId++;
@@ -187,9 +197,7 @@ void PollLoop::SendBytes(Connection& c, const Bytes& bytes)
     c.out.insert(c.out.end(), bytes.begin(), bytes.end());
     if (c.out.size() - c.outAt > m_limits.outputLimit) {
         Close(c, "not reading: " + std::to_string(c.out.size() - c.outAt) + " bytes unsent");
-        return;
     }
-    Write(c);
 }
 
 Bytes PollLoop::Encode(const Connection& c, std::uint16_t id, const Bytes& payload, bool encrypted) const

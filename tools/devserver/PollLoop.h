@@ -64,6 +64,7 @@ public:
     // A frame in its wire form under the connection's sending key
     // (plain when it has none yet).
     Bytes Encode(const Connection& c, std::uint16_t id, const Bytes& payload, bool encrypted) const;
+    // Queued; written at the end of the pass (or by Flush), in order.
     void SendFrame(Connection& c, std::uint16_t id, const Bytes& payload, bool encrypted);
     void SendBytes(Connection& c, const Bytes& bytes);
     // Changes to `key` as the header above says; the caller has sent 2065.
