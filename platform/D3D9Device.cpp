@@ -172,7 +172,7 @@ D3DRESULT D3D9Texture::GetLevelDesc(std::uint32_t level, D3DSURFACE_DESC& desc) 
     return D3D_OK;
 }
 
-D3DRESULT D3D9Texture::LockRect(std::uint32_t level, D3DLOCKED_RECT& locked, const RECT* rect, std::uint32_t)
+D3DRESULT D3D9Texture::LockRect(std::uint32_t level, D3DLOCKED_RECT& locked, const RECT* rect, std::uint32_t flags)
 {
     if (level >= m_levels.size() || IsRenderTarget())
         return D3DERR_INVALIDCALL;
@@ -197,13 +197,9 @@ D3DRESULT D3D9Texture::LockRect(std::uint32_t level, D3DLOCKED_RECT& locked, con
     locked.Pitch = std::int32_t(pitch);
     locked.pBits = l.bytes.data() + row * pitch + column;
     l.locked = true;
-    if (l.dirtyTop >= l.dirtyBottom) {
-        l.dirtyTop = std::uint32_t(r.top);
-        l.dirtyBottom = std::uint32_t(r.bottom);
-    } else {
-        l.dirtyTop = std::min(l.dirtyTop, std::uint32_t(r.top));
-        l.dirtyBottom = std::max(l.dirtyBottom, std::uint32_t(r.bottom));
-    }
+    // The rows become dirty at Unlock, after the writes (as for buffers).
+    l.lockTop = std::uint32_t(r.top);
+    l.lockBottom = (flags & D3DLOCK_READONLY) ? l.lockTop : std::uint32_t(r.bottom);
     return D3D_OK;
 }
 
@@ -212,9 +208,19 @@ D3DRESULT D3D9Texture::UnlockRect(std::uint32_t level)
     if (level >= m_levels.size())
         return D3DERR_INVALIDCALL;
     std::lock_guard lock(m_mutex);
-    if (!m_levels[level].locked)
+    Level& l = m_levels[level];
+    if (!l.locked)
         return D3DERR_INVALIDCALL;
-    m_levels[level].locked = false;
+    l.locked = false;
+    if (l.lockTop < l.lockBottom) {
+        if (l.dirtyTop >= l.dirtyBottom) {
+            l.dirtyTop = l.lockTop;
+            l.dirtyBottom = l.lockBottom;
+        } else {
+            l.dirtyTop = std::min(l.dirtyTop, l.lockTop);
+            l.dirtyBottom = std::max(l.dirtyBottom, l.lockBottom);
+        }
+    }
     return D3D_OK;
 }
 
@@ -414,15 +420,10 @@ D3DRESULT D3D9Buffer::Lock(std::uint32_t offset, std::uint32_t size, void** data
         size = total - offset;
     m_locked = true;
     *data = m_bytes.data() + offset;
-    if (!(flags & D3DLOCK_READONLY)) {
-        if (m_dirtyBegin >= m_dirtyEnd) {
-            m_dirtyBegin = offset;
-            m_dirtyEnd = offset + size;
-        } else {
-            m_dirtyBegin = std::min(m_dirtyBegin, offset);
-            m_dirtyEnd = std::max(m_dirtyEnd, offset + size);
-        }
-    }
+    // The range becomes dirty at Unlock, after the writes: an upload between
+    // Lock and the writes would otherwise take the old bytes and clear it.
+    m_lockBegin = offset;
+    m_lockEnd = (flags & D3DLOCK_READONLY) ? offset : offset + size;
     return D3D_OK;
 }
 
@@ -432,6 +433,15 @@ D3DRESULT D3D9Buffer::Unlock()
     if (!m_locked)
         return D3DERR_INVALIDCALL;
     m_locked = false;
+    if (m_lockBegin < m_lockEnd) {
+        if (m_dirtyBegin >= m_dirtyEnd) {
+            m_dirtyBegin = m_lockBegin;
+            m_dirtyEnd = m_lockEnd;
+        } else {
+            m_dirtyBegin = std::min(m_dirtyBegin, m_lockBegin);
+            m_dirtyEnd = std::max(m_dirtyEnd, m_lockEnd);
+        }
+    }
     return D3D_OK;
 }
 
@@ -485,10 +495,50 @@ D3DXMATRIX& TransformRef(D3D9State& s, std::uint32_t slot)
 
 } // namespace
 
+std::uint32_t D3D9Device::GroupsOf(std::uint32_t key)
+{
+    const std::uint32_t index = key & 0xFFFFFF;
+    switch (key >> 24) {
+    case kKeyRender:
+        switch (index) {
+        case D3DRS_DEPTHBIAS: return kGroupTransforms;
+        case D3DRS_LIGHTING:
+        case D3DRS_AMBIENT:
+        case D3DRS_NORMALIZENORMALS:
+        case D3DRS_COLORVERTEX:
+        case D3DRS_LOCALVIEWER:
+        case D3DRS_DIFFUSEMATERIALSOURCE:
+        case D3DRS_SPECULARMATERIALSOURCE:
+        case D3DRS_AMBIENTMATERIALSOURCE:
+        case D3DRS_EMISSIVEMATERIALSOURCE: return kGroupLights;
+        case D3DRS_SPECULARENABLE: return kGroupLights | kGroupPixel;
+        case D3DRS_CLIPPLANEENABLE: return kGroupClip;
+        case D3DRS_TEXTUREFACTOR: return kGroupStages;
+        case D3DRS_ALPHATESTENABLE:
+        case D3DRS_ALPHAFUNC:
+        case D3DRS_ALPHAREF:
+        case D3DRS_FOGENABLE: return kGroupPixel;
+        default: return kGroupFixed;
+        }
+    case kKeyStage:
+    case kKeySampler:
+    case kKeyTexture: return kGroupStages;
+    case kKeyTransform: return index < 16 ? kGroupTransforms : kGroupStages;
+    case kKeyLight:
+    case kKeyLightEnable:
+    case kKeyMaterial: return kGroupLights;
+    case kKeyViewport:
+    case kKeyFvf: return kGroupTransforms;
+    case kKeyClipPlane: return kGroupClip;
+    default: return 0;
+    }
+}
+
 void D3D9Device::Record(std::uint32_t key)
 {
     if (!m_recording) {
         ++m_counters.stateChanges;
+        m_dirty |= GroupsOf(key);
         return;
     }
     auto& keys = m_recording->m_keys;

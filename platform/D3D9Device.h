@@ -91,6 +91,7 @@ private:
         std::uint32_t width = 0, height = 0;
         std::vector<std::uint8_t> bytes;
         std::uint32_t dirtyTop = 0, dirtyBottom = 0; // rows to upload
+        std::uint32_t lockTop = 0, lockBottom = 0;   // rows of the open lock
         bool locked = false;
     };
     D3DFORMAT m_format = D3DFMT_UNKNOWN;
@@ -103,8 +104,8 @@ private:
     std::uint32_t m_glGeneration = 0;
     std::uint32_t m_glTexture = 0;
     std::uint32_t m_glFramebuffer = 0;
+    std::uint32_t m_glFramebufferDepth = 0; // the device's depth buffer serial attached, 0 none
     std::uint32_t m_uploads = 0;
-    std::array<std::uint32_t, 5> m_appliedSampler{}; // address, mag, min, mip, border as last given to GL
 };
 
 class D3D9Surface {
@@ -310,19 +311,43 @@ private:
     void CopyState(std::uint32_t key, const D3D9State& from, D3D9State& to);
     D3D9State& Target() { return m_recording ? m_recording->m_values : m_state; }
 
+    // Uniform groups of the fixed-function program, each uploaded in one
+    // call when a state it holds changed.
+    enum Group : std::uint32_t {
+        kGroupTransforms = 1,
+        kGroupLights = 2,
+        kGroupStages = 4,
+        kGroupClip = 8,
+        kGroupPixel = 16,
+        kGroupFixed = 32, // render states GL holds itself (blend, depth, cull...)
+        kGroupAll = 63,
+    };
+    static std::uint32_t GroupsOf(std::uint32_t key);
+
     bool PrepareDraw(std::uint32_t fvf, bool blended = false);
+    void ApplyFixedState();
+    void UploadGroups(std::uint32_t fvf, bool blended);
+    void CheckSupported(std::uint32_t groups);
     // Vertex blending on the CPU: the vertices [first, first + count) of the
     // stream blended into world space, into m_blended; false when the draw
     // needs none.
     bool BlendVertices(std::uint32_t first, std::uint32_t count, std::uint32_t& outFvf, std::uint32_t& outStride);
-    // Indices (indexCount >= 0) address `vertices` shifted by baseVertex.
+    // Draws blended vertices from the streaming buffer. vertices[0] is the
+    // draw's vertex `first` (as its indices count, from the base vertex);
+    // a draw without indices draws all `count` of them.
     void DrawBlended(std::uint32_t glMode, std::uint32_t first, std::uint32_t count, std::int32_t indexCount,
-                     std::uint32_t indexSize, std::uint32_t startIndex, std::int32_t baseVertex,
-                     const std::vector<std::uint8_t>& vertices, std::uint32_t fvf, std::uint32_t stride);
+                     std::uint32_t indexSize, std::uint32_t startIndex, const std::vector<std::uint8_t>& vertices,
+                     std::uint32_t fvf, std::uint32_t stride);
     void BindTexture(std::uint32_t stage);
     bool UploadTexture(D3D9Texture& texture);
-    bool UploadBuffer(D3D9Buffer& buffer, std::uint32_t target);
-    void SetVertexLayout(std::uint32_t fvf, std::uint32_t stride, std::size_t offset);
+    // Makes the GL buffer current with the CPU bytes; its name.
+    std::uint32_t UploadBuffer(D3D9Buffer& buffer);
+    // Binds the vertex array of (buffer, format, stride, offset) and the
+    // index buffer `elements` (0 keeps what it has).
+    void BindVertexArray(std::uint32_t buffer, std::uint32_t fvf, std::uint32_t stride, std::uint32_t offset,
+                         std::uint32_t elements);
+    // Copies vertices into the streaming buffer; the number of the first.
+    std::uint32_t StreamVertices(const void* data, std::uint32_t bytes, std::uint32_t stride);
     void BindTarget();
     void TargetSize(std::uint32_t& w, std::uint32_t& h) const;
     std::uint32_t FramebufferOf(const D3D9Surface& surface);
@@ -348,8 +373,13 @@ private:
     std::shared_ptr<D3D9Surface> m_backBuffer, m_depthBuffer, m_renderTarget, m_depthTarget;
     std::uint32_t m_backFbo = 0, m_backColour = 0, m_backDepth = 0;
     std::uint32_t m_frontFbo = 0, m_frontColour = 0;
-    std::uint32_t m_program = 0, m_vao = 0, m_scratchVbo = 0, m_scratchSize = 0;
+    std::uint32_t m_program = 0;
+    std::uint32_t m_depthSerial = 0; // of the back buffers' depth buffer, changed by each Reset
     std::vector<std::int32_t> m_uniforms;
+    // What GL has: bindings, fixed states, vertex arrays, streaming buffer.
+    struct GlCache;
+    std::unique_ptr<GlCache> m_gl;
+    std::uint32_t m_dirty = kGroupAll;
     std::array<D3DXMATRIX, 256> m_palette; // world matrices 1 to 255 (0 is the world)
     std::vector<std::uint8_t> m_blended;   // the last draw's blended vertices
 };

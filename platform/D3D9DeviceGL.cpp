@@ -16,60 +16,68 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
+// The program's uniforms come in five arrays of vec4, one per group of
+// states, each uploaded in one call when one of its states changed. Whole
+// numbers travel as floats (they are small and exact).
+//
+// uXf, transforms: 0-3 world-view-projection, 4-7 world (columns = Direct3D
+// rows), 8 viewport, 9 (pretransformed, depth bias, has normal, has
+// diffuse), 10 (eye position, has specular), 11 (direction to a distant
+// viewer).
+// uLit, lights and material: 0 (ambient, light count), 1 (lighting,
+// normalize, specular enable, local viewer), 2 (diffuse, ambient,
+// emissive, specular colour sources), 3-6 material diffuse, ambient,
+// emissive, specular, 7 (power), then per light 8 vec4: type, diffuse,
+// ambient, specular, attenuation and range, position, direction, spot
+// (cos theta/2, cos phi/2, falloff).
+// uStage, texture stages: 0-1 per stage (colour op, arg1, arg2, alpha op),
+// 2-3 (alpha arg1, arg2, texture bound, coordinate index), 4 (transform
+// on for stage 0, 1), 5 texture factor, 6-9 and 10-13 texture matrices.
+// uClip: 0-5 planes, 6 (enable mask). uPixel: 0 (alpha func, alpha ref,
+// specular enable).
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec2 aTex0;
 layout(location = 4) in vec2 aTex1;
-uniform mat4 uWVP;
-uniform mat4 uWorld;
-uniform int uPretransformed;
-uniform vec4 uViewport;
-uniform float uDepthBias;
-uniform int uLighting;
-uniform int uHasNormal;
-uniform int uHasDiffuse;
-uniform int uNormalize;
-uniform vec4 uAmbient;
-uniform vec4 uMatDiffuse;
-uniform vec4 uMatAmbient;
-uniform vec4 uMatEmissive;
-uniform int uDiffuseSrc;
-uniform int uAmbientSrc;
-uniform int uEmissiveSrc;
-uniform int uLightType[8];
-uniform vec4 uLightDiffuse[8];
-uniform vec4 uLightAmbient[8];
-uniform vec4 uLightAtten[8];
-uniform vec3 uLightPos[8];
-uniform vec3 uLightDir[8];
-uniform vec3 uLightSpot[8];
-uniform mat4 uTexMatrix[2];
-uniform int uTexTransform[2];
-uniform int uTexIndex[2];
-uniform vec4 uClipPlane[6];
-uniform int uClipMask;
+layout(location = 5) in vec4 aSpecular;
+uniform vec4 uXf[12];
+uniform vec4 uLit[72];
+uniform vec4 uStage[14];
+uniform vec4 uClip[7];
 out vec4 vColour;
+out vec4 vSpecular;
 out vec2 vTex0;
 out vec2 vTex1;
 out float gl_ClipDistance[6];
 
-vec4 Source(int src, vec4 material)
+bool HasDiffuse() { return uXf[9].w != 0.0; }
+bool HasSpecular() { return uXf[10].w != 0.0; }
+
+vec4 Source(float src, vec4 material)
 {
-    return (src == 1 && uHasDiffuse == 1) ? aDiffuse : material;
+    if (src == 1.0 && HasDiffuse())
+        return aDiffuse;
+    if (src == 2.0 && HasSpecular())
+        return aSpecular;
+    return material;
 }
 
 vec2 StageCoord(int s)
 {
-    vec2 t = uTexIndex[s] == 1 ? aTex1 : aTex0;
-    if (uTexTransform[s] == 1)
-        t = (uTexMatrix[s] * vec4(t, 1.0, 0.0)).xy;
+    vec2 t = uStage[2 + s].w == 1.0 ? aTex1 : aTex0;
+    if (uStage[4][s] != 0.0)
+        t = (mat4(uStage[6 + 4 * s], uStage[7 + 4 * s], uStage[8 + 4 * s], uStage[9 + 4 * s]) * vec4(t, 1.0, 0.0)).xy;
     return t;
 }
 
@@ -77,83 +85,102 @@ void main()
 {
     vec4 clip;
     vec3 worldPos = vec3(0.0);
-    if (uPretransformed == 1) {
+    vec4 viewport = uXf[8];
+    bool pretransformed = uXf[9].x != 0.0;
+    vec4 unlitSpecular = HasSpecular() ? aSpecular : vec4(0.0);
+    if (pretransformed) {
         float w = aPos.w == 0.0 ? 1.0 : 1.0 / aPos.w;
-        vec2 ndc = vec2((aPos.x - uViewport.x) / uViewport.z * 2.0 - 1.0,
-                        1.0 - (aPos.y - uViewport.y) / uViewport.w * 2.0);
+        vec2 ndc = vec2((aPos.x - viewport.x) / viewport.z * 2.0 - 1.0,
+                        1.0 - (aPos.y - viewport.y) / viewport.w * 2.0);
         clip = vec4(ndc * w, aPos.z * w, w);
-        vColour = uHasDiffuse == 1 ? aDiffuse : vec4(1.0);
+        vColour = HasDiffuse() ? aDiffuse : vec4(1.0);
+        vSpecular = unlitSpecular;
     } else {
         vec4 p = vec4(aPos.xyz, 1.0);
-        clip = uWVP * p;
-        worldPos = (uWorld * p).xyz;
-        if (uLighting == 1) {
-            vec4 dm = Source(uDiffuseSrc, uMatDiffuse);
-            vec4 am = Source(uAmbientSrc, uMatAmbient);
-            vec4 em = Source(uEmissiveSrc, uMatEmissive);
-            vec3 n = mat3(uWorld) * aNormal;
-            if (uNormalize == 1 && dot(n, n) > 0.0)
+        mat4 world = mat4(uXf[4], uXf[5], uXf[6], uXf[7]);
+        clip = mat4(uXf[0], uXf[1], uXf[2], uXf[3]) * p;
+        worldPos = (world * p).xyz;
+        if (uLit[1].x != 0.0) {
+            vec4 dm = Source(uLit[2].x, uLit[3]);
+            vec4 am = Source(uLit[2].y, uLit[4]);
+            vec4 em = Source(uLit[2].z, uLit[5]);
+            vec4 sm = Source(uLit[2].w, uLit[6]);
+            bool specular = uLit[1].z != 0.0;
+            float power = uLit[7].x;
+            bool hasNormal = uXf[9].z != 0.0;
+            vec3 n = mat3(world) * aNormal;
+            if (uLit[1].y != 0.0 && dot(n, n) > 0.0)
                 n = normalize(n);
-            vec3 c = em.rgb + uAmbient.rgb * am.rgb;
+            vec3 toEye = uLit[1].w != 0.0 ? normalize(uXf[10].xyz - worldPos) : uXf[11].xyz;
+            vec3 c = em.rgb + uLit[0].rgb * am.rgb;
+            vec3 sc = vec3(0.0);
+            int count = int(uLit[0].w);
             for (int i = 0; i < 8; ++i) {
-                if (uLightType[i] == 0)
+                if (i >= count)
+                    break;
+                int at = 8 + 8 * i;
+                float type = uLit[at].x;
+                if (type == 0.0)
                     continue;
+                vec4 atten = uLit[at + 4];
+                vec3 lightDir = uLit[at + 6].xyz;
+                vec3 spot = uLit[at + 7].xyz;
                 vec3 l;
                 float att = 1.0;
-                if (uLightType[i] == 3) {
-                    l = -normalize(uLightDir[i]);
+                if (type == 3.0) {
+                    l = -normalize(lightDir);
                 } else {
-                    vec3 d = uLightPos[i] - worldPos;
+                    vec3 d = uLit[at + 5].xyz - worldPos;
                     float dist = length(d);
-                    if (uLightAtten[i].w > 0.0 && dist > uLightAtten[i].w)
+                    if (atten.w > 0.0 && dist > atten.w)
                         continue;
                     l = dist > 0.0 ? d / dist : vec3(0.0, 0.0, 1.0);
-                    float k = uLightAtten[i].x + uLightAtten[i].y * dist + uLightAtten[i].z * dist * dist;
+                    float k = atten.x + atten.y * dist + atten.z * dist * dist;
                     att = k > 0.0 ? 1.0 / k : 1.0;
-                    if (uLightType[i] == 2) {
-                        float rho = dot(-l, normalize(uLightDir[i]));
-                        if (rho <= uLightSpot[i].y)
+                    if (type == 2.0) {
+                        float rho = dot(-l, normalize(lightDir));
+                        if (rho <= spot.y)
                             att = 0.0;
-                        else if (rho < uLightSpot[i].x)
-                            att *= pow((rho - uLightSpot[i].y) / max(uLightSpot[i].x - uLightSpot[i].y, 1e-6),
-                                       uLightSpot[i].z);
+                        else if (rho < spot.x)
+                            att *= pow((rho - spot.y) / max(spot.x - spot.y, 1e-6), spot.z);
                     }
                 }
-                float ndl = uHasNormal == 1 ? max(dot(n, l), 0.0) : 0.0;
-                c += (uLightAmbient[i].rgb * am.rgb + uLightDiffuse[i].rgb * dm.rgb * ndl) * att;
+                float ndl = hasNormal ? max(dot(n, l), 0.0) : 0.0;
+                c += (uLit[at + 2].rgb * am.rgb + uLit[at + 1].rgb * dm.rgb * ndl) * att;
+                // Blinn-Phong with the halfway vector, on faces the light reaches.
+                if (specular && ndl > 0.0) {
+                    float ndh = max(dot(n, normalize(toEye + l)), 0.0);
+                    float f = power > 0.0 ? pow(ndh, power) : 1.0;
+                    sc += uLit[at + 3].rgb * sm.rgb * f * att;
+                }
             }
             vColour = vec4(clamp(c, 0.0, 1.0), dm.a);
+            vSpecular = vec4(clamp(sc, 0.0, 1.0), sm.a);
         } else {
-            vColour = uHasDiffuse == 1 ? aDiffuse : vec4(1.0);
+            vColour = HasDiffuse() ? aDiffuse : vec4(1.0);
+            vSpecular = unlitSpecular;
         }
     }
     vTex0 = StageCoord(0);
     vTex1 = StageCoord(1);
+    int clipMask = int(uClip[6].x);
     for (int i = 0; i < 6; ++i)
-        gl_ClipDistance[i] = (((uClipMask >> i) & 1) == 1 && uPretransformed == 0)
-                                 ? dot(uClipPlane[i], vec4(worldPos, 1.0)) : 1.0;
+        gl_ClipDistance[i] = (((clipMask >> i) & 1) == 1 && !pretransformed) ? dot(uClip[i], vec4(worldPos, 1.0)) : 1.0;
     // Pixel centres on integers, rows top-down in every target, depth 0..w.
-    clip.z += uDepthBias * clip.w;
-    gl_Position = vec4(clip.x + clip.w / uViewport.z, -clip.y + clip.w / uViewport.w, 2.0 * clip.z - clip.w, clip.w);
+    clip.z += uXf[9].y * clip.w;
+    gl_Position = vec4(clip.x + clip.w / viewport.z, -clip.y + clip.w / viewport.w, 2.0 * clip.z - clip.w, clip.w);
 }
 )";
 
 const char* const kFragmentShader = R"(#version 330 core
 in vec4 vColour;
+in vec4 vSpecular;
 in vec2 vTex0;
 in vec2 vTex1;
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
-uniform int uColorOp[2];
-uniform int uColorArg1[2];
-uniform int uColorArg2[2];
-uniform int uAlphaOp[2];
-uniform int uAlphaArg1[2];
-uniform int uAlphaArg2[2];
-uniform int uTexBound[2];
-uniform vec4 uTFactor;
-uniform int uAlphaFunc;
-uniform float uAlphaRef;
+uniform vec4 uStage[14];
+uniform vec4 uPixel[1];
 out vec4 fragColour;
 
 vec4 Arg(int a, vec4 cur, vec4 tex)
@@ -163,7 +190,8 @@ vec4 Arg(int a, vec4 cur, vec4 tex)
     if (sel == 0) v = vColour;
     else if (sel == 1) v = cur;
     else if (sel == 2) v = tex;
-    else if (sel == 3) v = uTFactor;
+    else if (sel == 3) v = uStage[5];
+    else if (sel == 4) v = vSpecular;
     if ((a & 16) != 0) v = vec4(1.0) - v;
     if ((a & 32) != 0) v = vec4(v.a);
     return v;
@@ -201,39 +229,34 @@ bool Compare(int func, float a, float ref)
 
 void main()
 {
-    vec4 tex0 = uTexBound[0] == 1 ? texture(uTex0, vTex0) : vec4(1.0);
-    vec4 tex1 = uTexBound[1] == 1 ? texture(uTex1, vTex1) : vec4(1.0);
+    vec4 tex0 = uStage[2].z != 0.0 ? texture(uTex0, vTex0) : vec4(1.0);
+    vec4 tex1 = uStage[3].z != 0.0 ? texture(uTex1, vTex1) : vec4(1.0);
     vec4 cur = vColour;
     for (int s = 0; s < 2; ++s) {
-        if (uColorOp[s] == 1)
+        ivec4 ops = ivec4(uStage[s]);
+        ivec4 more = ivec4(uStage[2 + s]);
+        if (ops.x == 1)
             break;
         vec4 tex = s == 0 ? tex0 : tex1;
-        vec4 c = Op(uColorOp[s], Arg(uColorArg1[s], cur, tex), Arg(uColorArg2[s], cur, tex), cur, tex);
+        vec4 c = Op(ops.x, Arg(ops.y, cur, tex), Arg(ops.z, cur, tex), cur, tex);
         float a = cur.a;
-        if (uAlphaOp[s] != 1)
-            a = Op(uAlphaOp[s], Arg(uAlphaArg1[s], cur, tex), Arg(uAlphaArg2[s], cur, tex), cur, tex).a;
+        if (ops.w != 1)
+            a = Op(ops.w, Arg(more.x, cur, tex), Arg(more.y, cur, tex), cur, tex).a;
         cur = clamp(vec4(c.rgb, a), 0.0, 1.0);
     }
-    if (uAlphaFunc != 0 && !Compare(uAlphaFunc, floor(cur.a * 255.0 + 0.5), uAlphaRef))
+    // The specular colour is added after the stages, before the alpha test.
+    if (uPixel[0].z != 0.0)
+        cur.rgb = min(cur.rgb + vSpecular.rgb, vec3(1.0));
+    int alphaFunc = int(uPixel[0].x);
+    if (alphaFunc != 0 && !Compare(alphaFunc, floor(cur.a * 255.0 + 0.5), uPixel[0].y))
         discard;
     fragColour = cur;
 }
 )";
 
-enum Uniform {
-    uWVP, uWorld, uPretransformed, uViewport, uDepthBias, uLighting, uHasNormal, uHasDiffuse, uNormalize, uAmbient,
-    uMatDiffuse, uMatAmbient, uMatEmissive, uDiffuseSrc, uAmbientSrc, uEmissiveSrc, uLightType, uLightDiffuse,
-    uLightAmbient, uLightAtten, uLightPos, uLightDir, uLightSpot, uTexMatrix, uTexTransform, uTexIndex, uClipPlane,
-    uClipMask, uTex0, uTex1, uColorOp, uColorArg1, uColorArg2, uAlphaOp, uAlphaArg1, uAlphaArg2, uTexBound,
-    uTFactor, uAlphaFunc, uAlphaRef, kUniformCount
-};
-const char* const kUniformNames[kUniformCount] = {
-    "uWVP", "uWorld", "uPretransformed", "uViewport", "uDepthBias", "uLighting", "uHasNormal", "uHasDiffuse",
-    "uNormalize", "uAmbient", "uMatDiffuse", "uMatAmbient", "uMatEmissive", "uDiffuseSrc", "uAmbientSrc",
-    "uEmissiveSrc", "uLightType", "uLightDiffuse", "uLightAmbient", "uLightAtten", "uLightPos", "uLightDir",
-    "uLightSpot", "uTexMatrix", "uTexTransform", "uTexIndex", "uClipPlane", "uClipMask", "uTex0", "uTex1",
-    "uColorOp", "uColorArg1", "uColorArg2", "uAlphaOp", "uAlphaArg1", "uAlphaArg2", "uTexBound", "uTFactor",
-    "uAlphaFunc", "uAlphaRef"};
+enum Uniform { uXf, uLit, uStage, uClip, uPixel, uTex0, uTex1, kUniformCount };
+const char* const kUniformNames[kUniformCount] = {"uXf", "uLit", "uStage", "uClip", "uPixel", "uTex0", "uTex1"};
+constexpr int kXfSize = 12, kLitHeader = 8, kLitPerLight = 8, kStageSize = 14, kClipSize = 7, kPixelSize = 1;
 
 GLuint Compile(GLenum kind, const char* source)
 {
@@ -353,15 +376,197 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE t, std::uint32_t count, GLsizei& vertices)
     return GL_POINTS;
 }
 
-void SetColour(GLint location, const D3DCOLORVALUE& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
+struct Vec4 {
+    float x = 0, y = 0, z = 0, w = 0;
+};
 
-void SetArgb(GLint location, std::uint32_t c)
+Vec4 Argb(std::uint32_t c)
 {
-    glUniform4f(location, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
-                (c >> 24) / 255.0f);
+    return {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, (c >> 24) / 255.0f};
 }
 
+Vec4 Colour(const D3DCOLORVALUE& c) { return {c.r, c.g, c.b, c.a}; }
+
+void PutMatrix(Vec4* out, const D3DXMATRIX& m)
+{
+    for (int r = 0; r < 4; ++r)
+        out[r] = {m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]};
+}
+
+constexpr GLuint kUnknown = ~0u;
+
+// How a vertex array is told apart: the GL buffer, the vertex format, the
+// stride and the offset of vertex 0 inside a stride.
+struct LayoutKey {
+    GLuint buffer = 0;
+    std::uint32_t fvf = 0, stride = 0, offset = 0;
+    bool operator==(const LayoutKey&) const = default;
+};
+
+struct LayoutHash {
+    std::size_t operator()(const LayoutKey& k) const
+    {
+        return std::hash<std::uint64_t>()((std::uint64_t(k.buffer) << 32) ^ (std::uint64_t(k.fvf) << 16) ^
+                                          (std::uint64_t(k.stride) << 8) ^ k.offset);
+    }
+};
+
 } // namespace
+
+// What GL holds, so each call is made only when its value differs. Every
+// GL call of the device that changes a binding or a switch goes through it.
+struct D3D9Device::GlCache {
+    struct VertexArray {
+        GLuint vao = 0;
+        GLuint elements = 0;
+    };
+
+    GLuint drawFbo = kUnknown, readFbo = kUnknown;
+    GLint viewport[4] = {-1, -1, -1, -1};
+    float depthRange[2] = {-1, -1};
+    int caps[4] = {-1, -1, -1, -1}; // blend, depth test, cull, scissor
+    GLenum blend[6] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
+    GLenum depthFunc = kUnknown, frontFace = kUnknown;
+    int depthMask = -1;
+    std::uint32_t clipMask = 0; // GL starts with every clip distance off
+    GLuint activeUnit = kUnknown;
+    GLuint textures[2] = {kUnknown, kUnknown};
+    GLuint samplers[2] = {0, 0}; // bound to units 0 and 1 for good
+    std::array<std::uint32_t, 5> samplerStates[2] = {}; // as last given to each, border colour last
+    GLuint program = kUnknown, vao = kUnknown, arrayBuffer = kUnknown;
+
+    std::unordered_map<LayoutKey, VertexArray, LayoutHash> arrays;
+    LayoutKey lastKey;
+    VertexArray* last = nullptr;
+
+    // The streaming buffer: draws from memory and blended vertices go one
+    // after another through it; when full it is orphaned and starts over.
+    GLuint stream = 0;
+    std::uint32_t streamSize = 0, streamPos = 0;
+
+    // What the uniform groups were made from besides the states.
+    std::uint32_t drawnFvf = kUnknown;
+    int drawnBlended = -1;
+    int texBound[2] = {-1, -1};
+
+    // Unsupported states, operations and arguments already reported.
+    std::set<std::pair<std::string, std::uint32_t>> reported;
+
+    void Forget()
+    {
+        drawFbo = readFbo = kUnknown;
+        activeUnit = kUnknown;
+        textures[0] = textures[1] = kUnknown;
+        program = vao = arrayBuffer = kUnknown;
+        caps[3] = -1;
+    }
+
+    void Cap(int slot, GLenum cap, bool on)
+    {
+        if (caps[slot] == int(on))
+            return;
+        caps[slot] = int(on);
+        if (on)
+            glEnable(cap);
+        else
+            glDisable(cap);
+    }
+
+    void BindFramebuffer(GLenum target, GLuint name)
+    {
+        const bool draw = target != GL_READ_FRAMEBUFFER, read = target != GL_DRAW_FRAMEBUFFER;
+        if ((!draw || drawFbo == name) && (!read || readFbo == name))
+            return;
+        if (draw && read && (drawFbo != name) != (readFbo != name))
+            target = drawFbo != name ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER;
+        glBindFramebuffer(target, name);
+        if (draw)
+            drawFbo = name;
+        if (read)
+            readFbo = name;
+    }
+
+    void ActiveUnit(GLuint unit)
+    {
+        if (activeUnit == unit)
+            return;
+        activeUnit = unit;
+        glActiveTexture(GL_TEXTURE0 + unit);
+    }
+
+    void BindTexture(GLuint unit, GLuint name)
+    {
+        if (unit < 2 && textures[unit] == name)
+            return;
+        ActiveUnit(unit);
+        glBindTexture(GL_TEXTURE_2D, name);
+        if (unit < 2)
+            textures[unit] = name;
+    }
+
+    void BindArrayBuffer(GLuint name)
+    {
+        if (arrayBuffer == name)
+            return;
+        arrayBuffer = name;
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+    }
+
+    void BindVertexArray(GLuint name)
+    {
+        if (vao == name)
+            return;
+        vao = name;
+        glBindVertexArray(name);
+    }
+
+    void UseProgram(GLuint name)
+    {
+        if (program == name)
+            return;
+        program = name;
+        glUseProgram(name);
+    }
+
+    // GL forgets a deleted object wherever the current context had it bound.
+    void Deleted(int kind, GLuint name)
+    {
+        if (kind == 0) {
+            for (GLuint& t : textures)
+                if (t == name)
+                    t = 0;
+        } else if (kind == 1) {
+            if (drawFbo == name)
+                drawFbo = 0;
+            if (readFbo == name)
+                readFbo = 0;
+        } else {
+            if (arrayBuffer == name)
+                arrayBuffer = 0;
+            // Vertex arrays keep a deleted buffer alive and its name may come
+            // back for another one: those arrays go.
+            for (auto it = arrays.begin(); it != arrays.end();) {
+                if (it->second.elements == name)
+                    it->second.elements = 0;
+                if (it->first.buffer == name) {
+                    if (vao == it->second.vao)
+                        vao = 0;
+                    glDeleteVertexArrays(1, &it->second.vao);
+                    it = arrays.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            last = nullptr;
+        }
+    }
+
+    void Report(const char* what, std::uint32_t value)
+    {
+        if (reported.emplace(what, value).second)
+            SDL_Log("device: %s = %u (0x%x) is not emulated", what, value, value);
+    }
+};
 
 void DiscardGlObject(std::uint32_t generation, int kind, std::uint32_t name)
 {
@@ -533,11 +738,15 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     }
     glUniform1i(m_uniforms[uTex0], 0);
     glUniform1i(m_uniforms[uTex1], 1);
-    glGenVertexArrays(1, &m_vao);
-    glBindVertexArray(m_vao);
-    glGenBuffers(1, &m_scratchVbo);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glCullFace(GL_BACK);
+    m_gl.reset(new GlCache);
+    m_gl->program = m_program;
+    glGenBuffers(1, &m_gl->stream);
+    glGenSamplers(2, m_gl->samplers);
+    for (GLuint unit = 0; unit < 2; ++unit)
+        glBindSampler(unit, m_gl->samplers[unit]);
 
     if (!CreateBackBuffers())
         return false;
@@ -555,6 +764,7 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
     rs[D3DRS_LIGHTING] = 1;
     rs[D3DRS_COLORVERTEX] = 1;
+    rs[D3DRS_LOCALVIEWER] = 1;
     rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
     rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
@@ -605,9 +815,12 @@ bool D3D9Device::CreateBackBuffers()
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_frontColour, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
     const bool frontOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    m_gl->Cap(3, GL_SCISSOR_TEST, false);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glBindTexture(GL_TEXTURE_2D, 0);
+    ++m_depthSerial;
+    m_gl->Forget();
 
     const D3DFORMAT format =
         m_params.BackBufferFormat == D3DFMT_UNKNOWN ? D3DFMT_X8R8G8B8 : m_params.BackBufferFormat;
@@ -630,6 +843,7 @@ void D3D9Device::DestroyBackBuffers()
     glDeleteTextures(1, &m_frontColour);
     glDeleteRenderbuffers(1, &m_backDepth);
     m_backFbo = m_frontFbo = m_backColour = m_frontColour = m_backDepth = 0;
+    m_gl->Forget();
 }
 
 D3D9Device::~D3D9Device()
@@ -640,8 +854,10 @@ D3D9Device::~D3D9Device()
     m_recordingOwner.reset();
     CollectGarbage();
     DestroyBackBuffers();
-    glDeleteBuffers(1, &m_scratchVbo);
-    glDeleteVertexArrays(1, &m_vao);
+    for (auto& [key, array] : m_gl->arrays)
+        glDeleteVertexArrays(1, &array.vao);
+    glDeleteBuffers(1, &m_gl->stream);
+    glDeleteSamplers(2, m_gl->samplers);
     glDeleteProgram(m_program);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_glContext));
 }
@@ -670,6 +886,7 @@ void D3D9Device::CollectGarbage()
             glDeleteFramebuffers(1, &g.name);
         else
             glDeleteBuffers(1, &g.name);
+        m_gl->Deleted(g.kind, g.name);
     }
 }
 
@@ -682,6 +899,7 @@ D3DRESULT D3D9Device::Reset(const D3DPRESENT_PARAMETERS& params)
     if (!CreateBackBuffers())
         return D3DERR_NOTAVAILABLE;
     m_state.viewport = {0, 0, params.BackBufferWidth, params.BackBufferHeight, 0, 1};
+    m_dirty |= kGroupTransforms;
     return D3D_OK;
 }
 
@@ -714,17 +932,16 @@ D3DRESULT D3D9Device::Present()
 {
     CollectGarbage();
     const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
-    glDisable(GL_SCISSOR_TEST);
     if (m_window && m_window->IsCreated()) {
         int dw = 0, dh = 0;
         m_window->GetDrawableSize(dw, dh);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
+        m_gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        m_gl->Cap(3, GL_SCISSOR_TEST, false);
         // Rows are top-down in our targets and bottom-up on the window.
         glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window->NativeHandle()));
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // The presented picture becomes the front buffer; a discarded back
     // buffer's contents are undefined, so the old front serves as the next.
     std::swap(m_backFbo, m_frontFbo);
@@ -752,25 +969,48 @@ std::uint32_t D3D9Device::FramebufferOf(const D3D9Surface& surface)
     if (surface.m_kind != D3D9Surface::Kind::TextureLevel || !surface.m_texture)
         return 0;
     D3D9Texture& t = *surface.m_texture;
+    if (t.m_glFramebuffer != 0 && t.m_glGeneration == m_generation)
+        return t.m_glFramebuffer;
     UploadTexture(t);
     if (t.m_glFramebuffer == 0) {
         glGenFramebuffers(1, &t.m_glFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, t.m_glFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.m_glTexture, GLint(surface.m_level));
+        m_gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, t.m_glFramebuffer);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.m_glTexture,
+                               GLint(surface.m_level));
+        t.m_glFramebufferDepth = 0;
     }
     return t.m_glFramebuffer;
 }
 
 void D3D9Device::BindTarget()
 {
-    const GLuint fbo = m_renderTarget ? FramebufferOf(*m_renderTarget) : m_backFbo;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    if (fbo != m_backFbo)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  m_depthTarget ? m_backDepth : 0);
+    GLuint fbo = m_backFbo;
+    if (m_renderTarget && m_renderTarget->m_kind == D3D9Surface::Kind::TextureLevel) {
+        fbo = FramebufferOf(*m_renderTarget);
+        // The depth buffer is attached when the depth target changes, not
+        // at each draw.
+        D3D9Texture& t = *m_renderTarget->m_texture;
+        const std::uint32_t depth = m_depthTarget ? m_depthSerial : 0;
+        if (t.m_glFramebufferDepth != depth) {
+            m_gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      depth ? m_backDepth : 0);
+            t.m_glFramebufferDepth = depth;
+        }
+    }
+    m_gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     const D3DVIEWPORT9& vp = m_state.viewport;
-    glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-    glDepthRange(vp.MinZ, vp.MaxZ);
+    GlCache& c = *m_gl;
+    const GLint viewport[4] = {GLint(vp.X), GLint(vp.Y), GLint(vp.Width), GLint(vp.Height)};
+    if (!std::equal(viewport, viewport + 4, c.viewport)) {
+        std::copy(viewport, viewport + 4, c.viewport);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
+    if (c.depthRange[0] != vp.MinZ || c.depthRange[1] != vp.MaxZ) {
+        c.depthRange[0] = vp.MinZ;
+        c.depthRange[1] = vp.MaxZ;
+        glDepthRange(vp.MinZ, vp.MaxZ);
+    }
 }
 
 D3DRESULT D3D9Device::GetBackBuffer(std::shared_ptr<D3D9Surface>& surface)
@@ -798,6 +1038,7 @@ D3DRESULT D3D9Device::SetRenderTarget(std::uint32_t index, std::shared_ptr<D3D9S
     m_renderTarget = std::move(surface);
     // As in Direct3D, setting a target resets the viewport to all of it.
     m_state.viewport = {0, 0, m_renderTarget->m_desc.Width, m_renderTarget->m_desc.Height, 0, 1};
+    m_dirty |= kGroupTransforms;
     return D3D_OK;
 }
 
@@ -848,12 +1089,11 @@ D3DRESULT D3D9Device::StretchRect(const std::shared_ptr<D3D9Surface>& source, co
             return D3D_OK;
         }
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glDisable(GL_SCISSOR_TEST);
+    m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    m_gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    m_gl->Cap(3, GL_SCISSOR_TEST, false);
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
                       filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return D3D_OK;
 }
 
@@ -906,10 +1146,9 @@ D3DRESULT D3D9Device::GetFrontBufferData(std::uint32_t, const std::shared_ptr<D3
     if (!dest || dest->m_kind != D3D9Surface::Kind::Offscreen || dest->m_desc.Format != D3DFMT_A8R8G8B8 ||
         dest->m_desc.Width != m_params.BackBufferWidth || dest->m_desc.Height != m_params.BackBufferHeight)
         return D3DERR_INVALIDCALL;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_frontFbo);
+    m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, m_frontFbo);
     glReadPixels(0, 0, GLsizei(dest->m_desc.Width), GLsizei(dest->m_desc.Height), GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, dest->m_bytes.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // The window shows no alpha.
     for (std::size_t i = 3; i < dest->m_bytes.size(); i += 4)
         dest->m_bytes[i] = 0xFF;
@@ -926,9 +1165,8 @@ bool D3D9Device::ReadRenderTarget(Image& out)
     out.width = w;
     out.height = h;
     out.pixels.assign(std::size_t(w) * h, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
 
@@ -943,19 +1181,20 @@ D3DRESULT D3D9Device::Clear(std::uint32_t count, const RECT* rects, std::uint32_
         mask |= GL_COLOR_BUFFER_BIT;
         glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
                      (colour >> 24) / 255.0f);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         mask |= GL_DEPTH_BUFFER_BIT;
         glClearDepth(z);
-        glDepthMask(GL_TRUE);
+        if (m_gl->depthMask != 1) {
+            m_gl->depthMask = 1;
+            glDepthMask(GL_TRUE);
+        }
     }
     if (flags & D3DCLEAR_STENCIL) {
         mask |= GL_STENCIL_BUFFER_BIT;
         glClearStencil(GLint(stencil));
-        glStencilMask(0xFF);
     }
-    glEnable(GL_SCISSOR_TEST);
+    m_gl->Cap(3, GL_SCISSOR_TEST, true);
     const D3DVIEWPORT9& vp = m_state.viewport;
     auto clearRect = [&](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
         l = std::max<std::int32_t>(l, std::int32_t(vp.X));
@@ -972,7 +1211,6 @@ D3DRESULT D3D9Device::Clear(std::uint32_t count, const RECT* rects, std::uint32_
     else
         for (std::uint32_t i = 0; i < count; ++i)
             clearRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
-    glDisable(GL_SCISSOR_TEST);
     return D3D_OK;
 }
 
@@ -986,10 +1224,12 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
         glGenTextures(1, &t.m_glTexture);
         t.m_glFramebuffer = 0;
         t.m_glGeneration = m_generation;
-        t.m_appliedSampler = {};
     }
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, t.m_glTexture);
+    if (!fresh && (t.IsRenderTarget() || std::none_of(t.m_levels.begin(), t.m_levels.end(), [](const auto& l) {
+                       return l.dirtyTop < l.dirtyBottom;
+                   })))
+        return true;
+    m_gl->BindTexture(0, t.m_glTexture);
     const UploadFormat f = UploadFormatOf(t.m_format);
     if (fresh) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t.m_levels.size() - 1));
@@ -1067,7 +1307,7 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
     return true;
 }
 
-bool D3D9Device::UploadBuffer(D3D9Buffer& b, std::uint32_t target)
+std::uint32_t D3D9Device::UploadBuffer(D3D9Buffer& b)
 {
     std::lock_guard lock(b.m_mutex);
     if (b.m_glBuffer == 0 || b.m_glGeneration != m_generation) {
@@ -1075,21 +1315,24 @@ bool D3D9Device::UploadBuffer(D3D9Buffer& b, std::uint32_t target)
         b.m_glGeneration = m_generation;
         b.m_glSize = 0;
     }
-    glBindBuffer(target, b.m_glBuffer);
+    // Buffers have no type in GL: index buffers too are filled through the
+    // array binding, which, unlike the index binding, no vertex array holds.
     if (b.m_glSize != b.m_bytes.size()) {
-        glBufferData(target, GLsizeiptr(b.m_bytes.size()), b.m_bytes.data(),
+        m_gl->BindArrayBuffer(b.m_glBuffer);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.m_bytes.size()), b.m_bytes.data(),
                      (b.m_usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
         b.m_glSize = std::uint32_t(b.m_bytes.size());
         ++b.m_uploads;
         ++m_counters.bufferUploads;
     } else if (b.m_dirtyBegin < b.m_dirtyEnd) {
-        glBufferSubData(target, GLintptr(b.m_dirtyBegin), GLsizeiptr(b.m_dirtyEnd - b.m_dirtyBegin),
+        m_gl->BindArrayBuffer(b.m_glBuffer);
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(b.m_dirtyBegin), GLsizeiptr(b.m_dirtyEnd - b.m_dirtyBegin),
                         b.m_bytes.data() + b.m_dirtyBegin);
         ++b.m_uploads;
         ++m_counters.bufferUploads;
     }
     b.m_dirtyBegin = b.m_dirtyEnd = 0;
-    return true;
+    return b.m_glBuffer;
 }
 
 // --- Drawing ---------------------------------------------------------------------
@@ -1097,211 +1340,394 @@ bool D3D9Device::UploadBuffer(D3D9Buffer& b, std::uint32_t target)
 void D3D9Device::BindTexture(std::uint32_t stage)
 {
     const std::shared_ptr<D3D9Texture>& t = m_state.textures[stage];
-    const bool usable = t && (!t->IsRenderTarget() || !(m_renderTarget && m_renderTarget->m_texture == t));
-    glUniform1i(m_uniforms[uTexBound] + GLint(stage), usable ? 1 : 0);
-    if (!usable)
+    if (!m_gl->texBound[stage])
         return;
     UploadTexture(*t);
-    glActiveTexture(GL_TEXTURE0 + stage);
-    glBindTexture(GL_TEXTURE_2D, t->m_glTexture);
+    GlCache& c = *m_gl;
+    c.BindTexture(stage, t->m_glTexture);
+    // Direct3D's sampler states belong to the stage, not the texture: one
+    // sampler object per stage, so a texture on both stages is sampled by
+    // each with its own states. A texture's top level is its GL maximum, so
+    // a mip filter on a one-level texture samples that level.
     const auto& ss = m_state.samplerStates[stage];
     // The border colour is GL's default (transparent black, as Direct3D's)
     // until a sampler sets another.
-    const std::array<std::uint32_t, 5> wanted = {ss[D3DSAMP_ADDRESSU] | (ss[D3DSAMP_ADDRESSV] << 8),
-                                                 ss[D3DSAMP_MAGFILTER] + 1, ss[D3DSAMP_MINFILTER] + 1,
-                                                 ss[D3DSAMP_MIPFILTER] + 1, ss[D3DSAMP_BORDERCOLOR]};
-    if (t->m_appliedSampler != wanted) {
-        if (t->m_appliedSampler[4] != wanted[4]) {
-            const std::uint32_t c = wanted[4];
-            const GLfloat border[4] = {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
-                                       (c >> 24) / 255.0f};
-            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    const std::array<std::uint32_t, 5> wanted = {ss[D3DSAMP_ADDRESSU], ss[D3DSAMP_ADDRESSV], ss[D3DSAMP_MAGFILTER],
+                                                 ss[D3DSAMP_MINFILTER] | (ss[D3DSAMP_MIPFILTER] << 8),
+                                                 ss[D3DSAMP_BORDERCOLOR]};
+    if (c.samplerStates[stage] != wanted) {
+        const GLuint sampler = c.samplers[stage];
+        if (c.samplerStates[stage][4] != wanted[4]) {
+            const Vec4 border = Argb(wanted[4]);
+            const GLfloat rgba[4] = {border.x, border.y, border.z, border.w};
+            glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, rgba);
         }
-        t->m_appliedSampler = wanted;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(AddressMode(ss[D3DSAMP_ADDRESSU])));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(AddressMode(ss[D3DSAMP_ADDRESSV])));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                        ss[D3DSAMP_MAGFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
+        c.samplerStates[stage] = wanted;
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(AddressMode(ss[D3DSAMP_ADDRESSU])));
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(AddressMode(ss[D3DSAMP_ADDRESSV])));
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                            ss[D3DSAMP_MAGFILTER] <= D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR);
         const bool linear = ss[D3DSAMP_MINFILTER] > D3DTEXF_POINT;
         GLint min = linear ? GL_LINEAR : GL_NEAREST;
-        if (t->m_levels.size() > 1 && ss[D3DSAMP_MIPFILTER] == D3DTEXF_POINT)
+        if (ss[D3DSAMP_MIPFILTER] == D3DTEXF_POINT)
             min = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        else if (t->m_levels.size() > 1 && ss[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR)
+        else if (ss[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR)
             min = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, min);
     }
 }
 
-void D3D9Device::SetVertexLayout(std::uint32_t fvf, std::uint32_t stride, std::size_t offset)
+void D3D9Device::BindVertexArray(std::uint32_t buffer, std::uint32_t fvf, std::uint32_t stride, std::uint32_t offset,
+                                 std::uint32_t elements)
 {
-    std::size_t at = offset;
-    const std::uint32_t position = fvf & D3DFVF_POSITION_MASK;
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, position == D3DFVF_XYZRHW ? 4 : 3, GL_FLOAT, GL_FALSE, GLsizei(stride),
-                          reinterpret_cast<const void*>(at));
-    at += position == D3DFVF_XYZRHW ? 16 : 12;
-    if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5)
-        at += 4 * ((position - 4) / 2); // blend weights, not used here
-    if (fvf & D3DFVF_NORMAL) {
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<const void*>(at));
-        at += 12;
-    } else {
-        glDisableVertexAttribArray(1);
-        glVertexAttrib3f(1, 0, 0, 0);
+    GlCache& c = *m_gl;
+    const LayoutKey key{buffer, fvf, stride, offset};
+    GlCache::VertexArray* array = c.last;
+    if (!array || !(c.lastKey == key)) {
+        auto [it, fresh] = c.arrays.try_emplace(key);
+        array = &it->second;
+        if (fresh) {
+            glGenVertexArrays(1, &array->vao);
+            c.BindVertexArray(array->vao);
+            c.BindArrayBuffer(buffer);
+            // Attributes a format lacks stay off: the program reads its
+            // has-normal, has-diffuse and has-specular flags instead.
+            std::size_t at = offset;
+            const std::uint32_t position = fvf & D3DFVF_POSITION_MASK;
+            const auto attribute = [&](GLuint index, GLint size, GLenum type, GLboolean normalised) {
+                glEnableVertexAttribArray(index);
+                glVertexAttribPointer(index, size, type, normalised, GLsizei(stride),
+                                      reinterpret_cast<const void*>(at));
+            };
+            attribute(0, position == D3DFVF_XYZRHW ? 4 : 3, GL_FLOAT, GL_FALSE);
+            at += position == D3DFVF_XYZRHW ? 16 : 12;
+            if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5)
+                at += 4 * ((position - 4) / 2); // blend weights, not used here
+            if (fvf & D3DFVF_NORMAL) {
+                attribute(1, 3, GL_FLOAT, GL_FALSE);
+                at += 12;
+            }
+            if (fvf & D3DFVF_PSIZE)
+                at += 4;
+            if (fvf & D3DFVF_DIFFUSE) {
+                attribute(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+                at += 4;
+            }
+            if (fvf & D3DFVF_SPECULAR) {
+                attribute(5, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+                at += 4;
+            }
+            const std::uint32_t texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> 8;
+            for (std::uint32_t i = 0; i < std::min(texCount, 2u); ++i) {
+                attribute(3 + i, 2, GL_FLOAT, GL_FALSE);
+                at += 8;
+            }
+        }
+        c.lastKey = key;
+        c.last = array;
     }
-    if (fvf & D3DFVF_PSIZE)
-        at += 4;
-    if (fvf & D3DFVF_DIFFUSE) {
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), reinterpret_cast<const void*>(at));
-        at += 4;
-    } else {
-        glDisableVertexAttribArray(2);
-        glVertexAttrib4f(2, 1, 1, 1, 1);
+    c.BindVertexArray(array->vao);
+    if (elements && array->elements != elements) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+        array->elements = elements;
     }
-    if (fvf & D3DFVF_SPECULAR)
-        at += 4;
-    const std::uint32_t texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> 8;
-    for (std::uint32_t i = 0; i < 2; ++i) {
-        if (i < texCount) {
-            glEnableVertexAttribArray(3 + i);
-            glVertexAttribPointer(3 + i, 2, GL_FLOAT, GL_FALSE, GLsizei(stride),
-                                  reinterpret_cast<const void*>(at + 8 * i));
-        } else {
-            glDisableVertexAttribArray(3 + i);
-            glVertexAttrib2f(3 + i, 0, 0);
+}
+
+std::uint32_t D3D9Device::StreamVertices(const void* data, std::uint32_t bytes, std::uint32_t stride)
+{
+    GlCache& c = *m_gl;
+    constexpr std::uint32_t kInitialSize = 4u << 20;
+    std::uint32_t pos = (c.streamPos + stride - 1) / stride * stride;
+    c.BindArrayBuffer(c.stream);
+    if (c.streamSize == 0 || std::uint64_t(pos) + bytes > c.streamSize) {
+        // Orphaned: draws still reading the old storage keep it, the writes
+        // go to new storage without waiting for them.
+        while (c.streamSize < std::max(bytes, kInitialSize))
+            c.streamSize = c.streamSize ? c.streamSize * 2 : kInitialSize;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(c.streamSize), nullptr, GL_STREAM_DRAW);
+        pos = 0;
+    }
+    void* to = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(pos), GLsizeiptr(bytes),
+                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (to) {
+        std::memcpy(to, data, bytes);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    }
+    c.streamPos = pos + bytes;
+    return pos / stride;
+}
+
+void D3D9Device::ApplyFixedState()
+{
+    const auto& rs = m_state.renderStates;
+    GlCache& c = *m_gl;
+    c.UseProgram(m_program);
+    c.Cap(3, GL_SCISSOR_TEST, false);
+    const bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+    c.Cap(0, GL_BLEND, blend);
+    if (blend) {
+        const bool separate = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+        const GLenum want[6] = {
+            BlendFactor(rs[D3DRS_SRCBLEND]),
+            BlendFactor(rs[D3DRS_DESTBLEND]),
+            BlendFactor(rs[separate ? D3DRS_SRCBLENDALPHA : D3DRS_SRCBLEND]),
+            BlendFactor(rs[separate ? D3DRS_DESTBLENDALPHA : D3DRS_DESTBLEND]),
+            BlendEquation(rs[D3DRS_BLENDOP]),
+            BlendEquation(rs[separate ? D3DRS_BLENDOPALPHA : D3DRS_BLENDOP]),
+        };
+        if (!std::equal(want, want + 4, c.blend))
+            glBlendFuncSeparate(want[0], want[1], want[2], want[3]);
+        if (!std::equal(want + 4, want + 6, c.blend + 4))
+            glBlendEquationSeparate(want[4], want[5]);
+        std::copy(want, want + 6, c.blend);
+    }
+    const bool depth = rs[D3DRS_ZENABLE] && m_depthTarget;
+    c.Cap(1, GL_DEPTH_TEST, depth);
+    if (depth && c.depthFunc != CompareFunc(rs[D3DRS_ZFUNC])) {
+        c.depthFunc = CompareFunc(rs[D3DRS_ZFUNC]);
+        glDepthFunc(c.depthFunc);
+    }
+    const int depthMask = rs[D3DRS_ZWRITEENABLE] && depth ? 1 : 0;
+    if (c.depthMask != depthMask) {
+        c.depthMask = depthMask;
+        glDepthMask(depthMask ? GL_TRUE : GL_FALSE);
+    }
+    // Direct3D culls by the winding on its y-down screen; our targets keep
+    // its row order, so a clockwise triangle there is counter-clockwise to GL.
+    const bool cull = rs[D3DRS_CULLMODE] == D3DCULL_CW || rs[D3DRS_CULLMODE] == D3DCULL_CCW;
+    c.Cap(2, GL_CULL_FACE, cull);
+    const GLenum front = rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_CCW : GL_CW;
+    if (cull && c.frontFace != front) {
+        c.frontFace = front;
+        glFrontFace(front);
+    }
+    const std::uint32_t clip = rs[D3DRS_CLIPPLANEENABLE] & 63;
+    for (std::uint32_t changed = clip ^ c.clipMask, i = 0; changed; changed >>= 1, ++i)
+        if (changed & 1) {
+            if ((clip >> i) & 1)
+                glEnable(GL_CLIP_DISTANCE0 + i);
+            else
+                glDisable(GL_CLIP_DISTANCE0 + i);
+        }
+    c.clipMask = clip;
+}
+
+void D3D9Device::CheckSupported(std::uint32_t groups)
+{
+    const auto& rs = m_state.renderStates;
+    GlCache& c = *m_gl;
+    const auto range = [&](const char* name, std::uint32_t value, std::uint32_t low, std::uint32_t high) {
+        if (value < low || value > high)
+            c.Report(name, value);
+    };
+    if (groups & kGroupFixed) {
+        if (rs[D3DRS_FILLMODE] != 3)
+            c.Report("D3DRS_FILLMODE", rs[D3DRS_FILLMODE]);
+        if (rs[D3DRS_SHADEMODE] != 2)
+            c.Report("D3DRS_SHADEMODE", rs[D3DRS_SHADEMODE]);
+        if (rs[D3DRS_SCISSORTESTENABLE])
+            c.Report("D3DRS_SCISSORTESTENABLE", rs[D3DRS_SCISSORTESTENABLE]);
+        if (rs[D3DRS_ALPHABLENDENABLE]) {
+            range("D3DRS_SRCBLEND", rs[D3DRS_SRCBLEND], D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR);
+            range("D3DRS_DESTBLEND", rs[D3DRS_DESTBLEND], D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR);
+            range("D3DRS_BLENDOP", rs[D3DRS_BLENDOP], D3DBLENDOP_ADD, D3DBLENDOP_MAX);
+            if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+                range("D3DRS_SRCBLENDALPHA", rs[D3DRS_SRCBLENDALPHA], D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR);
+                range("D3DRS_DESTBLENDALPHA", rs[D3DRS_DESTBLENDALPHA], D3DBLEND_ZERO, D3DBLEND_INVDESTCOLOR);
+                range("D3DRS_BLENDOPALPHA", rs[D3DRS_BLENDOPALPHA], D3DBLENDOP_ADD, D3DBLENDOP_MAX);
+            }
+        }
+        if (rs[D3DRS_ZENABLE])
+            range("D3DRS_ZFUNC", rs[D3DRS_ZFUNC], D3DCMP_NEVER, D3DCMP_ALWAYS);
+        range("D3DRS_CULLMODE", rs[D3DRS_CULLMODE], D3DCULL_NONE, D3DCULL_CCW);
+        range("D3DRS_VERTEXBLEND", rs[D3DRS_VERTEXBLEND], 0, 3);
+    }
+    if (groups & kGroupPixel) {
+        if (rs[D3DRS_FOGENABLE])
+            c.Report("D3DRS_FOGENABLE", rs[D3DRS_FOGENABLE]);
+        if (rs[D3DRS_ALPHATESTENABLE])
+            range("D3DRS_ALPHAFUNC", rs[D3DRS_ALPHAFUNC], D3DCMP_NEVER, D3DCMP_ALWAYS);
+    }
+    if (groups & kGroupLights) {
+        range("D3DRS_DIFFUSEMATERIALSOURCE", rs[D3DRS_DIFFUSEMATERIALSOURCE], D3DMCS_MATERIAL, D3DMCS_COLOR2);
+        range("D3DRS_AMBIENTMATERIALSOURCE", rs[D3DRS_AMBIENTMATERIALSOURCE], D3DMCS_MATERIAL, D3DMCS_COLOR2);
+        range("D3DRS_EMISSIVEMATERIALSOURCE", rs[D3DRS_EMISSIVEMATERIALSOURCE], D3DMCS_MATERIAL, D3DMCS_COLOR2);
+        range("D3DRS_SPECULARMATERIALSOURCE", rs[D3DRS_SPECULARMATERIALSOURCE], D3DMCS_MATERIAL, D3DMCS_COLOR2);
+        for (int i = 0; i < D3D9State::kLights; ++i)
+            if (m_state.lightEnabled[i])
+                range("light type", m_state.lights[i].Type, D3DLIGHT_POINT, D3DLIGHT_DIRECTIONAL);
+    }
+    if (groups & kGroupStages) {
+        // The stages that run: up to the first disabled colour operation.
+        for (std::uint32_t s = 0; s < D3D9State::kStages; ++s) {
+            const auto& ts = m_state.stageStates[s];
+            if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+                break;
+            if (s >= m_caps.MaxSimultaneousTextures) {
+                c.Report("stage beyond the caps, D3DTSS_COLOROP", ts[D3DTSS_COLOROP]);
+                break;
+            }
+            const auto op = [&](const char* name, std::uint32_t v) {
+                static constexpr std::uint32_t kDone[] = {
+                    D3DTOP_DISABLE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, D3DTOP_MODULATE, D3DTOP_MODULATE2X,
+                    D3DTOP_MODULATE4X, D3DTOP_ADD, D3DTOP_ADDSIGNED, D3DTOP_SUBTRACT, D3DTOP_ADDSMOOTH,
+                    D3DTOP_BLENDDIFFUSEALPHA, D3DTOP_BLENDTEXTUREALPHA, D3DTOP_BLENDCURRENTALPHA,
+                    D3DTOP_MODULATEALPHA_ADDCOLOR};
+                if (std::find(std::begin(kDone), std::end(kDone), v) == std::end(kDone))
+                    c.Report(name, v);
+            };
+            const auto arg = [&](const char* name, std::uint32_t v) {
+                if ((v & 15) > D3DTA_SPECULAR || (v & ~std::uint32_t(15 | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)))
+                    c.Report(name, v);
+            };
+            op("D3DTSS_COLOROP", ts[D3DTSS_COLOROP]);
+            arg("D3DTSS_COLORARG1", ts[D3DTSS_COLORARG1]);
+            arg("D3DTSS_COLORARG2", ts[D3DTSS_COLORARG2]);
+            op("D3DTSS_ALPHAOP", ts[D3DTSS_ALPHAOP]);
+            if (ts[D3DTSS_ALPHAOP] != D3DTOP_DISABLE) {
+                arg("D3DTSS_ALPHAARG1", ts[D3DTSS_ALPHAARG1]);
+                arg("D3DTSS_ALPHAARG2", ts[D3DTSS_ALPHAARG2]);
+            }
+            range("D3DTSS_TEXCOORDINDEX", ts[D3DTSS_TEXCOORDINDEX], 0, 1);
+            const std::uint32_t flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+            if (flags != D3DTTFF_DISABLE && flags != D3DTTFF_COUNT2)
+                c.Report("D3DTSS_TEXTURETRANSFORMFLAGS", flags);
+            const auto& ss = m_state.samplerStates[s];
+            range("D3DSAMP_MAGFILTER", ss[D3DSAMP_MAGFILTER], D3DTEXF_NONE, D3DTEXF_LINEAR);
+            range("D3DSAMP_MINFILTER", ss[D3DSAMP_MINFILTER], D3DTEXF_NONE, D3DTEXF_LINEAR);
+            range("D3DSAMP_MIPFILTER", ss[D3DSAMP_MIPFILTER], D3DTEXF_NONE, D3DTEXF_LINEAR);
         }
     }
+}
+
+void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
+{
+    GlCache& c = *m_gl;
+    const auto& rs = m_state.renderStates;
+    const auto& u = m_uniforms;
+    if (fvf != c.drawnFvf || int(blended) != c.drawnBlended) {
+        if ((fvf >> 16) != 0)
+            c.Report("D3DFVF texture coordinate sizes", fvf);
+        c.drawnFvf = fvf;
+        c.drawnBlended = int(blended);
+        m_dirty |= kGroupTransforms;
+    }
+    for (int s = 0; s < 2; ++s) {
+        const std::shared_ptr<D3D9Texture>& t = m_state.textures[s];
+        const int bound = t && !(t->IsRenderTarget() && m_renderTarget && m_renderTarget->m_texture == t) ? 1 : 0;
+        if (c.texBound[s] != bound) {
+            c.texBound[s] = bound;
+            m_dirty |= kGroupStages;
+        }
+    }
+    if (!m_dirty)
+        return;
+    CheckSupported(m_dirty);
+
+    if (m_dirty & kGroupTransforms) {
+        Vec4 xf[kXfSize];
+        // Blended vertices arrive in world space already.
+        const D3DXMATRIX world = blended ? D3DXMATRIX() : m_state.world;
+        PutMatrix(xf, world * m_state.view * m_state.projection);
+        PutMatrix(xf + 4, world);
+        const D3DVIEWPORT9& vp = m_state.viewport;
+        xf[8] = {float(vp.X), float(vp.Y), float(vp.Width), float(vp.Height)};
+        float bias = 0;
+        std::memcpy(&bias, &rs[D3DRS_DEPTHBIAS], 4);
+        xf[9] = {(fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW ? 1.0f : 0.0f, std::isfinite(bias) ? bias : 0.0f,
+                 (fvf & D3DFVF_NORMAL) ? 1.0f : 0.0f, (fvf & D3DFVF_DIFFUSE) ? 1.0f : 0.0f};
+        // The eye and its forward axis in world space.
+        D3DXMATRIX inverse;
+        float determinant = 0;
+        if (!D3DXMatrixInverse(&inverse, &determinant, &m_state.view))
+            inverse = D3DXMATRIX();
+        xf[10] = {inverse.m[3][0], inverse.m[3][1], inverse.m[3][2], (fvf & D3DFVF_SPECULAR) ? 1.0f : 0.0f};
+        D3DXVECTOR3 forward(inverse.m[2][0], inverse.m[2][1], inverse.m[2][2]);
+        const float length = std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
+        if (length > 0)
+            forward = forward * (1.0f / length);
+        xf[11] = {-forward.x, -forward.y, -forward.z, 0};
+        glUniform4fv(u[uXf], kXfSize, &xf[0].x);
+    }
+    if (m_dirty & kGroupLights) {
+        Vec4 lit[kLitHeader + kLitPerLight * D3D9State::kLights];
+        int count = 0;
+        for (int i = 0; i < D3D9State::kLights; ++i)
+            if (m_state.lightEnabled[i])
+                count = i + 1;
+        const bool colourVertex = rs[D3DRS_COLORVERTEX] != 0;
+        const auto source = [&](D3DRENDERSTATETYPE state) {
+            return colourVertex ? float(rs[state]) : 0.0f;
+        };
+        const Vec4 ambient = Argb(rs[D3DRS_AMBIENT]);
+        lit[0] = {ambient.x, ambient.y, ambient.z, float(count)};
+        lit[1] = {rs[D3DRS_LIGHTING] ? 1.0f : 0.0f, rs[D3DRS_NORMALIZENORMALS] ? 1.0f : 0.0f,
+                  rs[D3DRS_SPECULARENABLE] ? 1.0f : 0.0f, rs[D3DRS_LOCALVIEWER] ? 1.0f : 0.0f};
+        lit[2] = {source(D3DRS_DIFFUSEMATERIALSOURCE), source(D3DRS_AMBIENTMATERIALSOURCE),
+                  source(D3DRS_EMISSIVEMATERIALSOURCE), source(D3DRS_SPECULARMATERIALSOURCE)};
+        const D3DMATERIAL9& m = m_state.material;
+        lit[3] = Colour(m.Diffuse);
+        lit[4] = Colour(m.Ambient);
+        lit[5] = Colour(m.Emissive);
+        lit[6] = Colour(m.Specular);
+        lit[7] = {m.Power, 0, 0, 0};
+        for (int i = 0; i < count; ++i) {
+            const D3DLIGHT9& l = m_state.lights[i];
+            Vec4* at = lit + kLitHeader + kLitPerLight * i;
+            at[0] = {m_state.lightEnabled[i] ? float(l.Type) : 0.0f, 0, 0, 0};
+            at[1] = Colour(l.Diffuse);
+            at[2] = Colour(l.Ambient);
+            at[3] = Colour(l.Specular);
+            at[4] = {l.Attenuation0, l.Attenuation1, l.Attenuation2, l.Range};
+            at[5] = {l.Position.x, l.Position.y, l.Position.z, 0};
+            at[6] = {l.Direction.x, l.Direction.y, l.Direction.z, 0};
+            at[7] = {std::cos(l.Theta / 2), std::cos(l.Phi / 2), l.Falloff, 0};
+        }
+        glUniform4fv(u[uLit], kLitHeader + kLitPerLight * count, &lit[0].x);
+    }
+    if (m_dirty & kGroupStages) {
+        Vec4 st[kStageSize];
+        float transform[2] = {0, 0};
+        for (int s = 0; s < 2; ++s) {
+            const auto& ts = m_state.stageStates[s];
+            float colourOp = float(ts[D3DTSS_COLOROP]);
+            // A stage beyond the caps' simultaneous textures does not run.
+            if (s >= int(m_caps.MaxSimultaneousTextures))
+                colourOp = D3DTOP_DISABLE;
+            st[s] = {colourOp, float(ts[D3DTSS_COLORARG1]), float(ts[D3DTSS_COLORARG2]), float(ts[D3DTSS_ALPHAOP])};
+            st[2 + s] = {float(ts[D3DTSS_ALPHAARG1]), float(ts[D3DTSS_ALPHAARG2]), float(c.texBound[s]),
+                         (ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF) == 1 ? 1.0f : 0.0f};
+            transform[s] = (ts[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) != D3DTTFF_DISABLE ? 1.0f : 0.0f;
+            PutMatrix(st + 6 + 4 * s, m_state.textureTransforms[s]);
+        }
+        st[4] = {transform[0], transform[1], 0, 0};
+        st[5] = Argb(rs[D3DRS_TEXTUREFACTOR]);
+        glUniform4fv(u[uStage], kStageSize, &st[0].x);
+    }
+    if (m_dirty & kGroupClip) {
+        Vec4 clip[kClipSize];
+        for (int i = 0; i < D3D9State::kClipPlanes; ++i) {
+            const auto& p = m_state.clipPlanes[i];
+            clip[i] = {p[0], p[1], p[2], p[3]};
+        }
+        clip[6] = {float(rs[D3DRS_CLIPPLANEENABLE] & 63), 0, 0, 0};
+        glUniform4fv(u[uClip], kClipSize, &clip[0].x);
+    }
+    if (m_dirty & kGroupPixel) {
+        const Vec4 pixel = {rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
+                            float(rs[D3DRS_ALPHAREF] & 0xFF), rs[D3DRS_SPECULARENABLE] ? 1.0f : 0.0f, 0};
+        glUniform4fv(u[uPixel], kPixelSize, &pixel.x);
+    }
+    m_dirty = 0;
 }
 
 bool D3D9Device::PrepareDraw(std::uint32_t fvf, bool blended)
 {
-    const auto& rs = m_state.renderStates;
     BindTarget();
-    glUseProgram(m_program);
-    glBindVertexArray(m_vao);
-
-    if (rs[D3DRS_ALPHABLENDENABLE]) {
-        glEnable(GL_BLEND);
-        glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
-        glBlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
-    } else {
-        glDisable(GL_BLEND);
-    }
-    const bool depth = rs[D3DRS_ZENABLE] && m_depthTarget;
-    if (depth) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(rs[D3DRS_ZWRITEENABLE] && depth ? GL_TRUE : GL_FALSE);
-    // Direct3D culls by the winding on its y-down screen; our targets keep
-    // its row order, so a clockwise triangle there is counter-clockwise to GL.
-    if (rs[D3DRS_CULLMODE] == D3DCULL_CW || rs[D3DRS_CULLMODE] == D3DCULL_CCW) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_CCW : GL_CW);
-    } else {
-        glDisable(GL_CULL_FACE);
-    }
-    for (int i = 0; i < D3D9State::kClipPlanes; ++i) {
-        if ((rs[D3DRS_CLIPPLANEENABLE] >> i) & 1)
-            glEnable(GL_CLIP_DISTANCE0 + i);
-        else
-            glDisable(GL_CLIP_DISTANCE0 + i);
-    }
-
-    const auto& u = m_uniforms;
-    const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-    // Blended vertices arrive in world space already.
-    const D3DXMATRIX world = blended ? D3DXMATRIX() : m_state.world;
-    const D3DXMATRIX wvp = world * m_state.view * m_state.projection;
-    glUniformMatrix4fv(u[uWVP], 1, GL_FALSE, &wvp.m[0][0]);
-    glUniformMatrix4fv(u[uWorld], 1, GL_FALSE, &world.m[0][0]);
-    glUniform1i(u[uPretransformed], pretransformed ? 1 : 0);
-    const D3DVIEWPORT9& vp = m_state.viewport;
-    glUniform4f(u[uViewport], float(vp.X), float(vp.Y), float(vp.Width), float(vp.Height));
-    float bias = 0;
-    std::memcpy(&bias, &rs[D3DRS_DEPTHBIAS], 4);
-    glUniform1f(u[uDepthBias], std::isfinite(bias) ? bias : 0.0f);
-    glUniform1i(u[uLighting], rs[D3DRS_LIGHTING] ? 1 : 0);
-    glUniform1i(u[uHasNormal], (fvf & D3DFVF_NORMAL) ? 1 : 0);
-    glUniform1i(u[uHasDiffuse], (fvf & D3DFVF_DIFFUSE) ? 1 : 0);
-    glUniform1i(u[uNormalize], rs[D3DRS_NORMALIZENORMALS] ? 1 : 0);
-    SetArgb(u[uAmbient], rs[D3DRS_AMBIENT]);
-    SetColour(u[uMatDiffuse], m_state.material.Diffuse);
-    SetColour(u[uMatAmbient], m_state.material.Ambient);
-    SetColour(u[uMatEmissive], m_state.material.Emissive);
-    const bool colourVertex = rs[D3DRS_COLORVERTEX] != 0;
-    glUniform1i(u[uDiffuseSrc], colourVertex ? GLint(rs[D3DRS_DIFFUSEMATERIALSOURCE]) : 0);
-    glUniform1i(u[uAmbientSrc], colourVertex ? GLint(rs[D3DRS_AMBIENTMATERIALSOURCE]) : 0);
-    glUniform1i(u[uEmissiveSrc], colourVertex ? GLint(rs[D3DRS_EMISSIVEMATERIALSOURCE]) : 0);
-    GLint types[8];
-    GLfloat diffuse[32], ambient[32], atten[32], pos[24], dir[24], spot[24];
-    for (int i = 0; i < 8; ++i) {
-        const D3DLIGHT9& l = m_state.lights[i];
-        types[i] = m_state.lightEnabled[i] ? GLint(l.Type) : 0;
-        const float d[4] = {l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, l.Diffuse.a};
-        const float a[4] = {l.Ambient.r, l.Ambient.g, l.Ambient.b, l.Ambient.a};
-        const float t[4] = {l.Attenuation0, l.Attenuation1, l.Attenuation2, l.Range};
-        std::copy(d, d + 4, diffuse + 4 * i);
-        std::copy(a, a + 4, ambient + 4 * i);
-        std::copy(t, t + 4, atten + 4 * i);
-        pos[3 * i] = l.Position.x;
-        pos[3 * i + 1] = l.Position.y;
-        pos[3 * i + 2] = l.Position.z;
-        dir[3 * i] = l.Direction.x;
-        dir[3 * i + 1] = l.Direction.y;
-        dir[3 * i + 2] = l.Direction.z;
-        spot[3 * i] = std::cos(l.Theta / 2);
-        spot[3 * i + 1] = std::cos(l.Phi / 2);
-        spot[3 * i + 2] = l.Falloff;
-    }
-    glUniform1iv(u[uLightType], 8, types);
-    glUniform4fv(u[uLightDiffuse], 8, diffuse);
-    glUniform4fv(u[uLightAmbient], 8, ambient);
-    glUniform4fv(u[uLightAtten], 8, atten);
-    glUniform3fv(u[uLightPos], 8, pos);
-    glUniform3fv(u[uLightDir], 8, dir);
-    glUniform3fv(u[uLightSpot], 8, spot);
-
-    GLint ops[6][2], texTransform[2], texIndex[2];
-    for (int s = 0; s < 2; ++s) {
-        const auto& ts = m_state.stageStates[s];
-        ops[0][s] = GLint(ts[D3DTSS_COLOROP]);
-        ops[1][s] = GLint(ts[D3DTSS_COLORARG1]);
-        ops[2][s] = GLint(ts[D3DTSS_COLORARG2]);
-        ops[3][s] = GLint(ts[D3DTSS_ALPHAOP]);
-        ops[4][s] = GLint(ts[D3DTSS_ALPHAARG1]);
-        ops[5][s] = GLint(ts[D3DTSS_ALPHAARG2]);
-        texTransform[s] = (ts[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF) != D3DTTFF_DISABLE ? 1 : 0;
-        texIndex[s] = GLint(ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF) == 1 ? 1 : 0;
-        glUniformMatrix4fv(u[uTexMatrix] + s, 1, GL_FALSE, &m_state.textureTransforms[s].m[0][0]);
-    }
-    // A stage beyond the caps' simultaneous textures does not run.
-    if (m_caps.MaxSimultaneousTextures < 2)
-        ops[0][1] = D3DTOP_DISABLE;
-    glUniform1iv(u[uColorOp], 2, ops[0]);
-    glUniform1iv(u[uColorArg1], 2, ops[1]);
-    glUniform1iv(u[uColorArg2], 2, ops[2]);
-    glUniform1iv(u[uAlphaOp], 2, ops[3]);
-    glUniform1iv(u[uAlphaArg1], 2, ops[4]);
-    glUniform1iv(u[uAlphaArg2], 2, ops[5]);
-    glUniform1iv(u[uTexTransform], 2, texTransform);
-    glUniform1iv(u[uTexIndex], 2, texIndex);
-    GLfloat planes[24];
-    for (int i = 0; i < 6; ++i)
-        std::copy(m_state.clipPlanes[i].begin(), m_state.clipPlanes[i].end(), planes + 4 * i);
-    glUniform4fv(u[uClipPlane], 6, planes);
-    glUniform1i(u[uClipMask], GLint(rs[D3DRS_CLIPPLANEENABLE]));
-    SetArgb(u[uTFactor], rs[D3DRS_TEXTUREFACTOR]);
-    glUniform1i(u[uAlphaFunc], rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : 0);
-    glUniform1f(u[uAlphaRef], float(rs[D3DRS_ALPHAREF] & 0xFF));
+    ApplyFixedState();
+    UploadGroups(fvf, blended);
     BindTexture(0);
     BindTexture(1);
-    glActiveTexture(GL_TEXTURE0);
     ++m_counters.draws;
     return true;
 }
@@ -1317,13 +1743,15 @@ D3DRESULT D3D9Device::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVe
         return D3DERR_INVALIDCALL;
     std::uint32_t blendedFvf = 0, blendedStride = 0;
     if (BlendVertices(startVertex, std::uint32_t(count), blendedFvf, blendedStride)) {
-        DrawBlended(mode, 0, std::uint32_t(count), -1, 0, 0, 0, m_blended, blendedFvf, blendedStride);
+        DrawBlended(mode, 0, std::uint32_t(count), -1, 0, 0, m_blended, blendedFvf, blendedStride);
         return D3D_OK;
     }
     PrepareDraw(m_state.fvf);
-    UploadBuffer(*m_state.stream, GL_ARRAY_BUFFER);
-    SetVertexLayout(m_state.fvf, m_state.streamStride, m_state.streamOffset);
-    glDrawArrays(mode, GLint(startVertex), count);
+    // Whole strides of the stream offset become vertex numbers, so one
+    // vertex array serves every offset.
+    const std::uint32_t stride = m_state.streamStride;
+    BindVertexArray(UploadBuffer(*m_state.stream), m_state.fvf, stride, m_state.streamOffset % stride, 0);
+    glDrawArrays(mode, GLint(startVertex + m_state.streamOffset / stride), count);
     return D3D_OK;
 }
 
@@ -1341,20 +1769,20 @@ D3DRESULT D3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t b
             m_state.stream->GetSize())
         return D3DERR_INVALIDCALL;
     // Only the vertices the indices may reach are blended; the blended copy
-    // starts at the first of them, so the indices are shifted back by
-    // minIndex.
+    // starts at the first of them, vertex minIndex as the indices count.
     std::uint32_t blendedFvf = 0, blendedStride = 0;
     if (BlendVertices(std::uint32_t(baseVertex) + minIndex, numVertices, blendedFvf, blendedStride)) {
-        DrawBlended(mode, 0, numVertices, count, indexSize, startIndex, -std::int32_t(minIndex), m_blended,
-                    blendedFvf, blendedStride);
+        DrawBlended(mode, minIndex, numVertices, count, indexSize, startIndex, m_blended, blendedFvf,
+                    blendedStride);
         return D3D_OK;
     }
     PrepareDraw(m_state.fvf);
-    UploadBuffer(*m_state.stream, GL_ARRAY_BUFFER);
-    UploadBuffer(*m_state.indices, GL_ELEMENT_ARRAY_BUFFER);
-    SetVertexLayout(m_state.fvf, m_state.streamStride, m_state.streamOffset);
+    const std::uint32_t stride = m_state.streamStride;
+    const GLuint vertices = UploadBuffer(*m_state.stream), indices = UploadBuffer(*m_state.indices);
+    BindVertexArray(vertices, m_state.fvf, stride, m_state.streamOffset % stride, indices);
     glDrawElementsBaseVertex(mode, count, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize), baseVertex);
+                             reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize),
+                             baseVertex + GLint(m_state.streamOffset / stride));
     return D3D_OK;
 }
 
@@ -1422,25 +1850,20 @@ bool D3D9Device::BlendVertices(std::uint32_t first, std::uint32_t count, std::ui
 }
 
 void D3D9Device::DrawBlended(std::uint32_t glMode, std::uint32_t first, std::uint32_t count, std::int32_t indexCount,
-                             std::uint32_t indexSize, std::uint32_t startIndex, std::int32_t baseVertex,
+                             std::uint32_t indexSize, std::uint32_t startIndex,
                              const std::vector<std::uint8_t>& vertices, std::uint32_t fvf, std::uint32_t stride)
 {
     PrepareDraw(fvf, true);
-    glBindBuffer(GL_ARRAY_BUFFER, m_scratchVbo);
-    if (vertices.size() > m_scratchSize) {
-        m_scratchSize = std::max<std::uint32_t>(std::uint32_t(vertices.size()), 4096u);
-        glBufferData(GL_ARRAY_BUFFER, m_scratchSize, nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size()), vertices.data());
-    SetVertexLayout(fvf, stride, 0);
-    const GLenum mode = glMode;
+    const GLuint indices = indexCount < 0 ? 0 : UploadBuffer(*m_state.indices);
+    const std::uint32_t at = StreamVertices(vertices.data(), std::uint32_t(vertices.size()), stride);
+    BindVertexArray(m_gl->stream, fvf, stride, 0, indices);
     if (indexCount < 0) {
-        glDrawArrays(mode, GLint(first), GLsizei(count));
+        glDrawArrays(glMode, GLint(at), GLsizei(count));
         return;
     }
-    UploadBuffer(*m_state.indices, GL_ELEMENT_ARRAY_BUFFER);
-    glDrawElementsBaseVertex(mode, indexCount, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize), baseVertex);
+    glDrawElementsBaseVertex(glMode, indexCount, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize),
+                             GLint(at) - GLint(first));
 }
 
 D3DRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitiveCount, const void* vertices,
@@ -1453,15 +1876,9 @@ D3DRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primi
     if (count == 0)
         return D3DERR_INVALIDCALL;
     PrepareDraw(m_state.fvf);
-    glBindBuffer(GL_ARRAY_BUFFER, m_scratchVbo);
-    const std::uint32_t bytes = std::uint32_t(count) * stride;
-    if (bytes > m_scratchSize) {
-        m_scratchSize = std::max(bytes, 4096u);
-        glBufferData(GL_ARRAY_BUFFER, m_scratchSize, nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
-    SetVertexLayout(m_state.fvf, stride, 0);
-    glDrawArrays(mode, 0, count);
+    const std::uint32_t at = StreamVertices(vertices, std::uint32_t(count) * stride, stride);
+    BindVertexArray(m_gl->stream, m_state.fvf, stride, 0, 0);
+    glDrawArrays(mode, GLint(at), count);
     // Direct3D unbinds stream 0 after a draw from memory.
     m_state.stream.reset();
     m_state.streamOffset = m_state.streamStride = 0;
