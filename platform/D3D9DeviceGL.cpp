@@ -394,6 +394,7 @@ void PutMatrix(Vec4* out, const D3DXMATRIX& m)
 }
 
 constexpr GLuint kUnknown = ~0u;
+constexpr GLuint kUploadUnit = 2;
 
 // How a vertex array is told apart: the GL buffer, the vertex format, the
 // stride and the offset of vertex 0 inside a stride.
@@ -430,7 +431,7 @@ struct D3D9Device::GlCache {
     int depthMask = -1;
     std::uint32_t clipMask = 0; // GL starts with every clip distance off
     GLuint activeUnit = kUnknown;
-    GLuint textures[2] = {kUnknown, kUnknown};
+    GLuint textures[3] = {kUnknown, kUnknown, kUnknown}; // stages 0 and 1, uploads
     GLuint samplers[2] = {0, 0}; // bound to units 0 and 1 for good
     std::array<std::uint32_t, 5> samplerStates[2] = {}; // as last given to each, border colour last
     GLuint program = kUnknown, vao = kUnknown, arrayBuffer = kUnknown;
@@ -456,7 +457,7 @@ struct D3D9Device::GlCache {
     {
         drawFbo = readFbo = kUnknown;
         activeUnit = kUnknown;
-        textures[0] = textures[1] = kUnknown;
+        textures[0] = textures[1] = textures[kUploadUnit] = kUnknown;
         program = vao = arrayBuffer = kUnknown;
         caps[3] = -1;
     }
@@ -496,12 +497,11 @@ struct D3D9Device::GlCache {
 
     void BindTexture(GLuint unit, GLuint name)
     {
-        if (unit < 2 && textures[unit] == name)
+        if (textures[unit] == name)
             return;
         ActiveUnit(unit);
         glBindTexture(GL_TEXTURE_2D, name);
-        if (unit < 2)
-            textures[unit] = name;
+        textures[unit] = name;
     }
 
     void BindArrayBuffer(GLuint name)
@@ -1229,7 +1229,8 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
                        return l.dirtyTop < l.dirtyBottom;
                    })))
         return true;
-    m_gl->BindTexture(0, t.m_glTexture);
+    // On a unit of its own, so no stage's binding changes under a draw.
+    m_gl->BindTexture(kUploadUnit, t.m_glTexture);
     const UploadFormat f = UploadFormatOf(t.m_format);
     if (fresh) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t.m_levels.size() - 1));

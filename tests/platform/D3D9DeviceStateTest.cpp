@@ -1,0 +1,432 @@
+// The device's GL state cache, streaming buffer, locks, specular colour,
+// separate alpha blending and its reports of what it does not emulate.
+#include "GlCallCounter.h"
+#include "RenderTestUtil.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using render_test::DeviceTest;
+
+namespace {
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    std::uint32_t colour;
+    float u, v;
+};
+constexpr std::uint32_t kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct SpecularVertex {
+    float x, y, z, rhw;
+    std::uint32_t diffuse, specular;
+};
+constexpr std::uint32_t kSpecularFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
+
+// A quad over the pixels [l, r) x [t, b) as a strip, texel centres on pixel centres.
+template <typename V, typename Fill>
+void Quad(V (&q)[4], float l, float t, float r, float b, Fill fill)
+{
+    const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+    for (int i = 0; i < 4; ++i) {
+        q[i] = {};
+        q[i].x = xs[i] - 0.5f;
+        q[i].y = ys[i] - 0.5f;
+        q[i].rhw = 1;
+        fill(q[i], i);
+    }
+}
+
+void ScreenQuad(ScreenVertex (&q)[4], float l, float t, float r, float b, std::uint32_t colour)
+{
+    Quad(q, l, t, r, b, [&](ScreenVertex& v, int i) {
+        v.colour = colour;
+        v.u = float(i & 1);
+        v.v = float(i >> 1);
+    });
+}
+
+std::shared_ptr<platform::D3D9Texture> Checker(std::uint32_t a, std::uint32_t b)
+{
+    auto t = platform::D3D9Texture::Create(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    platform::Image img;
+    img.width = img.height = 4;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            img.pixels.push_back((x + y) & 1 ? b : a);
+    t->FillFromImage(img);
+    return t;
+}
+
+std::shared_ptr<platform::D3D9Buffer> VertexBuffer(platform::D3D9Device& device, const void* data, std::uint32_t bytes)
+{
+    std::shared_ptr<platform::D3D9Buffer> vb;
+    device.CreateVertexBuffer(bytes, 0, 0, D3DPOOL_MANAGED, vb);
+    void* to = nullptr;
+    vb->Lock(0, 0, &to, 0);
+    std::memcpy(to, data, bytes);
+    vb->Unlock();
+    return vb;
+}
+
+class DeviceStateTest : public DeviceTest {
+protected:
+    // Screen quads modulated by a checker, alpha blended, nothing culled.
+    void ScreenStates()
+    {
+        m_device->SetRenderState(D3DRS_LIGHTING, 0);
+        m_device->SetRenderState(D3DRS_ZENABLE, 0);
+        m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        m_device->SetFVF(kScreenFvf);
+        m_device->SetTexture(0, m_checker);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+
+    std::shared_ptr<platform::D3D9Texture> m_checker = Checker(0xFFFFFFFF, 0xFFFF0000);
+};
+
+// The GL calls of one draw after an identical one: the draw and whatever
+// changed in between, nothing else.
+TEST_F(DeviceStateTest, ASecondDrawMakesOnlyTheCallsOfWhatChanged)
+{
+    ScreenVertex q[4];
+    ScreenQuad(q, 0, 0, 32, 32, 0xFFFFFFFF);
+    const auto vb = VertexBuffer(*m_device, q, sizeof q);
+    const std::uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    std::shared_ptr<platform::D3D9Buffer> ib;
+    m_device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, ib);
+    void* to = nullptr;
+    ib->Lock(0, 0, &to, 0);
+    std::memcpy(to, indices, sizeof indices);
+    ib->Unlock();
+    std::shared_ptr<platform::D3D9Texture> target;
+    m_device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, target);
+    std::shared_ptr<platform::D3D9Surface> back;
+    m_device->GetBackBuffer(back);
+
+    using Step = std::function<void(platform::D3D9Device&)>;
+    const Step fromBuffer = [&](platform::D3D9Device& d) {
+        d.SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+        d.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    };
+    const Step indexed = [&](platform::D3D9Device& d) {
+        d.SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+        d.SetIndices(ib);
+        d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+    };
+    const Step fromMemory = [&](platform::D3D9Device& d) {
+        d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    };
+    const Step nothing = [](platform::D3D9Device&) {};
+    struct Case {
+        const char* name;
+        Step before; // once, ahead of both draws
+        Step change; // between the two
+        Step draw;
+        std::uint64_t calls;
+    };
+    const Case cases[] = {
+        {"same draw from a buffer", nothing, nothing, fromBuffer, 1},
+        {"same indexed draw", nothing, nothing, indexed, 1},
+        // The vertices are copied into the streaming buffer: map, unmap, draw.
+        {"same draw from memory", nothing, nothing, fromMemory, 3},
+        {"same draw into a target with depth",
+         [&](platform::D3D9Device& d) { d.SetRenderTarget(0, target->GetSurfaceLevel(0)); }, nothing, fromBuffer, 1},
+        {"world matrix changed", nothing,
+         [](platform::D3D9Device& d) {
+             D3DXMATRIX m;
+             D3DXMatrixTranslation(&m, 1, 2, 3);
+             d.SetTransform(D3DTS_WORLD, m);
+         },
+         fromBuffer, 2},
+        {"texture factor changed", nothing,
+         [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF102030); }, fromBuffer, 2},
+        {"blending switched off", nothing,
+         [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_ALPHABLENDENABLE, 0); }, fromBuffer, 2},
+        {"one clip plane switched on", nothing,
+         [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_CLIPPLANEENABLE, 1); }, fromBuffer, 3},
+    };
+    for (const Case& c : cases) {
+        ScreenStates();
+        m_device->SetRenderTarget(0, back);
+        m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+        m_device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+        m_device->SetTransform(D3DTS_WORLD, D3DXMATRIX());
+        c.before(*m_device);
+        c.draw(*m_device);
+        c.change(*m_device);
+        const std::uint64_t start = GlCallCount();
+        c.draw(*m_device);
+        EXPECT_EQ(GlCallCount() - start, c.calls) << c.name;
+    }
+}
+
+// The classic fault of a state cache: GL state changed behind its back by a
+// target switch, an upload or a present. A texture on stage 1 (not used,
+// its stage is off) must not take stage 0's place.
+TEST_F(DeviceStateTest, StatesADrawDidNotChangeHoldAfterATargetSwitchAnUploadAndAPresent)
+{
+    ScreenVertex left[4], right[4];
+    ScreenQuad(left, 0, 0, 32, 32, 0x80FFFFFF);
+    ScreenQuad(right, 64, 32, 96, 64, 0xFF00FF00);
+    const auto other = Checker(0xFF0000FF, 0xFF0000FF);
+    std::shared_ptr<platform::D3D9Texture> target, copy;
+    m_device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, target);
+    m_device->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, copy);
+    std::shared_ptr<platform::D3D9Surface> back;
+    m_device->GetBackBuffer(back);
+
+    const auto draw = [&](const ScreenVertex (&q)[4]) {
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex)), D3D_OK);
+    };
+    const auto setUp = [&] {
+        ScreenStates();
+        m_device->SetTexture(1, other);
+        m_device->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    };
+    // In one go.
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000040, 1, 0);
+    setUp();
+    draw(left);
+    draw(right);
+    const platform::Image once = Frame();
+
+    // The same, with a present, a draw into a target, a copy into a fresh
+    // texture and an upload of the stage 1 texture between.
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000040, 1, 0);
+    setUp();
+    draw(left);
+    ASSERT_EQ(m_device->Present(), D3D_OK);
+    m_device->SetRenderTarget(0, target->GetSurfaceLevel(0));
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    draw(left);
+    m_device->SetRenderTarget(0, back);
+    m_device->StretchRect(back, nullptr, copy->GetSurfaceLevel(0), nullptr, D3DTEXF_POINT);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(other->LockRect(0, locked, nullptr, 0), D3D_OK);
+    static_cast<std::uint32_t*>(locked.pBits)[0] = 0xFF00FFFF;
+    other->UnlockRect(0);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000040, 1, 0);
+    draw(left);
+    draw(right);
+    const platform::Image between = Frame();
+
+    // Half of the checker's white and red over the dark blue; green cells
+    // where the right quad is opaque.
+    for (const platform::Image* f : {&once, &between}) {
+        EXPECT_NEAR(int(f->At(0, 0) & 0xFF), 0x40 / 2 + 0x80, 2);
+        EXPECT_NEAR(int((f->At(8, 0) >> 16) & 0xFF), 0x80, 2);
+        EXPECT_NEAR(int(f->At(8, 0) & 0xFF), 0x20, 2);
+        EXPECT_EQ(f->At(64, 32), 0xFF00FF00u);
+        EXPECT_EQ(f->At(72, 32), 0xFF000000u); // green times the red cell
+        EXPECT_EQ(f->At(40, 40), 0xFF000040u);
+    }
+    EXPECT_EQ(once.pixels, between.pixels);
+    m_device->SetRenderTarget(0, target->GetSurfaceLevel(0));
+    const platform::Image inTarget = Frame();
+    EXPECT_NEAR(int((inTarget.At(8, 0) >> 16) & 0xFF), 0x80, 2);
+    EXPECT_NEAR(int(inTarget.At(0, 0) & 0xFF), 0x80, 2);
+    EXPECT_EQ(inTarget.At(40, 40) & 0xFFFFFF, 0u);
+}
+
+// Writes made after Lock reach GL even when an upload ran between the Lock
+// and the writes.
+TEST_F(DeviceStateTest, LocksMarkTheirRangeDirtyAtUnlock)
+{
+    ScreenStates();
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    ScreenVertex q[4];
+    ScreenQuad(q, 0, 0, 32, 32, 0xFFFFFFFF);
+    const auto vb = VertexBuffer(*m_device, q, sizeof q);
+    m_device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    const auto texture = Checker(0xFFFFFFFF, 0xFFFFFFFF);
+    m_device->SetTexture(0, texture);
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+
+    void* vertices = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &vertices, 0), D3D_OK);
+    D3DLOCKED_RECT texels;
+    ASSERT_EQ(texture->LockRect(0, texels, nullptr, 0), D3D_OK);
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2); // uploads whatever is dirty
+    for (int i = 0; i < 4; ++i)
+        static_cast<ScreenVertex*>(vertices)[i].colour = 0xFF00FF00;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels.pBits) + y * texels.Pitch)[x] =
+                x < 2 ? 0xFFFFFFFF : 0xFF0000FF;
+    vb->Unlock();
+    texture->UnlockRect(0);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    const platform::Image f = Frame();
+    EXPECT_EQ(f.At(4, 4), 0xFF00FF00u);  // green vertices on white texels
+    EXPECT_EQ(f.At(20, 4), 0xFF000000u); // green times blue
+}
+
+// The specular colour: from the vertex when unlit, from the lights when
+// lit, added after the stages when SPECULARENABLE is set, and an argument
+// of its own.
+TEST_F(DeviceStateTest, SpecularColourAsDirect3DDoes)
+{
+    m_device->SetRenderState(D3DRS_ZENABLE, 0);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    struct Case {
+        const char* name;
+        bool enable;
+        std::uint32_t colourOp, colourArg1;
+        std::uint32_t want;
+    };
+    // Diffuse 0x204060, specular 0x402010.
+    const Case unlit[] = {
+        {"added", true, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFF606070},
+        {"not added when off", false, D3DTOP_MODULATE, D3DTA_TEXTURE, 0xFF204060},
+        {"as an argument", false, D3DTOP_SELECTARG1, D3DTA_SPECULAR, 0xFF402010},
+        {"as an argument and added", true, D3DTOP_SELECTARG1, D3DTA_SPECULAR, 0xFF804020},
+    };
+    m_device->SetRenderState(D3DRS_LIGHTING, 0);
+    m_device->SetFVF(kSpecularFvf);
+    for (const Case& c : unlit) {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        m_device->SetRenderState(D3DRS_SPECULARENABLE, c.enable ? 1 : 0);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, c.colourOp);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, c.colourArg1);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        SpecularVertex q[4];
+        Quad(q, 0, 0, 16, 16, [](SpecularVertex& v, int) {
+            v.diffuse = 0xFF204060;
+            v.specular = 0x00402010;
+        });
+        m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(SpecularVertex));
+        const std::uint32_t got = Frame().At(8, 8);
+        for (int s = 0; s < 24; s += 8)
+            EXPECT_NEAR(int((got >> s) & 0xFF), int((c.want >> s) & 0xFF), 1) << c.name << " " << std::hex << got;
+    }
+
+    // Lit: a light along the view axis on a face turned to the viewer, so
+    // the halfway vector is the normal and the specular term is the
+    // material's specular colour.
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    D3DXMATRIX view, proj;
+    const D3DXVECTOR3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixOrthoLH(&proj, float(kWidth), float(kHeight), 1, 100);
+    m_device->SetTransform(D3DTS_VIEW, view);
+    m_device->SetTransform(D3DTS_PROJECTION, proj);
+    m_device->SetRenderState(D3DRS_LIGHTING, 1);
+    m_device->SetRenderState(D3DRS_LOCALVIEWER, 0);
+    D3DMATERIAL9 mat;
+    mat.Diffuse = {0.2f, 0.2f, 0.2f, 1};
+    mat.Specular = {1.0f, 0.5f, 0.0f, 1};
+    mat.Power = 8;
+    m_device->SetMaterial(mat);
+    D3DLIGHT9 light;
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+    light.Specular = {1, 1, 1, 1};
+    light.Direction = {0, 0, 1};
+    m_device->SetLight(0, light);
+    m_device->LightEnable(0, true);
+    struct LitVertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const LitVertex tri[3] = {{0, 20, 0, 0, 0, -1}, {20, -20, 0, 0, 0, -1}, {-20, -20, 0, 0, 0, -1}};
+    m_device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    for (const bool enable : {true, false}) {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        m_device->SetRenderState(D3DRS_SPECULARENABLE, enable ? 1 : 0);
+        m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(LitVertex));
+        const std::uint32_t got = Frame().At(int(kWidth) / 2, int(kHeight) / 2);
+        // Diffuse 0.2 * 0.5 = 0.1 (26); plus (1, 0.5, 0) when enabled.
+        EXPECT_NEAR(int((got >> 16) & 0xFF), enable ? 255 : 26, 2) << enable;
+        EXPECT_NEAR(int((got >> 8) & 0xFF), enable ? 153 : 26, 2) << enable;
+        EXPECT_NEAR(int(got & 0xFF), 26, 2) << enable;
+    }
+}
+
+TEST_F(DeviceStateTest, SeparateAlphaBlending)
+{
+    ScreenStates();
+    m_device->SetTexture(0, nullptr);
+    struct Case {
+        const char* name;
+        bool separate;
+        std::uint32_t src, dest, op;
+        int alpha;
+    };
+    // 0x400000FF over 0x80FF0000: the colour is blended by source alpha in
+    // every case, (0xBF, 0, 0x40).
+    const Case cases[] = {
+        {"as the colour", false, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, 0x10 + 0x60},
+        {"source only", true, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD, 0x40},
+        {"destination kept", true, D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLENDOP_ADD, 0x80},
+        {"the larger", true, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX, 0x80},
+        {"reverse subtract", true, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_REVSUBTRACT, 0x40},
+    };
+    for (const Case& c : cases) {
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80FF0000, 1, 0);
+        m_device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, c.separate ? 1 : 0);
+        m_device->SetRenderState(D3DRS_SRCBLENDALPHA, c.src);
+        m_device->SetRenderState(D3DRS_DESTBLENDALPHA, c.dest);
+        m_device->SetRenderState(D3DRS_BLENDOPALPHA, c.op);
+        ScreenVertex q[4];
+        ScreenQuad(q, 0, 0, 16, 16, 0x400000FF);
+        m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+        const std::uint32_t got = Frame().At(8, 8);
+        EXPECT_NEAR(int(got >> 24), c.alpha, 2) << c.name;
+        EXPECT_NEAR(int((got >> 16) & 0xFF), 0xBF, 2) << c.name;
+        EXPECT_NEAR(int(got & 0xFF), 0x40, 2) << c.name;
+    }
+}
+
+std::vector<std::string> g_log;
+
+void Capture(void*, int, SDL_LogPriority, const char* message) { g_log.emplace_back(message); }
+
+TEST_F(DeviceStateTest, WhatIsNotEmulatedIsReportedOnceByNameAndValue)
+{
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousData = nullptr;
+    SDL_LogGetOutputFunction(&previous, &previousData);
+    SDL_LogSetOutputFunction(Capture, nullptr);
+    g_log.clear();
+    ScreenStates();
+    ScreenVertex q[4];
+    ScreenQuad(q, 0, 0, 16, 16, 0xFFFFFFFF);
+    const auto draw = [&] { m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex)); };
+    draw();
+    const std::size_t quiet = g_log.size();
+    m_device->SetRenderState(D3DRS_FOGENABLE, 1);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, 24); // dot product
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, 6); // a per-stage constant
+    draw();
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000);
+    draw();
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, 24);
+    draw();
+    SDL_LogSetOutputFunction(previous, previousData);
+    EXPECT_EQ(quiet, 0u);
+    const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (const std::string& line : g_log)
+            n += line.find(what) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(count("D3DRS_FOGENABLE = 1 "), 1);
+    EXPECT_EQ(count("D3DTSS_COLOROP = 24 "), 1);
+    EXPECT_EQ(count("D3DTSS_COLORARG1 = 6 "), 1);
+    EXPECT_EQ(g_log.size(), 3u);
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <cstdint>
+
+// GL calls made by this program so far (every entry point the device uses).
+std::uint64_t GlCallCount();
