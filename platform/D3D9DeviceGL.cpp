@@ -1120,9 +1120,9 @@ D3DRESULT D3D9Device::GetRenderTargetData(const std::shared_ptr<D3D9Surface>& re
     // one the uploads unpack.
     const UploadFormat f = UploadFormatOf(dest->m_desc.Format);
     const auto read = [&](std::uint8_t* bytes) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        // Through the cache, which leaves the draw framebuffer as it is.
+        m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glReadPixels(0, 0, GLsizei(from.m_desc.Width), GLsizei(from.m_desc.Height), f.format, f.type, bytes);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (dest->m_desc.Format == D3DFMT_X8R8G8B8) // no alpha in the target's format
             for (std::size_t i = 3; i < std::size_t(from.m_desc.Width) * from.m_desc.Height * 4; i += 4)
                 bytes[i] = 0xFF;

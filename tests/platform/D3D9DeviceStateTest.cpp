@@ -171,8 +171,9 @@ TEST_F(DeviceStateTest, ASecondDrawMakesOnlyTheCallsOfWhatChanged)
 }
 
 // The classic fault of a state cache: GL state changed behind its back by a
-// target switch, an upload or a present. A texture on stage 1 (not used,
-// its stage is off) must not take stage 0's place.
+// target switch, an upload, a present or a copy into system memory. A
+// texture on stage 1 (not used, its stage is off) must not take stage 0's
+// place.
 TEST_F(DeviceStateTest, StatesADrawDidNotChangeHoldAfterATargetSwitchAnUploadAndAPresent)
 {
     ScreenVertex left[4], right[4];
@@ -201,7 +202,8 @@ TEST_F(DeviceStateTest, StatesADrawDidNotChangeHoldAfterATargetSwitchAnUploadAnd
     const platform::Image once = Frame();
 
     // The same, with a present, a draw into a target, a copy into a fresh
-    // texture and an upload of the stage 1 texture between.
+    // texture and an upload of the stage 1 texture between, and the back
+    // buffer copied into system memory between the two quads.
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000040, 1, 0);
     setUp();
     draw(left);
@@ -217,8 +219,20 @@ TEST_F(DeviceStateTest, StatesADrawDidNotChangeHoldAfterATargetSwitchAnUploadAnd
     other->UnlockRect(0);
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000040, 1, 0);
     draw(left);
+    std::shared_ptr<platform::D3D9Surface> readBack;
+    ASSERT_EQ(m_device->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_R5G6B5, D3DPOOL_SYSTEMMEM, readBack),
+              D3D_OK);
+    ASSERT_EQ(m_device->GetRenderTargetData(back, readBack), D3D_OK);
     draw(right);
     const platform::Image between = Frame();
+    D3DLOCKED_RECT copied;
+    ASSERT_EQ(readBack->LockRect(copied, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto copiedAt = [&](int x, int y) {
+        return static_cast<const std::uint16_t*>(copied.pBits)[y * copied.Pitch / 2 + x];
+    };
+    EXPECT_EQ(copiedAt(64, 32), 0x0008u); // the dark blue: the right quad came after
+    EXPECT_NE(copiedAt(0, 0), 0x0008u);
+    readBack->UnlockRect();
 
     // Half of the checker's white and red over the dark blue; green cells
     // where the right quad is opaque.
