@@ -112,6 +112,14 @@ TEST_F(DeviceStateTest, ASecondDrawMakesOnlyTheCallsOfWhatChanged)
     m_device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, target);
     std::shared_ptr<platform::D3D9Surface> back;
     m_device->GetBackBuffer(back);
+    const auto dxt = platform::D3D9Texture::Create(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED);
+    const auto rewriteDxt = [&](platform::D3D9Device&) {
+        D3DLOCKED_RECT locked;
+        dxt->LockRect(0, locked, nullptr, 0);
+        const std::uint8_t green[8] = {0xE0, 0x07, 0xE0, 0x07, 0, 0, 0, 0};
+        std::memcpy(locked.pBits, green, sizeof green);
+        dxt->UnlockRect(0);
+    };
 
     using Step = std::function<void(platform::D3D9Device&)>;
     const Step fromBuffer = [&](platform::D3D9Device& d) {
@@ -154,6 +162,16 @@ TEST_F(DeviceStateTest, ASecondDrawMakesOnlyTheCallsOfWhatChanged)
          [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_ALPHABLENDENABLE, 0); }, fromBuffer, 2},
         {"one clip plane switched on", nothing,
          [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_CLIPPLANEENABLE, 1); }, fromBuffer, 3},
+        // The stage's uniforms and its sampler object: the border colour and
+        // the four states sent with it.
+        {"border colour changed",
+         [](platform::D3D9Device& d) {
+             d.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+             d.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+         },
+         [](platform::D3D9Device& d) { d.SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF00FF00); }, fromBuffer, 7},
+        // Sent on the upload unit, compressed or not: the upload and the draw.
+        {"DXT texture rewritten", [&](platform::D3D9Device& d) { d.SetTexture(0, dxt); }, rewriteDxt, fromBuffer, 2},
     };
     for (const Case& c : cases) {
         ScreenStates();
@@ -161,6 +179,9 @@ TEST_F(DeviceStateTest, ASecondDrawMakesOnlyTheCallsOfWhatChanged)
         m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
         m_device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
         m_device->SetTransform(D3DTS_WORLD, D3DXMATRIX());
+        m_device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+        m_device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0);
         c.before(*m_device);
         c.draw(*m_device);
         c.change(*m_device);
