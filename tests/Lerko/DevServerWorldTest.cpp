@@ -153,7 +153,8 @@ TEST(DevServerPayloadTest, ReadsAreBoundedAndTheFirstFailureStays)
         EXPECT_EQ(in.U32(), 0u);  // failed once, failed for good
         EXPECT_NE(in.Error().find(c.error), std::string::npos) << in.Error();
     }
-    devserver::PayloadReader shortRecord(Bytes{1, 2, 3});
+    const Bytes three = {1, 2, 3};
+    devserver::PayloadReader shortRecord(three);
     EXPECT_TRUE(shortRecord.Fixed(4).empty());
     EXPECT_NE(shortRecord.Error().find("needs 4 bytes, 3 left"), std::string::npos) << shortRecord.Error();
 }

@@ -20,6 +20,8 @@ namespace devserver {
 class PayloadReader {
 public:
     explicit PayloadReader(const Bytes& payload) : m_bytes(payload) {}
+    // The reader keeps a reference: a temporary would be gone by the first read.
+    explicit PayloadReader(Bytes&&) = delete;
 
     std::uint8_t U8();
     std::uint16_t U16();
