@@ -1364,6 +1364,10 @@ void D3D9Device::BindTexture(std::uint32_t stage)
             glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, rgba);
         }
         c.samplerStates[stage] = wanted;
+        for (const auto& [name, mode] : {std::pair{"D3DSAMP_ADDRESSU", ss[D3DSAMP_ADDRESSU]},
+                                         std::pair{"D3DSAMP_ADDRESSV", ss[D3DSAMP_ADDRESSV]}})
+            if (mode < D3DTADDRESS_WRAP || mode > D3DTADDRESS_BORDER)
+                c.Report(name, mode); // sampled as WRAP
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(AddressMode(ss[D3DSAMP_ADDRESSU])));
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(AddressMode(ss[D3DSAMP_ADDRESSV])));
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,

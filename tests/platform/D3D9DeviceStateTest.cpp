@@ -444,6 +444,7 @@ TEST_F(DeviceStateTest, WhatIsNotEmulatedIsReportedOnceByNameAndValue)
     m_device->SetRenderState(D3DRS_FOGENABLE, 1);
     m_device->SetTextureStageState(0, D3DTSS_COLOROP, 24); // dot product
     m_device->SetTextureStageState(0, D3DTSS_COLORARG1, 6); // a per-stage constant
+    m_device->SetSamplerState(0, D3DSAMP_ADDRESSV, 5);       // mirror once
     draw();
     m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000);
     draw();
@@ -461,7 +462,8 @@ TEST_F(DeviceStateTest, WhatIsNotEmulatedIsReportedOnceByNameAndValue)
     EXPECT_EQ(count("D3DRS_FOGENABLE = 1 "), 1);
     EXPECT_EQ(count("D3DTSS_COLOROP = 24 "), 1);
     EXPECT_EQ(count("D3DTSS_COLORARG1 = 6 "), 1);
-    EXPECT_EQ(g_log.size(), 3u);
+    EXPECT_EQ(count("D3DSAMP_ADDRESSV = 5 "), 1);
+    EXPECT_EQ(g_log.size(), 4u);
 }
 
 } // namespace
