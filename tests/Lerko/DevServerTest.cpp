@@ -180,9 +180,10 @@ B send 9 plain
         EXPECT_EQ(b.handler->GetKey()[0], 0x11);
         // A's two frames arrive in the order the block does not list them.
         ASSERT_TRUE(a.Send(static_cast<std::uint16_t>(std::stoi(c.aSecond)), "02"));
-        ASSERT_TRUE(b.Send(3000, "03"));
-        ASSERT_TRUE(a.Send(3000, "01"));
+        // A script that has failed may already have closed both sessions.
+        const bool rest = b.Send(3000, "03") && a.Send(3000, "01");
         if (c.ok) {
+            ASSERT_TRUE(rest);
             EXPECT_TRUE(a.Received(9));
             EXPECT_TRUE(b.Received(9));
         }
