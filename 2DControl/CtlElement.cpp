@@ -1,6 +1,7 @@
 #include "2DControl/CtlElement.h"
 
 #include "2DControl/EftBase.h"
+#include "2DControl/UIFolder.h"
 #include "System/Render2D.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
@@ -84,6 +85,20 @@ void CCtlElement::AddEffect(CEftBase* effect)
         m_effects.push_back(effect);
 }
 
+bool CCtlElement::RemoveEffect(CEftBase* effect)
+{
+    const auto it = std::find(m_effects.begin(), m_effects.end(), effect);
+    if (it == m_effects.end())
+        return false;
+    m_effects.erase(it);
+    return true;
+}
+
+bool CCtlElement::HasEffect(const CEftBase* effect) const
+{
+    return effect && std::find(m_effects.begin(), m_effects.end(), effect) != m_effects.end();
+}
+
 void CCtlElement::ClearEffects()
 {
     std::vector<CEftBase*> effects;
@@ -107,7 +122,7 @@ bool CCtlElement::SetPicture(const char* pictureName, const RECT* rect)
         return false;
     std::uint32_t width = 0, height = 0;
     if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
-        pictures->GetPicSize(pictureName, width, height);
+        pictures->GetPicSize(CurrentUIFolder() + pictureName, width, height);
     m_rect = RECT{0, 0, std::int32_t(width), std::int32_t(height)};
     return true;
 }

@@ -37,11 +37,15 @@ public:
 
     // The element owns the effect from now on.
     void AddEffect(CEftBase* effect);
+    // Takes the effect out of the list without deleting it; false when the
+    // element does not hold it.
+    bool RemoveEffect(CEftBase* effect);
+    bool HasEffect(const CEftBase* effect) const;
     void ClearEffects();
     const std::vector<CEftBase*>& GetEffects() const { return m_effects; }
 
-    // Places and sizes the element (see the .cpp); the picture handle is
-    // not changed.
+    // Places and sizes the element (see the .cpp), a picture name being one
+    // of the current UI folder; the picture handle is not changed.
     bool SetPicture(const char* pictureName, const RECT* rect);
     void UpdateTransform();
 

@@ -3,6 +3,7 @@
 #include "2DControl/CtlElement.h"
 #include "2DControl/Delegate.h"
 #include "2DControl/QelUIMgr.h"
+#include "2DControl/UIFolder.h"
 #include "System/QelException.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
@@ -268,7 +269,7 @@ void CEftAnimation::SetAnimation(const std::string& name)
 {
     ReleaseFrames();
     if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
-        pictures->GetPic(name, &m_frames);
+        pictures->GetPic(CurrentUIFolder() + name, &m_frames);
     m_index = 0;
 }
 

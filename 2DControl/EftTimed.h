@@ -145,7 +145,8 @@ private:
 class CEftAnimation final : public CEftTimed {
 public:
     // Runs from the start; the frames are those of the named ".an"
-    // animation of the UI pictures (none without a name).
+    // animation of the UI pictures in the current UI folder (none without a
+    // name).
     CEftAnimation(CCtlElement* target, std::uint32_t period, const char* animation, std::uint32_t startTime,
                   std::int32_t repeatLimit);
     ~CEftAnimation() override;

@@ -10,7 +10,11 @@
 #include "2DControl/CtlBase.h"
 #include "System/InputMap.h"
 #include "System/Render2D.h"
+#include "platform/ByteIO.h"
+#include "platform/FileSystem.h"
+#include "platform/Image.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,51 @@ public:
     }
     std::vector<RecordedDraw> draws;
 };
+
+// A picture of one colour.
+inline platform::Image Plain(std::uint32_t w, std::uint32_t h, std::uint32_t colour)
+{
+    platform::Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(std::size_t(w) * h, colour);
+    return img;
+}
+
+// A UI picture folder "datas/ui/<folder>/" for the picture manager: each
+// named picture gets its frames, written as PNG files; the names go into
+// "ani.dat" as given (lower case, with any folder part the lookups use).
+struct TestPicture {
+    std::string name;
+    std::vector<platform::Image> frames;
+};
+inline bool WritePictureFolder(const std::string& folder, const std::vector<TestPicture>& pictures)
+{
+    const std::string dir = "datas/ui/" + folder + "/";
+    std::filesystem::create_directories(dir);
+    ByteWriter pid, ani, ann;
+    std::uint32_t index = 0;
+    bool ok = true;
+    const auto field = [](ByteWriter& w, const std::string& text) {
+        std::vector<std::uint8_t> bytes(260, 0);
+        std::copy(text.begin(), text.end(), bytes.begin());
+        w.WriteBytes(bytes.data(), bytes.size());
+    };
+    for (const TestPicture& picture : pictures) {
+        field(ani, picture.name);
+        ani.WriteU32(std::uint32_t(ann.Size()));
+        ani.WriteU32(std::uint32_t(picture.frames.size()));
+        for (const platform::Image& frame : picture.frames) {
+            const std::string file = "p" + std::to_string(index) + ".png";
+            field(pid, folder + "\\" + file);
+            ok = ok && platform::WriteFileAtomic(dir + file, platform::EncodePng(frame));
+            ann.WriteU32(index++);
+        }
+    }
+    return ok && platform::WriteFileAtomic(dir + "pid.dat", pid.Take()) &&
+           platform::WriteFileAtomic(dir + "ani.dat", ani.Take()) &&
+           platform::WriteFileAtomic(dir + "ann.dat", ann.Take());
+}
 
 inline std::uint32_t Point(int x, int y) { return std::uint32_t(x) | std::uint32_t(y) << 16; }
 
