@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+class CCtlLabel;
+
 class CCtlBase : public CCtlElement, public CCtlInput {
 public:
     // Render flag bits.
@@ -68,6 +70,9 @@ public:
     // The input walk; true when some control took the event. A root (tree
     // level 0) passes it only to its children.
     bool HandleInputTree(const InputEvent& event);
+
+    // The label that shows this control's text (a tooltip's), or null.
+    virtual CCtlLabel* GetTextLabel() { return nullptr; }
 
     bool IsShown() const { return m_shown; }
     bool IsParentDisabled() const { return m_parentDisabled; }

@@ -1,6 +1,7 @@
 #include "2DControl/CtlInput.h"
 
 #include "2DControl/CtlBase.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/InputMap.h"
 #include "System/InputMgrDInput.h"
@@ -43,6 +44,13 @@ bool CCtlInput::SetTip(CCtlBase* tip)
     }
     m_tip = tip;
     return m_tip != nullptr;
+}
+
+void CCtlInput::SetTipText(const std::string& text)
+{
+    if (m_tip)
+        if (CCtlLabel* label = m_tip->GetTextLabel())
+            label->SetText(text);
 }
 
 void CCtlInput::EventPoint(const InputEvent& event, float& x, float& y)

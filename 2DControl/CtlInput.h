@@ -59,6 +59,8 @@ public:
     // kept.
     bool SetTip(CCtlBase* tip);
     CCtlBase* GetTip() const { return m_tip; }
+    // The text of the tooltip's label; nothing without a tooltip.
+    void SetTipText(const std::string& text);
     bool IsTipShown() const { return m_tipShown; }
     float GetTipX() const { return m_tipX; }
     float GetTipY() const { return m_tipY; }
