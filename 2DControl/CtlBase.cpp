@@ -212,6 +212,8 @@ bool CCtlBase::HandleInputTree(const InputEvent& event)
     bool taken = false;
     if (m_treeLevel != 0)
         taken = HandleInput(event);
+    if (!PassesInputToChildren())
+        return taken;
     for (std::size_t i = m_children.size(); i-- > 0;)
         if (i < m_children.size())
             taken |= m_children[i]->HandleInputTree(event);

@@ -77,6 +77,10 @@ public:
     bool IsShown() const { return m_shown; }
     bool IsParentDisabled() const { return m_parentDisabled; }
 
+protected:
+    // False for a control that offers input to its children itself.
+    virtual bool PassesInputToChildren() const { return true; }
+
 private:
     friend class CQelUIMgr;
 
