@@ -82,6 +82,8 @@ protected:
     {
         root.DeleteChildren();
         m_2d.reset();
+        if (fonts)
+            fonts->Shutdown();
         fonts.reset();
         pictures.reset();
         ScreenTest::TearDown();

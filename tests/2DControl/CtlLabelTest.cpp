@@ -58,6 +58,11 @@ protected:
                                                        {"expressions\\s_expression2.an", {Plain(24, 24, 0xFF00CCFF)}}}));
         pictures.LoadPics("expressions\\");
     }
+    void TearDown() override
+    {
+        fonts.Shutdown();
+        TempDirTest::TearDown();
+    }
     void Frame(std::uint32_t ms)
     {
         now += ms;
