@@ -7,6 +7,7 @@
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
 #include "System/ArcFile.h"
+#include "System/LogMgr.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "platform/PathResolver.h"
@@ -227,13 +228,20 @@ TEST_F(CtlButtonTest, TheClickSoundPlaysOnlyForEffectNumbers0To90)
         std::int32_t sound;
         bool plays;
     } const cases[] = {{-1, false}, {0, true}, {90, true}, {91, false}, {-2147483647 - 1, false}};
+    // The sound manager logs a number it has no effect for; a button never
+    // asks it for one.
+    CLogMgr log;
     for (const Case& c : cases) {
         CCtlButton* b = Make(10, 10, "s");
         b->SetSound(c.sound);
         const int before = sound.GetCurrentEffect();
+        const std::int32_t events = log.GetPrimaryTarget()->GetEventCount();
         Send(1, 15, 15);
         Send(4, 15, 15);
         EXPECT_EQ(sound.GetCurrentEffect() != before, c.plays) << c.sound;
+        if (!c.plays) {
+            EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount(), events) << c.sound;
+        }
         root.DeleteChildren();
     }
 }
