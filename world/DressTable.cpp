@@ -5,7 +5,7 @@
 #include "System/PackFile.h"
 
 #include <array>
-#include <cstdio>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -39,25 +39,88 @@ std::int32_t CDressTable::KindOf(std::string_view name)
     return -1;
 }
 
+namespace {
+
+// What sscanf's "%d" and "%s" take as white space.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+const char* SkipSpace(const char* p)
+{
+    while (IsSpace(*p))
+        ++p;
+    return p;
+}
+
+// A signed decimal number the way "%d" reads one, refused when it does not
+// fit 32 bits instead of leaving the value to the C library.
+const char* ReadId(const char* p, std::int32_t& id)
+{
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return nullptr;
+    std::int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > std::int64_t(INT32_MAX) + 1)
+            return nullptr;
+    }
+    value = negative ? -value : value;
+    if (value > INT32_MAX)
+        return nullptr;
+    id = static_cast<std::int32_t>(value);
+    return p;
+}
+
+} // namespace
+
 bool CDressTable::ParseLine(const char* line, std::int32_t& id, DressEntry& entry)
 {
-    char name[100] = {};
-    if (std::sscanf(line, "%d %99s", &id, name) != 2)
+    const char* p = ReadId(SkipSpace(line), id);
+    if (!p)
         return false;
-    entry.modelFile = name;
-    entry.viewName = name;
-    const std::string_view n(name);
-    const std::size_t dot = entry.viewName.find('.');
+    p = SkipSpace(p);
+    const char* end = p;
+    while (*end && !IsSpace(*end))
+        ++end;
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    if (length == 0 || length > kMaxNameLength)
+        return false;
+    const std::string_view n(p, length);
+    entry.modelFile = std::string(n);
+    const std::size_t dot = n.find('.');
     const bool garment = n.find("coat") != n.npos || n.find("pant") != n.npos || n.find("shoes") != n.npos ||
                          n.find("one") != n.npos;
-    if (garment) {
-        if (dot != std::string::npos)
-            entry.viewName.insert(dot, "_");
-    } else if (id >= kFirstAnimatedView && id <= kLastAnimatedView) {
-        entry.viewName = (dot == std::string::npos ? std::string() : entry.viewName.substr(0, dot) + "_") + ".an";
-    }
+    if (garment && dot != n.npos)
+        entry.viewName = std::string(n.substr(0, dot)) + "_" + std::string(n.substr(dot));
+    else if (!garment && id >= kFirstAnimatedView && id <= kLastAnimatedView)
+        entry.viewName = (dot == n.npos ? std::string() : std::string(n.substr(0, dot)) + "_") + ".an";
+    else
+        entry.viewName = entry.modelFile;
     entry.kind = KindOf(n);
     return true;
+}
+
+const DressEntry& CDressTable::Find(std::int32_t id) const
+{
+    static const DressEntry kEmpty;
+    const auto it = m_entries.find(id);
+    return it == m_entries.end() ? kEmpty : it->second;
+}
+
+void CDressTable::LoadFromText(const char* text, std::size_t size)
+{
+    std::vector<char> copy(text, text + size);
+    copy.push_back('\0');
+    CMemReader reader(copy.data(), static_cast<std::uint32_t>(copy.size()));
+    char line[CMemReader::kLineBuffer];
+    while (reader.ReadLine(line)) {
+        std::int32_t id = 0;
+        DressEntry entry;
+        if (ParseLine(line, id, entry))
+            m_entries[id] = std::move(entry);
+    }
 }
 
 bool CDressTable::Load()
@@ -66,18 +129,9 @@ bool CDressTable::Load()
     CPackFile file;
     if (!file.Open("dress.txt"))
         return false;
-    std::vector<char> text(file.GetSize() + 1, '\0');
-    text.resize(file.Read(text.data(), file.GetSize()) + 1);
-    text.back() = '\0';
+    std::vector<char> text(file.GetSize());
+    text.resize(file.Read(text.data(), static_cast<std::uint32_t>(text.size())));
     file.Close();
-
-    CMemReader reader(text.data(), static_cast<std::uint32_t>(text.size()));
-    char line[CMemReader::kLineBuffer];
-    while (reader.ReadLine(line)) {
-        std::int32_t id = 0;
-        DressEntry entry;
-        if (ParseLine(line, id, entry))
-            (*this)[id] = std::move(entry);
-    }
+    LoadFromText(text.data(), text.size());
     return true;
 }

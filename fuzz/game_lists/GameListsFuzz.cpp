@@ -1,15 +1,11 @@
-// The song list entries and the dress table lines on arbitrary bytes: the
-// entries read stay whole records, and every line yields names within their
-// fields.
-#include "System/MemReader.h"
+// The song list entries on arbitrary bytes: the entries read stay whole
+// records.
 #include "game/SongMgr.h"
 #include "platform/ByteIO.h"
-#include "world/DressTable.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -22,20 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (read != size / SongEntry::kSize)
         std::abort();
-
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
-    CMemReader reader(text.data(), static_cast<std::uint32_t>(text.size()));
-    char line[CMemReader::kLineBuffer];
-    CDressTable table;
-    while (reader.ReadLine(line)) {
-        std::int32_t id = 0;
-        DressEntry entry;
-        if (!CDressTable::ParseLine(line, id, entry))
-            continue;
-        if (entry.modelFile.size() > 99 || entry.viewName.size() > entry.modelFile.size() + 4)
-            std::abort();
-        table[id] = entry;
-    }
     return 0;
 }

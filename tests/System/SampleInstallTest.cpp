@@ -132,7 +132,7 @@ TEST_F(SampleInstallTest, DressTableNamesGarmentsThatExist)
     } items[] = {{2001, 2}, {3001, 3}, {12001, 102}, {13001, 103}};
     ASSERT_EQ(table.size(), std::size(items));
     for (const auto& item : items) {
-        const DressEntry& entry = table[item.id];
+        const DressEntry& entry = table.Find(item.id);
         EXPECT_EQ(entry.kind, item.kind) << item.id;
         SetArcFolder("Datas\\Avatar.bin");
         CPackFile mesh;

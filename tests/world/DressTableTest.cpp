@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <string>
 
 using testing_support::WriteFileBytes;
 
@@ -61,52 +63,91 @@ TEST(DressTableLine, ViewNamesAndKinds)
         EXPECT_EQ(entry.kind, c.kind) << c.line;
     }
 
-    for (const char* bad : {"a_man_coat.msh", "100", "", "x 100 a.msh"}) {
+    // The name may follow the number directly, as the C library's "%d %s"
+    // reads it, and the number may carry a sign.
+    {
         std::int32_t id = 0;
         DressEntry entry;
-        EXPECT_FALSE(CDressTable::ParseLine(bad, id, entry)) << bad;
+        ASSERT_TRUE(CDressTable::ParseLine("+42m_man_hair.msh", id, entry));
+        EXPECT_EQ(id, 42);
+        EXPECT_EQ(entry.modelFile, "m_man_hair.msh");
+        ASSERT_TRUE(CDressTable::ParseLine("-2147483648 a.msh", id, entry));
+        EXPECT_EQ(id, INT32_MIN);
+        const std::string longest = std::string(95, 'n') + ".msh";
+        ASSERT_TRUE(CDressTable::ParseLine(("1 " + longest).c_str(), id, entry));
+        EXPECT_EQ(entry.modelFile, longest);
     }
 
-    // A name is read up to 99 characters.
-    std::int32_t id = 0;
-    DressEntry entry;
-    ASSERT_TRUE(CDressTable::ParseLine(("1 " + std::string(120, 'n')).c_str(), id, entry));
-    EXPECT_EQ(entry.modelFile.size(), 99u);
+    const std::string tooLong = "1 " + std::string(96, 'n') + ".msh";
+    const char* const bad[] = {
+        "a_man_coat.msh",
+        "100",
+        "100   \t",
+        "",
+        "x 100 a.msh",
+        "- 5 a.msh",
+        "+ a.msh",
+        // Ids beyond 32 bits are refused, not wrapped or clamped.
+        "2147483648 a_man_coat.msh",
+        "-2147483649 a_man_coat.msh",
+        "99999999999999999999999 a_man_coat.msh",
+        // A name cut to its field would name another file.
+        tooLong.c_str(),
+    };
+    for (const char* line : bad) {
+        std::int32_t id = 0;
+        DressEntry entry;
+        EXPECT_FALSE(CDressTable::ParseLine(line, id, entry)) << line;
+    }
 }
 
-TEST_F(DressTableTest, LoadsTheFileLaterLinesWinUnknownIdsAddEmptyEntries)
+TEST_F(DressTableTest, LoadsTheFileLaterLinesWinUnknownIdsAreNotAdded)
 {
     std::filesystem::create_directories("Datas");
     WriteFileBytes("Datas/dress.txt", "100 a_man_coat.msh\r\n"
                                 "\r\n"
                                 "no number here\r\n"
                                 "200 b_woman_hair.msh\r\n"
+                                "400 " + std::string(120, 'n') + "_man_coat.msh\n"
                                 "100 c_man_pant.msh\n"
                                 "300 d_woman_glass.msh");
     CDressTable table;
     ASSERT_TRUE(table.Load());
     EXPECT_EQ(GetArcFolder(), "Datas.bin");
     ASSERT_EQ(table.size(), 3u);
-    EXPECT_EQ(table[100].modelFile, "c_man_pant.msh");
-    EXPECT_EQ(table[100].viewName, "c_man_pant_.msh");
-    EXPECT_EQ(table[100].kind, 3);
-    EXPECT_EQ(table[200].kind, 101);
-    EXPECT_EQ(table[300].modelFile, "d_woman_glass.msh");
+    EXPECT_EQ(table.Find(100).modelFile, "c_man_pant.msh");
+    EXPECT_EQ(table.Find(100).viewName, "c_man_pant_.msh");
+    EXPECT_EQ(table.Find(100).kind, 3);
+    EXPECT_EQ(table.Find(200).kind, 101);
+    EXPECT_EQ(table.Find(300).modelFile, "d_woman_glass.msh");
+    EXPECT_FALSE(table.Contains(400));
 
-    const DressEntry& unknown = table[4242];
-    EXPECT_TRUE(unknown.modelFile.empty());
-    EXPECT_TRUE(unknown.viewName.empty());
-    EXPECT_EQ(unknown.kind, -1);
-    EXPECT_EQ(table.size(), 4u);
+    // Ids from the server that the table does not hold: one empty entry,
+    // and the table does not grow.
+    for (std::int32_t id : {4242, 0, -1, INT32_MAX}) {
+        const DressEntry& unknown = table.Find(id);
+        EXPECT_TRUE(unknown.modelFile.empty()) << id;
+        EXPECT_TRUE(unknown.viewName.empty()) << id;
+        EXPECT_EQ(unknown.kind, -1) << id;
+    }
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_FALSE(table.Contains(4242));
+
+    // A NUL in the text ends it.
+    CDressTable cut;
+    const char text[] = "1 a_man_face.msh\n\0" "2 b_man_hair.msh\n";
+    cut.LoadFromText(text, sizeof text - 1);
+    EXPECT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut.Find(1).kind, 0);
 }
 
 TEST_F(DressTableTest, MissingFileLeavesTheTableAsItWas)
 {
     CDressTable table;
-    table[5].modelFile = "kept.msh";
+    table.Set(5, {"kept.msh", "kept.msh", 2});
     EXPECT_FALSE(table.Load());
     ASSERT_EQ(table.size(), 1u);
-    EXPECT_EQ(table[5].modelFile, "kept.msh");
+    EXPECT_EQ(table.Find(5).modelFile, "kept.msh");
     // The process's table is one object.
     EXPECT_EQ(&GetDressTable(), &GetDressTable());
 }
