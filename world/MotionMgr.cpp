@@ -164,10 +164,12 @@ std::size_t CMotionMgr::GetMotionCount(int group, int sex) const
 int CMotionMgr::AddDanceMotion(const char* name)
 {
     const std::string file = std::string(name ? name : "").substr(0, kMaxDanceName);
-    // The first character is a placeholder for the sex.
-    const auto named = [&file](char sex) { return sex + (file.empty() ? std::string() : file.substr(1)); };
-    m_menDances.push_back(LoadMotionFile(named('m')));
-    m_womenDances.push_back(LoadMotionFile(named('w')));
+    // The first character is a placeholder for the sex. An empty name has
+    // no placeholder to replace and names no motion, but still takes its
+    // index so that the moves after it keep theirs.
+    const auto load = [&file](char sex) { return file.empty() ? nullptr : LoadMotionFile(sex + file.substr(1)); };
+    m_menDances.push_back(load('m'));
+    m_womenDances.push_back(load('w'));
     return static_cast<int>(m_menDances.size()) - 1;
 }
 

@@ -34,8 +34,10 @@ public:
     std::size_t GetMotionCount(int group, int sex) const;
 
     // Loads the name with its first character made 'm' into the men's list
-    // and made 'w' into the women's; the new index.
+    // and made 'w' into the women's; the new index. An empty name gets an
+    // index without motions.
     int AddDanceMotion(const char* name);
+    // Null for an index that AddDanceMotion has not given out.
     CMotion* GetDanceMotion(int index, int sex) const;
     void ReleaseDanceMotions();
     void ReleaseAll();

@@ -26,7 +26,7 @@ protected:
         std::filesystem::create_directories("Datas/Motion");
         // Some of the library's files; the others are missing.
         for (const char* name : {"mrest0067.mot", "wrest0056.mot", "mrest0004.mot", "mwalk0001.mot",
-                                 "mdance0001.mot", "wdance0001.mot"}) {
+                                 "mdance0001.mot", "wdance0001.mot", "m", "w"}) {
             const auto bytes = skeleton_test::LinearMot(10);
             WriteFileBytes(std::string("Datas/Motion/") + name, std::string(bytes.begin(), bytes.end()));
         }
@@ -51,13 +51,15 @@ TEST_F(MotionMgrTest, GroupsHoldTheBuiltInListsMissingFilesAsEmptyEntries)
 {
     EXPECT_EQ(CMotionMgr::GetInstance(), motions.get());
     EXPECT_EQ(GetArcFolder(), "");
-    const struct {
-        int group, sex;
-        std::size_t count;
-    } sizes[] = {{0, 1, 1}, {0, 0, 1}, {1, 1, 10}, {2, 0, 8}, {3, 1, 3}, {3, 0, 5},
-                 {24, 1, 8}, {25, 0, 8}, {26, 1, 1}, {33, 1, 12}, {33, 0, 12}};
-    for (const auto& s : sizes)
-        EXPECT_EQ(motions->GetMotionCount(s.group, s.sex), s.count) << s.group << "/" << s.sex;
+    // The size of every group, men and women; they differ in group 3 only.
+    const std::size_t men[CMotionMgr::kGroupCount] = {1, 10, 8, 3, 1, 1, 1, 2, 2, 2, 1, 1, 3, 1, 2, 2, 2,
+                                                      1, 1,  2, 1, 1, 1, 1, 8, 8, 1, 1, 1, 1, 2, 1, 1, 12};
+    for (int group = 0; group < CMotionMgr::kGroupCount; ++group) {
+        EXPECT_EQ(motions->GetMotionCount(group, 1), men[group]) << group;
+        EXPECT_EQ(motions->GetMotionCount(group, 0), group == 3 ? 5u : men[group]) << group;
+        // Any non-zero sex is the men's side.
+        EXPECT_EQ(motions->GetMotionCount(group, 7), men[group]) << group;
+    }
 
     EXPECT_NE(motions->GetMotion(0, 0, 1), nullptr);
     EXPECT_NE(motions->GetMotion(0, 0, 0), nullptr);
@@ -73,19 +75,31 @@ TEST_F(MotionMgrTest, GroupsHoldTheBuiltInListsMissingFilesAsEmptyEntries)
     EXPECT_EQ(motions->GetRandomMotion(-1, 1), nullptr);
 }
 
-TEST_F(MotionMgrTest, RandomPicksStayInTheGroup)
+TEST_F(MotionMgrTest, RandomPicksFollowTheCLibraryRand)
 {
     std::srand(7);
     int index = -1;
     EXPECT_EQ(motions->GetRandomMotion(0, 1, &index), motions->GetMotion(0, 0, 1));
     EXPECT_EQ(index, 0);
-    for (int i = 0; i < 50; ++i) {
+
+    // The picks are rand() modulo the group size, one rand() per pick.
+    std::srand(1234);
+    int expected[40];
+    for (int& e : expected)
+        e = std::rand() % 12;
+    std::srand(1234);
+    for (int e : expected) {
         index = -1;
         CMotion* picked = motions->GetRandomMotion(33, 0, &index);
-        ASSERT_GE(index, 0);
-        ASSERT_LT(index, 12);
+        ASSERT_EQ(index, e);
         EXPECT_EQ(picked, motions->GetMotion(33, std::size_t(index), 0));
     }
+    std::srand(99);
+    const int second = (std::rand(), std::rand() % 10);
+    std::srand(99);
+    motions->GetRandomMotion(2, 1);
+    motions->GetRandomMotion(1, 0, &index);
+    EXPECT_EQ(index, second);
 }
 
 TEST_F(MotionMgrTest, DanceMotionsLoadBothSexesAndReleaseTheirReferences)
@@ -103,6 +117,14 @@ TEST_F(MotionMgrTest, DanceMotionsLoadBothSexesAndReleaseTheirReferences)
     EXPECT_EQ(motions->AddDanceMotion("?nothing.mot"), 2);
     EXPECT_EQ(motions->GetDanceMotion(2, 1), nullptr);
     EXPECT_EQ(motions->GetDanceMotion(3, 1), nullptr);
+    EXPECT_EQ(motions->GetDanceMotion(-1, 1), nullptr);
+    // An empty name takes an index but names no file, not even the bare
+    // sex letters.
+    EXPECT_EQ(motions->AddDanceMotion(""), 3);
+    EXPECT_EQ(motions->GetDanceMotion(3, 1), nullptr);
+    EXPECT_EQ(motions->GetDanceMotion(3, 0), nullptr);
+    EXPECT_EQ(motions->AddDanceMotion("?dance0001.mot"), 4);
+    EXPECT_EQ(motions->GetDanceMotion(4, 0), women);
 
     motions->ReleaseDanceMotions();
     EXPECT_FALSE(resources->IsCached("mdance0001.mot"));
