@@ -38,6 +38,7 @@ public:
     void ReturnAll();
 
     void SetTexture(TextureHandle texture) { m_texture = texture; }
+    TextureHandle GetTexture() const { return m_texture; }
     std::size_t GetBillboardCount() const { return m_billboards.size(); }
     const D3DXMATRIX& GetDrawMatrix() const { return m_drawMatrix; }
     static std::size_t GetPoolFree();
