@@ -1,0 +1,377 @@
+// The dressed avatar: parts on the body's own skeleton, the one-piece and
+// star-face rules, body-shape bone scales, skin colours (values without a
+// row are the figure's own textures), the blink cycle at fixed times, the
+// built-in outfits and their skeletons, the head-origin placement and the
+// nodes that follow the figure.
+#include "world/Avatar.h"
+
+#include "System/ArcFile.h"
+#include "System/Hierarchy.h"
+#include "System/Mesh.h"
+#include "System/RenderSysD3D.h"
+#include "System/ResourceMgr.h"
+#include "System/TexController.h"
+#include "System/TextureMgrD3D.h"
+#include "System/Timer.h"
+#include "platform/FileSystem.h"
+#include "platform/Image.h"
+#include "platform/PathResolver.h"
+#include "tests/support/TestSupport.h"
+#include "tools/modelgen/ModelWriter.h"
+#include "world/DressTable.h"
+#include "world/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kMan = 1, kWoman = 0;
+
+void Put(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    ASSERT_TRUE(platform::WriteFileAtomic(path, bytes));
+}
+
+class AvatarTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        platform::ClearPathCache();
+        std::filesystem::create_directories("Datas/Avatar");
+        const auto bones = modelgen::SampleBones();
+        for (const char* name : {"male.hrc", "female.hrc", "manbone.hrc", "womanbone.hrc"})
+            Put(std::string("Datas/Avatar/") + name, modelgen::WriteHrc(bones));
+        // A skeleton without the shape bones or "Bip01".
+        Put("Datas/Avatar/bare.hrc", modelgen::WriteHrc({{"Root", -1, 0, 0, 0}}));
+        platform::Image img;
+        img.width = img.height = 2;
+        img.pixels.assign(4, 0xFFFFFFFF);
+        for (const char* name :
+             {"900001_man_face.dds", "M_Blink_0_0.dds", "M_Blink_0_1.dds", "M_Basic_face_2.dds", "M_Basic_Coat_2.dds",
+              "M_Basic_Pants_2.dds", "M_Blink_2_0.dds", "M_Blink_2_1.dds", "900007_woman_face.dds",
+              "W_Blink_0_0.dds", "W_Blink_0_1.dds"})
+            Put(std::string("Datas/Avatar/") + name, platform::EncodePng(img));
+
+        table = GetDressTable();
+        // Items: id, file, texture of its one material.
+        const struct {
+            std::int32_t id;
+            const char* file;
+            const char* texture;
+        } items[] = {
+            {101, "m_man_face.msh", "900001_man_face.dds"}, {102, "m_man_hair.msh", "hair.dds"},
+            {103, "m_man_coat.msh", "M_BASIC_coat.dds"},    {104, "m_man_pant.msh", "M_Basic_Pants.dds"},
+            {105, "m_man_shoes.msh", "shoes.dds"},          {106, "m_man_expression.msh", "e.dds"},
+            {107, "m_man_glass.msh", "g.dds"},              {108, "m_man_chibang.msh", "w.dds"},
+            {150, "m_man_one.msh", "one.dds"},              {151, "m_man_starface.msh", "star.dds"},
+            {250, "w_woman_one.msh", "one.dds"},            {203, "w_woman_pant.msh", "W_Basic_Pants.dds"},
+            {45000, "m_man_hand.msh", "hand.dds"},          {960, "o_man_coat.msh", "c.dds"},
+            {959, "o_man_hair.msh", "h.dds"},               {961, "o_man_hand.msh", "h.dds"},
+            {962, "o_man_shoes.msh", "s.dds"},
+        };
+        for (const auto& item : items) {
+            Put(std::string("Datas/Avatar/") + item.file,
+                modelgen::WriteBoxMsh({{modelgen::kSpine, 0, 0, 0, 2, 2, 2}}, item.texture, 0));
+            DressEntry entry;
+            entry.modelFile = item.file;
+            entry.viewName = item.file;
+            entry.kind = CDressTable::KindOf(item.file);
+            GetDressTable().Set(item.id, entry);
+        }
+        resources = std::make_unique<CResourceMgr>();
+        textures = std::make_unique<CTextureMgrD3D>(nullptr);
+        clock = std::make_unique<testing_support::FakeClock>(1000);
+        timer = std::make_unique<CFrameTimer>();
+        SetArcFolder("Datas\\Avatar.bin");
+    }
+    void TearDown() override
+    {
+        timer.reset();
+        clock.reset();
+        textures.reset();
+        resources.reset();
+        GetDressTable() = table;
+        ClearArcFolder();
+        TempDirTest::TearDown();
+    }
+    std::unique_ptr<CAvatar> Make(const char* skeleton = "male.hrc")
+    {
+        CHierarchy* h = resources->LoadHierarchy(skeleton);
+        EXPECT_NE(h, nullptr);
+        std::unique_ptr<CAvatar> avatar(NewAvatar(h));
+        ReleaseResource(h);
+        return avatar;
+    }
+    void At(std::uint32_t ms)
+    {
+        clock->Set(ms);
+        timer->Update();
+    }
+    // The texture a part's material i is swapped to, 0 when none.
+    static TextureHandle Swapped(const CModelInstance* part, std::uint32_t material = 0)
+    {
+        for (const auto& c : part->GetControllers())
+            if (c->GetKind() == 0 && c->GetMaterial() == part->GetMesh()->GetMaterial(material))
+                return static_cast<const CTexSwapController*>(c.get())->m_texture;
+        return 0;
+    }
+
+    CDressTable table;
+    std::unique_ptr<CResourceMgr> resources;
+    std::unique_ptr<CTextureMgrD3D> textures;
+    std::unique_ptr<testing_support::FakeClock> clock;
+    std::unique_ptr<CFrameTimer> timer;
+};
+
+} // namespace
+
+TEST_F(AvatarTest, PartsShareTheBodysSkeletonAndFollowTheSlotRules)
+{
+    auto avatar = Make();
+    const std::int32_t worn[CAvatar::kSlotCount] = {101, 102, 103, 104, 45000, 105, 106, 107, 108, kNoItem, kNoItem};
+    avatar->DressParts(worn, kMan);
+    for (int slot = 0; slot <= 8; ++slot) {
+        const CModelInstance* part = avatar->GetPart(slot);
+        ASSERT_NE(part, nullptr) << slot;
+        EXPECT_EQ(part->GetSkeleton(), avatar->GetSkeleton()) << slot;
+        const bool bothFaces = slot == 1 || slot == 2 || slot == 3 || slot == 8;
+        EXPECT_EQ(part->m_cull == kCullNone, bothFaces) << slot;
+    }
+    EXPECT_EQ(avatar->GetPart(9), nullptr);
+    EXPECT_EQ(avatar->GetPart(11), nullptr);
+    // Item 45000 scrolls its first subset's texture vertically.
+    const auto& controllers = avatar->GetPart(4)->GetControllers();
+    ASSERT_EQ(controllers.size(), 1u);
+    ASSERT_EQ(controllers[0]->GetKind(), 1u);
+    EXPECT_EQ(static_cast<const CTexScrollController*>(controllers[0].get())->m_vSpeed, 2.0f);
+    EXPECT_TRUE(avatar->GetPart(2)->GetControllers().empty());
+
+    // A part's vertex follows the bone it is bound to.
+    SBone* spine = avatar->GetSkeleton()->FindBone("Bip01_Spine");
+    ASSERT_NE(spine, nullptr);
+    D3DXMATRIX moved;
+    D3DXMatrixTranslation(&moved, 7, 0, 0);
+    avatar->GetSkeleton()->UpdateWorld(moved);
+    EXPECT_FLOAT_EQ(avatar->GetPart(2)->GetSkeleton()->FindBone("Bip01_Spine")->world(3, 0), 7.0f);
+
+    const struct {
+        const char* what;
+        int sex;
+        std::int32_t worn[CAvatar::kSlotCount];
+        bool empty[CAvatar::kSlotCount];
+    } rules[] = {
+        {"a man's one-piece drops his pants", kMan,
+         {101, kNoItem, 150, 104, kNoItem, kNoItem, 106, 107, kNoItem, kNoItem, kNoItem},
+         {false, true, false, true, true, true, false, false, true, true, true}},
+        {"a woman keeps her pants under a man's one-piece", kWoman,
+         {kNoItem, kNoItem, 150, 203, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem},
+         {true, true, false, false, true, true, true, true, true, true, true}},
+        {"a woman's one-piece drops her pants", kWoman,
+         {kNoItem, kNoItem, kNoItem, 203, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, 250},
+         {true, true, true, true, true, true, true, true, true, true, false}},
+        {"a star face drops face, expression and glasses after all parts", kMan,
+         {101, 151, kNoItem, kNoItem, kNoItem, kNoItem, 106, 107, kNoItem, kNoItem, kNoItem},
+         {true, false, true, true, true, true, true, true, true, true, true}},
+    };
+    for (const auto& r : rules) {
+        auto a = Make();
+        a->DressParts(r.worn, r.sex);
+        for (int slot = 0; slot < CAvatar::kSlotCount; ++slot)
+            EXPECT_EQ(a->GetPart(slot) == nullptr, r.empty[slot]) << r.what << " slot " << slot;
+    }
+
+    // Item 0 has no model and empties a slot; an unknown item does too.
+    avatar->ChangePart(1, 0, false);
+    avatar->ChangePart(2, 987654, false);
+    EXPECT_EQ(avatar->GetPart(1), nullptr);
+    EXPECT_EQ(avatar->GetPart(2), nullptr);
+}
+
+TEST_F(AvatarTest, BodyShapeScalesTheThicknessOfItsBones)
+{
+    EXPECT_FLOAT_EQ(CAvatar::BodyShapeFactor(110, kMan), 1.0f);
+    EXPECT_FLOAT_EQ(CAvatar::BodyShapeFactor(90, kWoman), 1.0f);
+    EXPECT_FLOAT_EQ(CAvatar::BodyShapeFactor(55, kMan), 0.5f);
+
+    auto avatar = Make();
+    CHierarchy* s = avatar->GetSkeleton();
+    const auto scale = [s](const char* bone) { return s->FindBone(bone)->shapeScale; };
+    avatar->SetBodyShape(1.0f, 2.0f);
+    EXPECT_FLOAT_EQ(scale("Bip01_Head").y, 1.2725275f);
+    EXPECT_EQ(scale("Bip01_Head").x, 1.0f);
+    EXPECT_EQ(scale("Bip01_Head").z, 1.0f);
+    for (const char* a : {"Bip01_Pelvis", "Bip01_Neck", "Bip01_R_Calf", "Bip01_L_UpperArm"}) {
+        EXPECT_EQ(scale(a).x, 1.0f) << a;
+        EXPECT_FLOAT_EQ(scale(a).y, 2.9128205f) << a;
+        EXPECT_FLOAT_EQ(scale(a).z, 2.9128205f) << a;
+    }
+    for (const char* b : {"Bip01_Spine1", "Bip01_L_Hand", "Bip01_R_Forearm"})
+        EXPECT_EQ(scale(b), D3DXVECTOR3(1, 2, 2)) << b;
+    EXPECT_EQ(scale("Bip01_L_Finger0"), D3DXVECTOR3(1, 1, 1));
+    EXPECT_EQ(scale("Bip01"), D3DXVECTOR3(1, 1, 1));
+    avatar->SetBodyShape(1.0f, 1.0f);
+    for (const char* bone : {"Bip01_Head", "Bip01_Pelvis", "Bip01_Spine1"})
+        EXPECT_EQ(scale(bone), D3DXVECTOR3(1, 1, 1)) << bone;
+    // A skeleton without the bones is left alone.
+    auto bare = Make("bare.hrc");
+    bare->SetBodyShape(1.0f, 0.0f);
+    EXPECT_EQ(bare->GetSkeleton()->GetBone(0).shapeScale, D3DXVECTOR3(1, 1, 1));
+}
+
+TEST_F(AvatarTest, SkinColoursRetextureTheBasicSkinAndOthersKeepTheirOwn)
+{
+    auto avatar = Make();
+    const std::int32_t worn[CAvatar::kSlotCount] = {101, 102, 103, 104, kNoItem, kNoItem,
+                                                    kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
+    avatar->DressParts(worn, kMan);
+    avatar->SetSkinColour(2, kMan);
+    ASSERT_EQ(avatar->GetSkinTextures().size(), 3u);
+    EXPECT_EQ(textures->GetRefCount("M_Basic_Coat_2.dds"), 1);
+    // Names compare without case; a texture that is not a basic skin stays.
+    EXPECT_EQ(Swapped(avatar->GetPart(0)), avatar->GetSkinTextures()[0]);
+    EXPECT_EQ(Swapped(avatar->GetPart(2)), avatar->GetSkinTextures()[1]);
+    EXPECT_EQ(Swapped(avatar->GetPart(3)), avatar->GetSkinTextures()[2]);
+    EXPECT_EQ(Swapped(avatar->GetPart(1)), 0u);
+    EXPECT_NE(avatar->GetSkinTextures()[1], 0u);
+
+    avatar->SetSkinColour(0, kMan);
+    EXPECT_TRUE(avatar->GetSkinTextures().empty());
+    EXPECT_EQ(textures->GetRefCount("M_Basic_Coat_2.dds"), -1); // gone
+    EXPECT_EQ(Swapped(avatar->GetPart(2)), 0u);
+
+    // Values beyond the table are the figure's own skin, for the textures
+    // and for the blink cycle alike (the face mesh holds one reference of
+    // its own to the open-eyes face).
+    for (int skin : {5, 7, 255, -1}) {
+        avatar->SetSkinColour(skin, kMan);
+        EXPECT_TRUE(avatar->GetSkinTextures().empty()) << skin;
+        EXPECT_EQ(Swapped(avatar->GetPart(2)), 0u) << skin;
+        avatar->StartBlink(skin, kMan);
+        EXPECT_EQ(textures->GetRefCount("900001_man_face.dds"), 3) << skin;
+        EXPECT_EQ(textures->GetRefCount("M_Blink_0_1.dds"), 1) << skin;
+    }
+    avatar->StartBlink(2, kMan);
+    EXPECT_EQ(textures->GetRefCount("900001_man_face.dds"), 1);
+    EXPECT_EQ(textures->GetRefCount("M_Basic_face_2.dds"), 2);
+    EXPECT_EQ(textures->GetRefCount("M_Blink_2_0.dds"), 1);
+    avatar->ReleaseParts();
+    EXPECT_EQ(textures->GetRefCount("M_Basic_face_2.dds"), -1);
+    EXPECT_EQ(avatar->GetPart(0), nullptr);
+}
+
+TEST_F(AvatarTest, BlinksAtFixedTimes)
+{
+    auto avatar = Make("female.hrc");
+    const std::int32_t worn[CAvatar::kSlotCount] = {101, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem,
+                                                    kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
+    avatar->DressParts(worn, kWoman);
+    avatar->StartBlink(0, kWoman);
+    const std::vector<TextureHandle> faces = avatar->GetBlinkTextures();
+    ASSERT_EQ(faces.size(), 4u);
+    EXPECT_EQ(faces[0], faces[3]);
+    EXPECT_NE(faces[0], faces[1]);
+    EXPECT_NE(faces[1], faces[2]);
+    EXPECT_EQ(textures->GetRefCount("900007_woman_face.dds"), 2);
+
+    GlobalRandom().seed(5489u);
+    boost::random::mt11213b copy(5489u);
+    const std::uint32_t wait = (copy() / 2) % 1000 + 3000;
+    const struct {
+        std::uint32_t at;
+        std::uint32_t index;
+        int face; // -1: not yet changed
+    } steps[] = {
+        {5000, 0, -1}, // 4000 ms before the first step
+        {5001, 1, 0},  {6001, 1, 0}, {6002, 2, 1}, {6102, 2, 1},
+        {6103, 3, 2},  {6154, 0, 3},
+    };
+    for (const auto& s : steps) {
+        At(s.at);
+        avatar->Update();
+        EXPECT_EQ(avatar->GetBlinkIndex(), s.index) << s.at;
+        EXPECT_EQ(Swapped(avatar->GetPart(0)), s.face < 0 ? 0u : faces[std::size_t(s.face)]) << s.at;
+    }
+    EXPECT_EQ(avatar->GetBlinkIntervals()[0], wait);
+    At(6154 + wait);
+    avatar->Update();
+    EXPECT_EQ(avatar->GetBlinkIndex(), 0u);
+    At(6155 + wait);
+    avatar->Update();
+    EXPECT_EQ(avatar->GetBlinkIndex(), 1u);
+}
+
+TEST_F(AvatarTest, OutfitsAndTheirSkeletons)
+{
+    auto avatar = Make();
+    avatar->WearOutfit(0, kMan);
+    EXPECT_EQ(GetArcFolder(), "Datas\\avatar.bin");
+    for (int slot = 0; slot < CAvatar::kSlotCount; ++slot)
+        EXPECT_EQ(avatar->GetPart(slot) != nullptr, slot == 1 || slot == 2 || slot == 4 || slot == 5) << slot;
+    avatar->WearOutfit(6, kMan);
+    avatar->WearOutfit(-1, kMan);
+    EXPECT_NE(avatar->GetPart(2), nullptr);
+    avatar->WearOutfit(5, kMan);
+    for (int slot = 0; slot < CAvatar::kSlotCount; ++slot)
+        EXPECT_EQ(avatar->GetPart(slot), nullptr) << slot;
+    EXPECT_EQ(CAvatar::GetOutfitCount(0), 6);
+
+    const struct {
+        int pose, sex;
+        const char* skeleton;
+    } skeletons[] = {
+        {0, kMan, "male.hrc"},      {1, kMan, "manbone.hrc"},       {2, kWoman, "womanbone.hrc"},
+        {3, kWoman, "female.hrc"},  {4, kMan, "manbone.hrc"},       {5, kMan, "male.hrc"},
+        {5, kWoman, "female.hrc"},  {6, kWoman, "female.hrc"},      {127, kMan, "male.hrc"},
+        {-1, kMan, "male.hrc"},
+    };
+    for (const auto& s : skeletons)
+        EXPECT_STREQ(OutfitSkeletonName(s.pose, s.sex), s.skeleton) << s.pose << "/" << s.sex;
+
+    SetArcFolder("Datas\\Avatar.bin");
+    std::unique_ptr<CAvatar> dressed(NewOutfitAvatar(0, kMan));
+    ASSERT_NE(dressed, nullptr);
+    EXPECT_NE(dressed->GetPart(2), nullptr);
+    for (int pose : {5, 6, 127}) {
+        SetArcFolder("Datas\\Avatar.bin");
+        std::unique_ptr<CAvatar> plain(NewOutfitAvatar(pose, kWoman));
+        ASSERT_NE(plain, nullptr) << pose;
+        for (int slot = 0; slot < CAvatar::kSlotCount; ++slot)
+            EXPECT_EQ(plain->GetPart(slot), nullptr) << pose;
+    }
+}
+
+TEST_F(AvatarTest, PlacedByItsHeadAndCarryingAttachedNodes)
+{
+    auto avatar = Make();
+    avatar->SetPosition(100, 0, 100);
+    const SBone* head = avatar->GetSkeleton()->FindBone("Bip01_Head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_NEAR(head->world(3, 0), 0.0f, 1e-4f);
+    EXPECT_NEAR(head->world(3, 1), 0.0f, 1e-4f);
+    EXPECT_NEAR(head->world(3, 2), 0.0f, 1e-4f);
+    EXPECT_EQ(avatar->m_dirty, 0);
+
+    auto follower = std::make_unique<CSceneNode>();
+    follower->m_baseOffset = {1, 0, 2};
+    follower->SetObjectPositionXYZ(0, 5, 0);
+    avatar->AttachChild(follower.get());
+    EXPECT_EQ(follower->GetParent(), avatar.get());
+    EXPECT_TRUE(follower->m_ignoreParent);
+    avatar->SetObjectPositionXYZ(10, 3, 20);
+    avatar->UpdateTransform(false);
+    EXPECT_EQ(follower->m_localPosition, D3DXVECTOR3(11, 5, 22));
+    // The node stays its owner's.
+    avatar.reset();
+    EXPECT_EQ(follower->GetParent(), nullptr);
+
+    auto bare = Make("bare.hrc");
+    CSceneNode loose;
+    bare->AttachChild(&loose);
+    EXPECT_EQ(loose.GetParent(), nullptr);
+}
