@@ -187,7 +187,7 @@ void CAvatar::SetBaseItems(const std::int32_t (&baseLook)[kBaseSlotCount], int s
         m_baseItems[i] = baseLook[i] != kNoItem ? baseLook[i] : (sex ? kMenBaseItems : kWomenBaseItems)[i];
 }
 
-float CAvatar::BodyShapeFactor(std::uint32_t bodyShape, int sex)
+float CAvatar::BodyShapeFactor(std::int32_t bodyShape, int sex)
 {
     return static_cast<float>(bodyShape) * (sex ? 0.009090909f : 0.011111111f);
 }
@@ -396,6 +396,29 @@ void CAvatar::ReleaseParts()
     ReleaseBlinkTextures();
     for (auto& part : m_parts)
         part.reset();
+}
+
+CAvatar* CreateAvatar(const SAvatarLook& look)
+{
+    CResourceMgr* resources = CResourceMgr::GetInstance();
+    CHierarchy* skeleton = resources ? resources->LoadHierarchy(look.sex ? "male.hrc" : "female.hrc") : nullptr;
+    if (!skeleton)
+        return nullptr;
+    CAvatar* avatar = NewAvatar(skeleton);
+    ReleaseResource(skeleton);
+    RedressAvatar(look, avatar);
+    return avatar;
+}
+
+void RedressAvatar(const SAvatarLook& look, CAvatar* avatar)
+{
+    if (!avatar)
+        return;
+    avatar->SetBaseItems(look.baseLook, look.sex);
+    avatar->DressParts(look.wornItems, look.sex);
+    avatar->SetBodyShape(1.0f, CAvatar::BodyShapeFactor(look.bodyShape, look.sex));
+    avatar->SetSkinColour(look.skinColour, look.sex);
+    avatar->StartBlink(look.skinColour, look.sex);
 }
 
 const char* OutfitSkeletonName(int pose, int sex)

@@ -24,6 +24,16 @@ class CMesh;
 
 inline constexpr std::int32_t kNoItem = 0x7FFFFFFF;
 
+// What of a player's record makes the figure.
+struct SAvatarLook {
+    std::uint8_t sex = 0; // non-zero: a man
+    std::uint8_t skinColour = 0;
+    std::int32_t bodyShape = 0;
+    std::int32_t baseLook[6] = {kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
+    std::int32_t wornItems[11] = {kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem,
+                                  kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
+};
+
 class CAvatar : public CModelNode, public CRenderState {
 public:
     static constexpr int kSlotCount = 11;
@@ -57,7 +67,7 @@ public:
     void SetBodyShape(float ignored, float factor);
     // The factor of a player's body-shape value: 110 for a man and 90 for a
     // woman are neutral.
-    static float BodyShapeFactor(std::uint32_t bodyShape, int sex);
+    static float BodyShapeFactor(std::int32_t bodyShape, int sex);
 
     void SetSkinColour(int skin, int sex);
     void ReleaseSkinTextures();
@@ -105,6 +115,12 @@ private:
 };
 
 CAvatar* NewAvatar(CHierarchy* skeleton);
+// A dressed figure on the sex's plain skeleton; null when that skeleton
+// cannot be loaded. The caller sets the archive folder of the figures first.
+CAvatar* CreateAvatar(const SAvatarLook& look);
+// Dresses the figure again from the look; it keeps its skeleton, and a slot
+// the look leaves without an item keeps its part.
+void RedressAvatar(const SAvatarLook& look, CAvatar* avatar);
 
 // The skeleton file of a room pose or outfit: poses 0 to 4 have their own,
 // any other value the plain figure's.

@@ -375,3 +375,54 @@ TEST_F(AvatarTest, PlacedByItsHeadAndCarryingAttachedNodes)
     bare->AttachChild(&loose);
     EXPECT_EQ(loose.GetParent(), nullptr);
 }
+
+TEST_F(AvatarTest, CreatedFromALookAndDressedAgain)
+{
+    SAvatarLook look;
+    look.sex = kMan;
+    look.skinColour = 2;
+    look.bodyShape = 220;
+    look.baseLook[1] = 12345;
+    look.wornItems[0] = 101;
+    look.wornItems[2] = 103;
+    look.wornItems[3] = 104;
+    At(2500);
+    std::unique_ptr<CAvatar> avatar(CreateAvatar(look));
+    ASSERT_NE(avatar, nullptr);
+    const std::array<std::int32_t, 6> base = {900001, 12345, 900003, 900004, 900005, 900006};
+    EXPECT_EQ(avatar->GetBaseItems(), base);
+    EXPECT_NE(avatar->GetPart(2), nullptr);
+    EXPECT_EQ(avatar->GetPart(1), nullptr);
+    EXPECT_EQ(Swapped(avatar->GetPart(2)), avatar->GetSkinTextures().at(1));
+    EXPECT_FLOAT_EQ(avatar->GetSkeleton()->FindBone("Bip01_Spine1")->shapeScale.y, 2.0f);
+    EXPECT_EQ(textures->GetRefCount("M_Blink_2_1.dds"), 1);
+    // The blink cycle counts from the moment the figure was made.
+    At(6500);
+    avatar->Update();
+    EXPECT_EQ(avatar->GetBlinkIndex(), 0u);
+    At(6501);
+    avatar->Update();
+    EXPECT_EQ(avatar->GetBlinkIndex(), 1u);
+
+    // Dressed again: the skeleton stays, a slot without an item keeps its
+    // part, a woman's defaults fill her base items.
+    CHierarchy* skeleton = avatar->GetSkeleton();
+    SAvatarLook again;
+    again.sex = kWoman;
+    again.skinColour = 9;
+    again.wornItems[2] = 0;
+    RedressAvatar(again, avatar.get());
+    EXPECT_EQ(avatar->GetSkeleton(), skeleton);
+    EXPECT_EQ(avatar->GetBaseItems()[0], 900007);
+    EXPECT_EQ(avatar->GetPart(2), nullptr);
+    EXPECT_NE(avatar->GetPart(3), nullptr);
+    EXPECT_TRUE(avatar->GetSkinTextures().empty());
+    EXPECT_EQ(textures->GetRefCount("M_Blink_2_1.dds"), -1);
+    EXPECT_EQ(textures->GetRefCount("W_Blink_0_1.dds"), 1);
+    EXPECT_FLOAT_EQ(avatar->GetSkeleton()->FindBone("Bip01_Spine1")->shapeScale.y, 0.0f);
+
+    // Without its skeleton file no figure is made.
+    std::filesystem::remove("Datas/Avatar/female.hrc");
+    platform::ClearPathCache();
+    EXPECT_EQ(CreateAvatar(again), nullptr);
+}
