@@ -4,7 +4,9 @@
 #include "System/Motion.h"
 #include "System/ResourceMgr.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <iterator>
 #include <string>
 
@@ -177,6 +179,16 @@ CMotion* CMotionMgr::GetDanceMotion(int index, int sex) const
 {
     const Group& list = sex ? m_menDances : m_womenDances;
     return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[index] : nullptr;
+}
+
+std::vector<std::string> CMotionMgr::GroupFileNames()
+{
+    std::vector<std::string> names;
+    for (const auto& list : {std::span<const char* const>(kMenMotions), std::span<const char* const>(kWomenMotions)})
+        for (const char* name : list)
+            if (name[0] != '~' && std::find(names.begin(), names.end(), name) == names.end())
+                names.emplace_back(name);
+    return names;
 }
 
 void CMotionMgr::Release(Group& list)

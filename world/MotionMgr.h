@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CMotion;
@@ -39,6 +40,8 @@ public:
     int AddDanceMotion(const char* name);
     // Null for an index that AddDanceMotion has not given out.
     CMotion* GetDanceMotion(int index, int sex) const;
+    // Every file the built-in groups name, men's first, each once.
+    static std::vector<std::string> GroupFileNames();
     void ReleaseDanceMotions();
     void ReleaseAll();
 

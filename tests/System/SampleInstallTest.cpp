@@ -1,8 +1,8 @@
 // The sample installation as the client reads it: the archive opens with the
 // installation's constants, and what later screens load from it is there and
 // makes sense (cameras that look at the figure, a figure that animates, the
-// garments the dress table names, the motion library's common motions, the
-// songs of the song list).
+// items the dress table names, both figures dressed in every skin colour and
+// outfit, every motion of the motion library, the songs of the song list).
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
@@ -13,6 +13,8 @@
 #include "System/Timer.h"
 #include "platform/InstallConfig.h"
 #include "game/SongMgr.h"
+#include "System/TextureMgrD3D.h"
+#include "world/Avatar.h"
 #include "world/DressTable.h"
 #include "world/MotionMgr.h"
 #include "tests/System/FigureBoneNames.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 
 using testing_support::BuiltProgram;
 using testing_support::ReadFileBytes;
@@ -123,20 +127,57 @@ TEST_F(SampleInstallTest, FigureSkeletonAndDancesLoad)
     EXPECT_GT(body.GetSize(), 0u);
 }
 
-TEST_F(SampleInstallTest, DressTableNamesGarmentsThatExist)
+TEST_F(SampleInstallTest, DressTableNamesItemsOfEverySlotKindThatExist)
 {
     CDressTable table;
     ASSERT_TRUE(table.Load());
     const struct {
         std::int32_t id, kind;
-    } items[] = {{2001, 2}, {3001, 3}, {12001, 102}, {13001, 103}};
-    ASSERT_EQ(table.size(), std::size(items));
+    } items[] = {{900001, 0},  {900002, 1},  {900003, 2},  {900004, 3},  {900005, 4},  {900006, 5},
+                 {900007, 100}, {900012, 105}, {1001, 1},  {2001, 2},     {3001, 3},    {4001, 4},
+                 {5001, 5},    {7001, 7},    {8001, 50},   {8101, 51},   {11001, 101}, {12001, 102},
+                 {13001, 103}, {17001, 107}, {18001, 150}, {18101, 151}};
     for (const auto& item : items) {
         const DressEntry& entry = table.Find(item.id);
         EXPECT_EQ(entry.kind, item.kind) << item.id;
         SetArcFolder("Datas\\Avatar.bin");
         CPackFile mesh;
         EXPECT_TRUE(mesh.Open(entry.modelFile)) << entry.modelFile;
+    }
+}
+
+TEST_F(SampleInstallTest, BothFiguresDressWithSkinAndBlinkTextures)
+{
+    CResourceMgr resources;
+    CTextureMgrD3D textures(nullptr);
+    ASSERT_TRUE(GetDressTable().Load());
+    for (int sex : {1, 0}) {
+        for (std::uint8_t skin = 0; skin < 5; ++skin) {
+            SAvatarLook look;
+            look.sex = static_cast<std::uint8_t>(sex);
+            look.skinColour = skin;
+            look.bodyShape = sex ? 110 : 90;
+            for (int slot = 0; slot < 6; ++slot)
+                look.wornItems[slot] = (sex ? 900001 : 900007) + slot;
+            look.wornItems[7] = sex ? 7001 : 17001;
+            SetArcFolder("Datas\\Avatar.bin");
+            std::unique_ptr<CAvatar> avatar(CreateAvatar(look));
+            ASSERT_NE(avatar, nullptr) << sex;
+            for (int slot : {0, 1, 2, 3, 4, 5, 7})
+                EXPECT_NE(avatar->GetPart(slot), nullptr) << sex << " slot " << slot;
+            EXPECT_EQ(avatar->GetSkinTextures().size(), skin ? (sex ? 3u : 5u) : 0u);
+            for (TextureHandle h : avatar->GetSkinTextures())
+                EXPECT_NE(h, 0u) << sex << " skin " << int(skin);
+            ASSERT_EQ(avatar->GetBlinkTextures().size(), 4u);
+            for (TextureHandle h : avatar->GetBlinkTextures())
+                EXPECT_NE(h, 0u) << sex << " skin " << int(skin);
+        }
+        for (int outfit = 0; outfit < CAvatar::kOutfitCount; ++outfit) {
+            SetArcFolder("Datas\\Avatar.bin");
+            std::unique_ptr<CAvatar> dressed(NewOutfitAvatar(outfit, sex));
+            ASSERT_NE(dressed, nullptr) << outfit;
+            EXPECT_EQ(dressed->GetPart(2) != nullptr, outfit != 5) << sex << " outfit " << outfit;
+        }
     }
 }
 
@@ -158,13 +199,25 @@ TEST_F(SampleInstallTest, SongListNamesTheSongsOfTheMusicFolder)
     }
 }
 
-TEST_F(SampleInstallTest, MotionLibraryFindsTheRestWinAndWalk)
+TEST_F(SampleInstallTest, MotionLibraryFindsEveryGroupAndThreeDances)
 {
     CResourceMgr resources;
     CMotionMgr motions;
     motions.Load();
     for (int sex : {0, 1})
-        for (int group : {0, 5, 6})
-            EXPECT_NE(motions.GetMotion(group, 0, sex), nullptr) << group << "/" << sex;
+        for (int group = 0; group < CMotionMgr::kGroupCount; ++group)
+            for (std::size_t i = 0; i < motions.GetMotionCount(group, sex); ++i)
+                EXPECT_NE(motions.GetMotion(group, i, sex), nullptr) << group << "/" << i << "/" << sex;
+    SetArcFolder("Datas\\Motion.bin");
+    float lengths[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const int index = motions.AddDanceMotion(("?dance000" + std::to_string(i + 1) + ".mot").c_str());
+        ASSERT_NE(motions.GetDanceMotion(index, 1), nullptr) << i;
+        ASSERT_NE(motions.GetDanceMotion(index, 0), nullptr) << i;
+        lengths[i] = motions.GetDanceMotion(index, 1)->GetLength();
+    }
+    // Three tempos.
+    EXPECT_GT(lengths[0], lengths[1]);
+    EXPECT_GT(lengths[1], lengths[2]);
     motions.ReleaseAll();
 }
