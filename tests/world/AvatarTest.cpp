@@ -8,6 +8,7 @@
 #include "System/ArcFile.h"
 #include "System/Hierarchy.h"
 #include "System/Mesh.h"
+#include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
 #include "System/TexController.h"
@@ -425,4 +426,27 @@ TEST_F(AvatarTest, CreatedFromALookAndDressedAgain)
     std::filesystem::remove("Datas/Avatar/female.hrc");
     platform::ClearPathCache();
     EXPECT_EQ(CreateAvatar(again), nullptr);
+}
+
+TEST_F(AvatarTest, PartsAreQueuedWithTheHairLast)
+{
+    CRenderQueue queue;
+    auto avatar = Make();
+    CMesh* mesh = resources->LoadMesh("m_man_coat.msh");
+    ASSERT_NE(mesh, nullptr);
+    for (int slot = 0; slot < CAvatar::kSlotCount; ++slot)
+        if (slot != 6)
+            avatar->SetPart(slot, mesh, false);
+    ReleaseResource(mesh);
+    avatar->Submit();
+    std::vector<const CRenderState*> expected;
+    for (int slot : {0, 2, 3, 4, 5, 7, 8, 9, 10, 1})
+        expected.push_back(avatar->GetPart(slot));
+    const auto& queued = queue.GetBucket(0);
+    EXPECT_EQ(std::vector<const CRenderState*>(queued.begin(), queued.end()), expected);
+
+    CRenderQueue hidden;
+    avatar->m_visible = false;
+    avatar->Submit();
+    EXPECT_TRUE(hidden.GetBucket(0).empty());
 }
