@@ -15,6 +15,7 @@
 #include "game/SongMgr.h"
 #include "System/TextureMgrD3D.h"
 #include "world/Avatar.h"
+#include "world/DanceScript.h"
 #include "world/DressTable.h"
 #include "world/MotionMgr.h"
 #include "tests/System/FigureBoneNames.h"
@@ -219,5 +220,26 @@ TEST_F(SampleInstallTest, MotionLibraryFindsEveryGroupAndThreeDances)
     // Three tempos.
     EXPECT_GT(lengths[0], lengths[1]);
     EXPECT_GT(lengths[1], lengths[2]);
+    motions.ReleaseDanceMotions();
+
+    // Each sample song has a dance script as long as its music whose moves
+    // all find their motions.
+    for (const char* song : {"sample01.dps", "sample02.dps"}) {
+        SetArcFolder("Datas\\Dance.bin");
+        CDanceScript script;
+        ASSERT_TRUE(script.Load(song)) << song;
+        ASSERT_GT(script.GetSectionCount(), 0u) << song;
+        EXPECT_EQ(script.headerValue, 4u);
+        float seconds = 0;
+        for (std::size_t i = 0; i < script.GetSectionCount(); ++i)
+            seconds += script.GetSectionLength(i);
+        EXPECT_NEAR(seconds, 12.0f, 1.0f) << song;
+        SetArcFolder("Datas\\Motion.bin");
+        script.ResolveMotions();
+        for (std::size_t i = 0; i < script.GetSectionCount(); ++i)
+            for (const DanceMove& move : script.GetSection(i)->moves)
+                for (int sex : {0, 1})
+                    EXPECT_NE(motions.GetDanceMotion(move.motionIndex, sex), nullptr) << song << " " << move.name;
+    }
     motions.ReleaseAll();
 }

@@ -272,6 +272,47 @@ bool WriteSampleMotions(const std::filesystem::path& datas)
     return ok;
 }
 
+// A version 3 dance script: `sections` sections of one bar of four beats
+// each, every section two moves of two beats that play a whole dance
+// motion, the dances taken in turn.
+std::vector<std::uint8_t> WriteDanceScript(float bpm, int sections)
+{
+    const float dances[3][2] = {{0, 90}, {0, 60}, {0, 36}}; // segment of each dance motion
+    ByteWriter w;
+    w.WriteBytes("PAS00003", 8);
+    w.WriteU32(4); // time units (beats) per bar
+    std::vector<std::uint8_t> name(260, 0);
+    w.WriteBytes(name.data(), name.size());
+    w.WriteU32(static_cast<std::uint32_t>(sections));
+    int next = 0;
+    for (int s = 0; s < sections; ++s) {
+        w.WriteU32(static_cast<std::uint32_t>(s));
+        w.WriteU32(4);
+        w.WriteU32(2);
+        for (int m = 0; m < 2; ++m, ++next) {
+            const int dance = next % 3;
+            std::vector<std::uint8_t> motion(260, 0);
+            const std::string file = "?dance000" + std::to_string(dance + 1) + ".mot";
+            std::copy(file.begin(), file.end(), motion.begin());
+            w.WriteBytes(motion.data(), motion.size());
+            w.WriteU32(static_cast<std::uint32_t>(dances[dance][0]));
+            w.WriteU32(static_cast<std::uint32_t>(dances[dance][1]));
+            w.WriteF32(2 * 60.0f / bpm);
+            for (float f : {m ? 20.0f : -20.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+                w.WriteF32(f); // move offset, angle, reserved, rest offset
+            w.WriteU8(0);
+        }
+    }
+    return w.Take();
+}
+
+// One dance script per sample song, as long as its 12 seconds of music.
+bool WriteSampleDanceScripts(const std::filesystem::path& datas)
+{
+    return WriteFile(datas / "Dance" / "sample01.dps", WriteDanceScript(120, 6)) &&
+           WriteFile(datas / "Dance" / "sample02.dps", WriteDanceScript(140, 7));
+}
+
 // A camera path file: eye, up and target keys spread evenly over the
 // duration. Eye and target keys carry a fourth value the player ignores.
 struct PathKey {
@@ -343,6 +384,7 @@ int main(int argc, char** argv)
     }
     ok = ok && WriteSampleAvatar(datas);
     ok = ok && WriteSampleMotions(datas);
+    ok = ok && WriteSampleDanceScripts(datas);
     ok = ok && WriteSampleCameras(datas);
     return ok ? 0 : 1;
 }
