@@ -108,8 +108,11 @@ inline Bytes WriteHrc(const std::vector<BoneDesc>& bones)
 }
 
 // One rigid part of position + normal vertices, one material, one subset
-// per box following the box's bone.
-inline Bytes WriteBoxMsh(const std::vector<BoxDesc>& boxes, const std::string& texture, std::uint32_t flags)
+// per box following the box's bone. Textured boxes carry texture
+// coordinates too: the whole picture on every face, upright on the face
+// towards -z.
+inline Bytes WriteBoxMsh(const std::vector<BoxDesc>& boxes, const std::string& texture, std::uint32_t flags,
+                         bool textured = false)
 {
     using namespace detail;
     static const float kNormals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -130,6 +133,10 @@ inline Bytes WriteBoxMsh(const std::vector<BoxDesc>& boxes, const std::string& t
                 F32(vertices, box.cz + p[2] * box.sz / 2);
                 for (const float k : n)
                     F32(vertices, k);
+                if (textured) {
+                    F32(vertices, (c[0] + 1) / 2);
+                    F32(vertices, (c[1] + 1) / 2);
+                }
             }
             for (const std::uint32_t k : {0u, 2u, 1u, 0u, 3u, 2u}) {
                 const std::uint32_t i = vertexCount + k;
@@ -142,12 +149,12 @@ inline Bytes WriteBoxMsh(const std::vector<BoxDesc>& boxes, const std::string& t
     Bytes b;
     Text(b, "MSH0", 12);
     U32(b, 1);
-    U32(b, 0x012);  // position and normal
+    U32(b, textured ? 0x112 : 0x012);  // position and normal, and one texture pair
     U32(b, static_cast<std::uint32_t>(indices.size()));
     U32(b, 101);
     b.insert(b.end(), indices.begin(), indices.end());
     U32(b, static_cast<std::uint32_t>(vertices.size()));
-    U32(b, 24);
+    U32(b, textured ? 32 : 24);
     b.insert(b.end(), vertices.begin(), vertices.end());
     for (const float v : {-50.f, 0.f, -50.f, 50.f, 180.f, 50.f})
         F32(b, v);

@@ -162,7 +162,7 @@ bool WriteSampleAvatar(const std::filesystem::path& datas)
     std::string table;
     const auto add = [&](std::int32_t id, const std::string& name, const std::vector<BoxDesc>& boxes,
                          const std::string& texture, const platform::Image& picture) {
-        ok = ok && WriteFile(folder / (name + ".msh"), modelgen::WriteBoxMsh(boxes, texture, 0)) &&
+        ok = ok && WriteFile(folder / (name + ".msh"), modelgen::WriteBoxMsh(boxes, texture, 0, true)) &&
              WriteFile(folder / texture, PlainDds(picture));
         table += std::to_string(id) + " " + name + ".msh\r\n";
     };

@@ -1,0 +1,194 @@
+// The sample figures drawn as avatars on a real device: both sexes in each
+// built-in outfit, and a man in every skin colour, with a star face, in a
+// one-piece and at the extremes of the body shape, and his face through a
+// blink. Pictures are compared with tests/data references within a few
+// levels per channel.
+#include "System/ArcFile.h"
+#include "System/RenderQueue.h"
+#include "System/RenderSysD3D.h"
+#include "System/ResourceMgr.h"
+#include "System/Timer.h"
+#include "platform/InstallConfig.h"
+#include "tests/System/ScreenTest.h"
+#include "tests/platform/RenderTestUtil.h"
+#include "tests/support/TestSupport.h"
+#include "world/Avatar.h"
+#include "world/DressTable.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+using render_test::MatchesReference;
+using testing_support::BuiltProgram;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 200;
+constexpr int kTolerance = 6;
+
+struct LightNode : CSceneNode {
+    LightNode()
+    {
+        light.kind = 3;
+        light.diffuse = {0.8f, 0.8f, 0.75f, 1};
+        light.specular = {0, 0, 0, 0};
+        light.direction = {0.3f, -0.4f, 0.87f};
+    }
+    void Submit() override { CRenderQueue::GetInstance()->AddLight(&light); }
+    SSceneLight light;
+};
+
+class AvatarDrawTest : public ScreenTest {
+protected:
+    AvatarDrawTest() : ScreenTest(kWidth, kHeight) {}
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
+            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
+        std::string error;
+        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
+        ASSERT_TRUE(config) << error;
+        platform::SetInstallConfig(*config);
+        CArcFile::StartArc("Datas");
+        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_TRUE(GetDressTable().Load());
+        clock = std::make_unique<testing_support::FakeClock>(1000);
+        timer = std::make_unique<CFrameTimer>();
+        resources = std::make_unique<CResourceMgr>();
+        queue = std::make_unique<CRenderQueue>();
+        queue->GetRoot()->AddChild(new LightNode);
+    }
+    void TearDown() override
+    {
+        if (queue)
+            queue->ClearScene();
+        queue.reset();
+        resources.reset();
+        timer.reset();
+        clock.reset();
+        ClearArcFolder();
+        CArcFile::EndArc();
+        platform::SetInstallConfig({});
+        ScreenTest::TearDown();
+    }
+    // Figures side by side, 70 units apart, facing the camera.
+    void Place(const std::vector<CAvatar*>& figures)
+    {
+        const float first = -35.0f * float(figures.size() - 1);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            ASSERT_NE(figures[i], nullptr) << i;
+            figures[i]->SetObjectPositionXYZ(first + 70.0f * float(i), 0, 0);
+            queue->GetRoot()->AddChild(figures[i]);
+        }
+    }
+    platform::Image Frame(float eyeY, float distance, float atY)
+    {
+        EXPECT_TRUE(m_render->BeginScene());
+        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF283848, 1.0f);
+        m_render->SetAmbient(110, 110, 110);
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 eye(0, eyeY, -distance), at(0, atY, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, float(kWidth) / float(kHeight), 10.0f, 3000.0f);
+        m_render->SetViewMatrix(view);
+        m_render->SetProjectionMatrix(&projection);
+        queue->UpdateScene();
+        queue->Render();
+        m_render->EndScene();
+        platform::Image frame;
+        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
+        for (auto& p : frame.pixels)
+            p |= 0xFF000000;
+        return frame;
+    }
+    static SAvatarLook BaseLook(int sex)
+    {
+        SAvatarLook look;
+        look.sex = static_cast<std::uint8_t>(sex);
+        look.bodyShape = sex ? 110 : 90;
+        for (int slot = 0; slot < 6; ++slot)
+            look.wornItems[slot] = (sex ? 900001 : 900007) + slot;
+        return look;
+    }
+    CAvatar* Create(const SAvatarLook& look)
+    {
+        SetArcFolder("Datas\\Avatar.bin");
+        return CreateAvatar(look);
+    }
+
+    std::unique_ptr<testing_support::FakeClock> clock;
+    std::unique_ptr<CFrameTimer> timer;
+    std::unique_ptr<CResourceMgr> resources;
+    std::unique_ptr<CRenderQueue> queue;
+};
+
+} // namespace
+
+TEST_F(AvatarDrawTest, BothFiguresInEachBuiltInOutfit)
+{
+    for (int sex : {1, 0}) {
+        std::vector<CAvatar*> figures;
+        for (int outfit = 0; outfit < CAvatar::kOutfitCount; ++outfit) {
+            SetArcFolder("Datas\\Avatar.bin");
+            figures.push_back(NewOutfitAvatar(outfit, sex));
+        }
+        Place(figures);
+        EXPECT_TRUE(MatchesReference(Frame(100, 300, 95), sex ? "avatar_outfits_man.png" : "avatar_outfits_woman.png",
+                                     kTolerance));
+        queue->ClearScene();
+        queue->GetRoot()->AddChild(new LightNode);
+    }
+}
+
+TEST_F(AvatarDrawTest, SkinColoursStarFaceOnePieceAndBodyShapes)
+{
+    std::vector<CAvatar*> figures;
+    for (std::uint8_t skin = 0; skin < 5; ++skin) {
+        SAvatarLook look = BaseLook(1);
+        look.skinColour = skin;
+        figures.push_back(Create(look));
+    }
+    SAvatarLook star = BaseLook(1);
+    star.wornItems[1] = 8101; // a star face worn in the hair slot empties face, expression and glasses
+    star.wornItems[7] = 7001;
+    figures.push_back(Create(star));
+    SAvatarLook onePiece = BaseLook(0);
+    onePiece.wornItems[2] = 18001;
+    figures.push_back(Create(onePiece));
+    for (std::int32_t shape : {55, 165}) {
+        SAvatarLook look = BaseLook(1);
+        look.bodyShape = shape;
+        figures.push_back(Create(look));
+    }
+    Place(figures);
+    EXPECT_TRUE(MatchesReference(Frame(100, 300, 95), "avatar_looks.png", kTolerance));
+}
+
+TEST_F(AvatarDrawTest, TheFaceBlinksAtFixedTimes)
+{
+    SAvatarLook look = BaseLook(1);
+    look.skinColour = 2;
+    CAvatar* figure = Create(look);
+    Place({figure});
+    // Close to the face: the eyes open; the first step, after 4 s, shows
+    // them open, a second later half-closed, 100 ms later closed and 50 ms
+    // after that open again.
+    const struct {
+        std::uint32_t at;
+        const char* picture;
+    } steps[] = {{4000, "avatar_blink_open.png"}, {5001, "avatar_blink_open.png"},
+                 {6002, "avatar_blink_half.png"}, {6103, "avatar_blink_closed.png"},
+                 {6154, "avatar_blink_open.png"}};
+    for (const auto& s : steps) {
+        clock->Set(s.at);
+        timer->Update();
+        EXPECT_TRUE(MatchesReference(Frame(170, 70, 170), s.picture, kTolerance)) << s.at;
+    }
+}
