@@ -4,6 +4,7 @@
 // blink. Pictures are compared with tests/data references within a few
 // levels per channel.
 #include "System/ArcFile.h"
+#include "System/Motion.h"
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
@@ -191,4 +192,22 @@ TEST_F(AvatarDrawTest, TheFaceBlinksAtFixedTimes)
         timer->Update();
         EXPECT_TRUE(MatchesReference(Frame(170, 70, 170), s.picture, kTolerance)) << s.at;
     }
+}
+
+TEST_F(AvatarDrawTest, PartsFollowTheBodyWhenItDances)
+{
+    CAvatar* figure = Create(BaseLook(1));
+    Place({figure});
+    SetArcFolder("Datas\\Avatar.bin");
+    CMotion* dance = resources->LoadMotion("dance1.mot");
+    ASSERT_NE(dance, nullptr);
+    figure->PlayMotion(dance, true, false, 0, 0);
+    // 500 ms into the dance the upper arms swing out: coat sleeves and
+    // gloves with them.
+    timer->Tick();
+    queue->UpdateScene();
+    clock->Set(1500);
+    timer->Tick(); // the frame's scene update advances by these 500 ms
+    EXPECT_TRUE(MatchesReference(Frame(100, 300, 95), "avatar_dance.png", kTolerance));
+    ReleaseResource(dance);
 }
