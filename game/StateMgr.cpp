@@ -2,9 +2,12 @@
 
 #include "2DControl/QelUIMgr.h"
 #include "Lerko/Msg.h"
+#include "State/ScreenFactory.h"
+#include "State/StateBase.h"
+#include "System/LogMgr.h"
 #include "game/Banner.h"
 #include "game/GameNetHandler.h"
-#include "game/StateBase.h"
+#include "game/StateId.h"
 #include "platform/Gbk.h"
 
 #include <string>
@@ -29,21 +32,33 @@ void CStateMgr::RegisterScreen(std::int32_t number, ScreenFactory factory)
 
 IState* CStateMgr::CreateScreen(std::int32_t number)
 {
-    if (number < 1 || number > kScreenCount || !s_factories[std::size_t(number)])
-        return nullptr;
-    return s_factories[std::size_t(number)]();
+    if (number >= 1 && number <= kScreenCount && s_factories[std::size_t(number)])
+        return s_factories[std::size_t(number)]();
+    return NewScreen(number);
 }
 
 void CStateMgr::Delete(std::unique_ptr<IState>& state)
 {
-    // A screen replaced while loading is deleted only once its thread has
-    // ended: the thread is still inside the screen's own code.
     if (state)
         state->WaitForLoading();
     state.reset();
 }
 
-void CStateMgr::StartLogin() { ChangeState(1); }
+void CStateMgr::EndLoading(IState& state)
+{
+    // The thread is still inside the screen's own code and the UI layers:
+    // neither Leave nor the deletion may run beside it. What it failed to
+    // load no longer matters to a screen that is going.
+    if (!state.IsLoadingThreadRunning())
+        return;
+    state.WaitForLoading();
+    if (IState::GetLoadingError()[0] != '\0') {
+        LOG_EVENT(1, IState::GetLoadingError());
+        IState::SetLoadingError("");
+    }
+}
+
+void CStateMgr::StartLogin() { ChangeState(kStateLogin); }
 
 std::int32_t CStateMgr::ChangeState(std::int32_t number)
 {
@@ -51,10 +66,10 @@ std::int32_t CStateMgr::ChangeState(std::int32_t number)
     if (ui)
         ui->HideTip();
     CGameNetHandler* net = CGameNetHandler::GetInstance();
-    if ((net && net->IsConnected()) || number == 1)
+    if ((net && net->IsConnected()) || number == kStateLogin)
         m_requestedNumber = number;
-    if (number == 13 && m_currentNumber == 1)
-        m_requestedNumber = 13;
+    if (number == kStateWeb && m_currentNumber == kStateLogin)
+        m_requestedNumber = kStateWeb;
     if (ui) {
         ui->ActivateAllLayers();
         ui->CreateDialogScreen(nullptr);
@@ -73,6 +88,7 @@ void CStateMgr::Update()
         m_current.reset(CreateScreen(m_currentNumber));
     }
     if (m_leaving) {
+        EndLoading(*m_leaving);
         m_leaving->SetPhase(IState::kLeaving);
         m_leaving->Update();
         Delete(m_leaving);
@@ -91,7 +107,7 @@ void CStateMgr::DestroyStates()
 {
     for (std::unique_ptr<IState>* state : {&m_leaving, &m_current}) {
         if (*state) {
-            (*state)->WaitForLoading();
+            EndLoading(**state);
             (*state)->Leave();
             Delete(*state);
         }

@@ -5,7 +5,9 @@
  * received message. Screens other than the login screen (1) are accepted
  * only while connected; the web-page screen (13) may follow the login
  * screen without a connection. A number without a screen class (15, or
- * outside 1 to 19, or a screen not built yet) leaves no current screen.
+ * outside 1 to 19, or a screen not built yet) leaves no current screen. A
+ * screen replaced while its loading thread runs is left and deleted only once
+ * that thread has ended.
  */
 #pragma once
 
@@ -45,8 +47,8 @@ public:
     std::int32_t GetRequestedStateId() const { return m_requestedNumber; }
     IState* GetCurrentState() const { return m_current.get(); }
 
-    // The class of each screen number, registered by the screens' code; a
-    // null factory removes it.
+    // A class that takes the place of a number's own screen class (the
+    // tests' screens); a null factory gives the number back to its own.
     static void RegisterScreen(std::int32_t number, ScreenFactory factory);
 
     // Set by the window when it is closed while a screen is busy; the frame
@@ -56,6 +58,8 @@ public:
 private:
     static IState* CreateScreen(std::int32_t number);
     static void Delete(std::unique_ptr<IState>& state);
+    // Waits for a screen's running loading thread.
+    static void EndLoading(IState& state);
 
     std::unique_ptr<IState> m_current;
     std::int32_t m_currentNumber = 0;

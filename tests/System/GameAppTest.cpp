@@ -7,7 +7,7 @@
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
 #include "game/GameNetHandler.h"
-#include "game/StateBase.h"
+#include "State/StateBase.h"
 #include "game/StateMgr.h"
 #include "platform/InstallConfig.h"
 #include "platform/Window.h"

@@ -2,7 +2,7 @@
 // horizontal and vertical codes, nothing for an index past the pictures.
 #include "System/ArcFile.h"
 #include "System/RenderSysD3D.h"
-#include "game/StateBase.h"
+#include "State/StateBase.h"
 #include "platform/FileSystem.h"
 #include "platform/Image.h"
 #include "tests/System/ScreenTest.h"

@@ -5,7 +5,7 @@
 
 #include "Lerko/Msg.h"
 #include "game/GameNetHandler.h"
-#include "game/StateBase.h"
+#include "State/StateBase.h"
 #include "tests/game/TestScreen.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +155,11 @@ TEST_F(StateMgrTest, ALoadingErrorIsRaisedOnTheMainThread)
 
 TEST_F(StateMgrTest, AScreenReplacedWhileLoadingIsLeftOnceItsThreadEnds)
 {
+    // The old screen fails to load as well: a screen that is going raises
+    // nothing, and the new one loads.
     Log().gate = false;
+    Log().loadError = "no layout";
+    Log().failingScreen = 1;
     states.StartLogin();
     states.Update();
     ASSERT_TRUE(states.IsLoading());
@@ -164,7 +168,9 @@ TEST_F(StateMgrTest, AScreenReplacedWhileLoadingIsLeftOnceItsThreadEnds)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Log().gate = true;
     });
-    states.Update();
+    EXPECT_NO_THROW(states.Update());
     opener.join();
     EXPECT_EQ(Log().calls, (Calls{"construct 1", "preload 1", "construct 2", "leave 1", "destroy 1", "preload 2"}));
+    UpdateUntilRunning();
+    EXPECT_EQ(Log().calls.back(), "initialize 2");
 }

@@ -4,7 +4,7 @@
  */
 #pragma once
 
-#include "game/StateBase.h"
+#include "State/StateBase.h"
 #include "game/StateMgr.h"
 #include "System/QelException.h"
 
@@ -20,6 +20,7 @@ struct Record {
     std::atomic<bool> busy{false};
     std::atomic<bool> gate{true}; // the loading thread waits while false
     std::string loadError;        // thrown from the loading thread when set
+    int failingScreen = 0;        // only this screen throws it (0: every one)
     std::thread::id loadingThread;
     int made = 0;
 };
@@ -40,11 +41,12 @@ public:
         Log().loadingThread = std::this_thread::get_id();
         while (!Log().gate)
             std::this_thread::yield();
-        if (!Log().loadError.empty())
+        if (!Log().loadError.empty() && (Log().failingScreen == 0 || Log().failingScreen == m_id))
             throw CQelException(Log().loadError);
     }
     void Initialize() override { Note("initialize"); }
-    void Leave() override { Note("leave"); }
+    // A screen must never be left while its loading thread still runs.
+    void Leave() override { Note(IsLoadingThreadRunning() ? "leave while loading" : "leave"); }
     void OnUpdate() override { Note("update"); }
     void OnMessage(CMsg&) override { Note("message"); }
     void Render() override { Note("render"); }
@@ -68,6 +70,7 @@ public:
         r.busy = false;
         r.gate = true;
         r.loadError.clear();
+        r.failingScreen = 0;
         r.made = 0;
         for (std::int32_t n : m_numbers)
             CStateMgr::RegisterScreen(n, &Make);

@@ -1,4 +1,4 @@
-#include "game/StateBase.h"
+#include "State/StateBase.h"
 
 #include "2DControl/QelUIMgr.h"
 #include "System/QelException.h"
