@@ -3,7 +3,6 @@
 #include "System/GameConfig.h"
 
 CObjectCache::~CObjectCache() = default;
-CItemSlotList::~CItemSlotList() = default;
 CPlayerMgr::~CPlayerMgr() = default;
 CFamilyInfo::~CFamilyInfo() = default;
 CRoomState::~CRoomState() = default;

@@ -1,12 +1,12 @@
 /*
  * The game-data holders that the engine root creates at start and deletes at
  * exit. Each starts empty; the screens fill them from the server's messages.
- * They hold nothing yet beyond their registration; the game-core work gives
- * each its data.
+ * Those declared here hold nothing yet beyond their registration.
  */
 #pragma once
 
 #include "System/Singleton.h"
+#include "game/ItemSlotList.h"
 
 #include <cstdint>
 #include <string>
@@ -33,11 +33,6 @@ struct SEmoteMark {
 class CObjectCache : public TSingleton<CObjectCache> {
 public:
     virtual ~CObjectCache();
-};
-
-class CItemSlotList : public TSingleton<CItemSlotList> {
-public:
-    virtual ~CItemSlotList();
 };
 
 class CPlayerMgr : public TSingleton<CPlayerMgr> {

@@ -1,0 +1,76 @@
+/*
+ * Message payloads for the readers' tests, written field by field at the
+ * widths the protocol gives, independently of the client's readers.
+ */
+#pragma once
+
+#include "Lerko/Msg.h"
+#include "game/GameNetHandler.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class Payload {
+public:
+    Payload& u8(std::uint32_t v) { return Put(v, 1); }
+    Payload& u16(std::uint32_t v) { return Put(v, 2); }
+    Payload& u32(std::uint32_t v) { return Put(v, 4); }
+    Payload& i32(std::int32_t v) { return Put(std::uint32_t(v), 4); }
+    Payload& str(const std::string& text)
+    {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back(0);
+        return *this;
+    }
+    Payload& raw(std::initializer_list<std::uint8_t> b)
+    {
+        bytes.insert(bytes.end(), b);
+        return *this;
+    }
+    // The first n bytes only.
+    Payload Cut(std::size_t n) const
+    {
+        Payload p;
+        p.bytes.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(std::min(n, bytes.size())));
+        return p;
+    }
+    CMsg Msg(std::uint16_t id) const
+    {
+        CMsg m;
+        m.ID(id);
+        if (!bytes.empty())
+            m.WriteData(const_cast<std::uint8_t*>(bytes.data()), int(bytes.size()));
+        return m;
+    }
+
+    std::vector<std::uint8_t> bytes;
+
+private:
+    Payload& Put(std::uint32_t v, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            bytes.push_back(std::uint8_t(v >> (8 * i)));
+        return *this;
+    }
+};
+
+// The network handler with its sends kept instead of sent.
+class RecordingNet : public CGameNetHandler {
+public:
+    bool Send(CMsg* message, bool expectReply, std::uint16_t throttleMs) override
+    {
+        sent.push_back(*message);
+        replies.push_back(expectReply);
+        (void)throttleMs;
+        return true;
+    }
+    // The frame's bytes, header included.
+    static std::vector<std::uint8_t> Frame(CMsg& m)
+    {
+        return std::vector<std::uint8_t>(m.GetBuff(), m.GetBuff() + m.GetSize());
+    }
+    std::vector<CMsg> sent;
+    std::vector<bool> replies;
+};
