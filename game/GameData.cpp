@@ -3,7 +3,6 @@
 #include "System/GameConfig.h"
 
 CObjectCache::~CObjectCache() = default;
-CPlayerMgr::~CPlayerMgr() = default;
 CFamilyInfo::~CFamilyInfo() = default;
 CRoomState::~CRoomState() = default;
 CChatHelper::~CChatHelper() = default;

@@ -7,6 +7,7 @@
 
 #include "System/Singleton.h"
 #include "game/ItemSlotList.h"
+#include "game/PlayerMgr.h"
 
 #include <cstdint>
 #include <string>
@@ -33,11 +34,6 @@ struct SEmoteMark {
 class CObjectCache : public TSingleton<CObjectCache> {
 public:
     virtual ~CObjectCache();
-};
-
-class CPlayerMgr : public TSingleton<CPlayerMgr> {
-public:
-    virtual ~CPlayerMgr();
 };
 
 class CFamilyInfo : public TSingleton<CFamilyInfo> {

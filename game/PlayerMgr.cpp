@@ -1,0 +1,468 @@
+#include "game/PlayerMgr.h"
+
+#include "game/GameMsg.h"
+#include "game/GameNetHandler.h"
+#include "game/ItemSlotList.h"
+#include "platform/ByteIO.h"
+#include "platform/Gbk.h"
+
+namespace {
+
+// The clothing slots that have default items: face, hair, coat, trousers,
+// hands, shoes.
+constexpr int kDressedSlots = 6;
+constexpr std::int32_t kMenDefaultLook = 900001, kWomenDefaultLook = 900007;
+// 2001 lists the active items' bag slots in this kind order.
+constexpr std::array<int, SUserInfo::kActiveKinds> kActiveSlotOrder = {0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 13};
+// 2001 carries the base look of hair, coat, trousers and shoes only.
+constexpr std::array<int, 4> kSentBaseLook = {1, 2, 3, 5};
+constexpr std::int32_t kSmallSpeaker = 100000, kBigSpeaker = 100140;
+constexpr std::int32_t kStyle100070 = 100070, kStyle100071 = 100071, kStyle100072 = 100072;
+
+// The built-in item of a worn slot marked -2, by sex; none for the slots
+// without one.
+std::int32_t DefaultWornItem(int slot, bool man)
+{
+    switch (slot) {
+    case 1: return man ? 2016 : 2013;
+    case 2: return man ? 2017 : 2014;
+    case 3: return man ? 2018 : kNoItem;
+    case 5: return man ? 2019 : 2015;
+    default: return kNoItem;
+    }
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && gbk::ToLowerAscii(a) == gbk::ToLowerAscii(b);
+}
+
+void ReadArray(ByteReader& in, std::array<std::int32_t, SUserInfo::kAvatarSlots>& a)
+{
+    for (std::int32_t& v : a)
+        in.ReadI32(v);
+}
+
+void WriteArray(ByteWriter& out, const std::array<std::int32_t, SUserInfo::kAvatarSlots>& a)
+{
+    for (std::int32_t v : a)
+        out.WriteI32(v);
+}
+
+} // namespace
+
+void SUserInfo::SetDefaultDress()
+{
+    const std::int32_t first = sex != 0 ? kMenDefaultLook : kWomenDefaultLook;
+    for (int slot = 0; slot < kDressedSlots; ++slot) {
+        if (baseLook[slot] == kNoItem)
+            baseLook[slot] = first + slot;
+        if (wornItems[slot] == kNoItem)
+            wornItems[slot] = baseLook[slot];
+    }
+}
+
+bool SUserInfo::Read(ByteReader& in)
+{
+    in.ReadFixedString(nickname, kNameSize);
+    in.ReadU8(sex);
+    in.ReadU8(marriageState);
+    in.ReadFixedString(coupleName, kNameSize);
+    for (std::uint8_t* b : {&coupleStyle, &age, &privacyFlag1, &privacyFlag2, &detailsPublic, &skinColour, &team,
+                            &readyState, &inputKind})
+        in.ReadU8(*b);
+    ReadArray(in, baseLook);
+    for (std::uint32_t* v : {&level, &experience, &gamesPlayed, &wins, &draws, &losses, &charmCount, &perfectTotal,
+                             &goodTotal, &badTotal, &missTotal, &gCoins, &mCoins, &privity, &profileNumberA,
+                             &profileNumberB})
+        in.ReadU32(*v);
+    in.ReadFixedString(familyName, kFamilyTextSize);
+    in.ReadU16(familyId);
+    in.ReadU8(familyPosition);
+    in.ReadU32(familyContribution);
+    in.ReadU8(inFamily);
+    in.ReadFixedString(familyNote, kFamilyTextSize);
+    in.ReadU32(lotteryTickets);
+    in.ReadFixedString(address, kAddressSize);
+    ReadArray(in, wornItems);
+    in.ReadI32(bodyShape);
+    in.ReadI32(roomNumber);
+    in.ReadU32(smallSpeakerCount);
+    in.ReadU32(mvpGrade);
+    in.ReadFixedString(city, kCitySize);
+    in.ReadFixedString(qqNumber, kNumberSize);
+    in.ReadFixedString(longText, kLongTextSize);
+    in.ReadFixedString(constellation, kConstellationSize);
+    for (std::uint8_t* b : {&isFriend, &inUserList, &bagExpansion1, &bagExpansion2})
+        in.ReadU8(*b);
+    in.ReadI32(leaderboardRank);
+    for (std::uint32_t* v : {&bigSpeakerCount, &styleCount100070, &styleCount100072, &styleCount100071, &pPoints})
+        in.ReadU32(*v);
+    for (SActiveItem& item : activeItems) {
+        in.ReadU16(item.slot);
+        in.ReadI32(item.code);
+    }
+    for (std::int16_t& slot : wornSlots)
+        in.ReadI16(slot);
+    in.ReadU8(isBlacklisted);
+    in.ReadU8(roomPose);
+    for (std::uint32_t* v : {&danGrade, &danPoints, &weeklyScore, &weeklyWinValue, &weeklyGameValue})
+        in.ReadU32(*v);
+    in.ReadI32(bestScore);
+    in.ReadU16(medalBits);
+    for (std::uint32_t* v : {&onlineMinutes, &nextAwardMinutes, &companionMinutes})
+        in.ReadU32(*v);
+    in.ReadU8(actorAction);
+    in.ReadU8(actorFlag);
+    for (std::uint32_t& v : actorValues)
+        in.ReadU32(v);
+    in.ReadU8(onlineTimeUnknown);
+    in.ReadU32(currentOnlineMinutes);
+    return in.Ok();
+}
+
+bool SUserInfo::Write(ByteWriter& out) const
+{
+    out.WriteFixedString(nickname, kNameSize);
+    out.WriteU8(sex);
+    out.WriteU8(marriageState);
+    out.WriteFixedString(coupleName, kNameSize);
+    for (std::uint8_t b : {coupleStyle, age, privacyFlag1, privacyFlag2, detailsPublic, skinColour, team, readyState,
+                           inputKind})
+        out.WriteU8(b);
+    WriteArray(out, baseLook);
+    for (std::uint32_t v : {level, experience, gamesPlayed, wins, draws, losses, charmCount, perfectTotal, goodTotal,
+                            badTotal, missTotal, gCoins, mCoins, privity, profileNumberA, profileNumberB})
+        out.WriteU32(v);
+    out.WriteFixedString(familyName, kFamilyTextSize);
+    out.WriteU16(familyId);
+    out.WriteU8(familyPosition);
+    out.WriteU32(familyContribution);
+    out.WriteU8(inFamily);
+    out.WriteFixedString(familyNote, kFamilyTextSize);
+    out.WriteU32(lotteryTickets);
+    out.WriteFixedString(address, kAddressSize);
+    WriteArray(out, wornItems);
+    out.WriteI32(bodyShape);
+    out.WriteI32(roomNumber);
+    out.WriteU32(smallSpeakerCount);
+    out.WriteU32(mvpGrade);
+    out.WriteFixedString(city, kCitySize);
+    out.WriteFixedString(qqNumber, kNumberSize);
+    out.WriteFixedString(longText, kLongTextSize);
+    out.WriteFixedString(constellation, kConstellationSize);
+    for (std::uint8_t b : {isFriend, inUserList, bagExpansion1, bagExpansion2})
+        out.WriteU8(b);
+    out.WriteI32(leaderboardRank);
+    for (std::uint32_t v : {bigSpeakerCount, styleCount100070, styleCount100072, styleCount100071, pPoints})
+        out.WriteU32(v);
+    for (const SActiveItem& item : activeItems) {
+        out.WriteU16(item.slot);
+        out.WriteI32(item.code);
+    }
+    for (std::int16_t slot : wornSlots)
+        out.WriteI16(slot);
+    out.WriteU8(isBlacklisted);
+    out.WriteU8(roomPose);
+    for (std::uint32_t v : {danGrade, danPoints, weeklyScore, weeklyWinValue, weeklyGameValue})
+        out.WriteU32(v);
+    out.WriteI32(bestScore);
+    out.WriteU16(medalBits);
+    for (std::uint32_t v : {onlineMinutes, nextAwardMinutes, companionMinutes})
+        out.WriteU32(v);
+    out.WriteU8(actorAction);
+    out.WriteU8(actorFlag);
+    for (std::uint32_t v : actorValues)
+        out.WriteU32(v);
+    out.WriteU8(onlineTimeUnknown);
+    out.WriteU32(currentOnlineMinutes);
+    return out.Ok();
+}
+
+CPlayerMgr::CPlayerMgr() = default;
+CPlayerMgr::~CPlayerMgr() = default;
+
+CPlayerMgr::List::iterator CPlayerMgr::Find(const std::string& nickname)
+{
+    for (auto it = m_players.begin(); it != m_players.end(); ++it)
+        if (SameName(it->nickname, nickname))
+            return it;
+    return m_players.end();
+}
+
+SUserInfo* CPlayerMgr::FindPlayer(const std::string& nickname)
+{
+    const auto it = Find(nickname);
+    return it == m_players.end() ? nullptr : &*it;
+}
+
+SUserInfo* CPlayerMgr::AddPlayer(const SUserInfo& record, bool asLocal, bool replace)
+{
+    auto it = Find(record.nickname);
+    // The partner and dance-mat players go right after the first record. A
+    // listed record is moved there, not re-created, and the local player's
+    // own record keeps its place at the front.
+    int place = -1;
+    if (m_localPlayer && !asLocal && record.nickname == m_localPlayer->coupleName) {
+        place = 1;
+    } else if (record.inputKind == 0) {
+        place = 1;
+        if (m_localPlayer) {
+            const SUserInfo* partner = FindPlayer(m_localPlayer->coupleName);
+            if (partner && partner->inUserList)
+                place = 2;
+        }
+    }
+    if (place > 0 && !(it != m_players.end() && &*it == m_localPlayer)) {
+        List moving;
+        if (it != m_players.end())
+            moving.splice(moving.begin(), m_players, it);
+        else
+            moving.push_back(record);
+        auto where = m_players.begin();
+        for (int i = 0; i < place && where != m_players.end(); ++i)
+            ++where;
+        const bool fresh = it == m_players.end();
+        it = moving.begin();
+        m_players.splice(where, moving);
+        if (fresh && !replace) {
+            if (asLocal)
+                m_localPlayer = &*it;
+            return &*it;
+        }
+    }
+
+    if (it == m_players.end()) {
+        // replace puts a new record first, as it puts a listed one.
+        it = m_players.insert(replace ? m_players.begin() : m_players.end(), record);
+    } else if (replace) {
+        *it = record;
+        m_players.splice(m_players.begin(), m_players, it);
+    } else {
+        it->inUserList = record.inUserList;
+        it->sex = record.sex;
+        it->level = record.level;
+        if (record.roomNumber >= 0)
+            it->roomNumber = record.roomNumber;
+        it->activeItems[SUserInfo::kBadge].code = record.activeItems[SUserInfo::kBadge].code;
+        it->leaderboardRank = record.leaderboardRank;
+        it->familyId = record.familyId;
+        it->familyName = record.familyName;
+    }
+    if (asLocal)
+        m_localPlayer = &*it;
+    return &*it;
+}
+
+void CPlayerMgr::RemovePlayer(const std::string& nickname)
+{
+    const auto it = Find(nickname);
+    if (it == m_players.end())
+        return;
+    if (&*it == m_localPlayer)
+        m_localPlayer = nullptr;
+    m_players.erase(it);
+}
+
+void CPlayerMgr::Clear()
+{
+    m_players.clear();
+    m_localPlayer = nullptr;
+}
+
+void CPlayerMgr::UseLoudspeaker()
+{
+    SUserInfo* local = m_localPlayer;
+    if (!local)
+        return;
+    const auto use = [](std::uint32_t& count, SActiveItem& item) {
+        --count;
+        if (std::int32_t(count) <= 0)
+            item = SActiveItem{};
+    };
+    SActiveItem& speaker = local->activeItems[SUserInfo::kLoudspeaker];
+    if (speaker.code == kSmallSpeaker)
+        use(local->smallSpeakerCount, speaker);
+    else if (speaker.code == kBigSpeaker)
+        use(local->bigSpeakerCount, speaker);
+    SActiveItem& style = local->activeItems[SUserInfo::kMessageStyle];
+    if (style.code == kStyle100070)
+        use(local->styleCount100070, style);
+    else if (style.code == kStyle100071)
+        use(local->styleCount100071, style);
+    else if (style.code == kStyle100072)
+        use(local->styleCount100072, style);
+}
+
+void CPlayerMgr::OnMessage(CMsg& message)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    switch (message.GetID()) {
+    case kMsgPlayerInfoAck: OnPlayerInfo(in); break;
+    case kMsgUserListAck: OnUserList(in); break;
+    case kMsgFriendListAck: OnListAck(in, true); break;
+    case kMsgBlackListAck: OnListAck(in, false); break;
+    case kMsgFriendAddAck: OnAddAck(in, true); break;
+    case kMsgBlackAddAck: OnAddAck(in, false); break;
+    case kMsgFriendDelAck: OnDelAck(in, true); break;
+    case kMsgBlackDelAck: OnDelAck(in, false); break;
+    default: break;
+    }
+}
+
+void CPlayerMgr::OnPlayerInfo(ByteReader& in)
+{
+    using namespace game_msg;
+    if (I32(in) != 0)
+        return;
+    const std::string nickname = Text(in, SUserInfo::kNameSize);
+    SUserInfo* listed = FindPlayer(nickname);
+    // Read into a copy: a message cut short changes nothing.
+    SUserInfo r = listed ? *listed : SUserInfo{};
+    r.nickname = nickname;
+    r.sex = U8(in);
+    r.marriageState = U8(in);
+    r.coupleName = Text(in, SUserInfo::kNameSize);
+    r.coupleStyle = U8(in);
+    r.inputKind = U8(in);
+    for (std::uint32_t* v : {&r.level, &r.experience, &r.gamesPlayed, &r.wins, &r.draws, &r.losses, &r.charmCount,
+                             &r.mvpGrade, &r.perfectTotal, &r.goodTotal, &r.badTotal, &r.missTotal, &r.gCoins,
+                             &r.mCoins})
+        *v = U32(in);
+    r.bagExpansion1 = U8(in);
+    r.bagExpansion2 = U8(in);
+    r.pPoints = U32(in);
+    r.bodyShape = I32(in);
+    r.skinColour = U8(in);
+    for (int kind : kActiveSlotOrder)
+        r.activeItems[std::size_t(kind)].slot = U16(in);
+    r.leaderboardRank = I32(in);
+    if (r.activeItems[5].slot == kNoSlot)
+        r.activeItems[5].code = 0;
+    U8(in);
+    for (int slot : kSentBaseLook)
+        r.baseLook[std::size_t(slot)] = I32(in);
+    for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot) {
+        r.wornSlots[std::size_t(slot)] = I16(in);
+        r.wornItems[std::size_t(slot)] = kNoItem;
+    }
+    for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot)
+        if (r.wornSlots[std::size_t(slot)] == SUserInfo::kDefaultWornSlot)
+            r.wornItems[std::size_t(slot)] = DefaultWornItem(slot, r.sex != 0);
+    r.familyName = Text(in, SUserInfo::kFamilyTextSize);
+    r.familyId = U16(in);
+    r.familyPosition = U8(in);
+    r.familyContribution = U32(in);
+    r.inFamily = U8(in);
+    r.familyNote = Text(in, SUserInfo::kFamilyTextSize);
+    if (r.inFamily == 0)
+        r.familyId = 0xFFFF;
+    for (std::uint32_t* v : {&r.danPoints, &r.danGrade, &r.weeklyScore, &r.weeklyWinValue, &r.weeklyGameValue})
+        *v = U32(in);
+    r.bestScore = I32(in);
+    r.medalBits = U16(in);
+    r.lotteryTickets = U32(in);
+    in.Skip(8 * 4);
+    r.onlineTimeUnknown = U8(in);
+    r.currentOnlineMinutes = U32(in);
+    if (!in.Ok())
+        return;
+
+    r.SetDefaultDress();
+    if (const CItemSlotList* items = CItemSlotList::GetInstance()) {
+        for (const SItemSlot& item : items->Items()) {
+            for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot) {
+                if (r.wornSlots[std::size_t(slot)] >= 0 && std::uint16_t(r.wornSlots[std::size_t(slot)]) == item.slot) {
+                    r.wornItems[std::size_t(slot)] = item.itemCode;
+                    break;
+                }
+            }
+        }
+    }
+    if (listed) {
+        *listed = r;
+        return;
+    }
+    const SUserInfo* entered = AddPlayer(r, true, true);
+    if (!entered->familyName.empty()) {
+        if (CGameNetHandler* net = CGameNetHandler::GetInstance()) {
+            CMsg request;
+            request.ID(kMsgFamilyInfoReq);
+            request << entered->familyName;
+            net->Send(&request, true, 0);
+        }
+    }
+}
+
+void CPlayerMgr::OnUserList(ByteReader& in)
+{
+    using namespace game_msg;
+    const std::int32_t count = I32(in);
+    U8(in);
+    for (std::int32_t i = 0; i < count; ++i) {
+        SUserInfo entry;
+        entry.nickname = Text(in, SUserInfo::kNameSize);
+        entry.level = U32(in);
+        entry.sex = U8(in);
+        entry.inputKind = U8(in);
+        entry.roomNumber = I32(in);
+        entry.activeItems[SUserInfo::kBadge].code = I32(in);
+        entry.inUserList = 1;
+        if (!in.Ok())
+            return;
+        if (SUserInfo* listed = FindPlayer(entry.nickname)) {
+            listed->level = entry.level;
+            listed->sex = entry.sex;
+            listed->roomNumber = entry.roomNumber;
+            listed->activeItems[SUserInfo::kBadge].code = entry.activeItems[SUserInfo::kBadge].code;
+            listed->inUserList = 1;
+        } else {
+            AddPlayer(entry, false, false);
+        }
+    }
+}
+
+void CPlayerMgr::MarkListed(const std::string& nickname, bool friendList)
+{
+    SUserInfo* listed = FindPlayer(nickname);
+    if (!listed) {
+        SUserInfo entry;
+        entry.nickname = nickname;
+        listed = AddPlayer(entry, false, false);
+    }
+    listed->isFriend = friendList ? 1 : 0;
+    listed->isBlacklisted = friendList ? 0 : 1;
+}
+
+void CPlayerMgr::OnListAck(ByteReader& in, bool friendList)
+{
+    using namespace game_msg;
+    if (I32(in) != 0)
+        return;
+    const std::int32_t count = I32(in);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::string nickname = Text(in, SUserInfo::kNameSize);
+        if (!in.Ok())
+            return;
+        MarkListed(nickname, friendList);
+    }
+}
+
+void CPlayerMgr::OnAddAck(ByteReader& in, bool friendList)
+{
+    using namespace game_msg;
+    const std::string nickname = Text(in, SUserInfo::kNameSize);
+    if (I32(in) != 0 || !in.Ok())
+        return;
+    MarkListed(nickname, friendList);
+}
+
+void CPlayerMgr::OnDelAck(ByteReader& in, bool friendList)
+{
+    using namespace game_msg;
+    const std::string nickname = Text(in, SUserInfo::kNameSize);
+    if (I32(in) != 0 || !in.Ok())
+        return;
+    if (SUserInfo* listed = FindPlayer(nickname))
+        (friendList ? listed->isFriend : listed->isBlacklisted) = 0;
+}

@@ -1,0 +1,176 @@
+/*
+ * Every player the client knows of, one record per nickname (letter case
+ * aside), in the order of the lobby's user list: the local player, the
+ * partner, dance-mat players, then the others as they arrived. Records stay
+ * where they are while listed: entering a player again refreshes or moves
+ * the listed record, never frees it, so the room seats and the local-player
+ * pointer keep pointing at live records. Only RemovePlayer and Clear free a
+ * record; the room messages empty the seats before the lobbies clear the
+ * list. A message whose fields run past its end changes only what was read
+ * whole before the end.
+ */
+#pragma once
+
+#include "System/Singleton.h"
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <string>
+
+class ByteReader;
+class ByteWriter;
+class CMsg;
+
+inline constexpr std::int32_t kNoItem = 0x7FFFFFFF;
+inline constexpr std::uint16_t kNoSlot = 0xFFFF;
+
+struct SActiveItem {
+    std::uint16_t slot = kNoSlot;
+    std::int32_t code = kNoItem;
+};
+
+struct SUserInfo {
+    // Text fields, NUL included.
+    static constexpr std::size_t kNameSize = 17, kFamilyTextSize = 260, kAddressSize = 260, kCitySize = 13,
+                                 kNumberSize = 13, kLongTextSize = 401, kConstellationSize = 7;
+    static constexpr int kAvatarSlots = 11, kActiveKinds = 14;
+    // Active item kinds.
+    static constexpr int kTitle = 0, kBadge = 1, kMessageStyle = 2, kLoudspeaker = 3;
+    // wornSlots: -1 nothing worn, -2 the slot's built-in default item.
+    static constexpr std::int16_t kNoWornSlot = -1, kDefaultWornSlot = -2;
+    // The record's bytes: its fields in order at their widths, texts in their fields.
+    static constexpr std::size_t kSize = 1632;
+
+    std::string nickname;
+    std::uint8_t sex = 0;
+    std::uint8_t marriageState = 0;
+    std::string coupleName;
+    std::uint8_t coupleStyle = 0;
+    std::uint8_t age = 0;
+    std::uint8_t privacyFlag1 = 1;
+    std::uint8_t privacyFlag2 = 1;
+    std::uint8_t detailsPublic = 0;
+    std::uint8_t skinColour = 0;
+    std::uint8_t team = 0;
+    std::uint8_t readyState = 0;
+    // 1 keyboard, 0 dance mat.
+    std::uint8_t inputKind = 1;
+    std::array<std::int32_t, kAvatarSlots> baseLook = Filled<std::int32_t>(kNoItem);
+    std::uint32_t level = 0;
+    std::uint32_t experience = 0;
+    std::uint32_t gamesPlayed = 0;
+    std::uint32_t wins = 0;
+    std::uint32_t draws = 0;
+    std::uint32_t losses = 0;
+    std::uint32_t charmCount = 0;
+    std::uint32_t perfectTotal = 0;
+    std::uint32_t goodTotal = 0;
+    std::uint32_t badTotal = 0;
+    std::uint32_t missTotal = 0;
+    std::uint32_t gCoins = 0;
+    std::uint32_t mCoins = 0;
+    std::uint32_t privity = 0;
+    std::uint32_t profileNumberA = 0;
+    std::uint32_t profileNumberB = 0;
+    std::string familyName;
+    std::uint16_t familyId = 0xFFFF;
+    std::uint8_t familyPosition = 0;
+    std::uint32_t familyContribution = 0;
+    std::uint8_t inFamily = 0;
+    std::string familyNote;
+    std::uint32_t lotteryTickets = 0;
+    std::string address;
+    std::array<std::int32_t, kAvatarSlots> wornItems = Filled<std::int32_t>(kNoItem);
+    std::int32_t bodyShape = 0;
+    std::int32_t roomNumber = -1;
+    std::uint32_t smallSpeakerCount = 0;
+    std::uint32_t mvpGrade = 0;
+    std::string city;
+    std::string qqNumber;
+    std::string longText;
+    std::string constellation;
+    std::uint8_t isFriend = 0;
+    std::uint8_t inUserList = 0;
+    std::uint8_t bagExpansion1 = 0;
+    std::uint8_t bagExpansion2 = 0;
+    std::int32_t leaderboardRank = 0;
+    std::uint32_t bigSpeakerCount = 0;
+    std::uint32_t styleCount100070 = 0;
+    std::uint32_t styleCount100072 = 0;
+    std::uint32_t styleCount100071 = 0;
+    std::uint32_t pPoints = 0;
+    std::array<SActiveItem, kActiveKinds> activeItems{};
+    std::array<std::int16_t, kAvatarSlots> wornSlots = Filled<std::int16_t>(kNoWornSlot);
+    std::uint8_t isBlacklisted = 0;
+    // Bit 7 clear: a pose is set.
+    std::uint8_t roomPose = 255;
+    std::uint32_t danGrade = 0;
+    std::uint32_t danPoints = 0;
+    std::uint32_t weeklyScore = 0;
+    std::uint32_t weeklyWinValue = 0;
+    std::uint32_t weeklyGameValue = 0;
+    std::int32_t bestScore = 0;
+    std::uint16_t medalBits = 0;
+    std::uint32_t onlineMinutes = 0;
+    std::uint32_t nextAwardMinutes = 0;
+    std::uint32_t companionMinutes = 0;
+    std::uint8_t actorAction = 1;
+    std::uint8_t actorFlag = 1;
+    std::array<std::uint32_t, 3> actorValues{};
+    std::uint8_t onlineTimeUnknown = 0;
+    std::uint32_t currentOnlineMinutes = 0;
+
+    // Empty clothing slots (0 to 5) get the default items of the record's sex.
+    void SetDefaultDress();
+    bool IsPoseSet() const { return (roomPose & 0x80) == 0; }
+
+    bool Read(ByteReader& in);
+    bool Write(ByteWriter& out) const;
+
+private:
+    template <class T>
+    static constexpr std::array<T, kAvatarSlots> Filled(T value)
+    {
+        std::array<T, kAvatarSlots> a{};
+        a.fill(value);
+        return a;
+    }
+};
+
+class CPlayerMgr : public TSingleton<CPlayerMgr> {
+public:
+    using List = std::list<SUserInfo>;
+
+    CPlayerMgr();
+    virtual ~CPlayerMgr();
+
+    SUserInfo* FindPlayer(const std::string& nickname);
+    // Enters a copy of the record, or moves and refreshes the listed one;
+    // the listed record.
+    SUserInfo* AddPlayer(const SUserInfo& record, bool asLocal, bool replace);
+    void RemovePlayer(const std::string& nickname);
+    void Clear();
+    SUserInfo* GetLocalPlayer() const { return m_localPlayer; }
+    const List& Players() const { return m_players; }
+    void UseLoudspeaker();
+
+    // 2001, 2011, 2032, 2034, 2036, 2060, 2062 and 2064; others are ignored.
+    void OnMessage(CMsg& message);
+
+    std::int32_t friendCount = 0;
+    std::int32_t bagItemCount = 0;
+
+private:
+    void OnPlayerInfo(ByteReader& in);
+    void OnUserList(ByteReader& in);
+    // A friend-list or black-list name.
+    void MarkListed(const std::string& nickname, bool friendList);
+    void OnListAck(ByteReader& in, bool friendList);
+    void OnAddAck(ByteReader& in, bool friendList);
+    void OnDelAck(ByteReader& in, bool friendList);
+    List::iterator Find(const std::string& nickname);
+
+    List m_players;
+    SUserInfo* m_localPlayer = nullptr;
+};
