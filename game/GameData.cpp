@@ -4,7 +4,6 @@
 
 CObjectCache::~CObjectCache() = default;
 CFamilyInfo::~CFamilyInfo() = default;
-CRoomState::~CRoomState() = default;
 CChatHelper::~CChatHelper() = default;
 CChannelList::~CChannelList() = default;
 CFriendNoticeQueue::~CFriendNoticeQueue() = default;

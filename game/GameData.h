@@ -8,6 +8,7 @@
 #include "System/Singleton.h"
 #include "game/ItemSlotList.h"
 #include "game/PlayerMgr.h"
+#include "game/RoomState.h"
 
 #include <cstdint>
 #include <string>
@@ -39,11 +40,6 @@ public:
 class CFamilyInfo : public TSingleton<CFamilyInfo> {
 public:
     virtual ~CFamilyInfo();
-};
-
-class CRoomState : public TSingleton<CRoomState> {
-public:
-    virtual ~CRoomState();
 };
 
 // The emote table is the program's; finding emotes needs no instance.

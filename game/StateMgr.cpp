@@ -6,14 +6,14 @@
 #include "State/StateBase.h"
 #include "System/LogMgr.h"
 #include "game/Banner.h"
+#include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
+#include "game/ItemSlotList.h"
+#include "game/PlayerMgr.h"
+#include "game/RoomState.h"
 #include "game/StateId.h"
-#include "platform/Gbk.h"
-
-#include <string>
 
 namespace {
-constexpr std::uint16_t kBulletinMsg = 2016, kBannerMsg = 2055;
 // Longest notice text; a longer one is cut.
 constexpr std::size_t kMaxNotice = 1023;
 } // namespace
@@ -120,25 +120,40 @@ bool CStateMgr::IsLoading() const { return m_current && m_current->IsLoadingThre
 
 bool CStateMgr::OnMessage(CMsg& message)
 {
-    // The shared data first, so that a screen reacting to the message finds
-    // it updated; the other holders take their share once they exist.
+    // The shared data first, so that a screen or dialog reacting to the
+    // message finds it updated from that same message.
     switch (message.GetID()) {
-    case kBulletinMsg: {
-        std::string notice;
-        message.ReadString(notice);
-        if (CBulletinBoard* board = CBulletinBoard::GetInstance())
-            board->Show(std::string(gbk::CutAt(notice, kMaxNotice)));
+    case kMsgPlayerInfoAck:
+    case kMsgUserListAck:
+    case kMsgFriendListAck:
+    case kMsgFriendAddAck:
+    case kMsgFriendDelAck:
+    case kMsgBlackListAck:
+    case kMsgBlackAddAck:
+    case kMsgBlackDelAck:
+        if (CPlayerMgr* players = CPlayerMgr::GetInstance())
+            players->OnMessage(message);
         break;
-    }
-    case kBannerMsg:
+    case kMsgBulletin:
+        if (CBulletinBoard* board = CBulletinBoard::GetInstance()) {
+            ByteReader in = game_msg::PayloadOf(message);
+            board->Show(game_msg::Text(in, kMaxNotice + 1));
+        }
+        break;
+    case kMsgBannerAck:
         if (CBanner* banner = CBanner::GetInstance())
             banner->OnMessage(message);
+        break;
+    case kMsgItemListAck:
+        if (CItemSlotList* items = CItemSlotList::GetInstance())
+            items->OnMessage(message);
         break;
     default:
         break;
     }
-    // Until the room state exists every message passes it.
-    const bool pass = true;
+    // Without a room state every message passes.
+    CRoomState* room = CRoomState::GetInstance();
+    const bool pass = room ? room->OnMessage(message) : true;
     message.Clear();
     if (m_current && pass && !m_current->IsBusy())
         m_current->OnMessage(message);
