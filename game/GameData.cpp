@@ -5,7 +5,6 @@
 CObjectCache::~CObjectCache() = default;
 CFamilyInfo::~CFamilyInfo() = default;
 CChatHelper::~CChatHelper() = default;
-CChannelList::~CChannelList() = default;
 CFriendNoticeQueue::~CFriendNoticeQueue() = default;
 CMailList::~CMailList() = default;
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "System/Singleton.h"
+#include "game/ChannelList.h"
 #include "game/ItemSlotList.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
@@ -52,11 +53,6 @@ public:
     // every emote command in the text, ASCII letters matching in either
     // case, ordered by first byte. Nothing happens without a text or list.
     static void FindEmotes(const char* text, std::vector<SEmoteMark*>* marks);
-};
-
-class CChannelList : public TSingleton<CChannelList> {
-public:
-    virtual ~CChannelList();
 };
 
 class CFriendNoticeQueue : public TSingleton<CFriendNoticeQueue> {
