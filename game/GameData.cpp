@@ -3,8 +3,6 @@
 #include "System/GameConfig.h"
 
 CObjectCache::~CObjectCache() = default;
-CFamilyInfo::~CFamilyInfo() = default;
 CChatHelper::~CChatHelper() = default;
-CFriendNoticeQueue::~CFriendNoticeQueue() = default;
 CMailList::~CMailList() = default;
 

@@ -7,6 +7,7 @@
 
 #include "System/Singleton.h"
 #include "game/ChannelList.h"
+#include "game/FamilyInfo.h"
 #include "game/ItemSlotList.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
@@ -38,11 +39,6 @@ public:
     virtual ~CObjectCache();
 };
 
-class CFamilyInfo : public TSingleton<CFamilyInfo> {
-public:
-    virtual ~CFamilyInfo();
-};
-
 // The emote table is the program's; finding emotes needs no instance.
 class CChatHelper : public TSingleton<CChatHelper> {
 public:
@@ -53,11 +49,6 @@ public:
     // every emote command in the text, ASCII letters matching in either
     // case, ordered by first byte. Nothing happens without a text or list.
     static void FindEmotes(const char* text, std::vector<SEmoteMark*>* marks);
-};
-
-class CFriendNoticeQueue : public TSingleton<CFriendNoticeQueue> {
-public:
-    virtual ~CFriendNoticeQueue();
 };
 
 class CMailList : public TSingleton<CMailList> {

@@ -6,6 +6,7 @@
 #include "State/StateBase.h"
 #include "System/LogMgr.h"
 #include "game/Banner.h"
+#include "game/FamilyInfo.h"
 #include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
 #include "game/ItemSlotList.h"
@@ -147,6 +148,16 @@ bool CStateMgr::OnMessage(CMsg& message)
     case kMsgItemListAck:
         if (CItemSlotList* items = CItemSlotList::GetInstance())
             items->OnMessage(message);
+        break;
+    case kMsgFriendNotice:
+        if (CFriendNoticeQueue* notices = CFriendNoticeQueue::GetInstance())
+            notices->OnMessage(message);
+        break;
+    case kMsgFamilyInfoAck:
+    case kMsgFamilyNotice:
+    case kMsgFamilyMembers:
+        if (CFamilyInfo* family = CFamilyInfo::GetInstance())
+            family->OnMessage(message);
         break;
     default:
         break;

@@ -26,14 +26,15 @@ public:
     }
     Payload& raw(std::initializer_list<std::uint8_t> b)
     {
-        bytes.insert(bytes.end(), b);
+        for (std::uint8_t v : b)
+            bytes.push_back(v);
         return *this;
     }
     // The first n bytes only.
     Payload Cut(std::size_t n) const
     {
-        Payload p;
-        p.bytes.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(std::min(n, bytes.size())));
+        Payload p = *this;
+        p.bytes.resize(std::min(n, bytes.size()));
         return p;
     }
     CMsg Msg(std::uint16_t id) const

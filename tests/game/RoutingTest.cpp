@@ -5,6 +5,7 @@
 #include "game/StateMgr.h"
 
 #include "State/StateBase.h"
+#include "game/FamilyInfo.h"
 #include "game/ItemSlotList.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
@@ -114,6 +115,8 @@ protected:
     CPlayerMgr players;
     CItemSlotList items;
     CRoomState room;
+    CFamilyInfo family;
+    CFriendNoticeQueue notices;
     CStateMgr states;
 };
 
@@ -181,6 +184,15 @@ TEST_F(RoutingTest, TheRoomGateAndABusyScreen)
     ASSERT_NE(players.GetLocalPlayer(), nullptr);
     EXPECT_EQ(players.GetLocalPlayer()->nickname, "Amy");
     g_busy = false;
+}
+
+TEST_F(RoutingTest, FamilyAndNoticesGetTheirMessages)
+{
+    Route(2047, Payload().str("Ann"));
+    EXPECT_EQ(notices.GetFront(), "Ann");
+    Route(7509, Payload().u8(1).i32(1).u8(1).str("Bo").i32(0).str("").i32(0));
+    ASSERT_EQ(family.Info().members.size(), 1u);
+    EXPECT_EQ(g_seen.size(), 2u);
 }
 
 TEST_F(RoutingTest, NoScreenLeavesTheSharedData)
