@@ -4,5 +4,4 @@
 
 CObjectCache::~CObjectCache() = default;
 CChatHelper::~CChatHelper() = default;
-CMailList::~CMailList() = default;
 

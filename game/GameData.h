@@ -9,6 +9,7 @@
 #include "game/ChannelList.h"
 #include "game/FamilyInfo.h"
 #include "game/ItemSlotList.h"
+#include "game/MailList.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
 
@@ -50,9 +51,3 @@ public:
     // case, ordered by first byte. Nothing happens without a text or list.
     static void FindEmotes(const char* text, std::vector<SEmoteMark*>* marks);
 };
-
-class CMailList : public TSingleton<CMailList> {
-public:
-    virtual ~CMailList();
-};
-
