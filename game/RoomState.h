@@ -6,6 +6,13 @@
  * screen included, and every other message goes on. The seats point at
  * records of the player list; the room messages empty them before the
  * lobbies empty that list.
+ *
+ * Seat numbers of 16 and more from a message are read and ignored, and a
+ * seat record names one seat for both its state and its occupant. A room
+ * header or occupant cut short by the end of its message changes nothing;
+ * the seat records read whole before the end stay applied. The room option
+ * that 3014 chooses itself is derived from the room's number and song, so
+ * every client in the room arrives at the same one.
  */
 #pragma once
 
@@ -15,7 +22,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+class ByteReader;
 class CMsg;
 struct SUserInfo;
 
@@ -37,6 +46,9 @@ public:
     int CountOccupiedSeats() const;
     // Different teams 0 to 3 among the dancer seats' occupants.
     int CountTeams() const;
+    // Draws a song and difficulty from the pool that fit difficultyClass and
+    // sends them (4000); false, sending nothing, when none of the pool fits.
+    bool SendRandomSong(const std::vector<std::uint32_t>& pool);
 
     std::uint16_t serverIndex = 0;
     std::uint16_t channelIndex = 0;
@@ -81,6 +93,37 @@ public:
     std::uint8_t teamStartByte = 0;
     std::uint8_t speedSetLocally = 0;
     std::uint8_t optionFlag = 0;
+    // At most 27 characters.
     std::string renamedTitle;
     std::uint8_t acceptRoomMessages = 1;
+
+private:
+    struct Header;
+    struct Occupant;
+    bool ReadHeader(ByteReader& in, bool withSceneOption, Header& header);
+    void ApplyHeader(const Header& header, bool withSceneOption);
+    void ApplyOption(std::uint32_t word);
+    void RememberSong();
+    void ClearTopBytes();
+    // Reads the 16 seat records of 3003 and 3014.
+    void ReadSeats(ByteReader& in, bool enterEveryOccupant);
+    SUserInfo* Seat(std::uint8_t seat) const { return seat < kSeats ? seats[seat] : nullptr; }
+    void EmptySeat(std::uint8_t seat);
+
+    void OnCreateRoomAck(ByteReader& in);
+    void OnIntoRoomAck(ByteReader& in);
+    void OnIntoRoomBCAck(ByteReader& in);
+    void OnLeaveRoomAck(ByteReader& in);
+    void OnLeaveRoomBC(ByteReader& in);
+    void OnSeatStateBC(ByteReader& in);
+    void OnRoomSeatsReset();
+    void OnReturnRoomAck(ByteReader& in);
+    void OnChangeSeatBC(ByteReader& in);
+    void OnRoomOptionBC(ByteReader& in);
+    void OnMusicChangeBC(ByteReader& in);
+    void OnSceneChangeBC(ByteReader& in);
+    void OnTeamChangeBC(ByteReader& in);
+    void OnModeChangeBC(ByteReader& in);
+    void OnReadyBC(ByteReader& in);
+    void OnRoomNameAck(ByteReader& in);
 };
