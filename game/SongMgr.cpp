@@ -134,8 +134,9 @@ void CSongMgr::ScanMusicFolder()
         stems.insert(name.substr(0, name.find('.')));
     }
     for (std::size_t i = 0; i < allSongs.size() && i < filePresent.size(); ++i) {
+        // A name that is no more than its extension names no music.
         const std::string fileName = allSongs[i].FileNameText();
-        if (fileName.size() >= 4 && stems.count(fileName.substr(0, fileName.size() - 4)))
+        if (fileName.size() > 4 && stems.count(fileName.substr(0, fileName.size() - 4)))
             filePresent[i] = 1;
     }
 }

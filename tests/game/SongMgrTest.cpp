@@ -168,6 +168,16 @@ TEST_F(SongMgrTest, TheListAndTheMusicAreFoundInAnyLetterCase)
     EXPECT_EQ(songs.filePresent, (std::vector<std::uint32_t>{0, 1}));
 }
 
+TEST_F(SongMgrTest, ANameThatIsOnlyItsExtensionHasNoMusic)
+{
+    // ".ogg" has the empty stem that "K.gn" and "" would be cut to.
+    WriteFileBytes("music/Songlist.dat", SongList(3, {Song("K.gn", 1, 10001), Song("", 1, 10002), Song("aK.gn", 1, 10003)}));
+    WriteFileBytes("music/.ogg", "x");
+    WriteFileBytes("music/a.ogg", "x");
+    ASSERT_TRUE(songs.Load());
+    EXPECT_EQ(songs.filePresent, (std::vector<std::uint32_t>{0, 0, 1}));
+}
+
 TEST_F(SongMgrTest, MissingEmptyAndShortLists)
 {
     EXPECT_FALSE(songs.Load());
