@@ -165,6 +165,8 @@ void CBanner::OnBannerMsg(CMsg& message)
 
 void CBanner::LoadAnimations()
 {
+    // Drawn every frame: the folder the frame's caller had stays current.
+    const std::string callersFolder = GetArcFolder();
     SetArcFolder("Datas\\UI.bin");
     CUIPicMgr* pics = CUIPicMgr::GetInstance();
     char name[64];
@@ -178,6 +180,7 @@ void CBanner::LoadAnimations()
         std::snprintf(name, sizeof name, "Item2D_Pack\\BannerScroll%d.an", n + 1);
         pics->GetPic(name, &scrollAnimations[n]);
     }
+    SetArcFolder(callersFolder);
 }
 
 void CBanner::Draw()

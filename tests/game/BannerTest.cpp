@@ -180,6 +180,19 @@ TEST_F(BannerTest, BannerMessagesComposeTheirText)
     EXPECT_EQ(untouched.shown, 0);
 }
 
+TEST_F(BannerTest, DrawingLeavesTheCallersArchiveFolder)
+{
+    SetArcFolder("Datas\\Login.bin");
+    const std::string folder = GetArcFolder();
+    CMsg m = BannerMsg(0, 1, "A", "B", "hi");
+    m_banner.OnMessage(m);
+    ASSERT_EQ(m_banner.shown, 1);
+    At(40);
+    m_banner.Draw();
+    EXPECT_EQ(GetArcFolder(), folder);
+    ClearArcFolder();
+}
+
 TEST_F(BannerTest, ThreePassesEvenWhileASongIsPlayed)
 {
     // A song-play screen: the banner is not drawn but goes on counting.
