@@ -1,6 +1,7 @@
 #include "game/RoomState.h"
 
 #include "Lerko/Msg.h"
+#include "System/GameConfig.h"
 #include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
@@ -546,18 +547,35 @@ void CRoomState::OnRoomNameAck(ByteReader& in)
         renamedTitle = std::move(name);
 }
 
-bool CRoomState::SendRandomSong(const std::vector<std::uint32_t>& pool)
+bool CRoomState::PickRandomSong(std::uint8_t mode, std::uint8_t sub, std::uint8_t rule)
+{
+    const CGameConfig* config = CGameConfig::GetInstance();
+    if (!config || serverIndex >= config->m_songGroups[0].size())
+        return false;
+    std::uint32_t chance = (mode == 1 || mode == 2) ? 5 : 0;
+    chance += sub == 1 ? 5 : 0;
+    chance += rule == 1 ? 5 : rule == 2 ? 10 : 0;
+    for (int seat = 0; seat < kDancerSeats; ++seat)
+        chance += seats[std::size_t(seat)] ? 2 : 0;
+    const std::vector<std::int32_t>& first = config->m_songGroups[0][serverIndex];
+    const std::vector<std::int32_t>& second = config->m_songGroups[1][serverIndex];
+    const bool useSecond = !second.empty() && chance >= Random() % 100;
+    return SendRandomSong(useSecond ? second : first);
+}
+
+bool CRoomState::SendRandomSong(const std::vector<std::int32_t>& pool)
 {
     CSongMgr* songs = CSongMgr::GetInstance();
     if (pool.empty() || !songs)
         return false;
     const int list = keyboardMode;
-    const auto level = [&](std::uint32_t song, std::uint32_t diff) {
+    const auto level = [&](std::int32_t song, std::uint32_t diff) {
         SongEntry entry;
-        songs->GetSong(std::int32_t(song), entry, list);
+        songs->GetSong(song, entry, list);
         return std::int32_t(entry.level[diff]);
     };
-    std::uint32_t song = 0, diff = 0;
+    std::int32_t song = 0;
+    std::uint32_t diff = 0;
     bool found = false;
     for (int draw = 0; draw < kRandomDraws && !found; ++draw) {
         song = pool[Random() % pool.size()];
@@ -567,8 +585,8 @@ bool CRoomState::SendRandomSong(const std::vector<std::uint32_t>& pool)
     // Drawing on would never end when no song of the pool fits; the fitting
     // pairs are looked for instead, and none means nothing is sent.
     if (!found) {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> fitting;
-        for (std::uint32_t s : pool)
+        std::vector<std::pair<std::int32_t, std::uint32_t>> fitting;
+        for (std::int32_t s : pool)
             for (std::uint32_t d = 0; d < 3; ++d)
                 if (LevelFits(difficultyClass, level(s, d)))
                     fitting.emplace_back(s, d);
@@ -581,7 +599,7 @@ bool CRoomState::SendRandomSong(const std::vector<std::uint32_t>& pool)
         return false;
     CMsg request;
     request.ID(kMsgRandomSongReq);
-    request.WriteU32(int(song | kSongTopByte));
+    request.WriteU32(int(std::uint32_t(song) | kSongTopByte));
     request.WriteU8(int(diff));
     request.WriteU8(speedIndex);
     request.WriteU8(difficultyClass);

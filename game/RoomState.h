@@ -46,9 +46,13 @@ public:
     int CountOccupiedSeats() const;
     // Different teams 0 to 3 among the dancer seats' occupants.
     int CountTeams() const;
+    // Chooses one of the server group's two song pools, the second the more
+    // likely the more the room's mode and dancers ask for it, and sends a
+    // song from it.
+    bool PickRandomSong(std::uint8_t mode, std::uint8_t sub, std::uint8_t rule);
     // Draws a song and difficulty from the pool that fit difficultyClass and
     // sends them (4000); false, sending nothing, when none of the pool fits.
-    bool SendRandomSong(const std::vector<std::uint32_t>& pool);
+    bool SendRandomSong(const std::vector<std::int32_t>& pool);
 
     std::uint16_t serverIndex = 0;
     std::uint16_t channelIndex = 0;

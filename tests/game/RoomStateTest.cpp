@@ -4,9 +4,11 @@
 // song draw that always ends.
 #include "game/RoomState.h"
 
+#include "System/GameConfig.h"
 #include "game/PlayerMgr.h"
 #include "game/SongMgr.h"
 #include "tests/game/Payload.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -417,4 +419,55 @@ TEST_F(RoomStateTest, RandomSongsFitTheClassAndTheDrawEnds)
     EXPECT_TRUE(room.SendRandomSong({5, 1}));
     ASSERT_EQ(net.sent.size(), 1u);
     EXPECT_EQ(RecordingNet::Frame(net.sent[0])[8], 1) << "the one fitting pair: song 1 at difficulty 1";
+}
+
+class RandomSongPoolTest : public TempDirTest {
+protected:
+    // The song chosen by each of n picks, as its number without the top byte.
+    std::vector<std::uint32_t> Picks(int n, std::uint8_t mode, std::uint8_t sub, std::uint8_t rule)
+    {
+        net.sent.clear();
+        for (int i = 0; i < n; ++i)
+            room.PickRandomSong(mode, sub, rule);
+        std::vector<std::uint32_t> songs;
+        for (CMsg& m : net.sent) {
+            const std::vector<std::uint8_t> f = RecordingNet::Frame(m);
+            songs.push_back(std::uint32_t(f[4] | f[5] << 8 | f[6] << 16));
+        }
+        return songs;
+    }
+
+    RecordingNet net;
+    CSongMgr songs;
+    CRoomState room;
+};
+
+TEST_F(RandomSongPoolTest, TheSecondPoolOnlyWhenItHoldsSongs)
+{
+    CGameConfig config;
+    for (int i = 0; i < 2; ++i) {
+        SongEntry e;
+        e.level = {3, 3, 3};
+        songs.keyboardSongs.push_back(e);
+    }
+    room.serverIndex = 2;
+    config.m_songGroups[0][2] = {0};
+    std::srand(3);
+    for (std::uint32_t song : Picks(100, 1, 1, 2))
+        EXPECT_EQ(song, 0u) << "an empty second pool is never drawn from";
+
+    // Chance 5 + 5 + 10 + 2 x 3 dancers = 26 in 100.
+    config.m_songGroups[1][2] = {1};
+    SUserInfo a, b, c;
+    room.seats[0] = &a;
+    room.seats[2] = &b;
+    room.seats[5] = &c;
+    const std::vector<std::uint32_t> picks = Picks(400, 1, 1, 2);
+    ASSERT_EQ(picks.size(), 400u);
+    const auto second = std::count(picks.begin(), picks.end(), 1u);
+    EXPECT_GT(second, 60);
+    EXPECT_LT(second, 160);
+
+    room.serverIndex = 6;
+    EXPECT_FALSE(room.PickRandomSong(0, 0, 0)) << "no pools past the six server groups";
 }
