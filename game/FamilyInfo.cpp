@@ -5,7 +5,6 @@
 #include "game/PlayerMgr.h"
 
 namespace {
-constexpr std::uint16_t kMsgFamilyListReq = 7508;
 constexpr std::uint8_t kApplicantList = 0, kMemberList = 1;
 } // namespace
 
@@ -18,7 +17,7 @@ void CFamilyInfo::OnMessage(CMsg& message)
 {
     if (message.GetID() == kMsgFamilyInfoAck)
         OnFamilyInfo(message);
-    else if (message.GetID() == kMsgFamilyMembers)
+    else if (message.GetID() == kMsgFamilyListAck)
         OnFamilyList(message);
 }
 

@@ -16,6 +16,7 @@
 
 inline constexpr std::uint16_t kMsgChannelListAck = 1003;
 inline constexpr std::uint16_t kMsgPlayerInfoAck = 2001;
+inline constexpr std::uint16_t kMsgCreateRoomAck = 2005;
 inline constexpr std::uint16_t kMsgUserListAck = 2011;
 inline constexpr std::uint16_t kMsgBulletin = 2016;
 inline constexpr std::uint16_t kMsgFriendListAck = 2032;
@@ -27,12 +28,30 @@ inline constexpr std::uint16_t kMsgBannerDone = 2056;
 inline constexpr std::uint16_t kMsgBlackListAck = 2060;
 inline constexpr std::uint16_t kMsgBlackAddAck = 2062;
 inline constexpr std::uint16_t kMsgBlackDelAck = 2064;
+inline constexpr std::uint16_t kMsgRoomNameAck = 3001;
+inline constexpr std::uint16_t kMsgIntoRoomAck = 3003;
+inline constexpr std::uint16_t kMsgIntoRoomBCAck = 3004;
+inline constexpr std::uint16_t kMsgRoomLeaveAck = 3006;
+inline constexpr std::uint16_t kMsgRoomLeaveBCAck = 3007;
+inline constexpr std::uint16_t kMsgSeatStateBCAck = 3009;
+inline constexpr std::uint16_t kMsgSeatsResetBCAck = 3010;
+inline constexpr std::uint16_t kMsgReturnRoomAck = 3014;
+inline constexpr std::uint16_t kMsgChangeSeatBCAck = 3022;
+inline constexpr std::uint16_t kMsgRoomOptionBCAck = 3026;
+inline constexpr std::uint16_t kMsgRandomSongReq = 4000;
+inline constexpr std::uint16_t kMsgMusicChangeBCAck = 4001;
+inline constexpr std::uint16_t kMsgSceneChangeBCAck = 4003;
+inline constexpr std::uint16_t kMsgTeamChangeBCAck = 4005;
+inline constexpr std::uint16_t kMsgModeChangeBCAck = 4007;
+inline constexpr std::uint16_t kMsgReadyBCAck = 4009;
 inline constexpr std::uint16_t kMsgGameResults = 4018;
 inline constexpr std::uint16_t kMsgItemListAck = 7001;
 inline constexpr std::uint16_t kMsgFamilyInfoReq = 7504;
 inline constexpr std::uint16_t kMsgFamilyInfoAck = 7505;
 inline constexpr std::uint16_t kMsgFamilyNotice = 7507;
-inline constexpr std::uint16_t kMsgFamilyMembers = 7509;
+inline constexpr std::uint16_t kMsgFamilyListReq = 7508;
+inline constexpr std::uint16_t kMsgFamilyListAck = 7509;
+inline constexpr std::uint16_t kMsgRoomFlagAck = 7522;
 
 namespace game_msg {
 

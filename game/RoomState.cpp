@@ -13,27 +13,6 @@
 
 namespace {
 
-enum : std::uint16_t {
-    kMsgCreateRoomAck = 2005,
-    kMsgRoomNameAck = 3001,
-    kMsgIntoRoomAck = 3003,
-    kMsgIntoRoomBCAck = 3004,
-    kMsgRoomLeaveAck = 3006,
-    kMsgRoomLeaveBCAck = 3007,
-    kMsgSeatStateBCAck = 3009,
-    kMsgSeatsResetBCAck = 3010,
-    kMsgReturnRoomAck = 3014,
-    kMsgChangeSeatBCAck = 3022,
-    kMsgRoomOptionBCAck = 3026,
-    kMsgRandomSongReq = 4000,
-    kMsgMusicChangeBCAck = 4001,
-    kMsgSceneChangeBCAck = 4003,
-    kMsgTeamChangeBCAck = 4005,
-    kMsgModeChangeBCAck = 4007,
-    kMsgReadyBCAck = 4009,
-    kMsgRoomFlagAck = 7522,
-};
-
 constexpr std::array<std::uint16_t, 17> kRoomMessages = {
     kMsgCreateRoomAck,    kMsgRoomNameAck,     kMsgIntoRoomAck,      kMsgIntoRoomBCAck,    kMsgRoomLeaveAck,
     kMsgRoomLeaveBCAck,   kMsgSeatStateBCAck,  kMsgSeatsResetBCAck,  kMsgReturnRoomAck,    kMsgChangeSeatBCAck,

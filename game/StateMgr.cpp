@@ -155,7 +155,7 @@ bool CStateMgr::OnMessage(CMsg& message)
         break;
     case kMsgFamilyInfoAck:
     case kMsgFamilyNotice:
-    case kMsgFamilyMembers:
+    case kMsgFamilyListAck:
         if (CFamilyInfo* family = CFamilyInfo::GetInstance())
             family->OnMessage(message);
         break;
