@@ -23,6 +23,7 @@ class CtlInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ui.Initialize();
         SetFocusInput(nullptr);
         CCtlInput::SetCapture(false);
         At(0);
