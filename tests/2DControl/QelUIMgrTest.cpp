@@ -6,6 +6,7 @@
 #include "2DControl/DlgBase.h"
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
+#include "System/RenderSysD3D.h"
 #include "System/Timer.h"
 #include "game/StateBase.h"
 #include "game/StateMgr.h"
@@ -354,6 +355,84 @@ TEST_F(QelUIMgrTest, FadesRunTheirCourseOnTheFrameClock)
     run({{7200, 127, true, false}}, "reversed");
     EXPECT_TRUE(ui.ReverseFade());
     run({{7300, 191, true, false}, {7600, 191, false, false}}, "reversed");
+}
+
+namespace {
+
+std::vector<std::string> g_trace;
+
+// The states the 2D passes set, in order, without a device.
+class TracingRender : public CRenderSysD3D {
+public:
+    void SetViewMatrix(const D3DXMATRIX&) override { g_trace.push_back("view"); }
+    void SetProjectionMatrix(const D3DXMATRIX*) override { g_trace.push_back("projection"); }
+    void SetLighting(bool on) override { g_trace.push_back("lighting " + std::to_string(on)); }
+    void SetDepth(bool test, bool write) override
+    {
+        g_trace.push_back("depth " + std::to_string(test) + " " + std::to_string(write));
+    }
+    void SetAlphaTest(std::int32_t compare, std::uint32_t reference) override
+    {
+        g_trace.push_back("alpha test " + std::to_string(compare) + " " + std::to_string(reference));
+    }
+    void SetBlend(std::int32_t source, std::int32_t dest) override
+    {
+        g_trace.push_back("blend " + std::to_string(source) + " " + std::to_string(dest));
+    }
+    void SetTextureAddress(std::uint32_t stage, std::int32_t address) override
+    {
+        g_trace.push_back("address " + std::to_string(stage) + " " + std::to_string(address));
+    }
+};
+
+class TracingControl : public TestControl {
+public:
+    explicit TracingControl(int layer) : m_layer(layer) {}
+    bool Render(CCtlElement* parent) override
+    {
+        g_trace.push_back("draw " + std::to_string(m_layer));
+        return TestControl::Render(parent);
+    }
+
+private:
+    int m_layer;
+};
+
+} // namespace
+
+TEST_F(QelUIMgrTest, TheFourPassesSetTheir2DStatesAndDrawTheirLayersInOrder)
+{
+    TracingRender render;
+    for (int layer = 6; layer >= 0; --layer)
+        (layer == 1 ? ui.GetPanel(3) : ui.GetLayer(layer))->AddChild(new TracingControl(layer));
+    const std::vector<std::string> begin = {"view",         "projection",   "lighting 0", "depth 0 0",
+                                            "alpha test 1 0", "blend 4 5", "address 0 2"};
+    const std::vector<std::string> end = {"address 0 0"};
+    const auto pass = [&](std::vector<std::string> draws) {
+        std::vector<std::string> all = begin;
+        all.insert(all.end(), draws.begin(), draws.end());
+        all.insert(all.end(), end.begin(), end.end());
+        return all;
+    };
+    // Band 1 lies behind band 0: depth -1024 to 0 against 0 to 1024.
+    struct Step {
+        void (CQelUIMgr::*run)();
+        std::vector<std::string> draws;
+        float zScale, zOffset;
+    } const steps[] = {
+        {&CQelUIMgr::RenderBackground, {"draw 0"}, 1.0f / 1024, 1},
+        {&CQelUIMgr::RenderPanels, {"draw 1"}, 1.0f / 1024, 1},
+        {&CQelUIMgr::Render, {"draw 2", "draw 3", "draw 4", "draw 5", "draw 6"}, 1.0f / 1024, 0},
+        {&CQelUIMgr::RenderFade, {}, 1.0f / 1024, 0},
+    };
+    for (const Step& step : steps) {
+        g_trace.clear();
+        (ui.*step.run)();
+        EXPECT_EQ(g_trace, pass(step.draws));
+        EXPECT_FLOAT_EQ(ui.GetProjection()(2, 2), step.zScale);
+        EXPECT_FLOAT_EQ(ui.GetProjection()(3, 2), step.zOffset);
+        EXPECT_FLOAT_EQ(ui.GetProjection()(1, 1), -2.0f / 600); // y grows downwards
+    }
 }
 
 namespace {
