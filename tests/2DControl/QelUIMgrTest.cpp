@@ -8,6 +8,8 @@
 #include "2DControl/QelUIMgr.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
+#include "System/UIPicMgr.h"
+#include "platform/PathResolver.h"
 #include "game/StateBase.h"
 #include "game/StateMgr.h"
 #include "tests/2DControl/UITestSupport.h"
@@ -262,6 +264,50 @@ TEST_F(QelUIMgrTest, DeletingADialogThatIsNotTheNewestLeavesTheOthersOnTheStack)
     // The message box stays off the stack.
     ui.CreateMessageBox(0, 0);
     EXPECT_TRUE(ui.GetDialogs().empty());
+}
+
+TEST_F(QelUIMgrTest, EachDialogLayerGetsOneShadeUnderItsControlsAndForgetsItWithItsContent)
+{
+    platform::ClearPathCache();
+    CTextureMgrD3D textures{nullptr};
+    CUIPicMgr pictures;
+    ASSERT_TRUE(WritePictureFolder("logindlg", {{"logindlg\\bg.an", {Plain(8, 8, 0x80000000)}}}));
+    pictures.LoadPics("logindlg\\");
+    CCtlStatic* dialogs = ui.GetLayer(3);
+
+    ui.CreateDialogScreen(nullptr, false);
+    EXPECT_EQ(ui.GetDialogShade(), nullptr);
+    EXPECT_EQ(dialogs->GetChildCount(), 0u);
+
+    ui.CreateDialogScreen("dialog.xml", false);
+    CCtlStatic* shade = ui.GetDialogShade();
+    ASSERT_NE(shade, nullptr);
+    EXPECT_EQ(shade->GetParent(), dialogs);
+    EXPECT_EQ(dialogs->GetChild(0), shade); // drawn first, under the dialog
+    EXPECT_TRUE(shade->m_stretch);
+    EXPECT_EQ(shade->m_rect.right, 800);
+    EXPECT_EQ(shade->m_depth, 3001);
+    ui.ShowDialogShade(false);
+    EXPECT_FALSE(shade->IsVisible());
+
+    // Over a shaded dialog the top dialog gets none.
+    ui.CreateTopDialogScreen("dialog.xml", false);
+    EXPECT_EQ(ui.GetTopDialogShade(), nullptr);
+
+    // Clearing the layer takes its shade; the next layout has a fresh one,
+    // and now the top dialog gets its own.
+    ui.CreateDialogScreen(nullptr, false);
+    EXPECT_EQ(ui.GetDialogShade(), nullptr);
+    ui.CreateTopDialogScreen("dialog.xml", false);
+    ASSERT_NE(ui.GetTopDialogShade(), nullptr);
+    EXPECT_EQ(ui.GetTopDialogShade()->GetParent(), ui.GetLayer(4));
+    ui.CloseTopDialogScreen();
+    EXPECT_EQ(ui.GetTopDialogShade(), nullptr);
+    ui.CreateDialogScreen("dialog.xml", false);
+    ASSERT_NE(ui.GetDialogShade(), nullptr);
+    EXPECT_EQ(ui.GetDialogShade()->GetParent(), dialogs);
+    EXPECT_TRUE(ui.GetDialogShade()->IsVisible());
+    ui.Shutdown();
 }
 
 TEST_F(QelUIMgrTest, LayerPanelAndScreenNumbersOutsideTheirTablesFindNothing)
