@@ -240,6 +240,7 @@ TEST_F(QelUIMgrTest, WhileAScreenLoadsOnlyTheBackgroundLayerRuns)
         EXPECT_EQ(others[i]->renders, 1) << i;
     }
     EXPECT_GT(others.back()->events, 0); // the topmost layer takes the move
+    delete others.back(); // tips are their controls' own
     states.DestroyStates();
 }
 
@@ -449,8 +450,10 @@ private:
 TEST_F(QelUIMgrTest, TheFourPassesSetTheir2DStatesAndDrawTheirLayersInOrder)
 {
     TracingRender render;
-    for (int layer = 6; layer >= 0; --layer)
+    for (int layer = 5; layer >= 0; --layer)
         (layer == 1 ? ui.GetPanel(3) : ui.GetLayer(layer))->AddChild(new TracingControl(layer));
+    TracingControl tip(6);
+    ui.ShowTip(0, 0, &tip);
     const std::vector<std::string> begin = {"view",         "projection",   "lighting 0", "depth 0 0",
                                             "alpha test 1 0", "blend 4 5", "address 0 2"};
     const std::vector<std::string> end = {"address 0 0"};
