@@ -118,6 +118,8 @@ bool CQelUIMgr::HandleInput(const InputEvent& event)
 {
     if (IsLoading())
         return true;
+    m_walkingInput = true;
+    m_escapeHandled = false;
     bool taken = false;
     for (int layer = kTipLayer; layer > kBackgroundLayer; --layer) {
         CCtlStatic* root = m_layers[std::size_t(layer)].get();
@@ -126,8 +128,9 @@ bool CQelUIMgr::HandleInput(const InputEvent& event)
         taken = root->HandleInputTree(event);
         // The panels see what the main screen took.
         if (taken && layer != kMainLayer)
-            return true;
+            break;
     }
+    m_walkingInput = false;
     return taken;
 }
 
@@ -574,6 +577,10 @@ void CQelUIMgr::OnScreenKeyUp(std::uint32_t key, std::uint32_t, CCtlBase*)
 {
     if (key != kEscapeKey)
         return;
+    // Each layer with a screen hears the same key; one Escape acts once.
+    if (m_walkingInput && m_escapeHandled)
+        return;
+    m_escapeHandled = true;
     const int top = FindTopOpenLayer();
     if (top == kDialogLayer) {
         if (!m_dialogs.empty())

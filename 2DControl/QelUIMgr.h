@@ -267,5 +267,8 @@ private:
     // Oldest first.
     std::vector<CDlgBase*> m_dialogs;
     int m_messageBoxesCreated = 0;
+    // Inside HandleInput's walk, and whether its event was an Escape acted on.
+    bool m_walkingInput = false;
+    bool m_escapeHandled = false;
     CCallbackList<int> m_noMessageBoxResults;
 };

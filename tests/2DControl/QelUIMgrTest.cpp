@@ -159,13 +159,18 @@ TEST_F(QelUIMgrTest, EscapeClosesTheNewestDialogElseReachesTheScreen)
     ui.HandleInput(escape);
     EXPECT_EQ(g_escapes, 1);
 
-    // A dialog layout open: the newest dialog closes, the older stays.
+    // A dialog layout open: the newest dialog closes, the older stays; once,
+    // though the main screen under a dialog that leaves it enabled hears the
+    // key too.
     TestDialog older, newer;
-    ui.CreateDialogScreen("dialog.xml", true);
-    ui.HandleInput(escape);
-    EXPECT_GE(newer.closes, 1);
-    EXPECT_EQ(older.closes, 0);
-    EXPECT_EQ(g_escapes, 1);
+    for (bool disableMain : {false, true}) {
+        newer.closes = 0;
+        ui.CreateDialogScreen("dialog.xml", disableMain);
+        ui.HandleInput(escape);
+        EXPECT_EQ(newer.closes, 1) << disableMain;
+        EXPECT_EQ(older.closes, 0) << disableMain;
+        EXPECT_EQ(g_escapes, 1) << disableMain;
+    }
 
     // A message box on the top layer answers its own keys.
     newer.closes = 0;
@@ -255,11 +260,11 @@ TEST_F(QelUIMgrTest, DeletingADialogThatIsNotTheNewestLeavesTheOthersOnTheStack)
 
     const InputEvent escape{kKeyUp, kEscape, 0};
     ui.HandleInput(escape);
-    EXPECT_GE(third->closes, 1);
+    EXPECT_EQ(third->closes, 1);
     EXPECT_EQ(first->closes, 0);
     delete third;
     ui.HandleInput(escape);
-    EXPECT_GE(first->closes, 1);
+    EXPECT_EQ(first->closes, 1);
     delete first;
     EXPECT_TRUE(ui.GetDialogs().empty());
     // The message box stays off the stack.
