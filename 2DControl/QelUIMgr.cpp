@@ -10,9 +10,9 @@
 #include "System/QelException.h"
 #include "System/Render2D.h"
 #include "System/RenderSysD3D.h"
+#include "State/StateBase.h"
 #include "System/Timer.h"
 #include "game/Banner.h"
-#include "game/StateBase.h"
 #include "game/StateMgr.h"
 #include "platform/D3D9Device.h"
 
