@@ -504,6 +504,14 @@ struct D3D9Device::GlCache {
         textures[unit] = name;
     }
 
+    // GL's texture image calls act on the active unit's binding, and a
+    // binding already in place leaves the active unit where a stage put it.
+    void BindForUpload(GLuint name)
+    {
+        ActiveUnit(kUploadUnit);
+        BindTexture(kUploadUnit, name);
+    }
+
     void BindArrayBuffer(GLuint name)
     {
         if (arrayBuffer == name)
@@ -1230,7 +1238,7 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
                    })))
         return true;
     // On a unit of its own, so no stage's binding changes under a draw.
-    m_gl->BindTexture(kUploadUnit, t.m_glTexture);
+    m_gl->BindForUpload(t.m_glTexture);
     const UploadFormat f = UploadFormatOf(t.m_format);
     if (fresh) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t.m_levels.size() - 1));

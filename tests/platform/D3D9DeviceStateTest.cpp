@@ -170,8 +170,9 @@ TEST_F(DeviceStateTest, ASecondDrawMakesOnlyTheCallsOfWhatChanged)
              d.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
          },
          [](platform::D3D9Device& d) { d.SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF00FF00); }, fromBuffer, 7},
-        // Sent on the upload unit, compressed or not: the upload and the draw.
-        {"DXT texture rewritten", [&](platform::D3D9Device& d) { d.SetTexture(0, dxt); }, rewriteDxt, fromBuffer, 2},
+        // Sent on the upload unit, compressed or not: that unit made active
+        // (the stage's unit was), the upload and the draw.
+        {"DXT texture rewritten", [&](platform::D3D9Device& d) { d.SetTexture(0, dxt); }, rewriteDxt, fromBuffer, 3},
     };
     for (const Case& c : cases) {
         ScreenStates();
@@ -271,6 +272,55 @@ TEST_F(DeviceStateTest, StatesADrawDidNotChangeHoldAfterATargetSwitchAnUploadAnd
     EXPECT_NEAR(int((inTarget.At(8, 0) >> 16) & 0xFF), 0x80, 2);
     EXPECT_NEAR(int(inTarget.At(0, 0) & 0xFF), 0x80, 2);
     EXPECT_EQ(inTarget.At(40, 40) & 0xFFFFFF, 0u);
+}
+
+// A texture rewritten between draws of a frame, as a glyph atlas is when a
+// text brings new glyphs, after another texture took a stage's unit: the
+// upload reaches the rewritten texture, not the one the stage last bound.
+TEST_F(DeviceStateTest, ARewriteAfterAnotherTexturesDrawReachesItsOwnTexture)
+{
+    ScreenStates();
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    for (const std::uint32_t otherStage : {0u, 1u}) {
+        SCOPED_TRACE(otherStage);
+        const auto rewritten = Checker(0xFFFF0000, 0xFFFF0000), other = Checker(0xFF0000FF, 0xFF0000FF);
+        const auto draw = [&](float l, float t) {
+            ScreenVertex q[4];
+            ScreenQuad(q, l, t, l + 32, t + 32, 0xFFFFFFFF);
+            ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex)), D3D_OK);
+        };
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        m_device->SetTexture(1, nullptr);
+        m_device->SetTexture(0, other);
+        draw(0, 0);
+        m_device->SetTexture(0, rewritten);
+        if (otherStage == 1)
+            m_device->SetTexture(1, other); // its stage is off
+        draw(32, 0);
+        if (otherStage == 0) {
+            m_device->SetTexture(0, other);
+            draw(0, 0);
+        }
+        D3DLOCKED_RECT locked;
+        const RECT rows{0, 1, 4, 3};
+        ASSERT_EQ(rewritten->LockRect(0, locked, &rows, D3DLOCK_NOSYSLOCK), D3D_OK);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                    0xFF00FF00;
+        rewritten->UnlockRect(0);
+        m_device->SetTexture(0, rewritten);
+        draw(64, 0);
+        m_device->SetTexture(1, nullptr);
+        m_device->SetTexture(0, other);
+        draw(0, 32);
+        const platform::Image f = Frame();
+        EXPECT_EQ(f.At(40, 4), 0xFFFF0000u);  // drawn before the rewrite
+        EXPECT_EQ(f.At(72, 4), 0xFFFF0000u);  // a row it left alone
+        EXPECT_EQ(f.At(72, 12), 0xFF00FF00u); // a rewritten row
+        EXPECT_EQ(f.At(4, 4), 0xFF0000FFu);
+        EXPECT_EQ(f.At(4, 44), 0xFF0000FFu);  // the other texture kept its texels
+    }
 }
 
 // Writes made after Lock reach GL even when an upload ran between the Lock
