@@ -425,16 +425,21 @@ void CQelUIMgr::CreateDialogScreen(const char* layout, bool disableMain)
     root->SetDepth(kLayerDepth[kDialogLayer]);
     if (!layout || m_dialogShade)
         return;
+    m_dialogShade = CreateShade(root);
+    root->SetDepth(kLayerDepth[kDialogLayer]);
+}
+
+CCtlStatic* CQelUIMgr::CreateShade(CCtlStatic* root)
+{
     const CUIFolderScope folder("LoginDlg\\");
     auto* shade = new CCtlStatic;
     const RECT screen{0, 0, kScreenWidth, kScreenHeight};
     if (!shade->Create("bg.an", &screen, root, -1)) {
         delete shade;
-        return;
+        return nullptr;
     }
     shade->m_stretch = true;
-    m_dialogShade = shade;
-    root->SetDepth(kLayerDepth[kDialogLayer]);
+    return shade;
 }
 
 void CQelUIMgr::CreateTopDialogScreen(const char* layout, bool disableBelow)
@@ -451,15 +456,7 @@ void CQelUIMgr::CreateTopDialogScreen(const char* layout, bool disableBelow)
     root->SetDepth(kLayerDepth[kTopDialogLayer]);
     if (!layout || m_dialogShade || m_topDialogShade)
         return;
-    const CUIFolderScope folder("LoginDlg\\");
-    auto* shade = new CCtlStatic;
-    const RECT screen{0, 0, kScreenWidth, kScreenHeight};
-    if (!shade->Create("bg.an", &screen, root, -1)) {
-        delete shade;
-        return;
-    }
-    shade->m_stretch = true;
-    m_topDialogShade = shade;
+    m_topDialogShade = CreateShade(root);
     root->SetDepth(kLayerDepth[kTopDialogLayer]);
 }
 

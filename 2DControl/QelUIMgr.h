@@ -235,6 +235,9 @@ private:
     void ClearLayer(int layer);
     bool HasContent(int layer) const;
     void SetLayerEnabled(int layer, bool enable);
+    // The screen-wide shade under a dialog layer's controls, or null when
+    // its picture cannot be made.
+    static CCtlStatic* CreateShade(CCtlStatic* root);
     static bool IsLoading();
     void DrawFadeQuad(std::uint8_t alpha);
     // A replaced or closed box may be inside its own handler: it goes at the
