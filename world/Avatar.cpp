@@ -157,7 +157,7 @@ void CAvatar::ChangePart(int slot, std::int32_t itemId, bool scroll)
     ReleaseResource(mesh);
 }
 
-void CAvatar::DressParts(const std::int32_t (&wornItems)[kSlotCount], int sex)
+void CAvatar::DressParts(const std::array<std::int32_t, kSlotCount>& wornItems, int sex)
 {
     bool onePiece = false, starFace = false;
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -181,10 +181,12 @@ void CAvatar::DressParts(const std::int32_t (&wornItems)[kSlotCount], int sex)
     }
 }
 
-void CAvatar::SetBaseItems(const std::int32_t (&baseLook)[kBaseSlotCount], int sex)
+void CAvatar::SetBaseItems(const SUserInfo& player)
 {
-    for (int i = 0; i < kBaseSlotCount; ++i)
-        m_baseItems[i] = baseLook[i] != kNoItem ? baseLook[i] : (sex ? kMenBaseItems : kWomenBaseItems)[i];
+    for (int i = 0; i < kBaseSlotCount; ++i) {
+        const std::int32_t item = player.baseLook[std::size_t(i)];
+        m_baseItems[std::size_t(i)] = item != kNoItem ? item : (player.sex ? kMenBaseItems : kWomenBaseItems)[i];
+    }
 }
 
 float CAvatar::BodyShapeFactor(std::int32_t bodyShape, int sex)
@@ -398,27 +400,27 @@ void CAvatar::ReleaseParts()
         part.reset();
 }
 
-CAvatar* CreateAvatar(const SAvatarLook& look)
+CAvatar* CreateAvatar(const SUserInfo& player)
 {
     CResourceMgr* resources = CResourceMgr::GetInstance();
-    CHierarchy* skeleton = resources ? resources->LoadHierarchy(look.sex ? "male.hrc" : "female.hrc") : nullptr;
+    CHierarchy* skeleton = resources ? resources->LoadHierarchy(player.sex ? "male.hrc" : "female.hrc") : nullptr;
     if (!skeleton)
         return nullptr;
     CAvatar* avatar = NewAvatar(skeleton);
     ReleaseResource(skeleton);
-    RedressAvatar(look, avatar);
+    RedressAvatar(player, avatar);
     return avatar;
 }
 
-void RedressAvatar(const SAvatarLook& look, CAvatar* avatar)
+void RedressAvatar(const SUserInfo& player, CAvatar* avatar)
 {
     if (!avatar)
         return;
-    avatar->SetBaseItems(look.baseLook, look.sex);
-    avatar->DressParts(look.wornItems, look.sex);
-    avatar->SetBodyShape(1.0f, CAvatar::BodyShapeFactor(look.bodyShape, look.sex));
-    avatar->SetSkinColour(look.skinColour, look.sex);
-    avatar->StartBlink(look.skinColour, look.sex);
+    avatar->SetBaseItems(player);
+    avatar->DressParts(player.wornItems, player.sex);
+    avatar->SetBodyShape(1.0f, CAvatar::BodyShapeFactor(player.bodyShape, player.sex));
+    avatar->SetSkinColour(player.skinColour, player.sex);
+    avatar->StartBlink(player.skinColour, player.sex);
 }
 
 const char* OutfitSkeletonName(int pose, int sex)

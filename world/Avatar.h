@@ -13,6 +13,7 @@
 #include "System/Model.h"
 #include "System/RenderStateBatchMgrD3D.h"
 #include "System/TextureMgrD3D.h"
+#include "game/PlayerMgr.h"
 
 #include <array>
 #include <cstdint>
@@ -22,21 +23,9 @@
 class CHierarchy;
 class CMesh;
 
-inline constexpr std::int32_t kNoItem = 0x7FFFFFFF;
-
-// What of a player's record makes the figure.
-struct SAvatarLook {
-    std::uint8_t sex = 0; // non-zero: a man
-    std::uint8_t skinColour = 0;
-    std::int32_t bodyShape = 0;
-    std::int32_t baseLook[6] = {kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
-    std::int32_t wornItems[11] = {kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem,
-                                  kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
-};
-
 class CAvatar : public CModelNode, public CRenderState {
 public:
-    static constexpr int kSlotCount = 11;
+    static constexpr int kSlotCount = SUserInfo::kAvatarSlots;
     static constexpr int kBaseSlotCount = 6;
     static constexpr int kOutfitCount = 6;
     static constexpr int kSkinColourCount = 5;
@@ -56,11 +45,12 @@ public:
     // Every slot whose item is not kNoItem gets that item's model; then a
     // one-piece garment empties the pants slot and a star face the face,
     // expression and glasses slots. `sex` non-zero is a man.
-    void DressParts(const std::int32_t (&wornItems)[kSlotCount], int sex);
+    void DressParts(const std::array<std::int32_t, kSlotCount>& wornItems, int sex);
     CModelInstance* GetPart(int slot) const;
 
-    // baseLook entries that hold no item take the sex's default base item.
-    void SetBaseItems(const std::int32_t (&baseLook)[kBaseSlotCount], int sex);
+    // The record's first six baseLook entries; those that hold no item take
+    // the default base item of the record's sex.
+    void SetBaseItems(const SUserInfo& player);
     const std::array<std::int32_t, kBaseSlotCount>& GetBaseItems() const { return m_baseItems; }
 
     // The first argument is ignored; a factor of 1 is the neutral body.
@@ -85,6 +75,8 @@ public:
 
     // Outfits 0 to 5; 6 or more change nothing.
     void WearOutfit(int outfit, int sex);
+    // The outfit of the record's room pose; a pose not set wears nothing new.
+    void WearOutfit(const SUserInfo& player) { WearOutfit(player.roomPose, player.sex); }
     static int GetOutfitCount(int) { return kOutfitCount; }
 
     // Places the figure so that its head bone sits at the world origin,
@@ -117,10 +109,13 @@ private:
 CAvatar* NewAvatar(CHierarchy* skeleton);
 // A dressed figure on the sex's plain skeleton; null when that skeleton
 // cannot be loaded. The caller sets the archive folder of the figures first.
-CAvatar* CreateAvatar(const SAvatarLook& look);
-// Dresses the figure again from the look; it keeps its skeleton, and a slot
-// the look leaves without an item keeps its part.
-void RedressAvatar(const SAvatarLook& look, CAvatar* avatar);
+// A worn slot that holds no item stays empty: whoever fills the record runs
+// SUserInfo::SetDefaultDress on it first, so its empty clothing slots wear
+// their defaults.
+CAvatar* CreateAvatar(const SUserInfo& player);
+// Dresses the figure again from the record; it keeps its skeleton, and a
+// slot the record leaves without an item keeps its part.
+void RedressAvatar(const SUserInfo& player, CAvatar* avatar);
 
 // The skeleton file of a room pose or outfit: poses 0 to 4 have their own,
 // any other value the plain figure's.

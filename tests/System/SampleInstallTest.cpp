@@ -154,7 +154,7 @@ TEST_F(SampleInstallTest, BothFiguresDressWithSkinAndBlinkTextures)
     ASSERT_TRUE(GetDressTable().Load());
     for (int sex : {1, 0}) {
         for (std::uint8_t skin = 0; skin < 5; ++skin) {
-            SAvatarLook look;
+            SUserInfo look;
             look.sex = static_cast<std::uint8_t>(sex);
             look.skinColour = skin;
             look.bodyShape = sex ? 110 : 90;

@@ -109,16 +109,16 @@ protected:
             p |= 0xFF000000;
         return frame;
     }
-    static SAvatarLook BaseLook(int sex)
+    static SUserInfo BaseLook(int sex)
     {
-        SAvatarLook look;
+        SUserInfo look;
         look.sex = static_cast<std::uint8_t>(sex);
         look.bodyShape = sex ? 110 : 90;
         for (int slot = 0; slot < 6; ++slot)
             look.wornItems[slot] = (sex ? 900001 : 900007) + slot;
         return look;
     }
-    CAvatar* Create(const SAvatarLook& look)
+    CAvatar* Create(const SUserInfo& look)
     {
         SetArcFolder("Datas\\Avatar.bin");
         return CreateAvatar(look);
@@ -152,19 +152,19 @@ TEST_F(AvatarDrawTest, SkinColoursStarFaceOnePieceAndBodyShapes)
 {
     std::vector<CAvatar*> figures;
     for (std::uint8_t skin = 0; skin < 5; ++skin) {
-        SAvatarLook look = BaseLook(1);
+        SUserInfo look = BaseLook(1);
         look.skinColour = skin;
         figures.push_back(Create(look));
     }
-    SAvatarLook star = BaseLook(1);
+    SUserInfo star = BaseLook(1);
     star.wornItems[1] = 8101; // a star face worn in the hair slot empties face, expression and glasses
     star.wornItems[7] = 7001;
     figures.push_back(Create(star));
-    SAvatarLook onePiece = BaseLook(0);
+    SUserInfo onePiece = BaseLook(0);
     onePiece.wornItems[2] = 18001;
     figures.push_back(Create(onePiece));
     for (std::int32_t shape : {55, 165}) {
-        SAvatarLook look = BaseLook(1);
+        SUserInfo look = BaseLook(1);
         look.bodyShape = shape;
         figures.push_back(Create(look));
     }
@@ -174,7 +174,7 @@ TEST_F(AvatarDrawTest, SkinColoursStarFaceOnePieceAndBodyShapes)
 
 TEST_F(AvatarDrawTest, TheFaceBlinksAtFixedTimes)
 {
-    SAvatarLook look = BaseLook(1);
+    SUserInfo look = BaseLook(1);
     look.skinColour = 2;
     CAvatar* figure = Create(look);
     Place({figure});

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -75,6 +76,9 @@ protected:
             {45000, "m_man_hand.msh", "hand.dds"},          {960, "o_man_coat.msh", "c.dds"},
             {959, "o_man_hair.msh", "h.dds"},               {961, "o_man_hand.msh", "h.dds"},
             {962, "o_man_shoes.msh", "s.dds"},
+            {900002, "m_default_hair.msh", "m_default_hair.dds"},
+            {900008, "w_default_hair.msh", "w_default_hair.dds"},
+            {900009, "w_default_coat.msh", "w_default_coat.dds"},
         };
         for (const auto& item : items) {
             Put(std::string("Datas/Avatar/") + item.file,
@@ -135,7 +139,7 @@ protected:
 TEST_F(AvatarTest, PartsShareTheBodysSkeletonAndFollowTheSlotRules)
 {
     auto avatar = Make();
-    const std::int32_t worn[CAvatar::kSlotCount] = {101, 102, 103, 104, 45000, 105, 106, 107, 108, kNoItem, kNoItem};
+    const std::array<std::int32_t, CAvatar::kSlotCount> worn = {101, 102, 103, 104, 45000, 105, 106, 107, 108, kNoItem, kNoItem};
     avatar->DressParts(worn, kMan);
     for (int slot = 0; slot <= 8; ++slot) {
         const CModelInstance* part = avatar->GetPart(slot);
@@ -164,7 +168,7 @@ TEST_F(AvatarTest, PartsShareTheBodysSkeletonAndFollowTheSlotRules)
     const struct {
         const char* what;
         int sex;
-        std::int32_t worn[CAvatar::kSlotCount];
+        std::array<std::int32_t, CAvatar::kSlotCount> worn;
         bool empty[CAvatar::kSlotCount];
     } rules[] = {
         {"a man's one-piece drops his pants", kMan,
@@ -228,7 +232,7 @@ TEST_F(AvatarTest, BodyShapeScalesTheThicknessOfItsBones)
 TEST_F(AvatarTest, SkinColoursRetextureTheBasicSkinAndOthersKeepTheirOwn)
 {
     auto avatar = Make();
-    const std::int32_t worn[CAvatar::kSlotCount] = {101, 102, 103, 104, kNoItem, kNoItem,
+    const std::array<std::int32_t, CAvatar::kSlotCount> worn = {101, 102, 103, 104, kNoItem, kNoItem,
                                                     kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
     avatar->DressParts(worn, kMan);
     avatar->SetSkinColour(2, kMan);
@@ -269,7 +273,7 @@ TEST_F(AvatarTest, SkinColoursRetextureTheBasicSkinAndOthersKeepTheirOwn)
 TEST_F(AvatarTest, BlinksAtFixedTimes)
 {
     auto avatar = Make("female.hrc");
-    const std::int32_t worn[CAvatar::kSlotCount] = {101, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem,
+    const std::array<std::int32_t, CAvatar::kSlotCount> worn = {101, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem,
                                                     kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
     avatar->DressParts(worn, kWoman);
     avatar->StartBlink(0, kWoman);
@@ -379,7 +383,7 @@ TEST_F(AvatarTest, PlacedByItsHeadAndCarryingAttachedNodes)
 
 TEST_F(AvatarTest, CreatedFromALookAndDressedAgain)
 {
-    SAvatarLook look;
+    SUserInfo look;
     look.sex = kMan;
     look.skinColour = 2;
     look.bodyShape = 220;
@@ -408,7 +412,7 @@ TEST_F(AvatarTest, CreatedFromALookAndDressedAgain)
     // Dressed again: the skeleton stays, a slot without an item keeps its
     // part, a woman's defaults fill her base items.
     CHierarchy* skeleton = avatar->GetSkeleton();
-    SAvatarLook again;
+    SUserInfo again;
     again.sex = kWoman;
     again.skinColour = 9;
     again.wornItems[2] = 0;
@@ -426,6 +430,65 @@ TEST_F(AvatarTest, CreatedFromALookAndDressedAgain)
     std::filesystem::remove("Datas/Avatar/female.hrc");
     platform::ClearPathCache();
     EXPECT_EQ(CreateAvatar(again), nullptr);
+}
+
+// The texture named by a part's first material, empty for an empty slot.
+static std::string PartTexture(const CAvatar& avatar, int slot)
+{
+    const CModelInstance* part = avatar.GetPart(slot);
+    return part ? part->GetMesh()->GetMaterial(0)->textureName : std::string();
+}
+
+TEST_F(AvatarTest, PlayersRecordsWithTheirDefaultDress)
+{
+    // Records as the player manager fills them: the clothing slots a record
+    // leaves empty wear the defaults of its sex once SetDefaultDress ran,
+    // and stay empty before.
+    const struct {
+        const char* what;
+        std::uint8_t sex;
+        bool defaultDress;
+        std::int32_t worn1, worn2;
+        const char* hair;
+        const char* coat;
+    } cases[] = {
+        {"a woman's empty hair and coat wear her defaults", kWoman, true, kNoItem, kNoItem, "w_default_hair.dds",
+         "w_default_coat.dds"},
+        {"a man's empty hair wears his default, his coat stays", kMan, true, kNoItem, 103, "m_default_hair.dds",
+         "M_BASIC_coat.dds"},
+        {"a worn hair is not replaced by the default", kWoman, true, 102, kNoItem, "hair.dds", "w_default_coat.dds"},
+        {"without the default dress an empty slot stays empty", kWoman, false, kNoItem, 103, "", "M_BASIC_coat.dds"},
+    };
+    for (const auto& c : cases) {
+        SUserInfo player;
+        player.sex = c.sex;
+        player.wornItems[1] = c.worn1;
+        player.wornItems[2] = c.worn2;
+        if (c.defaultDress)
+            player.SetDefaultDress();
+        SetArcFolder("Datas\\Avatar.bin");
+        std::unique_ptr<CAvatar> avatar(CreateAvatar(player));
+        ASSERT_NE(avatar, nullptr) << c.what;
+        EXPECT_EQ(PartTexture(*avatar, 1), c.hair) << c.what;
+        EXPECT_EQ(PartTexture(*avatar, 2), c.coat) << c.what;
+        // The expression and the slots after it have no default.
+        for (int slot = 6; slot < CAvatar::kSlotCount; ++slot)
+            EXPECT_EQ(avatar->GetPart(slot), nullptr) << c.what << " slot " << slot;
+        EXPECT_EQ(avatar->GetBaseItems()[1], c.sex ? 900002 : 900008) << c.what;
+    }
+
+    // The record's room pose picks the outfit; a pose not set leaves the
+    // figure as it is.
+    SUserInfo posed;
+    posed.sex = kMan;
+    posed.roomPose = 0;
+    auto avatar = Make();
+    avatar->WearOutfit(posed);
+    EXPECT_EQ(PartTexture(*avatar, 1), "h.dds");
+    EXPECT_EQ(PartTexture(*avatar, 2), "c.dds");
+    posed.roomPose = 255;
+    avatar->WearOutfit(posed);
+    EXPECT_EQ(PartTexture(*avatar, 2), "c.dds");
 }
 
 TEST_F(AvatarTest, PartsAreQueuedWithTheHairLast)
