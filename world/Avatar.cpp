@@ -339,7 +339,10 @@ void CAvatar::Draw()
     for (int slot : kDrawOrder) {
         if (!m_parts[slot])
             continue;
+        // The part's own drawing covers its plain subsets; the special ones
+        // are drawn after it.
         m_parts[slot]->UpdateControllers();
+        m_parts[slot]->Draw();
         m_parts[slot]->DrawNow();
     }
 }

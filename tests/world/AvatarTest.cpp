@@ -513,3 +513,41 @@ TEST_F(AvatarTest, PartsAreQueuedWithTheHairLast)
     avatar->Submit();
     EXPECT_TRUE(hidden.GetBucket(0).empty());
 }
+
+namespace {
+
+// Hears the depth bias each drawn subset sets; it has no device, so nothing
+// reaches the screen.
+class DepthBiasRecorder : public CRenderSysD3D {
+public:
+    void SetDepthBias(std::uint32_t value) override { biases.push_back(value); }
+    std::vector<std::uint32_t> biases;
+};
+
+} // namespace
+
+TEST_F(AvatarTest, PartsAreDrawnAtOnceInTheirOwnOrder)
+{
+    DepthBiasRecorder render;
+    CRenderQueue queue;
+    auto avatar = Make();
+    CMesh* mesh = resources->LoadMesh("m_man_coat.msh");
+    ASSERT_NE(mesh, nullptr);
+    // Every part but the expression's, each marked by its slot. The parts'
+    // meshes hold only plain subsets, which the parts draw themselves.
+    for (int slot = 0; slot < CAvatar::kSlotCount; ++slot) {
+        if (slot == 6)
+            continue;
+        avatar->SetPart(slot, mesh, false);
+        avatar->GetPart(slot)->SetDepthBias(std::uint32_t(slot) + 100);
+    }
+    ReleaseResource(mesh);
+    avatar->Draw();
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t bias : render.biases)
+        if (order.empty() || order.back() != bias)
+            order.push_back(bias - 100);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 5, 7, 8, 10, 2, 3, 1, 9, 4}));
+    // Nothing went through the render queue.
+    EXPECT_TRUE(queue.GetBucket(0).empty());
+}
