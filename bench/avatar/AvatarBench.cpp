@@ -9,6 +9,7 @@
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
+#include "bench/support/BenchWindow.h"
 #include "platform/Window.h"
 #include "tools/modelgen/ModelWriter.h"
 #include "world/Avatar.h"
@@ -99,17 +100,9 @@ void UpdateAvatars(benchmark::State& state)
 
 void DrawAvatars(benchmark::State& state)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no X display");
-        return;
-    }
     platform::Window window;
-    if (!platform::InitVideo() ||
-        !window.Create("bench", "bench", 0, 0, 320, 240, platform::Window::Style::Captioned, nullptr)) {
-        state.SkipWithError("no window");
+    if (!bench_support::OpenBenchWindow(state, window))
         return;
-    }
     {
         CFrameTimer timer;
         CRenderSysD3D render;

@@ -12,6 +12,7 @@
 #include "System/Motion.h"
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
+#include "bench/support/BenchWindow.h"
 #include "platform/Window.h"
 #include "tools/modelgen/ModelWriter.h"
 
@@ -61,17 +62,9 @@ void AnimateFigures(benchmark::State& state)
 // draw calls of every figure's eleven boxes, then the device's flush.
 void DrawFigures(benchmark::State& state)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no X display");
-        return;
-    }
     platform::Window window;
-    if (!platform::InitVideo() ||
-        !window.Create("bench", "bench", 0, 0, 320, 240, platform::Window::Style::Captioned, nullptr)) {
-        state.SkipWithError("no window");
+    if (!bench_support::OpenBenchWindow(state, window))
         return;
-    }
     {
         CRenderSysD3D render;
         render.InitializeOn(window, 320, 240, true);
@@ -182,17 +175,9 @@ std::unique_ptr<CSkinnedMeshPart> SkinnedFigure(const CMeshPart& rigid, CHierarc
 // blend matrices, so every draw blends its vertices on the CPU.
 void SkinAndDrawFigures(benchmark::State& state)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        state.SkipWithError("no X display");
-        return;
-    }
     platform::Window window;
-    if (!platform::InitVideo() ||
-        !window.Create("bench", "bench", 0, 0, 320, 240, platform::Window::Style::Captioned, nullptr)) {
-        state.SkipWithError("no window");
+    if (!bench_support::OpenBenchWindow(state, window))
         return;
-    }
     {
         CRenderSysD3D render;
         render.InitializeOn(window, 320, 240, true);
