@@ -36,6 +36,12 @@ TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
          "zed, which is no account"},
         {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 closed=16\n",
          "world:3:", "not 0 to 15"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1\n"
+         "room group=0 channel=0 number=1\n",
+         "world:4:", "listed twice in its channel"},
+        {"account name=a password=b\nitem owner=a code=1 slot=400 worn=11\n", "world:2:", "outside 0 to 10"},
+        {"account name=a password=b\nfamily id=1 name=\"thirteen byte\" leader=a\n", "world:2:", "longer than 12"},
+        {"account name=a password=b\nnotice to=a from=zed\n", "world:2:", "zed, which is no account"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

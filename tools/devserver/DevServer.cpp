@@ -148,23 +148,8 @@ RunResult DevServer::RunDemo()
     };
     loop.onClose = [&](PollLoop::Connection& c) { LeaveWorld(world, c); };
     loop.onFrame = [&](PollLoop::Connection& c, Frame& frame) {
-        const std::string id = std::to_string(frame.id);
-        const auto it = table.find(frame.id);
-        if (it == table.end()) {
-            loop.Close(c, "unknown message " + id);
-            return;
-        }
-        if (c.keyed && !frame.encrypted && !IsPlainId(frame.id) && frame.id != kMsgKeyAnswer) {
-            loop.Close(c, "message " + id + " arrived plain after the key exchange");
-            return;
-        }
-        if (it->second.needsLogin && c.account.empty()) {
-            loop.Close(c, "message " + id + " before a login");
-            return;
-        }
-        PayloadReader in(frame.payload);
         Context ctx{world, m_settings, api, c};
-        it->second.run(ctx, in);
+        Dispatch(table, ctx, frame);
     };
     while (!m_stop) {
         loop.Pump(100);

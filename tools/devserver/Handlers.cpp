@@ -1,5 +1,7 @@
 #include "tools/devserver/Handlers.h"
 
+#include "tools/devserver/MessageIds.h"
+
 #include <algorithm>
 
 namespace devserver {
@@ -59,10 +61,31 @@ HandlerTable BuildHandlerTable()
     RegisterSessionHandlers(table);
     RegisterLoginHandlers(table);
     RegisterChannelHandlers(table);
+    RegisterPlayerHandlers(table);
     RegisterOptionHandlers(table);
     RegisterServerConfigHandlers(table);
     RegisterNoticeHandlers(table);
     return table;
+}
+
+void Dispatch(const HandlerTable& table, Context& ctx, const Frame& frame)
+{
+    const std::string id = std::to_string(frame.id);
+    const auto it = table.find(frame.id);
+    if (it == table.end()) {
+        ctx.server.Close(ctx.session, "unknown message " + id);
+        return;
+    }
+    if (ctx.session.keyed && !frame.encrypted && !IsPlainId(frame.id) && frame.id != kMsgKeyAnswer) {
+        ctx.server.Close(ctx.session, "message " + id + " arrived plain after the key exchange");
+        return;
+    }
+    if (it->second.needsLogin && ctx.session.account.empty()) {
+        ctx.server.Close(ctx.session, "message " + id + " before a login");
+        return;
+    }
+    PayloadReader in(frame.payload);
+    it->second.run(ctx, in);
 }
 
 bool IsPlainId(std::uint16_t id)

@@ -76,6 +76,7 @@ HandlerTable BuildHandlerTable();
 void RegisterSessionHandlers(HandlerTable& table);
 void RegisterLoginHandlers(HandlerTable& table);
 void RegisterChannelHandlers(HandlerTable& table);
+void RegisterPlayerHandlers(HandlerTable& table);
 void RegisterOptionHandlers(HandlerTable& table);
 void RegisterServerConfigHandlers(HandlerTable& table);
 void RegisterNoticeHandlers(HandlerTable& table);
@@ -87,6 +88,11 @@ void PushBanners(Context& ctx);
 
 // A session leaves the world: its channel place and its account's presence.
 void LeaveWorld(World& world, Session& session);
+
+// Runs the frame's handler for the context's session, or closes the
+// session when no handler takes the id, when the frame comes plain though
+// the session encrypts, or when it needs a login the session lacks.
+void Dispatch(const HandlerTable& table, Context& ctx, const Frame& frame);
 
 // The configuration file as the payloads of 2072 pieces of at most
 // `pieceBytes` file bytes each; one "nothing follows" piece for no file.

@@ -33,6 +33,25 @@ inline constexpr std::uint16_t kMsgOptionSave = 2039;
 inline constexpr std::uint16_t kMsgOptionLoadReq = 2041;
 inline constexpr std::uint16_t kMsgOptionLoadAck = 2042;
 
+// Players: the own record, the channel's users, friends and black list.
+inline constexpr std::uint16_t kMsgPlayerInfoReq = 2000;
+inline constexpr std::uint16_t kMsgPlayerInfoAck = 2001;
+inline constexpr std::uint16_t kMsgUserListReq = 2010;
+inline constexpr std::uint16_t kMsgUserListAck = 2011;
+inline constexpr std::uint16_t kMsgFriendListReq = 2031;
+inline constexpr std::uint16_t kMsgFriendListAck = 2032;
+inline constexpr std::uint16_t kMsgFriendAddReq = 2033;
+inline constexpr std::uint16_t kMsgFriendAddAck = 2034;
+inline constexpr std::uint16_t kMsgFriendDelReq = 2035;
+inline constexpr std::uint16_t kMsgFriendDelAck = 2036;
+inline constexpr std::uint16_t kMsgFriendNotice = 2047;
+inline constexpr std::uint16_t kMsgBlackListReq = 2059;
+inline constexpr std::uint16_t kMsgBlackListAck = 2060;
+inline constexpr std::uint16_t kMsgBlackAddReq = 2061;
+inline constexpr std::uint16_t kMsgBlackAddAck = 2062;
+inline constexpr std::uint16_t kMsgBlackDelReq = 2063;
+inline constexpr std::uint16_t kMsgBlackDelAck = 2064;
+
 // Server configuration.
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;
 inline constexpr std::uint16_t kMsgServerConfigAck = 2072;

@@ -255,10 +255,13 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
         if (world.FindChannel(r.group, r.channel) == nullptr)
             throw BadLine{"room in a channel that no channel line names"};
         r.number = static_cast<std::int32_t>(f.Number("number", 0, kI32Max, std::nullopt));
+        if (world.FindRoom(r.group, r.channel, r.number) != nullptr)
+            throw BadLine{"room " + std::to_string(r.number) + " is listed twice in its channel"};
         r.name = f.Text("name", 23);
         r.password = f.Text("password", 12);
         r.song = static_cast<std::int32_t>(f.Number("song", kI32Min, kI32Max, 0));
         r.mode = static_cast<std::uint8_t>(f.Number("mode", 0, 255, 0));
+        r.input = f.Word("input", {"keyboard", "mat"}, "keyboard") == std::string("keyboard") ? 1 : 0;
         for (const std::string& seat : f.List("closed", 2)) {
             int n = -1;
             std::from_chars(seat.data(), seat.data() + seat.size(), n);
@@ -272,7 +275,10 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
         i.owner = f.Text("owner", kNameBytes, {}, true);
         i.code = static_cast<std::int32_t>(f.Number("code", kI32Min, kI32Max, std::nullopt));
         i.slot = static_cast<std::int32_t>(f.Number("slot", kI32Min, kI32Max, std::nullopt));
-        i.amount = static_cast<std::int32_t>(f.Number("amount", 0, kI32Max, 1));
+        i.amount = static_cast<std::int32_t>(f.Number("amount", -1, kI32Max, 1));
+        i.name = f.Text("name", 50);
+        i.expiry = f.Text("expiry", 20);
+        i.worn = static_cast<std::int32_t>(f.Number("worn", 0, kAvatarSlots - 1, -1));
         need(i.owner, "an item");
         world.items.push_back(std::move(i));
     } else if (kind == "mail") {
@@ -282,6 +288,8 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
         m.from = f.Text("from", kNicknameBytes, {}, true);
         m.title = f.Text("title", 40);
         m.text = f.Text("text", 420);
+        m.date = f.Text("date", 20);
+        m.item = static_cast<std::int32_t>(f.Number("item", kI32Min, kI32Max, kNoItem));
         m.read = f.Flag("read", false);
         need(m.to, "a mail");
         world.mail.push_back(std::move(m));
@@ -296,14 +304,26 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
     } else if (kind == "family") {
         Family fam;
         fam.id = static_cast<std::int32_t>(f.Number("id", 0, kI32Max, std::nullopt));
-        fam.name = f.Text("name", 16, {}, true);
+        fam.name = f.Text("name", 12, {}, true);
         fam.leader = f.Text("leader", kNameBytes, {}, true);
+        fam.slogan = f.Text("slogan", 30);
+        fam.introduction = f.Text("intro", 100);
+        fam.honour = static_cast<std::int32_t>(f.Number("honour", kI32Min, kI32Max, 0));
+        fam.emblem = static_cast<std::uint16_t>(f.Number("emblem", 0, 0xFFFF, 0xFFFF));
+        fam.rank = static_cast<std::int32_t>(f.Number("rank", -1, kI32Max, -1));
         need(fam.leader, "its leader");
         for (const std::string& member : f.List("members", kNameBytes)) {
             fam.members.push_back(member);
             need(member, "a member");
         }
         world.families.push_back(std::move(fam));
+    } else if (kind == "notice") {
+        FriendNotice n;
+        n.to = f.Text("to", kNameBytes, {}, true);
+        n.from = f.Text("from", kNameBytes, {}, true);
+        need(n.to, "its receiver");
+        need(n.from, "its sender");
+        world.notices.push_back(std::move(n));
     } else if (kind == "bulletin") {
         world.bulletin = f.Text("text", 1023, {}, true);
     } else if (kind == "banner") {
@@ -335,6 +355,42 @@ Channel* World::FindChannel(std::uint16_t group, std::uint16_t index)
         if (c.group == group && c.index == index)
             return &c;
     return nullptr;
+}
+
+Account* World::FindByNickname(const std::string& nickname)
+{
+    for (Account& a : accounts)
+        if (a.hasCharacter && a.nickname == nickname)
+            return &a;
+    return nullptr;
+}
+
+const Family* World::FamilyOf(const std::string& account) const
+{
+    for (const Family& f : families) {
+        if (f.leader == account)
+            return &f;
+        for (const std::string& m : f.members)
+            if (m == account)
+                return &f;
+    }
+    return nullptr;
+}
+
+Room* World::FindRoom(std::uint16_t group, std::uint16_t channel, std::int32_t number)
+{
+    for (Room& r : rooms)
+        if (r.group == group && r.channel == channel && r.number == number)
+            return &r;
+    return nullptr;
+}
+
+int Room::Occupants() const
+{
+    int n = 0;
+    for (const Seat& s : seats)
+        n += s.state == Seat::State::Occupied ? 1 : 0;
+    return n;
 }
 
 std::optional<World> ParseWorld(const std::string& text, const std::string& name, std::string& error)

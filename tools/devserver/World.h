@@ -73,14 +73,25 @@ struct Room {
     std::string password;
     std::int32_t song = 0;
     std::uint8_t mode = 0;
+    std::uint8_t input = 1;      // 1 keyboard, 0 dance mat
     std::array<Seat, kSeatCount> seats{};
+    std::uint8_t host = 0;       // the host's seat while anyone is in the room
+    bool madeByPlayer = false;   // a player's room goes when its last player leaves
+
+    int Occupants() const;
 };
+
+constexpr std::int32_t kNoItem = 0x7FFFFFFF;
+constexpr int kAvatarSlots = 11;
 
 struct Item {
     std::string owner;
     std::int32_t code = 0;
     std::int32_t slot = 0;
     std::int32_t amount = 1;
+    std::string name;        // the item tip's name
+    std::string expiry;      // the item tip's expiry text; empty: none
+    std::int32_t worn = -1;  // the avatar slot 0 to 10 it is worn in; -1: not worn
 };
 
 struct Mail {
@@ -89,6 +100,8 @@ struct Mail {
     std::string from;
     std::string title;
     std::string text;
+    std::string date;
+    std::int32_t item = kNoItem;  // the attached item's code
     bool read = false;
 };
 
@@ -101,7 +114,18 @@ struct Family {
     std::int32_t id = 0;
     std::string name;
     std::string leader;
-    std::vector<std::string> members;
+    std::vector<std::string> members;  // accounts, the leader among them or not
+    std::string slogan;
+    std::string introduction;
+    std::int32_t honour = 0;
+    std::uint16_t emblem = 0xFFFF;  // none
+    std::int32_t rank = -1;         // not ranked
+};
+
+// A friend notice that waits for its account: `from` added `to` as a friend.
+struct FriendNotice {
+    std::string to;
+    std::string from;
 };
 
 struct Banner {
@@ -129,11 +153,17 @@ struct World {
     std::vector<ListEntry> friends;
     std::vector<ListEntry> blacklist;
     std::vector<Family> families;
+    std::vector<FriendNotice> notices;
     std::string bulletin;          // pushed after each accepted login; empty: none
     std::vector<Banner> banners;   // pushed to whoever enters a channel
 
     Account* FindAccount(const std::string& name);
     Channel* FindChannel(std::uint16_t group, std::uint16_t index);
+    // The account whose nickname is `nickname`, exactly.
+    Account* FindByNickname(const std::string& nickname);
+    // The family `account` belongs to, as leader or member.
+    const Family* FamilyOf(const std::string& account) const;
+    Room* FindRoom(std::uint16_t group, std::uint16_t channel, std::int32_t number);
 };
 
 // The world described by `text`; nullopt with "NAME:LINE: reason" in

@@ -1,0 +1,166 @@
+// The development server's game families through its handler table: the
+// player record and lists, each answer checked byte for byte against
+// payloads written out by hand, and requests that do not read closing their
+// session.
+#include "tests/Lerko/HandlerHarness.h"
+#include "tools/devserver/Payload.h"
+
+#include <gtest/gtest.h>
+
+using handler_test::Harness;
+using handler_test::Sent;
+
+namespace {
+
+constexpr char kWorld[] = R"(
+account name=ann password=pw nickname=Ann sex=woman level=7 g=300 m=20
+account name=bob password=pw nickname=Bob sex=man level=9
+account name=cat password=pw nickname=Cat sex=woman level=2
+account name=dan password=pw character=no nickname=Dan
+group id=0
+channel group=0 index=0 name=A0 capacity=100
+channel group=0 index=1 name=A1 capacity=100
+room group=0 channel=0 number=1 name=R1 password=pw song=3 mode=1 closed=5
+room group=0 channel=0 number=3 name=R3 closed=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
+room group=0 channel=1 number=7 name=Other input=mat
+item owner=ann code=11001 slot=402 amount=-1 name=Hair expiry=2027 worn=1
+item owner=ann code=100052 slot=400 amount=3 name=Horn
+item owner=bob code=1 slot=400
+mail id=5 to=ann from=Sys title=Hi date=D item=100052
+mail id=6 to=ann from=Bob title=Yo read=yes
+mail id=7 to=bob from=Sys title=X
+family id=9 name=Fam leader=bob members=ann slogan=Go intro=We honour=50 emblem=3 rank=2
+friend owner=ann name=bob
+black owner=ann name=zed
+notice to=bob from=cat
+)";
+
+std::string Repeat(const std::string& hex, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += hex;
+    return out;
+}
+
+const std::string kNone = "ffffff7f";  // no item
+
+TEST(DevServerGameTest, ThePlayerRecordByteForByte)
+{
+    Harness h(kWorld);
+    auto& ann = h.LogIn("ann", "pw");
+    h.Run(ann, 2000);
+    const std::string expected =
+        "00000000" "416e6e00"            // status, "Ann"
+        "00" "00" "00" "00" "01"         // woman, not married, no couple, couple style, keyboard
+        "07000000" + Repeat("00000000", 7) +  // level 7; experience to MVP grade
+        Repeat("00000000", 4) +          // judgement totals
+        "2c010000" "14000000"            // 300 G, 20 M
+        "00" "00" "00000000" "5a000000" "00"  // bag expansions, P points, body 90, skin
+        + Repeat("ffff", 14) +           // nothing in use
+        "00000000" "00"                  // not ranked, a spare byte
+        + Repeat(kNone, 4) +             // base look: the defaults
+        "ffff" "9201" + Repeat("ffff", 9) +  // the hair from bag slot 402
+        "46616d00" "0900" "01" "00000000" "01" "00"  // "Fam" 9, a member, in the family, no note
+        + Repeat("00000000", 5) + "ffffffff" "0000"  // dance and week values, no best score, no medals
+        + Repeat("00000000", 9) + "00" "00000000";   // lottery and spares, online time
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2001, expected}}));
+
+    // An account that has made no character has no record.
+    auto& dan = h.LogIn("dan", "pw");
+    h.Run(dan, 2000);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{dan.id, 2001, "01000000"}}));
+}
+
+TEST(DevServerGameTest, UserFriendAndBlackListsAndTheirChanges)
+{
+    Harness h(kWorld);
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    h.LogIn("dan", "pw", 0, 1);  // another channel
+
+    h.Run(ann, 2010);
+    // two users, last piece; nickname, level, sex, keyboard, in no room, no badge
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2011, "02000000" "00"
+                                                           "416e6e00" "07000000" "00" "01" "ffffffff" + kNone +
+                                                           "426f6200" "09000000" "01" "01" "ffffffff" + kNone}}));
+    h.Run(ann, 2031);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2032, "00000000" "01000000" "426f6200"}}));
+    h.Run(ann, 2059);  // a black-listed name that is no account goes as it stands
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2060, "00000000" "01000000" "7a656400"}}));
+
+    // Cat's notice waited for Bob's friend list, once.
+    h.Run(bob, 2031);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2032, "00000000" "00000000"}, {bob.id, 2047, "43617400"}}));
+    h.Run(bob, 2031);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2032, "00000000" "00000000"}}));
+
+    // Bob adds Ann, who is online and hears of it at once.
+    h.Run(bob, 2033, "416e6e00");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2034, "416e6e00" "00000000"}, {ann.id, 2047, "426f6200"}}));
+    const struct {
+        const char* name;
+        const char* nickname;
+    } refused[] = {{"already a friend", "416e6e00"}, {"himself", "426f6200"}, {"nobody", "4e6f00"},
+                   {"no character", "44616e00"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        h.Run(bob, 2033, r.nickname);
+        EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2034, std::string(r.nickname) + "01000000"}}));
+    }
+
+    // Ann adds Cat, who is not online: the notice waits for her.
+    h.Run(ann, 2033, "43617400");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2034, "43617400" "00000000"}}));
+    auto& cat = h.LogIn("cat", "pw", 0, 0);
+    h.Run(cat, 2031);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{cat.id, 2032, "00000000" "00000000"}, {cat.id, 2047, "416e6e00"}}));
+
+    // Black-listing a friend takes him off the friends.
+    h.Run(ann, 2061, "426f6200");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2062, "426f6200" "00000000"}}));
+    h.Run(ann, 2031);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2032, "00000000" "01000000" "43617400"}}));
+    h.Run(ann, 2059);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2060, "00000000" "02000000" "7a656400" "426f6200"}}));
+    h.Run(ann, 2035, "426f6200");  // no friend any more
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2036, "426f6200" "01000000"}}));
+    h.Run(ann, 2063, "7a656400");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2064, "7a656400" "00000000"}}));
+    h.Run(ann, 2063, "7a656400");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2064, "7a656400" "01000000"}}));
+    h.Run(ann, 2035, "43617400");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2036, "43617400" "00000000"}}));
+}
+
+TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
+{
+    const struct {
+        std::uint16_t id;
+        const char* payload;
+        const char* reason;
+    } cases[] = {
+        {2000, "00", "message 2000 has 1 bytes beyond its fields"},
+        {2033, "416e6e", "message 2033 does not read"},
+        {2033, "4142434445464748494a4b4c4d4e4f505100", "message 2033 does not read"},  // 17 bytes
+        {2061, "", "message 2061 does not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Harness h(kWorld);
+        auto& ann = h.LogIn("ann", "pw", 0, 0);
+        auto& bob = h.LogIn("bob", "pw", 0, 0);
+        h.Run(ann, c.id, c.payload);
+        EXPECT_TRUE(h.Closed(ann));
+        EXPECT_EQ(h.Reason().rfind(c.reason, 0), 0u) << h.Reason();
+        EXPECT_EQ(h.Take(), std::vector<Sent>{});
+        h.Run(bob, 2000);
+        EXPECT_FALSE(h.Closed(bob));
+    }
+    Harness h(kWorld);
+    auto& stranger = h.Connect();
+    h.Run(stranger, 2000);
+    EXPECT_EQ(h.Reason(), "message 2000 before a login");
+}
+
+} // namespace

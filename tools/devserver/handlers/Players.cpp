@@ -1,0 +1,230 @@
+// Players: the own record, the users of the channel, the friend and black
+// lists with their changes, and the notice a player gets when someone adds
+// him as a friend.
+#include "tools/devserver/MessageIds.h"
+#include "tools/devserver/handlers/Records.h"
+
+#include <algorithm>
+
+namespace devserver {
+
+namespace {
+
+constexpr std::int32_t kOk = 0;
+constexpr std::int32_t kRefused = 1;
+constexpr std::uint16_t kNoBagSlot = 0xFFFF;
+constexpr std::uint16_t kNoFamily = 0xFFFF;
+constexpr std::uint8_t kNoPosition = 255;
+constexpr std::uint8_t kLeaderPosition = 0;
+constexpr std::uint8_t kMemberPosition = 1;
+constexpr std::size_t kNicknameBytes = 16;
+constexpr std::size_t kFamilyTextBytes = 259;
+
+void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& session, const Account& a)
+{
+    out.I32(kOk).Text(a.nickname, kNicknameBytes);
+    out.U8(a.sex).U8(0).Text("").U8(0).U8(session.inputMode);  // not married, no couple
+    out.U32(static_cast<std::uint32_t>(a.level));
+    for (int i = 0; i < 7; ++i)  // experience, games, wins, draws, losses, charm, MVP grade
+        out.U32(0);
+    for (int i = 0; i < 4; ++i)  // perfect, good, bad and miss totals
+        out.U32(0);
+    out.I32(a.gCoins).I32(a.mCoins);
+    out.U8(0).U8(0).U32(0).I32(BodyShape(a)).U8(0);  // bag expansions, P points, body, skin
+    for (int i = 0; i < 14; ++i)                      // nothing in use
+        out.U16(kNoBagSlot);
+    out.I32(0).U8(0);  // not ranked
+    for (int i = 0; i < 4; ++i)  // base look of hair, coat, trousers and shoes: the defaults
+        out.I32(kNoItem);
+    const Look look = LookOf(world, a.name);
+    for (const std::int16_t slot : look.slots)
+        out.U16(static_cast<std::uint16_t>(slot));
+    if (const Family* f = world.FamilyOf(a.name)) {
+        out.Text(f->name, kFamilyTextBytes).U16(static_cast<std::uint16_t>(f->id));
+        out.U8(f->leader == a.name ? kLeaderPosition : kMemberPosition).U32(0).U8(1).Text("");
+    } else {
+        out.Text("").U16(kNoFamily).U8(kNoPosition).U32(0).U8(0).Text("");
+    }
+    for (int i = 0; i < 5; ++i)  // dance points and grade, the week's score and rates
+        out.U32(0);
+    out.I32(-1).U16(0);  // no best score, no medals
+    for (int i = 0; i < 9; ++i)  // lottery tickets and eight values
+        out.U32(0);
+    out.U8(0).U32(0);  // online time known, none yet
+}
+
+void OnPlayerInfoReq(Context& ctx, PayloadReader& in)
+{
+    if (!ctx.Finish(kMsgPlayerInfoReq, in))
+        return;
+    const Account* account = ctx.world.FindAccount(ctx.session.account);
+    PayloadWriter out;
+    if (account == nullptr || !account->hasCharacter)
+        out.I32(kRefused);
+    else
+        WritePlayerInfo(out, ctx.world, ctx.session, *account);
+    ctx.Reply(kMsgPlayerInfoAck, out.Take());
+}
+
+void SendUsers(Context& ctx, const PayloadWriter& entries, std::int32_t count, bool more)
+{
+    PayloadWriter out;
+    out.I32(count).U8(more ? 1 : 0).Fixed(entries.View(), entries.Size());
+    ctx.Reply(kMsgUserListAck, out.Take());
+}
+
+// The logged-in players of the sender's channel, the sender among them; a
+// list too long for one frame goes in pieces, all but the last flagged.
+void OnUserListReq(Context& ctx, PayloadReader& in)
+{
+    if (!ctx.Finish(kMsgUserListReq, in))
+        return;
+    PayloadWriter entries;
+    std::int32_t count = 0;
+    for (const Session* s : Route(ctx.server.Sessions(), ctx.session, To::Channel)) {
+        const Account* a = ctx.world.FindAccount(s->account);
+        if (a == nullptr)
+            continue;
+        PayloadWriter entry;
+        entry.Text(a->nickname, kNicknameBytes).U32(static_cast<std::uint32_t>(a->level)).U8(a->sex);
+        entry.U8(s->inputMode).I32(s->room).I32(kNoItem);
+        if (entries.Size() + entry.Size() + 5 > kPayloadLimit) {
+            SendUsers(ctx, entries, count, true);
+            entries = PayloadWriter();
+            count = 0;
+        }
+        entries.Fixed(entry.View(), entry.Size());
+        ++count;
+    }
+    SendUsers(ctx, entries, count, false);
+}
+
+std::vector<ListEntry>& ListOf(World& world, bool friends) { return friends ? world.friends : world.blacklist; }
+
+bool Listed(const std::vector<ListEntry>& list, const std::string& owner, const std::string& name)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [&](const ListEntry& e) { return e.owner == owner && e.name == name; });
+}
+
+void Unlist(std::vector<ListEntry>& list, const std::string& owner, const std::string& name)
+{
+    std::erase_if(list, [&](const ListEntry& e) { return e.owner == owner && e.name == name; });
+}
+
+// The names of a list go out as nicknames; a black-listed name that is no
+// account goes as it stands.
+void SendList(Context& ctx, bool friends)
+{
+    PayloadWriter names;
+    std::int32_t count = 0;
+    for (const ListEntry& e : ListOf(ctx.world, friends)) {
+        if (e.owner != ctx.session.account)
+            continue;
+        const Account* a = ctx.world.FindAccount(e.name);
+        if (names.Size() + kNicknameBytes + 1 + 8 > kPayloadLimit)
+            break;
+        names.Text(a != nullptr ? a->nickname : e.name, kNicknameBytes);
+        ++count;
+    }
+    PayloadWriter out;
+    out.I32(kOk).I32(count).Fixed(names.View(), names.Size());
+    ctx.Reply(friends ? kMsgFriendListAck : kMsgBlackListAck, out.Take());
+}
+
+// Notices that waited for this player follow his friend list, which every
+// lobby asks for as it opens.
+void OnFriendListReq(Context& ctx, PayloadReader& in)
+{
+    if (!ctx.Finish(kMsgFriendListReq, in))
+        return;
+    SendList(ctx, true);
+    std::vector<std::string> senders;
+    std::erase_if(ctx.world.notices, [&](const FriendNotice& n) {
+        if (n.to != ctx.session.account)
+            return false;
+        if (const Account* from = ctx.world.FindAccount(n.from))
+            senders.push_back(from->nickname);
+        return true;
+    });
+    for (const std::string& nickname : senders)
+        ctx.Reply(kMsgFriendNotice, PayloadWriter().Text(nickname, 19).Take());
+}
+
+void OnBlackListReq(Context& ctx, PayloadReader& in)
+{
+    if (ctx.Finish(kMsgBlackListReq, in))
+        SendList(ctx, false);
+}
+
+// Adding to one list takes the player off the other, as the client's
+// flags do. A friend who is online hears of it at once; one who is not
+// finds the notice at his next lobby.
+void Add(Context& ctx, PayloadReader& in, bool friends)
+{
+    const std::uint16_t request = friends ? kMsgFriendAddReq : kMsgBlackAddReq;
+    const std::string nickname = in.Text(kNicknameBytes);
+    if (!ctx.Finish(request, in))
+        return;
+    const std::string self = ctx.session.account;
+    const Account* target = ctx.world.FindByNickname(nickname);
+    std::int32_t result = kRefused;
+    std::string added;
+    if (target != nullptr && target->name != self && !Listed(ListOf(ctx.world, friends), self, target->name)) {
+        added = target->name;
+        Unlist(ListOf(ctx.world, !friends), self, added);
+        ListOf(ctx.world, friends).push_back({self, added});
+        result = kOk;
+    }
+    Session* told = nullptr;
+    std::string sender;
+    if (result == kOk && friends) {
+        const Account* me = ctx.world.FindAccount(self);
+        sender = me != nullptr ? me->nickname : self;
+        told = SessionOf(ctx, added);
+        if (told == nullptr)
+            ctx.world.notices.push_back({added, self});
+    }
+    ctx.Reply(friends ? kMsgFriendAddAck : kMsgBlackAddAck,
+              PayloadWriter().Text(nickname, kNicknameBytes).I32(result).Take());
+    if (told != nullptr)
+        ctx.server.Send(*told, To::Sender, kMsgFriendNotice, PayloadWriter().Text(sender, 19).Take());
+}
+
+void Remove(Context& ctx, PayloadReader& in, bool friends)
+{
+    const std::string nickname = in.Text(kNicknameBytes);
+    if (!ctx.Finish(friends ? kMsgFriendDelReq : kMsgBlackDelReq, in))
+        return;
+    const Account* target = ctx.world.FindByNickname(nickname);
+    // A black-listed name that is no account is taken off as it stands.
+    const std::string name = target != nullptr ? target->name : nickname;
+    std::int32_t result = kRefused;
+    if (Listed(ListOf(ctx.world, friends), ctx.session.account, name)) {
+        Unlist(ListOf(ctx.world, friends), ctx.session.account, name);
+        result = kOk;
+    }
+    ctx.Reply(friends ? kMsgFriendDelAck : kMsgBlackDelAck,
+              PayloadWriter().Text(nickname, kNicknameBytes).I32(result).Take());
+}
+
+void OnFriendAddReq(Context& ctx, PayloadReader& in) { Add(ctx, in, true); }
+void OnBlackAddReq(Context& ctx, PayloadReader& in) { Add(ctx, in, false); }
+void OnFriendDelReq(Context& ctx, PayloadReader& in) { Remove(ctx, in, true); }
+void OnBlackDelReq(Context& ctx, PayloadReader& in) { Remove(ctx, in, false); }
+
+} // namespace
+
+void RegisterPlayerHandlers(HandlerTable& table)
+{
+    table[kMsgPlayerInfoReq] = {OnPlayerInfoReq, true};
+    table[kMsgUserListReq] = {OnUserListReq, true};
+    table[kMsgFriendListReq] = {OnFriendListReq, true};
+    table[kMsgFriendAddReq] = {OnFriendAddReq, true};
+    table[kMsgFriendDelReq] = {OnFriendDelReq, true};
+    table[kMsgBlackListReq] = {OnBlackListReq, true};
+    table[kMsgBlackAddReq] = {OnBlackAddReq, true};
+    table[kMsgBlackDelReq] = {OnBlackDelReq, true};
+}
+
+} // namespace devserver

@@ -1,0 +1,46 @@
+/*
+ * What several families write about one player: the look he wears and the
+ * family he belongs to, taken from the world's items and families.
+ */
+#pragma once
+
+#include "tools/devserver/Handlers.h"
+
+#include <array>
+
+namespace devserver {
+
+// A frame's payload with room for its header and the cipher's padding.
+constexpr std::size_t kPayloadLimit = 8000;
+
+struct Look {
+    std::array<std::int32_t, kAvatarSlots> codes;  // the worn item per avatar slot; kNoItem: none
+    std::array<std::int16_t, kAvatarSlots> slots;  // its bag slot; -1: none
+};
+
+inline Look LookOf(const World& world, const std::string& account)
+{
+    Look look;
+    look.codes.fill(kNoItem);
+    look.slots.fill(-1);
+    for (const Item& item : world.items)
+        if (item.owner == account && item.worn >= 0 && look.slots[static_cast<std::size_t>(item.worn)] < 0) {
+            look.codes[static_cast<std::size_t>(item.worn)] = item.code;
+            look.slots[static_cast<std::size_t>(item.worn)] = static_cast<std::int16_t>(item.slot);
+        }
+    return look;
+}
+
+// Men are drawn broader than women.
+inline std::int32_t BodyShape(const Account& account) { return account.sex == 1 ? 110 : 90; }
+
+// The live session that plays `account`, if any.
+inline Session* SessionOf(Context& ctx, const std::string& account)
+{
+    for (Session* s : ctx.server.Sessions())
+        if (s->account == account)
+            return s;
+    return nullptr;
+}
+
+} // namespace devserver
