@@ -1,9 +1,15 @@
-#include "game/GameData.h"
+#include "game/ChatHelper.h"
 
 #include "2DControl/CtlStatic.h"
+#include "System/Timer.h"
+#include "game/PlayerMgr.h"
+#include "platform/Clock.h"
+#include "platform/Gbk.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -66,9 +72,46 @@ const SEmote kEmotes[] = {
 
 constexpr std::int32_t kEmoteFrameInterval = 200;
 
+// "/家族 ": a slash, two GBK characters and a blank.
+constexpr std::string_view kFamilyPrefix = "/\xBC\xD2\xD7\xE5 ";
+// The blank after a whisper's name stands at this byte or earlier.
+constexpr std::size_t kLastWhisperBlank = 18;
+
+std::uint32_t FrameNow()
+{
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    return timer ? timer->GetNow() : platform::TimeGetTime();
+}
+
+std::uint8_t CheckFlood(const std::string& text, std::string& lastText, std::uint32_t& lastTime,
+                        std::uint32_t sameTextMs, std::uint32_t otherTextMs)
+{
+    const std::uint32_t now = FrameNow();
+    if (text == lastText) {
+        if (now - lastTime < sameTextMs)
+            return CChatHelper::kWarn;
+        lastTime = now;
+        return CChatHelper::kSend;
+    }
+    if (now - lastTime < otherTextMs)
+        return CChatHelper::kDrop;
+    lastText = text;
+    lastTime = now;
+    return CChatHelper::kSend;
+}
+
 } // namespace
 
 SEmoteMark::~SEmoteMark() { delete icon; }
+
+CChatHelper::~CChatHelper() = default;
+
+std::uint32_t CChatHelper::GetEmoteCount() { return std::uint32_t(std::size(kEmotes)); }
+
+void CChatHelper::GetEmoteCommand(std::uint32_t index, std::string& command)
+{
+    command = index < std::size(kEmotes) ? kEmotes[index].command : "";
+}
 
 void CChatHelper::FindEmotes(const char* text, std::vector<SEmoteMark*>* marks)
 {
@@ -77,10 +120,9 @@ void CChatHelper::FindEmotes(const char* text, std::vector<SEmoteMark*>* marks)
     marks->clear();
     if (!text)
         return;
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
+    // Folding keeps the length, so positions in the copy are positions in
+    // the text.
+    const std::string upper = gbk::ToUpperAscii(text);
     for (const SEmote& emote : kEmotes) {
         const std::size_t length = std::strlen(emote.command);
         for (std::size_t at = upper.find(emote.command); at != std::string::npos;
@@ -96,4 +138,42 @@ void CChatHelper::FindEmotes(const char* text, std::vector<SEmoteMark*>* marks)
     }
     std::stable_sort(marks->begin(), marks->end(),
                      [](const SEmoteMark* a, const SEmoteMark* b) { return a->firstByte < b->firstByte; });
+}
+
+std::uint8_t CChatHelper::ParseChatTarget(std::string& line, std::string& target)
+{
+    target.clear();
+    if (line.compare(0, kFamilyPrefix.size(), kFamilyPrefix) == 0) {
+        line.erase(0, kFamilyPrefix.size());
+        const CPlayerMgr* players = CPlayerMgr::GetInstance();
+        const SUserInfo* self = players ? players->GetLocalPlayer() : nullptr;
+        if (self && self->inFamily != 0)
+            target = self->familyName;
+        return kFamily;
+    }
+    if (line.empty() || line[0] != '[')
+        return kPlain;
+    // The last "] " whose blank stands early enough ends the name; the ']'
+    // must be a character of its own, not the trail byte of a double-byte one.
+    const std::size_t lastBlank = std::min(line.size() - 1, kLastWhisperBlank);
+    std::size_t blank = 0;
+    for (std::size_t p = 1; p + 1 <= lastBlank; p = gbk::Next(line, p)) {
+        if (gbk::CharLength(line, p) == 1 && line[p] == ']' && line[p + 1] == ' ' && p >= 2)
+            blank = p + 1;
+    }
+    if (blank == 0)
+        return kPlain;
+    target = line.substr(1, blank - 2);
+    line.erase(0, blank + 1);
+    return kWhisper;
+}
+
+std::uint8_t CChatHelper::CheckChatFlood(const std::string& text)
+{
+    return CheckFlood(text, m_lastChatText, m_lastChatTime, 3000, 1000);
+}
+
+std::uint8_t CChatHelper::CheckSpeakerFlood(const std::string& text)
+{
+    return CheckFlood(text, m_lastSpeakerText, m_lastSpeakerTime, 5000, 3000);
 }

@@ -3,5 +3,4 @@
 #include "System/GameConfig.h"
 
 CObjectCache::~CObjectCache() = default;
-CChatHelper::~CChatHelper() = default;
 
