@@ -12,6 +12,7 @@
 #include "game/BGMgr.h"
 #include "game/GameNetHandler.h"
 #include "game/StateMgr.h"
+#include "game/WordFilter.h"
 #include "platform/FileSystem.h"
 #include "platform/Window.h"
 #include "world/DressTable.h"
@@ -52,6 +53,7 @@ void CGameApp::Init()
     m_renderQueue->Reserve();
     (new CMotionMgr)->Load();
     GetDressTable().Load();
+    CWordFilter::LoadWordList();
     m_glowFilter = std::make_unique<CGlowFilter>(256, 3);
     m_connectionLostShown = 0;
 }

@@ -521,9 +521,9 @@ void CRoomState::OnReadyBC(ByteReader& in)
 
 void CRoomState::OnRoomNameAck(ByteReader& in)
 {
-    std::string name = game_msg::Text(in, kRenamedTitleSize);
+    const std::string name = game_msg::Text(in, kRenamedTitleSize);
     if (in.Ok())
-        renamedTitle = std::move(name);
+        renamedTitle = nameFilter.Filter(name.c_str());
 }
 
 bool CRoomState::PickRandomSong(std::uint8_t mode, std::uint8_t sub, std::uint8_t rule)

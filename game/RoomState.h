@@ -17,6 +17,7 @@
 #pragma once
 
 #include "System/Singleton.h"
+#include "game/WordFilter.h"
 
 #include <array>
 #include <cstdint>
@@ -94,6 +95,7 @@ public:
     std::uint8_t rememberedClassMode1 = 0;
     std::array<SUserInfo*, kSeats> seats{};
     std::array<std::int32_t, kSeats> seatStates{};
+    CWordFilter nameFilter;
     std::uint8_t teamStartByte = 0;
     std::uint8_t speedSetLocally = 0;
     std::uint8_t optionFlag = 0;

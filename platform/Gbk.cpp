@@ -123,6 +123,17 @@ Converter& GbkToUtf32Converter()
     return c;
 }
 
+Converter& GbkToUtf16Converter()
+{
+    static Converter c("UTF-16LE", "GBK");
+    return c;
+}
+Converter& Utf16ToGbkConverter()
+{
+    static Converter c("GBK", "UTF-16LE");
+    return c;
+}
+
 } // namespace
 
 std::string ToUpperAscii(std::string_view text)
@@ -155,6 +166,28 @@ std::u32string ToUtf32(std::string_view gbkText)
         out[i] = char32_t(p[0]) | char32_t(p[1]) << 8 | char32_t(p[2]) << 16 | char32_t(p[3]) << 24;
     }
     return out;
+}
+
+std::u16string ToUtf16(std::string_view gbkText)
+{
+    static const char kQuestion[2] = {'?', 0};
+    const std::string bytes = GbkToUtf16Converter().Run(gbkText, std::string_view(kQuestion, 2), 1);
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i * 2);
+        out[i] = char16_t(p[0] | p[1] << 8);
+    }
+    return out;
+}
+
+std::string FromUtf16(std::u16string_view utf16Text)
+{
+    std::string bytes(utf16Text.size() * 2, '\0');
+    for (std::size_t i = 0; i < utf16Text.size(); ++i) {
+        bytes[i * 2] = char(utf16Text[i] & 0xFF);
+        bytes[i * 2 + 1] = char(utf16Text[i] >> 8);
+    }
+    return Utf16ToGbkConverter().Run(bytes, "", 2);
 }
 
 } // namespace gbk

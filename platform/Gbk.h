@@ -40,5 +40,9 @@ std::string ToLowerAscii(std::string_view text);
 std::string ToUtf8(std::string_view gbkText);
 std::string FromUtf8(std::string_view utf8Text);
 std::u32string ToUtf32(std::string_view gbkText);
+// UTF-16 for the tables that hold wide text. A byte that does not convert
+// becomes '?'; back to GBK, a code unit that does not convert is dropped.
+std::u16string ToUtf16(std::string_view gbkText);
+std::string FromUtf16(std::u16string_view utf16Text);
 
 } // namespace gbk
