@@ -60,6 +60,12 @@ public:
     bool HasExpressions() const { return m_expressions; }
 
     const std::string& GetText() const { return m_text; }
+    std::int32_t GetHorizontalFormat() const { return m_horizontalFormat; }
+    std::int32_t GetVerticalFormat() const { return m_verticalFormat; }
+    std::int32_t GetLineFormat() const { return m_lineFormat; }
+    const std::string& GetFace() const { return m_face; }
+    std::int32_t GetFontHeight() const { return m_height; }
+    bool IsItalic() const { return m_italic; }
     std::uint8_t GetDisplayMode() const { return m_displayMode; }
     const std::vector<std::string>& GetLines() const { return m_lines; }
     const std::vector<SEmoteMark*>& GetEmoteMarks() const { return m_marks; }

@@ -7,6 +7,7 @@
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/UIFolder.h"
 #include "System/HwBufferMgrD3D.h"
+#include "System/LogMgr.h"
 #include "System/QelException.h"
 #include "System/Render2D.h"
 #include "System/RenderSysD3D.h"
@@ -403,14 +404,22 @@ void CQelUIMgr::CreateScreenFromXml(int layer, const char* layout)
     if (!layout)
         return;
     SetCurrentUIFolder(FolderOf(layout));
-    if (!m_reader.Parse(layout, root))
-        THROW_ERROR("%s", kLayoutError);
+    BuildLayout(root, layout);
     if (layer >= kPanelLayer && layer <= kDialogLayer) {
         auto* escape = new CCtlStatic;
         const RECT pixel{0, 0, 1, 1};
         escape->Create(nullptr, &pixel, root, 0);
         escape->GetKeyUpList().Add(MakeDelegate(this, &CQelUIMgr::OnScreenKeyUp));
     }
+}
+
+void CQelUIMgr::BuildLayout(CCtlStatic* root, const char* layout)
+{
+    if (m_reader.LoadScreen(root, layout))
+        return;
+    // The player sees the system's one text; the log says what it was.
+    LOG_EVENT(2, m_reader.GetLastError().c_str());
+    THROW_ERROR("%s", kLayoutError);
 }
 
 void CQelUIMgr::CreateDialogScreen(const char* layout, bool disableMain)
@@ -487,8 +496,7 @@ void CQelUIMgr::CreatePopMenu(const char* layout)
     if (!layout)
         return;
     SetCurrentUIFolder(FolderOf(layout));
-    if (!m_reader.Parse(layout, root))
-        THROW_ERROR("%s", kLayoutError);
+    BuildLayout(root, layout);
     root->SetDepth(kLayerDepth[kPopMenuLayer]);
 }
 

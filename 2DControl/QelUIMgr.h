@@ -243,6 +243,8 @@ private:
     // A replaced or closed box may be inside its own handler: it goes at the
     // next update.
     void RetireMessageBox();
+    // Reads the layout into the root; a layout that does not load is fatal.
+    void BuildLayout(CCtlStatic* root, const char* layout);
 
     CXMLInterfacePharse m_reader;
     std::array<std::unique_ptr<CCtlStatic>, kLayerCount> m_layers;
