@@ -4,6 +4,7 @@
 // their edges, GBK text under any declaration, effects on their controls,
 // tooltips and registration by name.
 #include "2DControl/CtlButton.h"
+#include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlTip.h"
 #include "2DControl/EftTimed.h"
 #include "2DControl/LayoutValues.h"
@@ -472,6 +473,36 @@ TEST_F(LayoutReaderTest, TooltipsComeFromTheirOwnFolder)
     EXPECT_EQ(LoadScreen("<Label x=\"0\" y=\"0\" w=\"9\" h=\"9\" tip_xml=\"bad.xml\"/>").error,
               "xml error at bold=\"no way\"");
     EXPECT_EQ(CurrentUIFolder(), "lay\\");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayoutReaderTest, APopMenuHidesOnAnItemClickUnlessArmedAndOnAPressOutside)
+{
+    ASSERT_TRUE(LoadScreen("<PopMenu name=\"menu\" x=\"100\" y=\"100\" w=\"80\" h=\"60\">"
+                           "<Button name=\"item\" x=\"0\" y=\"0\" w=\"80\" h=\"20\" bgnormal=\"pic.an\"/></PopMenu>")
+                    .loaded)
+        << reader.GetLastError();
+    auto* menu = Find<CCtlPopMenu>("menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Find("item")->GetParent(), menu);
+    const auto click = [&](int x, int y) {
+        for (std::uint32_t type : {7u, 1u, 4u})
+            root.HandleInputTree(InputEvent{type, 0, Point(x, y)});
+    };
+    menu->Arm();
+    click(110, 110);
+    EXPECT_TRUE(menu->IsVisible());
+    click(110, 110);
+    EXPECT_FALSE(menu->IsVisible());
+    EXPECT_TRUE(menu->IsDisabled());
+
+    menu->SetVisible(true);
+    menu->SetEnabled(true);
+    EXPECT_FALSE(root.HandleInputTree(InputEvent{1, 0, Point(10, 10)}));
+    EXPECT_FALSE(menu->IsVisible());
 }
 
 } // namespace
