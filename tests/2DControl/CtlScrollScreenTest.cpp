@@ -1,6 +1,7 @@
 // Scroll bars, sliders, lists, the chat list, the combo box and the line
 // graph drawn on a real device at rest, scrolled and with a selection,
 // compared with their references.
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/UIFolder.h"
 #include "System/ArcFile.h"
@@ -175,4 +176,42 @@ TEST_F(CtlScrollScreenTest, ScrollBarsAndSliderAtRestAndScrolled)
     Frame(1);
     EXPECT_EQ(slider->GetPos(), 50);
     EXPECT_TRUE(render_test::MatchesReference(Draw(220, 140), "ctl_scrollbars.png", 8));
+}
+
+TEST_F(CtlScrollScreenTest, ReportListsAtRestScrolledAndWithASelection)
+{
+    const SLayoutNode element =
+        Node("ReportList", {},
+             {Node("ScrollBar", {}, {Node("ButtonUL", {{"bgnormal", "up.an"}}), Node("ButtonDR", {{"bgnormal", "down.an"}}),
+                                     Node("Handle", {{"background", "handle.an"}})}),
+              Node("Columns", {{"count", "2"}},
+                   {Node("Column", {{"width", "120"}, {"color", "FFFFFFFF"}, {"fontheight", "12"}}),
+                    Node("Column", {{"width", "60"}, {"color", "FFFFE040"}, {"fontheight", "12"}})})});
+    const TextureHandle cell = pictures->GetPic("sb\\cell.an");
+    CCtlReportList* lists[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* list = lists[i] = new CCtlReportList;
+        list->SetRowHeight(20);
+        list->SetRowsRect(RECT{2, 2, 182, 122});
+        list->SetTextFormat(0);
+        if (i == 1)
+            list->SetHoverPicture("highlight.an");
+        const RECT rect{10 + i * 210, 10, 210 + i * 210, 134};
+        ASSERT_TRUE(list->Create("list.an", &rect, &root, &element));
+        for (int r = 0; r < 200; ++r) {
+            list->AddItemAndRefresh(("Player " + std::to_string(r)).c_str());
+            list->SetItemText(r, 1, std::to_string(r * 7).c_str(), fonts->GetDefaultFont(), 0);
+            if (r % 3 == 0)
+                list->SetCellPicture(r, 1, cell);
+        }
+        list->m_picAlignH = CCtlReportList::kPicRight;
+        list->m_picAlignV = CCtlReportList::kPicCentreY;
+    }
+    lists[0]->SelectItem(2);
+    lists[0]->SetTopIndex(0);
+    lists[1]->SelectItem(12);
+    lists[1]->SetTopIndex(10);
+    Frame(1);
+    EXPECT_EQ(lists[1]->GetTopIndex(), 10);
+    EXPECT_TRUE(render_test::MatchesReference(Draw(430, 144), "ctl_reportlists.png", 8));
 }
