@@ -3,6 +3,7 @@
 // compared with their references.
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlScrollBar.h"
+#include "2DControl/CtlTextList.h"
 #include "2DControl/UIFolder.h"
 #include "System/ArcFile.h"
 #include "System/FontMgr.h"
@@ -214,4 +215,38 @@ TEST_F(CtlScrollScreenTest, ReportListsAtRestScrolledAndWithASelection)
     Frame(1);
     EXPECT_EQ(lists[1]->GetTopIndex(), 10);
     EXPECT_TRUE(render_test::MatchesReference(Draw(430, 144), "ctl_reportlists.png", 8));
+}
+
+TEST_F(CtlScrollScreenTest, ChatListsWithEmotesAndWrappedChineseAtTheEndAndScrolledBack)
+{
+    const SLayoutNode element =
+        Node("TextList", {},
+             {Node("ScrollBar", {}, {Node("ButtonUL", {{"bgnormal", "up.an"}}), Node("ButtonDR", {{"bgnormal", "down.an"}}),
+                                     Node("Handle", {{"background", "handle.an"}})}),
+              Node("Columns", {{"count", "1"}}, {Node("Column", {{"width", "176"}, {"color", "FFFFFFFF"}})})});
+    // "中文聊天" repeated: a long line of Chinese without blanks.
+    std::string chinese;
+    for (int i = 0; i < 6; ++i)
+        chinese += "\xD6\xD0\xCE\xC4\xC1\xC4\xCC\xEC";
+    CCtlTextList* lists[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* list = lists[i] = new CCtlTextList;
+        list->SetLineHeight(16);
+        list->SetRowsRect(RECT{0, 2, 184, 120});
+        const RECT rect{10 + i * 210, 10, 210 + i * 210, 134};
+        ASSERT_TRUE(list->Create("list.an", &rect, &root, &element));
+        list->SetExpressions(true);
+        list->AddText("Welcome to the room, have fun /GO", list->GetFont());
+        list->AddText(chinese.c_str(), list->GetFont());
+        list->AddText("Who is ready /? Press start when you are", list->GetFont());
+        for (int n = 0; n < 4; ++n)
+            list->AddText(("Line number " + std::to_string(n)).c_str(), list->GetFont());
+    }
+    lists[1]->SelectItem(1);
+    Frame(1);
+    lists[1]->SetTopIndex(0);
+    Frame(1);
+    EXPECT_GT(lists[0]->GetTopIndex(), 0);
+    EXPECT_EQ(lists[1]->GetTopIndex(), 0);
+    EXPECT_TRUE(render_test::MatchesReference(Draw(430, 144), "ctl_textlists.png", 8));
 }
