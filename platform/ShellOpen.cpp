@@ -17,6 +17,7 @@ constexpr const char* kDefaultLauncher = "xdg-open";
 constexpr int kReapWaitMilliseconds = 500;
 
 std::string g_launcher = kDefaultLauncher;
+std::function<bool(const std::string&)> g_opener;
 
 bool IsHostChar(char c)
 {
@@ -100,6 +101,8 @@ bool OpenUrlInBrowser(const std::string& url)
 {
     if (!IsOpenableUrl(url))
         return false;
+    if (g_opener)
+        return g_opener(url);
     std::string program = g_launcher;
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
@@ -144,5 +147,7 @@ void SetBrowserLauncherForTesting(const std::string& program)
 {
     g_launcher = program.empty() ? std::string(kDefaultLauncher) : program;
 }
+
+void SetUrlOpenerForTesting(std::function<bool(const std::string&)> opener) { g_opener = std::move(opener); }
 
 } // namespace platform

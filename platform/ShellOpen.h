@@ -8,6 +8,7 @@
  */
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ bool IsOpenableUrl(std::string_view url);
 
 // Replaces the launcher ("xdg-open"); an empty name restores it.
 void SetBrowserLauncherForTesting(const std::string& program);
+
+// Replaces the whole opener: OpenUrlInBrowser hands each openable address
+// to `opener` and returns its answer instead of starting a launcher. An
+// empty function restores the launcher.
+void SetUrlOpenerForTesting(std::function<bool(const std::string&)> opener);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/Gbk.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,34 @@ void Window::GetDrawableSize(int& width, int& height) const
 std::string Window::GetTitle() const
 {
     return m_window ? gbk::FromUtf8(SDL_GetWindowTitle(AsSdl(m_window))) : std::string();
+}
+
+void Window::GetClientOrigin(int& x, int& y) const
+{
+    x = y = 0;
+    if (m_window)
+        SDL_GetWindowPosition(AsSdl(m_window), &x, &y);
+}
+
+void Window::MoveClientOrigin(int x, int y)
+{
+    if (m_window)
+        SDL_SetWindowPosition(AsSdl(m_window), x, y);
+}
+
+unsigned long Window::GetX11Window() const
+{
+    if (!m_window)
+        return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(AsSdl(m_window), &info))
+        return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11)
+        return static_cast<unsigned long>(info.info.x11.window);
+#endif
+    return 0;
 }
 
 void Window::GetCursorPos(int& x, int& y) const

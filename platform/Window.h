@@ -89,6 +89,14 @@ public:
 
     // Cursor position in the window's client coordinates.
     void GetCursorPos(int& x, int& y) const;
+
+    // The screen position of the client area's top-left corner; moving puts
+    // the client area there.
+    void GetClientOrigin(int& x, int& y) const;
+    void MoveClientOrigin(int x, int y);
+    // The X11 window, for windows of other processes that belong to this
+    // one; 0 when the window is not on X11.
+    unsigned long GetX11Window() const;
     void SetArrowCursor();
 
     void* NativeHandle() const { return m_window; }
