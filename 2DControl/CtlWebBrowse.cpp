@@ -1,0 +1,96 @@
+#include "2DControl/CtlWebBrowse.h"
+
+#include "System/WindowWnd.h"
+
+namespace {
+
+void MainClientOrigin(int& x, int& y)
+{
+    x = y = 0;
+    if (CWindowWnd* main = CWindowWnd::GetInstance())
+        main->GetPlatformWindow().GetClientOrigin(x, y);
+}
+
+} // namespace
+
+CCtlWebBrowse::~CCtlWebBrowse() { Close(); }
+
+bool CCtlWebBrowse::Create(const char* url, const RECT* rect, CCtlBase* parent)
+{
+    if (!CCtlStatic::Create(nullptr, rect, parent, -1))
+        return false;
+    MainClientOrigin(m_originX, m_originY);
+    m_originSeen = true;
+    m_web = std::make_unique<CWebCtrl>();
+    m_web->Create(ScreenRect(m_originX, m_originY), url, nullptr);
+    if (!ShouldShow())
+        m_web->GetSite().SetShown(false);
+    return true;
+}
+
+void CCtlWebBrowse::Close()
+{
+    if (!m_web)
+        return;
+    m_web->Close();
+    m_web.reset();
+}
+
+RECT CCtlWebBrowse::ScreenRect(int originX, int originY) const
+{
+    const D3DXVECTOR2 at = LocalToScreen(D3DXVECTOR2(0, 0));
+    RECT r;
+    r.left = originX + int(at.x);
+    r.top = originY + int(at.y);
+    r.right = r.left + (m_rect.right - m_rect.left);
+    r.bottom = r.top + (m_rect.bottom - m_rect.top);
+    return r;
+}
+
+bool CCtlWebBrowse::ShouldShow() const { return IsVisible() && IsShown() && !IsDisabled(); }
+
+void CCtlWebBrowse::Tick()
+{
+    if (!m_web)
+        return;
+    m_web->ProcessEvents();
+    if (!m_web)
+        return;
+    int x = 0, y = 0;
+    MainClientOrigin(x, y);
+    const bool moving = m_originSeen && (x != m_originX || y != m_originY);
+    m_originX = x;
+    m_originY = y;
+    m_originSeen = true;
+    CWebSite& site = m_web->GetSite();
+    site.Place(ScreenRect(x, y));
+    site.SetShown(ShouldShow() && !moving);
+}
+
+void CCtlWebBrowse::SetShown(bool shown)
+{
+    CCtlStatic::SetShown(shown);
+    if (m_web && !ShouldShow())
+        m_web->GetSite().SetShown(false);
+}
+
+void CCtlWebBrowse::SetVisible(bool visible)
+{
+    CCtlStatic::SetVisible(visible);
+    if (m_web && !ShouldShow())
+        m_web->GetSite().SetShown(false);
+}
+
+void CCtlWebBrowse::SetEnabled(bool enabled)
+{
+    CCtlStatic::SetEnabled(enabled);
+    if (m_web && !ShouldShow())
+        m_web->GetSite().SetShown(false);
+}
+
+void CCtlWebBrowse::SetParentDisabled(bool disabled)
+{
+    CCtlStatic::SetParentDisabled(disabled);
+    if (m_web && !ShouldShow())
+        m_web->GetSite().SetShown(false);
+}

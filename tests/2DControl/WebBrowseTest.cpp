@@ -1,0 +1,359 @@
+// The web control against the real web helper and the development server's
+// pages, on the X display the tests run under. Where the page's window is
+// and whether it is shown is read from the X server itself, not from the
+// helper. WebKit can take seconds to start on a busy machine, so every wait
+// is generous but bounded.
+#include "2DControl/CtlStatic.h"
+#include "2DControl/CtlWebBrowse.h"
+#include "System/LogMgr.h"
+#include "System/WindowWnd.h"
+#include "platform/InstallConfig.h"
+#include "platform/ShellOpen.h"
+#include "platform/WebView.h"
+#include "platform/Window.h"
+#include "tests/support/TestSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using testing_support::BuiltProgram;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+constexpr auto kPageWait = 60s;
+constexpr auto kWindowWait = 15s;
+
+struct Placed {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Placed&) const = default;
+};
+
+std::string Describe(const std::vector<Placed>& windows)
+{
+    std::string text = windows.empty() ? "no window shown" : "shown:";
+    for (const Placed& p : windows)
+        text += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.width) + " x " +
+                std::to_string(p.height) + ")";
+    return text;
+}
+
+// Where the X server shows the windows of one process.
+class XWindows {
+public:
+    XWindows() : m_display(XOpenDisplay(nullptr)) {}
+    ~XWindows()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool Ok() const { return m_display != nullptr; }
+
+    // The viewable top-level windows whose _NET_WM_PID is `pid`.
+    std::vector<Placed> Shown(int pid)
+    {
+        std::vector<Placed> found;
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) != Success)
+                continue;
+            const bool ours = data && items == 1 && format == 32 && int(*reinterpret_cast<unsigned long*>(data)) == pid;
+            if (data)
+                XFree(data);
+            XWindowAttributes a;
+            if (ours && XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable)
+                found.push_back({a.x, a.y, a.width, a.height});
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+private:
+    Display* m_display;
+};
+
+class WebBrowseTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        TempDirTest::SetUp();
+        ASSERT_TRUE(m_x.Ok());
+        StartWebServer();
+        std::string error;
+        auto config = platform::InstallConfig::Parse("WebHost = " + WebHost() + "\n", "test", error);
+        ASSERT_TRUE(config) << error;
+        platform::SetInstallConfig(*config);
+        platform::SetWebHelperPath(BuiltProgram("Tarnwick/TarnwickWeb").string());
+        platform::SetUrlOpenerForTesting([this](const std::string& url) {
+            m_opened.push_back(url);
+            return true;
+        });
+        m_log.emplace();
+        m_window.Initialize();
+        m_window.GetPlatformWindow().GetClientOrigin(m_originX, m_originY);
+        const RECT screen{0, 0, 800, 600};
+        ASSERT_TRUE(m_root.Create(nullptr, &screen, nullptr, -1));
+        m_panel = new CCtlStatic;
+        const RECT panel{20, 10, 700, 500};
+        ASSERT_TRUE(m_panel->Create(nullptr, &panel, &m_root, -1));
+    }
+
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        m_root.DeleteChildren();
+        m_window.Destroy();
+        m_log.reset();
+        platform::SetUrlOpenerForTesting({});
+        platform::SetWebHelperPath({});
+        platform::SetInstallConfig({});
+        m_server.Kill();
+        TempDirTest::TearDown();
+    }
+
+    void StartWebServer()
+    {
+        testing_support::WriteFileBytes("install.cfg", "KeyBytePosition = 5\n");
+        ASSERT_TRUE(m_server.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", "0", "--install",
+                                    "install.cfg", "--http-port", "0"},
+                                   Dir(), {}, Dir() / "server.log"));
+        const std::regex ready("web on 127\\.0\\.0\\.1:([0-9]+)");
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        std::smatch match;
+        std::string log;
+        while (std::chrono::steady_clock::now() < deadline) {
+            log = ReadFileBytes(Dir() / "server.log");
+            if (std::regex_search(log, match, ready))
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(std::regex_search(log, match, ready)) << log;
+        m_port = std::stoi(match[1]);
+    }
+
+    std::string WebHost() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string Page(const std::string& path) const { return "http://" + WebHost() + path; }
+    std::string ServerLog() { return ReadFileBytes(Dir() / "server.log"); }
+
+    CCtlWebBrowse* MakeControl(const std::string& url, const RECT& rect)
+    {
+        auto* control = new CCtlWebBrowse;
+        EXPECT_TRUE(control->Create(url.c_str(), &rect, m_panel));
+        return control;
+    }
+
+    // One frame of the game: the window's messages, then the UI update.
+    void Frame()
+    {
+        platform::WindowMessage message;
+        while (platform::PeekWindowMessage(message)) {
+        }
+        m_root.Update();
+    }
+
+    bool FramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Frame();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(15ms);
+        }
+        return done();
+    }
+
+    // Waits without running frames, so the game's side stands still.
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline && !done())
+            std::this_thread::sleep_for(15ms);
+        return done();
+    }
+
+    std::vector<Placed> Shown(CCtlWebBrowse* control)
+    {
+        return m_x.Shown(control->GetWebCtrl()->GetSite().GetView().GetHelperProcessId());
+    }
+
+    // The screen rectangle of a control at (x, y) in the panel.
+    Placed At(int x, int y, int width, int height) const
+    {
+        return {m_originX + 20 + x, m_originY + 10 + y, width, height};
+    }
+
+    XWindows m_x;
+    testing_support::ChildProcess m_server;
+    int m_port = 0;
+    std::vector<std::string> m_opened;
+    std::optional<CLogMgr> m_log;
+    CWindowWnd m_window;
+    int m_originX = 0, m_originY = 0;
+    CCtlStatic m_root;
+    CCtlStatic* m_panel = nullptr;
+};
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(WebBrowseTest, ShowsThePageOverTheControlAndFollowsIt)
+{
+    const std::string url = Page("/gameweb/panel.html");
+    CCtlWebBrowse* control = MakeControl(url, RECT{40, 30, 360, 230});
+    ASSERT_TRUE(FramesUntil([&] { return std::string(control->GetWebCtrl()->GetLocation()) == url; }, kPageWait))
+        << ServerLog();
+    EXPECT_EQ(std::string(control->GetWebCtrl()->GetUrl()), url);
+    EXPECT_NE(ServerLog().find("web GET /gameweb/panel.html 200"), std::string::npos);
+    EXPECT_TRUE(FramesUntil([&] { return Shown(control) == std::vector{At(40, 30, 320, 200)}; }, kWindowWait))
+        << Describe(Shown(control));
+
+    // The control moves inside the game: the page follows it.
+    control->m_x = 140;
+    control->m_y = 80;
+    EXPECT_TRUE(FramesUntil([&] { return Shown(control) == std::vector{At(140, 80, 320, 200)}; }, kWindowWait))
+        << Describe(Shown(control));
+
+    // The game window moves: the page is hidden in the frame that sees the
+    // move, then shown over the control's new place once it stands still.
+    m_window.GetPlatformWindow().MoveClientOrigin(m_originX + 60, m_originY + 40);
+    int x = 0, y = 0;
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            m_window.GetPlatformWindow().GetClientOrigin(x, y);
+            return x == m_originX + 60 && y == m_originY + 40;
+        },
+        kWindowWait));
+    EXPECT_TRUE(WaitUntil([&] { return Shown(control).empty(); }, kWindowWait));
+    m_originX = x;
+    m_originY = y;
+    EXPECT_TRUE(FramesUntil([&] { return Shown(control) == std::vector{At(140, 80, 320, 200)}; }, kWindowWait))
+        << Describe(Shown(control));
+}
+
+TEST_F(WebBrowseTest, HidesWithTheControlOrADisabledParentAndCloses)
+{
+    CCtlWebBrowse* control = MakeControl(Page("/gameweb/panel.html"), RECT{0, 0, 200, 150});
+    const std::vector<Placed> shown{At(0, 0, 200, 150)};
+    ASSERT_TRUE(FramesUntil([&] { return Shown(control) == shown; }, kPageWait));
+
+    const struct {
+        const char* what;
+        std::function<void(bool)> set;
+    } cases[] = {
+        {"the control hidden", [&](bool on) { control->SetVisible(on); }},
+        {"the parent hidden", [&](bool on) { m_panel->SetVisible(on); }},
+        {"the control disabled", [&](bool on) { control->SetEnabled(on); }},
+        {"the parent disabled", [&](bool on) { m_panel->SetEnabled(on); }},
+    };
+    for (const auto& c : cases) {
+        c.set(false);
+        EXPECT_TRUE(FramesUntil([&] { return Shown(control).empty(); }, kWindowWait)) << c.what;
+        c.set(true);
+        EXPECT_TRUE(FramesUntil([&] { return Shown(control) == shown; }, kWindowWait)) << c.what;
+    }
+
+    // Closing takes the window away while another page of the same helper
+    // stays.
+    CCtlWebBrowse* other = MakeControl(Page("/gameweb/login_ad.html"), RECT{300, 0, 400, 100});
+    EXPECT_EQ(CWebCtrl::GetLatest(), other->GetWebCtrl());
+    ASSERT_TRUE(FramesUntil([&] { return Shown(other).size() == 2; }, kPageWait));
+    control->Close();
+    EXPECT_EQ(control->GetWebCtrl(), nullptr);
+    EXPECT_TRUE(FramesUntil([&] { return Shown(other) == std::vector{At(300, 0, 100, 100)}; }, kWindowWait));
+}
+
+TEST_F(WebBrowseTest, PostsFormsAndSendsOtherAddressesToTheSystemBrowser)
+{
+    const std::string inside = Page("/gameweb/login_ad.html");
+    const std::string otherPort = "http://127.0.0.1:" + std::to_string(m_port + 1) + "/gameweb/login_ad.html";
+    CCtlWebBrowse* control = MakeControl("http://www.example.com/news.html", RECT{0, 0, 200, 150});
+    CWebCtrl* web = control->GetWebCtrl();
+    web->Navigate(otherPort.c_str(), "secret=1");
+    web->Navigate("javascript:alert(1)", nullptr);
+    web->Navigate("file:///etc/passwd", nullptr);
+    EXPECT_EQ(m_opened, (std::vector<std::string>{"http://www.example.com/news.html", otherPort}));
+
+    // None of them was loaded inside: the first page that completes is the
+    // one posted to afterwards.
+    web->Navigate(inside.c_str(), "name=dancer&note=%C4%E3+%BA%C3");
+    ASSERT_TRUE(FramesUntil([&] { return *web->GetLocation() != 0; }, kPageWait)) << ServerLog();
+    EXPECT_EQ(std::string(web->GetLocation()), inside);
+    const std::string log = ServerLog();
+    EXPECT_NE(log.find("web POST /gameweb/login_ad.html"), std::string::npos) << log;
+    EXPECT_EQ(log.find("news.html"), std::string::npos) << log;
+    EXPECT_EQ(m_opened.size(), 2u);
+}
+
+TEST_F(WebBrowseTest, AHelperThatDiesLeavesTheGameRunning)
+{
+    const std::string url = Page("/gameweb/panel.html");
+    CCtlWebBrowse* control = MakeControl(url, RECT{0, 0, 200, 150});
+    CWebCtrl* web = control->GetWebCtrl();
+    ASSERT_TRUE(FramesUntil([&] { return *web->GetLocation() != 0; }, kPageWait)) << ServerLog();
+    const int pid = web->GetSite().GetView().GetHelperProcessId();
+    ASSERT_GT(pid, 0);
+
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_TRUE(FramesUntil([&] { return !web->HasPage(); }, kWindowWait));
+    // The game goes on: frames run, navigating and moving do nothing.
+    web->Navigate(url.c_str(), "a=1");
+    control->m_x = 50;
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_EQ(m_x.Shown(pid).size(), 0u);
+    EXPECT_EQ(CountOf(ReadFileBytes("DefaultLog.xml"), "The web page cannot be shown: the web helper ended"), 1);
+
+    // The next web control starts a helper of its own.
+    CCtlWebBrowse* next = MakeControl(url, RECT{0, 0, 200, 150});
+    ASSERT_TRUE(FramesUntil([&] { return *next->GetWebCtrl()->GetLocation() != 0; }, kPageWait));
+    EXPECT_NE(next->GetWebCtrl()->GetSite().GetView().GetHelperProcessId(), pid);
+}
+
+TEST_F(WebBrowseTest, AHelperThatCannotStartLeavesTheAreaEmpty)
+{
+    platform::SetWebHelperPath((Dir() / "no-such-helper").string());
+    CCtlWebBrowse* control = MakeControl(Page("/gameweb/panel.html"), RECT{0, 0, 200, 150});
+    ASSERT_NE(control->GetWebCtrl(), nullptr);
+    EXPECT_FALSE(control->GetWebCtrl()->HasPage());
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(control->GetParent(), m_panel);
+    EXPECT_EQ(CountOf(ReadFileBytes("DefaultLog.xml"), "could not be started"), 1);
+}
