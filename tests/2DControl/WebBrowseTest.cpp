@@ -53,10 +53,14 @@ std::string Describe(const std::vector<Placed>& windows)
     return text;
 }
 
+// Other processes' windows come and go while they are looked at; a window
+// that has gone is simply not counted.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // Where the X server shows the windows of one process.
 class XWindows {
 public:
-    XWindows() : m_display(XOpenDisplay(nullptr)) {}
+    XWindows() : m_display(XOpenDisplay(nullptr)) { XSetErrorHandler(IgnoreXError); }
     ~XWindows()
     {
         if (m_display)
