@@ -1,7 +1,7 @@
 // The development server's game families through its handler table: the
-// player record and lists, each answer checked byte for byte against
-// payloads written out by hand, and requests that do not read closing their
-// session.
+// player record and lists, items, family and mail, each answer checked
+// byte for byte against payloads written out by hand, and requests that do
+// not read closing their session.
 #include "tests/Lerko/HandlerHarness.h"
 #include "tools/devserver/Payload.h"
 
@@ -133,6 +133,48 @@ TEST(DevServerGameTest, UserFriendAndBlackListsAndTheirChanges)
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2036, "43617400" "00000000"}}));
 }
 
+TEST(DevServerGameTest, ItemsFamilyAndMailByteForByte)
+{
+    Harness h(kWorld);
+    auto& ann = h.LogIn("ann", "pw");
+    h.Run(ann, 7000);
+    // two items; slot, code, amount, not expired, expiry, first tip, name, level 1
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 7001, "02000000"
+                                                           "9201" "f92a0000" "ffffffff" "00" "3230323700" "00" "4861697200" "01000000"
+                                                           "9001" "d4860100" "03000000" "00" "00" "00" "486f726e00" "01000000"}}));
+
+    h.Run(ann, 7504, "46616d00");
+    // found, "Fam", leader "Bob", "Go", "We", honour 50, emblem 3, 0, two members, place 2
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 7505, "00000000" "46616d00" "426f6200" "476f00" "576500"
+                                                           "32000000" "0300" "0000" "0200" "02000000"}}));
+    h.Run(ann, 7504, "66616d00");  // names compare exactly
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 7505, "ffffffff"}}));
+    h.Run(ann, 7508);
+    // members afresh: the leader, then Ann, each with the level; applicants afresh: none
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 7509, "01" "02000000" "01"
+                                                           "426f6200" "09000000" "00" "00000000"
+                                                           "416e6e00" "07000000" "00" "00000000"},
+                                           {ann.id, 7509, "00" "00000000" "01"}}));
+    auto& cat = h.LogIn("cat", "pw");
+    h.Run(cat, 7508);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{cat.id, 7509, "01" "00000000" "01"}, {cat.id, 7509, "00" "00000000" "01"}}));
+
+    // The three forms of the mail check; the list kind repeats what was asked.
+    const std::string mails = "05000000" "53797300" "486900" "4400" "00" "d4860100"
+                              "06000000" "426f6200" "596f00" "00" "01" + kNone;
+    const struct {
+        const char* request;
+        const char* kind;
+    } checks[] = {{"", "00"}, {"00", "00"}, {"01", "01"}, {"00000000", "00"}};
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.request);
+        h.Run(ann, 6000, c.request);
+        EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 6001, "02000000" + std::string(c.kind) + mails}}));
+    }
+    h.Run(cat, 6000, "00");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{cat.id, 6001, "00000000" "00"}}));
+}
+
 TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
 {
     const struct {
@@ -144,6 +186,9 @@ TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
         {2033, "416e6e", "message 2033 does not read"},
         {2033, "4142434445464748494a4b4c4d4e4f505100", "message 2033 does not read"},  // 17 bytes
         {2061, "", "message 2061 does not read"},
+        {6000, "0000", "message 6000 has 2 bytes beyond its fields"},
+        {7000, "01", "message 7000 has 1 bytes beyond its fields"},
+        {7504, "46616d", "message 7504 does not read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

@@ -62,6 +62,9 @@ HandlerTable BuildHandlerTable()
     RegisterLoginHandlers(table);
     RegisterChannelHandlers(table);
     RegisterPlayerHandlers(table);
+    RegisterItemHandlers(table);
+    RegisterFamilyHandlers(table);
+    RegisterMailHandlers(table);
     RegisterOptionHandlers(table);
     RegisterServerConfigHandlers(table);
     RegisterNoticeHandlers(table);

@@ -52,6 +52,16 @@ inline constexpr std::uint16_t kMsgBlackAddAck = 2062;
 inline constexpr std::uint16_t kMsgBlackDelReq = 2063;
 inline constexpr std::uint16_t kMsgBlackDelAck = 2064;
 
+// Items, family and mail.
+inline constexpr std::uint16_t kMsgItemListReq = 7000;
+inline constexpr std::uint16_t kMsgItemListAck = 7001;
+inline constexpr std::uint16_t kMsgFamilyInfoReq = 7504;
+inline constexpr std::uint16_t kMsgFamilyInfoAck = 7505;
+inline constexpr std::uint16_t kMsgFamilyListReq = 7508;
+inline constexpr std::uint16_t kMsgFamilyListAck = 7509;
+inline constexpr std::uint16_t kMsgMailCheckReq = 6000;
+inline constexpr std::uint16_t kMsgMailCheckAck = 6001;
+
 // Server configuration.
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;
 inline constexpr std::uint16_t kMsgServerConfigAck = 2072;
