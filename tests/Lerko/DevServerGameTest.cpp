@@ -1,7 +1,7 @@
 // The development server's game families through its handler table: the
-// player record and lists, items, family and mail, each answer checked
-// byte for byte against payloads written out by hand, and requests that do
-// not read closing their session.
+// player record and lists, items, family, mail and rooms, each answer
+// checked byte for byte against payloads written out by hand, and requests
+// that do not read closing their session.
 #include "tests/Lerko/HandlerHarness.h"
 #include "tools/devserver/Payload.h"
 
@@ -175,6 +175,130 @@ TEST(DevServerGameTest, ItemsFamilyAndMailByteForByte)
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{cat.id, 6001, "00000000" "00"}}));
 }
 
+// An occupant record: nickname, level, MVP grade, sex, keyboard, team 0,
+// not ready, body, skin, no pose, standing actor, family, the look.
+std::string Occupant(const std::string& nicknameHex, const std::string& levelHex, const std::string& sex,
+                     const std::string& body, const std::string& worn)
+{
+    return nicknameHex + "00" + levelHex + "00000000" + sex + "01" "00" "00" + body + "00" "ff" "01" "01" +
+           Repeat("00000000", 3) + "46616d00" "0900" + Repeat(kNone, 4) + worn;
+}
+
+const std::string kBob = Occupant("426f62", "09000000", "01", "6e000000", Repeat(kNone, 11));
+const std::string kAnn = Occupant("416e6e", "07000000", "00", "5a000000", kNone + "f92a0000" + Repeat(kNone, 9));
+
+TEST(DevServerGameTest, CreateListEnterAndLeaveRoomsByteForByte)
+{
+    Harness h(kWorld);
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    auto& cat = h.LogIn("cat", "pw", 0, 0);
+
+    h.Run(ann, 2002);
+    // number, waiting, name, no ring, no diamond order, locked, keyboard, mode 1, sub-mode,
+    // no players, no men, five open dancer seats, spare, level picture, spares
+    const std::string r1 = "01000000" "01" "523100" "00" "00000000" "01" "01" "01" "00" "00" "00" "05"
+                           "00000000" "00" "00" "00" "00";
+    const std::string r3 = "03000000" "01" "523300" "00" "00000000" "00" "01" "00" "00" "00" "00" "00"
+                           "00000000" "00" "00" "00" "00";
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2003, "02000000" "00" + r1 + r3}}));
+    auto& dan = h.LogIn("dan", "pw", 0, 1);  // each channel lists its own rooms
+    h.Run(dan, 2002);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{dan.id, 2003, "01000000" "00"
+                                                           "07000000" "01" "4f7468657200" "00" "00000000" "00" "00" "00" "00"
+                                                           "00" "00" "06" "00000000" "00" "00" "00" "00"}}));
+
+    // Bob makes room 2, the first free number, and sits in seat 0 as host.
+    h.Run(bob, 2004, "4200" "00");
+    const std::string header = "02000000" "00" "00" "4200" "00" "00000000" "00000000" "00000000"
+                               "00" "00" "00" "00" "00" "00" "ff";
+    const std::string r2 = "02000000" "01" "4200" "00" "00000000" "00" "01" "00" "00" "01" "01" "06"
+                           "00000000" "00" "00" "00" "00";
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2005, "00000000" + header + "01" "01" + Repeat("00000000", 3)},
+                                           {ann.id, 2006, r2}, {bob.id, 2006, r2}, {cat.id, 2006, r2}}));
+
+    // Ann enters seat 1; she sees the whole room, Bob sees her arrive.
+    h.Run(ann, 3002, "02000000" "00");
+    std::string seats = "00" "01000000" + kBob + "01" "01000000" + kAnn;
+    for (int i = 2; i < 16; ++i)
+        seats += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";
+    const std::string state = "02000000" "02" "01" "06";
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3003, "00000000" "02000000" "01" "00" "4200" "00" "00000000"
+                                                           "00000000" "00000000" "00" "00" "00" "00" "00" "00" "ff"
+                                                           "00" + seats},
+                                           {bob.id, 3004, "00" "01" + kAnn},
+                                           {ann.id, 2009, state}, {bob.id, 2009, state}, {cat.id, 2009, state}}));
+
+    const struct {
+        const char* name;
+        const char* request;
+        const char* code;
+    } refused[] = {{"no such room", "09000000" "00", "ffffffff"},
+                   {"wrong password", "01000000" "6e6f00", "fdffffff"},
+                   {"no free seat", "03000000" "00", "feffffff"},
+                   {"in another channel only", "07000000" "00", "ffffffff"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        h.Run(cat, 3002, r.request);
+        EXPECT_EQ(h.Take(), (std::vector<Sent>{{cat.id, 3003, "01000000" + std::string(r.code)}}));
+    }
+
+    // The host leaves: Ann's seat becomes the host's.
+    h.Run(bob, 3005);
+    const std::string left = "02000000" "01" "00" "06";
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 3006, "00000000"}, {ann.id, 3007, "00" "01" "00"},
+                                           {ann.id, 2009, left}, {bob.id, 2009, left}, {cat.id, 2009, left}}));
+    h.Run(bob, 3005);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 3006, "01000000"}}));
+    // The last player leaves a player's room: it goes.
+    h.Disconnect(ann);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2007, "02000000"}, {cat.id, 2007, "02000000"}}));
+    EXPECT_EQ(h.World().FindRoom(0, 0, 2), nullptr);
+    // A room of the world stays when empty.
+    h.Run(cat, 3002, "01000000" "707700");
+    h.Run(cat, 3005);
+    h.Take();
+    EXPECT_NE(h.World().FindRoom(0, 0, 1), nullptr);
+}
+
+TEST(DevServerGameTest, TheHostClosesOpensAndClearsSeatsAndRenamesTheRoom)
+{
+    Harness h(kWorld);
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    h.Run(ann, 2004, "4100" "00");
+    h.Run(bob, 3002, "02000000" "00");
+    h.Take();
+
+    h.Run(ann, 3008, "03");  // a portrait's seat, one byte
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3009, "0302"}, {bob.id, 3009, "0302"},
+                                           {ann.id, 2009, "02000000" "02" "01" "05"},
+                                           {bob.id, 2009, "02000000" "02" "01" "05"}}));
+    h.Run(ann, 3008, "03000000");  // an actor's seat, four bytes
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3009, "0300"}, {bob.id, 3009, "0300"},
+                                           {ann.id, 2009, "02000000" "02" "01" "06"},
+                                           {bob.id, 2009, "02000000" "02" "01" "06"}}));
+    // Anyone else, or the host on his own seat, hears the seat as it is.
+    h.Run(bob, 3008, "03");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 3009, "0300"}}));
+    h.Run(ann, 3008, "00");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3009, "0001"}}));
+    h.Run(bob, 3000, "5800");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 3001, "4100"}}));
+    h.Run(ann, 3000, "4e657700");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3001, "4e657700"}, {bob.id, 3001, "4e657700"}}));
+
+    // Bob is removed: the room hears it, Bob is sent back to the lobby.
+    h.Run(ann, 3008, "01");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3009, "0103"}, {bob.id, 3010, ""},
+                                           {ann.id, 2009, "02000000" "01" "00" "06"},
+                                           {bob.id, 2009, "02000000" "01" "00" "06"}}));
+    EXPECT_EQ(bob.room, -1);
+    h.Run(ann, 3008, "10");
+    EXPECT_TRUE(h.Closed(ann));
+    EXPECT_EQ(h.Reason(), "message 3008 names seat 16");
+}
+
 TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
 {
     const struct {
@@ -189,6 +313,10 @@ TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
         {6000, "0000", "message 6000 has 2 bytes beyond its fields"},
         {7000, "01", "message 7000 has 1 bytes beyond its fields"},
         {7504, "46616d", "message 7504 does not read"},
+        {2004, "4100", "message 2004 does not read"},
+        {3002, "0100", "message 3002 does not read"},
+        {3008, "0100", "message 3008 does not read"},
+        {3005, "00", "message 3005 has 1 bytes beyond its fields"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -204,8 +332,8 @@ TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
     }
     Harness h(kWorld);
     auto& stranger = h.Connect();
-    h.Run(stranger, 2000);
-    EXPECT_EQ(h.Reason(), "message 2000 before a login");
+    h.Run(stranger, 3002, "01000000" "00");
+    EXPECT_EQ(h.Reason(), "message 3002 before a login");
 }
 
 } // namespace

@@ -2,8 +2,8 @@
  * The development server's handler table without sockets: sessions that
  * send encrypted frames through the same dispatch as the poll loop, a
  * world read from text, and every message the handlers send kept with the
- * session it reached. A closed session leaves the world as it does in the
- * running server.
+ * session it reached. A closed session leaves its room and the world as it
+ * does in the running server.
  */
 #pragma once
 
@@ -114,6 +114,8 @@ public:
         if (!m_closed.insert(session.id).second)
             return;
         m_reason = reason;
+        devserver::Context ctx{m_world, m_settings, *this, session};
+        devserver::LeaveRoom(ctx);
         devserver::LeaveWorld(m_world, session);
     }
     std::vector<devserver::Session*> Sessions() override

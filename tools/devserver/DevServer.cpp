@@ -146,7 +146,11 @@ RunResult DevServer::RunDemo()
     loop.onAccept = [&](PollLoop::Connection& c) {
         loop.ChangeKey(c, RandomKey(random), m_settings.keyBytePosition, static_cast<std::uint32_t>(random()));
     };
-    loop.onClose = [&](PollLoop::Connection& c) { LeaveWorld(world, c); };
+    loop.onClose = [&](PollLoop::Connection& c) {
+        Context ctx{world, m_settings, api, c};
+        LeaveRoom(ctx);
+        LeaveWorld(world, c);
+    };
     loop.onFrame = [&](PollLoop::Connection& c, Frame& frame) {
         Context ctx{world, m_settings, api, c};
         Dispatch(table, ctx, frame);

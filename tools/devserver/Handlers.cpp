@@ -65,6 +65,7 @@ HandlerTable BuildHandlerTable()
     RegisterItemHandlers(table);
     RegisterFamilyHandlers(table);
     RegisterMailHandlers(table);
+    RegisterRoomHandlers(table);
     RegisterOptionHandlers(table);
     RegisterServerConfigHandlers(table);
     RegisterNoticeHandlers(table);

@@ -80,6 +80,7 @@ void RegisterPlayerHandlers(HandlerTable& table);
 void RegisterItemHandlers(HandlerTable& table);
 void RegisterFamilyHandlers(HandlerTable& table);
 void RegisterMailHandlers(HandlerTable& table);
+void RegisterRoomHandlers(HandlerTable& table);
 void RegisterOptionHandlers(HandlerTable& table);
 void RegisterServerConfigHandlers(HandlerTable& table);
 void RegisterNoticeHandlers(HandlerTable& table);
@@ -91,6 +92,10 @@ void PushBanners(Context& ctx);
 
 // A session leaves the world: its channel place and its account's presence.
 void LeaveWorld(World& world, Session& session);
+
+// A session leaves its room, if it is in one: its seat is freed, the others
+// there hear of it and the channel sees the room change or go.
+void LeaveRoom(Context& ctx);
 
 // Runs the frame's handler for the context's session, or closes the
 // session when no handler takes the id, when the frame comes plain though

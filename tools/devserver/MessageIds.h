@@ -62,6 +62,26 @@ inline constexpr std::uint16_t kMsgFamilyListAck = 7509;
 inline constexpr std::uint16_t kMsgMailCheckReq = 6000;
 inline constexpr std::uint16_t kMsgMailCheckAck = 6001;
 
+// Rooms: the channel's list, creating, entering and leaving one, its seats.
+inline constexpr std::uint16_t kMsgRoomListReq = 2002;
+inline constexpr std::uint16_t kMsgRoomListAck = 2003;
+inline constexpr std::uint16_t kMsgCreateRoomReq = 2004;
+inline constexpr std::uint16_t kMsgCreateRoomAck = 2005;
+inline constexpr std::uint16_t kMsgRoomAddBC = 2006;
+inline constexpr std::uint16_t kMsgRoomDelBC = 2007;
+inline constexpr std::uint16_t kMsgRoomStateBC = 2009;
+inline constexpr std::uint16_t kMsgRoomNameReq = 3000;
+inline constexpr std::uint16_t kMsgRoomNameAck = 3001;
+inline constexpr std::uint16_t kMsgIntoRoomReq = 3002;
+inline constexpr std::uint16_t kMsgIntoRoomAck = 3003;
+inline constexpr std::uint16_t kMsgIntoRoomBC = 3004;
+inline constexpr std::uint16_t kMsgRoomLeaveReq = 3005;
+inline constexpr std::uint16_t kMsgRoomLeaveAck = 3006;
+inline constexpr std::uint16_t kMsgRoomLeaveBC = 3007;
+inline constexpr std::uint16_t kMsgSeatStateReq = 3008;
+inline constexpr std::uint16_t kMsgSeatStateBC = 3009;
+inline constexpr std::uint16_t kMsgSeatsResetBC = 3010;
+
 // Server configuration.
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;
 inline constexpr std::uint16_t kMsgServerConfigAck = 2072;

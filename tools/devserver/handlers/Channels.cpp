@@ -76,6 +76,7 @@ void OnEnterChannelReq(Context& ctx, PayloadReader& in)
         return;
     }
     if (!already) {
+        LeaveRoom(ctx);
         if (ctx.session.inChannel)
             if (Channel* old = ctx.world.FindChannel(ctx.session.group, ctx.session.channel))
                 old->players = std::max(0, old->players - 1);

@@ -1,0 +1,385 @@
+// Rooms: the channel's room list, creating, entering and leaving a room,
+// the host's seat changes and its name. The world changes first and the
+// messages go last, since a send may close a session that does not read,
+// and its leaving changes the rooms again.
+#include "tools/devserver/MessageIds.h"
+#include "tools/devserver/handlers/Records.h"
+
+#include "platform/Gbk.h"
+
+#include <algorithm>
+
+namespace devserver {
+
+namespace {
+
+constexpr std::int32_t kOk = 0;
+constexpr std::int32_t kRefused = 1;
+constexpr std::int32_t kNoSuchRoom = -1;
+constexpr std::int32_t kRoomFull = -2;
+constexpr std::int32_t kWrongPassword = -3;
+constexpr std::uint8_t kWaiting = 1;
+constexpr std::uint8_t kSeatRemoved = 3;
+constexpr std::uint8_t kNoDifficultyClass = 255;
+constexpr std::uint8_t kNoPose = 255;
+constexpr std::size_t kRoomNameBytes = 25;
+constexpr std::size_t kPasswordBytes = 12;
+// Longer texts than a room keeps are cut, not refused: the client's edit
+// boxes, not the protocol, set their length.
+constexpr std::size_t kRequestTextBytes = 255;
+constexpr int kDancerSeats = 6;
+
+std::string Cut(const std::string& text, std::size_t bytes) { return std::string(gbk::CutAt(text, bytes)); }
+
+Room* RoomOf(Context& ctx)
+{
+    const Session& s = ctx.session;
+    return s.inChannel && s.room >= 0 ? ctx.world.FindRoom(s.group, s.channel, s.room) : nullptr;
+}
+
+int SeatOf(const Room& room, const std::string& account)
+{
+    for (int i = 0; i < kSeatCount; ++i)
+        if (room.seats[static_cast<std::size_t>(i)].state == Seat::State::Occupied &&
+            room.seats[static_cast<std::size_t>(i)].occupant == account)
+            return i;
+    return -1;
+}
+
+// A dancer's seat if one is open, else an onlooker's; -1 when none is.
+int FreeSeat(const Room& room)
+{
+    for (int i = 0; i < kSeatCount; ++i)
+        if (room.seats[static_cast<std::size_t>(i)].state == Seat::State::Open)
+            return i;
+    return -1;
+}
+
+// The first occupied dancer's seat, else the first occupied seat; 0 in an
+// empty room.
+std::uint8_t FirstOccupied(const Room& room)
+{
+    for (int i = 0; i < kSeatCount; ++i)
+        if (room.seats[static_cast<std::size_t>(i)].state == Seat::State::Occupied)
+            return static_cast<std::uint8_t>(i);
+    return 0;
+}
+
+struct Counts {
+    std::uint8_t players = 0;  // occupied dancer seats
+    std::uint8_t men = 0;
+    std::uint8_t capacity = 0;  // dancer seats not closed
+};
+
+Counts CountsOf(World& world, const Room& room)
+{
+    Counts c;
+    for (int i = 0; i < kDancerSeats; ++i) {
+        const Seat& s = room.seats[static_cast<std::size_t>(i)];
+        if (s.state == Seat::State::Closed)
+            continue;
+        ++c.capacity;
+        if (s.state == Seat::State::Occupied) {
+            ++c.players;
+            const Account* a = world.FindAccount(s.occupant);
+            c.men += a != nullptr && a->sex == 1 ? 1 : 0;
+        }
+    }
+    return c;
+}
+
+// One room of the lobby's list: no ring, no diamond order, level picture 0.
+void WriteRoomRecord(PayloadWriter& out, World& world, const Room& room)
+{
+    const Counts c = CountsOf(world, room);
+    out.U32(static_cast<std::uint32_t>(room.number)).U8(kWaiting).Text(room.name, kRoomNameBytes);
+    out.U8(0).U32(0).U8(room.password.empty() ? 0 : 1).U8(room.input).U8(room.mode).U8(0);
+    out.U8(c.players).U8(c.men).U8(c.capacity).U32(0).U8(0).U8(0).U8(0).U8(0);
+}
+
+Bytes RoomStatePayload(World& world, const Room& room)
+{
+    const Counts c = CountsOf(world, room);
+    return PayloadWriter().U32(static_cast<std::uint32_t>(room.number)).U8(c.players).U8(c.men).U8(c.capacity).Take();
+}
+
+// The room's header as the entering or creating player sees it: his seat,
+// team 0, no wedding, stage 0, no options, sub-mode, difficulty and speed
+// 0, no shared speed, no difficulty class.
+void WriteHeader(PayloadWriter& out, const Room& room, std::uint8_t localSeat, bool withSceneOption)
+{
+    out.I32(room.number).U8(localSeat).U8(0).Text(room.name, kRoomNameBytes).U8(0);
+    out.U32(static_cast<std::uint32_t>(room.song)).U32(0).U32(0);
+    out.U8(room.mode).U8(0).U8(0).U8(0).U8(0).U8(room.host).U8(kNoDifficultyClass);
+    if (withSceneOption)
+        out.U8(0);
+}
+
+// The actor in the room scene: standing (action 1, second byte 1), no values.
+void WriteActor(PayloadWriter& out) { out.U8(1).U8(1).U32(0).U32(0).U32(0); }
+
+void WriteOccupant(PayloadWriter& out, Context& ctx, const std::string& account)
+{
+    const Account* a = ctx.world.FindAccount(account);
+    const Session* s = SessionOf(ctx, account);
+    const Account none;
+    const Account& p = a != nullptr ? *a : none;
+    out.Text(p.nickname, 16).U32(static_cast<std::uint32_t>(p.level)).U32(0).U8(p.sex);
+    out.U8(s != nullptr ? s->inputMode : 1).U8(0).U8(0).I32(BodyShape(p)).U8(0).U8(kNoPose);  // team 0, not ready
+    WriteActor(out);
+    const Family* f = ctx.world.FamilyOf(account);
+    out.Text(f != nullptr ? f->name : "", 259).U16(f != nullptr ? static_cast<std::uint16_t>(f->id) : 0xFFFF);
+    for (int i = 0; i < 4; ++i)  // base look of hair, coat, trousers and shoes: the defaults
+        out.I32(kNoItem);
+    for (const std::int32_t code : LookOf(ctx.world, account).codes)
+        out.I32(code);
+}
+
+void WriteSeats(PayloadWriter& out, Context& ctx, const Room& room)
+{
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Seat& s = room.seats[static_cast<std::size_t>(i)];
+        out.U8(static_cast<std::uint8_t>(i)).I32(static_cast<std::int32_t>(s.state));
+        if (s.state == Seat::State::Occupied)
+            WriteOccupant(out, ctx, s.occupant);
+    }
+}
+
+// The logged-in sessions in the given room, the context's own left out.
+std::vector<Session*> OthersInRoom(Context& ctx, std::uint16_t group, std::uint16_t channel, std::int32_t number)
+{
+    std::vector<Session*> out;
+    for (Session* s : ctx.server.Sessions())
+        if (s != &ctx.session && !s->account.empty() && s->inChannel && s->group == group && s->channel == channel &&
+            s->room == number)
+            out.push_back(s);
+    return out;
+}
+
+void SendEach(Context& ctx, const std::vector<Session*>& to, std::uint16_t id, const Bytes& payload)
+{
+    for (Session* s : to)
+        ctx.server.Send(*s, To::Sender, id, payload);
+}
+
+// In pieces when the channel holds more rooms than a frame, all but the
+// last marked as followed by more.
+void OnRoomListReq(Context& ctx, PayloadReader& in)
+{
+    if (!ctx.Finish(kMsgRoomListReq, in))
+        return;
+    std::vector<Bytes> pieces;
+    PayloadWriter records;
+    std::uint32_t count = 0;
+    const auto piece = [&](bool more) {
+        pieces.push_back(PayloadWriter().U32(count).U8(more ? 1 : 0).Fixed(records.View(), records.Size()).Take());
+        records = PayloadWriter();
+        count = 0;
+    };
+    if (ctx.session.inChannel)
+        for (const Room& room : ctx.world.rooms) {
+            if (room.group != ctx.session.group || room.channel != ctx.session.channel)
+                continue;
+            PayloadWriter record;
+            WriteRoomRecord(record, ctx.world, room);
+            if (records.Size() + record.Size() + 5 > kPayloadLimit)
+                piece(true);
+            records.Fixed(record.View(), record.Size());
+            ++count;
+        }
+    piece(false);
+    for (const Bytes& p : pieces)
+        ctx.Reply(kMsgRoomListAck, p);
+}
+
+void OnCreateRoomReq(Context& ctx, PayloadReader& in)
+{
+    const std::string name = in.Text(kRequestTextBytes);
+    const std::string password = in.Text(kRequestTextBytes);
+    if (!ctx.Finish(kMsgCreateRoomReq, in))
+        return;
+    if (!ctx.session.inChannel) {
+        ctx.Reply(kMsgCreateRoomAck, PayloadWriter().I32(kRefused).Take());
+        return;
+    }
+    LeaveRoom(ctx);
+    Room room;
+    room.group = ctx.session.group;
+    room.channel = ctx.session.channel;
+    room.number = 1;
+    while (ctx.world.FindRoom(room.group, room.channel, room.number) != nullptr)
+        ++room.number;
+    room.name = Cut(name, kRoomNameBytes);
+    room.password = Cut(password, kPasswordBytes);
+    room.input = ctx.session.inputMode;
+    room.madeByPlayer = true;
+    room.seats[0] = {Seat::State::Occupied, ctx.session.account};
+    room.host = 0;
+    ctx.session.room = room.number;
+
+    PayloadWriter ack;
+    ack.I32(kOk);
+    WriteHeader(ack, room, 0, false);
+    WriteActor(ack);
+    PayloadWriter added;
+    WriteRoomRecord(added, ctx.world, room);
+    ctx.world.rooms.push_back(std::move(room));
+    ctx.Reply(kMsgCreateRoomAck, ack.Take());
+    ctx.Send(To::Channel, kMsgRoomAddBC, added.Take());
+}
+
+void OnIntoRoomReq(Context& ctx, PayloadReader& in)
+{
+    const auto number = static_cast<std::int32_t>(in.U32());
+    const std::string password = in.Text(kRequestTextBytes);
+    if (!ctx.Finish(kMsgIntoRoomReq, in))
+        return;
+    LeaveRoom(ctx);
+    Room* room = ctx.session.inChannel ? ctx.world.FindRoom(ctx.session.group, ctx.session.channel, number) : nullptr;
+    std::int32_t code = kOk;
+    int seat = -1;
+    if (room == nullptr)
+        code = kNoSuchRoom;
+    else if (!room->password.empty() && room->password != password)
+        code = kWrongPassword;
+    else if ((seat = FreeSeat(*room)) < 0)
+        code = kRoomFull;
+    if (code != kOk) {
+        ctx.Reply(kMsgIntoRoomAck, PayloadWriter().I32(kRefused).I32(code).Take());
+        return;
+    }
+    if (room->Occupants() == 0)
+        room->host = static_cast<std::uint8_t>(seat);
+    room->seats[static_cast<std::size_t>(seat)] = {Seat::State::Occupied, ctx.session.account};
+    ctx.session.room = number;
+
+    PayloadWriter ack;
+    ack.I32(kOk);
+    WriteHeader(ack, *room, static_cast<std::uint8_t>(seat), true);
+    WriteSeats(ack, ctx, *room);
+    PayloadWriter arrival;
+    arrival.U8(room->host).U8(static_cast<std::uint8_t>(seat));
+    WriteOccupant(arrival, ctx, ctx.session.account);
+    const Bytes state = RoomStatePayload(ctx.world, *room);
+    const auto others = OthersInRoom(ctx, room->group, room->channel, number);
+    ctx.Reply(kMsgIntoRoomAck, ack.Take());
+    SendEach(ctx, others, kMsgIntoRoomBC, arrival.Take());
+    ctx.Send(To::Channel, kMsgRoomStateBC, state);
+}
+
+void OnRoomLeaveReq(Context& ctx, PayloadReader& in)
+{
+    if (!ctx.Finish(kMsgRoomLeaveReq, in))
+        return;
+    if (RoomOf(ctx) == nullptr) {
+        ctx.Reply(kMsgRoomLeaveAck, PayloadWriter().I32(kRefused).Take());
+        return;
+    }
+    ctx.Reply(kMsgRoomLeaveAck, PayloadWriter().I32(kOk).Take());
+    LeaveRoom(ctx);
+}
+
+// The host closes an open seat, opens a closed one, or removes the player
+// on it, who is sent back to the lobby. Anyone else, or the host on his own
+// seat, only hears the seat's state again.
+void OnSeatStateReq(Context& ctx, PayloadReader& in)
+{
+    const std::uint32_t seat = in.Remaining() == 1 ? in.U8() : in.U32();
+    if (!ctx.Finish(kMsgSeatStateReq, in))
+        return;
+    Room* room = RoomOf(ctx);
+    if (room == nullptr)
+        return;
+    if (seat >= static_cast<std::uint32_t>(kSeatCount)) {
+        ctx.server.Close(ctx.session, "message 3008 names seat " + std::to_string(seat));
+        return;
+    }
+    const auto at = static_cast<std::uint8_t>(seat);
+    Seat& s = room->seats[at];
+    const int mine = SeatOf(*room, ctx.session.account);
+    if (mine != room->host || mine == at) {
+        ctx.Reply(kMsgSeatStateBC, PayloadWriter().U8(at).U8(static_cast<std::uint8_t>(s.state)).Take());
+        return;
+    }
+    Session* removed = nullptr;
+    std::uint8_t wire = 0;
+    switch (s.state) {
+    case Seat::State::Open:
+        s.state = Seat::State::Closed;
+        wire = static_cast<std::uint8_t>(Seat::State::Closed);
+        break;
+    case Seat::State::Closed:
+        s.state = Seat::State::Open;
+        wire = static_cast<std::uint8_t>(Seat::State::Open);
+        break;
+    case Seat::State::Occupied:
+        removed = SessionOf(ctx, s.occupant);
+        if (removed != nullptr)
+            removed->room = -1;
+        s = Seat{};
+        wire = kSeatRemoved;
+        break;
+    }
+    const Bytes state = RoomStatePayload(ctx.world, *room);
+    ctx.Send(To::Room, kMsgSeatStateBC, PayloadWriter().U8(at).U8(wire).Take());
+    if (removed != nullptr)
+        ctx.server.Send(*removed, To::Sender, kMsgSeatsResetBC, {});
+    ctx.Send(To::Channel, kMsgRoomStateBC, state);
+}
+
+// Only the host renames the room; anyone else hears its name again.
+void OnRoomNameReq(Context& ctx, PayloadReader& in)
+{
+    const std::string name = in.Text(kRequestTextBytes);
+    if (!ctx.Finish(kMsgRoomNameReq, in))
+        return;
+    Room* room = RoomOf(ctx);
+    if (room == nullptr)
+        return;
+    if (SeatOf(*room, ctx.session.account) != room->host) {
+        ctx.Reply(kMsgRoomNameAck, PayloadWriter().Text(room->name, kRoomNameBytes).Take());
+        return;
+    }
+    room->name = Cut(name, kRoomNameBytes);
+    ctx.Send(To::Room, kMsgRoomNameAck, PayloadWriter().Text(room->name, kRoomNameBytes).Take());
+}
+
+} // namespace
+
+void LeaveRoom(Context& ctx)
+{
+    Room* room = RoomOf(ctx);
+    const std::int32_t number = ctx.session.room;
+    ctx.session.room = -1;
+    if (room == nullptr)
+        return;
+    const int seat = SeatOf(*room, ctx.session.account);
+    if (seat >= 0)
+        room->seats[static_cast<std::size_t>(seat)] = Seat{};
+    if (room->Occupants() == 0 && room->madeByPlayer) {
+        std::erase_if(ctx.world.rooms, [&](const Room& r) {
+            return r.group == ctx.session.group && r.channel == ctx.session.channel && r.number == number;
+        });
+        ctx.Send(To::Channel, kMsgRoomDelBC, PayloadWriter().U32(static_cast<std::uint32_t>(number)).Take());
+        return;
+    }
+    if (room->seats[room->host].state != Seat::State::Occupied)
+        room->host = FirstOccupied(*room);
+    const Bytes state = RoomStatePayload(ctx.world, *room);
+    const auto others = OthersInRoom(ctx, room->group, room->channel, number);
+    if (seat >= 0)
+        SendEach(ctx, others, kMsgRoomLeaveBC, PayloadWriter().U8(static_cast<std::uint8_t>(seat)).U8(room->host).U8(0).Take());
+    ctx.Send(To::Channel, kMsgRoomStateBC, state);
+}
+
+void RegisterRoomHandlers(HandlerTable& table)
+{
+    table[kMsgRoomListReq] = {OnRoomListReq, true};
+    table[kMsgCreateRoomReq] = {OnCreateRoomReq, true};
+    table[kMsgIntoRoomReq] = {OnIntoRoomReq, true};
+    table[kMsgRoomLeaveReq] = {OnRoomLeaveReq, true};
+    table[kMsgSeatStateReq] = {OnSeatStateReq, true};
+    table[kMsgRoomNameReq] = {OnRoomNameReq, true};
+}
+
+} // namespace devserver
