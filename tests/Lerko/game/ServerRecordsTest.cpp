@@ -1,0 +1,285 @@
+// The game core reads what the development server writes, and the server
+// answers what the game core asks: the player record with its worn items,
+// the family and its lists, the friend lists and notices, the mail headers
+// and a room seen by the players in it.
+#include "game/FamilyInfo.h"
+#include "game/GameMsg.h"
+#include "game/ItemSlotList.h"
+#include "game/MailList.h"
+#include "game/PlayerMgr.h"
+#include "game/RoomState.h"
+#include "platform/ByteIO.h"
+#include "tests/Lerko/HandlerHarness.h"
+#include "tests/game/Payload.h"
+
+#include <gtest/gtest.h>
+
+using handler_test::Harness;
+using handler_test::Sent;
+
+namespace {
+
+constexpr char kWorld[] = R"(
+account name=ann password=pw nickname=Ann sex=woman level=7 g=300 m=20
+account name=bob password=pw nickname=Bob sex=man level=9
+account name=cat password=pw nickname=Cat sex=woman level=2
+group id=0
+channel group=0 index=0 name=A0 capacity=100
+item owner=ann code=11001 slot=402 amount=-1 name=Hair expiry=2027 worn=1
+item owner=ann code=100052 slot=400 amount=3 name=Horn
+item owner=bob code=2001 slot=401 amount=-1 worn=2
+mail id=5 to=ann from=Sys title=Hi date=D item=100052
+mail id=6 to=ann from=Bob title=Yo read=yes
+family id=9 name=Fam leader=bob members=ann slogan=Go intro=We honour=50 emblem=3 rank=2
+friend owner=ann name=bob
+black owner=ann name=zed
+)";
+
+CMsg MsgOf(const Sent& s)
+{
+    const auto bytes = devserver::ParseHex(s.hex);
+    CMsg m;
+    m.ID(s.id);
+    if (bytes && !bytes->empty())
+        m.WriteData(const_cast<std::uint8_t*>(bytes->data()), static_cast<int>(bytes->size()));
+    return m;
+}
+
+// The messages of `id` that `to` received, as the client's messages.
+std::vector<CMsg> Received(const std::vector<Sent>& sent, const devserver::Session& to, std::uint16_t id)
+{
+    std::vector<CMsg> out;
+    for (const Sent& s : sent)
+        if (s.to == to.id && s.id == id)
+            out.push_back(MsgOf(s));
+    return out;
+}
+
+// A request the client sent, handed to the server as its frame's payload.
+void Forward(Harness& h, devserver::Session& from, CMsg& m)
+{
+    const std::uint8_t* bytes = m.GetBuff();
+    const std::string payload =
+        devserver::ToHex(devserver::Bytes(bytes + CMsg::kHeaderSize, bytes + m.GetSize()));
+    h.Run(from, m.GetID(), payload);
+}
+
+class ServerRecordsTest : public ::testing::Test {
+protected:
+    Harness h{kWorld};
+    RecordingNet net;
+    CItemSlotList items;
+    CPlayerMgr players;
+    CFamilyInfo family;
+    CFriendNoticeQueue notices;
+    CRoomState room;
+};
+
+TEST_F(ServerRecordsTest, ThePlayerRecordItsItemsAndItsFamily)
+{
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    h.Run(ann, 7000);
+    h.Run(ann, 2000);
+    const auto sent = h.Take();
+    for (CMsg& m : Received(sent, ann, 7001))
+        items.OnMessage(m);
+    ASSERT_EQ(items.Items().size(), 2u);
+    EXPECT_EQ(items.Items()[0].slot, 402);
+    EXPECT_EQ(items.Items()[0].itemCode, 11001);
+    EXPECT_EQ(items.Items()[0].amount, -1);
+    EXPECT_EQ(items.Items()[0].expiryText, "2027");
+    EXPECT_EQ(items.Items()[0].name, "Hair");
+    EXPECT_EQ(items.Items()[1].name, "Horn");
+    EXPECT_EQ(items.Items()[1].amount, 3);
+
+    for (CMsg& m : Received(sent, ann, 2001))
+        players.OnMessage(m);
+    const SUserInfo* me = players.GetLocalPlayer();
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(me->nickname, "Ann");
+    EXPECT_EQ(me->sex, 0);
+    EXPECT_EQ(me->level, 7u);
+    EXPECT_EQ(me->gCoins, 300u);
+    EXPECT_EQ(me->mCoins, 20u);
+    EXPECT_EQ(me->bodyShape, 90);
+    EXPECT_EQ(me->inputKind, 1);
+    EXPECT_EQ(me->bestScore, -1);
+    EXPECT_EQ(me->familyName, "Fam");
+    EXPECT_EQ(me->familyId, 9);
+    EXPECT_EQ(me->inFamily, 1);
+    // The worn slot finds the hair in the item list; the coat is the default.
+    EXPECT_EQ(me->wornSlots[1], 402);
+    EXPECT_EQ(me->wornItems[1], 11001);
+    EXPECT_EQ(me->wornItems[2], 900009);
+
+    // The record's family name makes the game core ask for the family, its
+    // answer for the lists: each request goes to the server as it was sent.
+    ASSERT_EQ(net.sent.size(), 1u);
+    Forward(h, ann, net.sent[0]);
+    for (CMsg& m : Received(h.Take(), ann, 7505))
+        family.OnMessage(m);
+    EXPECT_EQ(family.Info().name, "Fam");
+    EXPECT_EQ(family.Info().leader, "Bob");
+    EXPECT_EQ(family.Info().slogan, "Go");
+    EXPECT_EQ(family.Info().introduction, "We");
+    EXPECT_EQ(family.Info().honour, 50);
+    EXPECT_EQ(family.Info().emblem, 3);
+    EXPECT_EQ(family.Info().memberCount, 2);
+    EXPECT_EQ(family.Info().familyRank, 2);
+    ASSERT_EQ(net.sent.size(), 2u);
+    EXPECT_EQ(net.sent[1].GetID(), 7508);
+    Forward(h, ann, net.sent[1]);
+    for (CMsg& m : Received(h.Take(), ann, 7509))
+        family.OnMessage(m);
+    ASSERT_EQ(family.Info().members.size(), 2u);
+    EXPECT_EQ(family.Info().members[0].name, "Bob");
+    EXPECT_EQ(family.Info().members[0].valueA, 9);
+    EXPECT_EQ(family.Info().members[1].name, "Ann");
+    EXPECT_TRUE(family.Info().applicants.empty());
+}
+
+TEST_F(ServerRecordsTest, FriendsBlackListUsersNoticesAndMail)
+{
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    h.Run(ann, 2000);
+    h.Run(ann, 2010);
+    h.Run(ann, 2031);
+    h.Run(ann, 2059);
+    h.Run(bob, 2033, "416e6e00");
+    h.Run(ann, 6000, "00");
+    const auto sent = h.Take();
+    for (const std::uint16_t id : {2001, 2011, 2032, 2060})
+        for (CMsg& m : Received(sent, ann, id))
+            players.OnMessage(m);
+    ASSERT_EQ(players.Players().size(), 3u);
+    const SUserInfo* bobRecord = players.FindPlayer("Bob");
+    ASSERT_NE(bobRecord, nullptr);
+    EXPECT_EQ(bobRecord->isFriend, 1);
+    EXPECT_EQ(bobRecord->inUserList, 1);
+    EXPECT_EQ(bobRecord->level, 9u);
+    EXPECT_EQ(bobRecord->sex, 1);
+    EXPECT_EQ(bobRecord->roomNumber, -1);
+    const SUserInfo* zed = players.FindPlayer("zed");
+    ASSERT_NE(zed, nullptr);
+    EXPECT_EQ(zed->isBlacklisted, 1);
+
+    for (CMsg& m : Received(sent, ann, 2047))
+        notices.OnMessage(m);
+    EXPECT_EQ(notices.GetCount(), 1u);
+    EXPECT_EQ(notices.GetFront(), "Bob");
+
+    // The lobby reads the count and the list kind, then each header.
+    const auto mail = Received(sent, ann, 6001);
+    ASSERT_EQ(mail.size(), 1u);
+    CMsg m = mail[0];
+    ByteReader in = game_msg::PayloadOf(m);
+    std::int32_t count = 0;
+    std::uint8_t kind = 1;
+    ASSERT_TRUE(in.ReadI32(count) && in.ReadU8(kind));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(kind, 0);
+    CMailList list;
+    for (int i = 0; i < count; ++i) {
+        SMailHeader header;
+        ASSERT_TRUE(header.ReadCheckEntry(in));
+        list.AddOrGet(header);
+    }
+    EXPECT_EQ(in.Remaining(), 0u);
+    const SMailHeader* first = list.Find(5);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->sender, "Sys");
+    EXPECT_EQ(first->title, "Hi");
+    EXPECT_EQ(first->dateText, "D");
+    EXPECT_EQ(first->readFlag, 0);
+    EXPECT_EQ(first->itemCode, 100052);
+    const SMailHeader* second = list.Find(6);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->readFlag, 1);
+    EXPECT_EQ(second->itemCode, 0x7FFFFFFF);
+}
+
+// Ann's room state while Bob's room fills and empties around her.
+TEST_F(ServerRecordsTest, ARoomSeenByAPlayerInIt)
+{
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    auto& cat = h.LogIn("cat", "pw", 0, 0);
+    h.Run(ann, 2000);
+    for (CMsg& m : Received(h.Take(), ann, 2001))
+        players.OnMessage(m);
+    const SUserInfo* me = players.GetLocalPlayer();
+    ASSERT_NE(me, nullptr);
+    const auto route = [&](std::uint16_t id) {
+        for (CMsg& m : Received(h.Take(), ann, id))
+            EXPECT_TRUE(room.OnMessage(m));
+    };
+
+    h.Run(bob, 2004, "526f6f6d00" "00");
+    h.Run(ann, 3002, "01000000" "00");
+    route(3003);
+    EXPECT_EQ(room.roomNumber, 1);
+    EXPECT_EQ(room.roomName, "Room");
+    EXPECT_EQ(room.localSeat, 1);
+    EXPECT_EQ(room.hostSeat, 0);
+    EXPECT_EQ(room.difficultyClass, 255);
+    ASSERT_NE(room.seats[0], nullptr);
+    EXPECT_EQ(room.seats[0]->nickname, "Bob");
+    EXPECT_EQ(room.seats[0]->bodyShape, 110);
+    EXPECT_EQ(room.seats[0]->wornItems[2], 2001);
+    EXPECT_EQ(room.seats[0]->familyName, "Fam");
+    EXPECT_EQ(room.seats[1], me);
+    EXPECT_EQ(room.seatStates[0], 1);
+    EXPECT_EQ(room.seatStates[1], 1);
+    EXPECT_EQ(room.seatStates[2], 0);
+    EXPECT_EQ(room.CountOccupiedSeats(), 2);
+
+    h.Run(cat, 3002, "01000000" "00");
+    route(3004);
+    ASSERT_NE(room.seats[2], nullptr);
+    EXPECT_EQ(room.seats[2]->nickname, "Cat");
+    EXPECT_EQ(room.seatStates[2], 1);
+
+    h.Run(bob, 3005);
+    route(3007);
+    EXPECT_EQ(room.seats[0], nullptr);
+    EXPECT_EQ(room.seatStates[0], 0);
+    EXPECT_EQ(room.hostSeat, 1);
+
+    // Ann is host now: she closes seat 4, then removes Cat.
+    h.Run(ann, 3008, "04");
+    route(3009);
+    EXPECT_EQ(room.seatStates[4], 2);
+    h.Run(ann, 3008, "02");
+    route(3009);
+    EXPECT_EQ(room.seats[2], nullptr);
+    EXPECT_EQ(room.seatStates[2], 3);
+    h.Run(ann, 3000, "4e657700");
+    route(3001);
+    EXPECT_EQ(room.renamedTitle, "New");
+
+    h.Run(ann, 3005);
+    route(3006);
+    EXPECT_EQ(room.CountOccupiedSeats(), 0);
+    EXPECT_EQ(room.seats[1], nullptr);
+}
+
+TEST_F(ServerRecordsTest, TheCreatorSitsInSeatZero)
+{
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    h.Run(bob, 2000);
+    h.Run(bob, 2004, "4200" "707700");
+    const auto sent = h.Take();
+    for (CMsg& m : Received(sent, bob, 2001))
+        players.OnMessage(m);
+    for (CMsg& m : Received(sent, bob, 2005))
+        EXPECT_TRUE(room.OnMessage(m));
+    EXPECT_EQ(room.roomNumber, 1);
+    EXPECT_EQ(room.roomName, "B");
+    EXPECT_EQ(room.seats[0], players.GetLocalPlayer());
+    EXPECT_EQ(room.seatStates[0], 1);
+    EXPECT_EQ(room.sceneOption, 1);
+    EXPECT_EQ(players.GetLocalPlayer()->actorAction, 1);
+}
+
+} // namespace
