@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 using handler_test::Harness;
 using handler_test::Sent;
 
@@ -334,6 +337,43 @@ TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
     auto& stranger = h.Connect();
     h.Run(stranger, 3002, "01000000" "00");
     EXPECT_EQ(h.Reason(), "message 3002 before a login");
+}
+
+} // namespace
+
+namespace {
+
+// The README's demo world has something for every family to answer.
+TEST(DevServerGameTest, TheDemoWorldAnswersEveryFamily)
+{
+    std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/data/world.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    Harness h(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    auto& dancer = h.LogIn("dancer", "dancer", 0, 0);
+    auto& sally = h.LogIn("sally", "sally", 0, 0);
+    const auto firstInt = [](const std::vector<std::string>& answers) {
+        if (answers.empty())
+            return std::string("none");
+        return answers[0].substr(0, 8);
+    };
+    h.Run(dancer, 2031);
+    EXPECT_EQ(h.To(dancer, 2047), std::vector<std::string>{"c0f2c0f200"});  // Lily's nickname
+    h.Run(dancer, 7000);
+    EXPECT_EQ(firstInt(h.To(dancer, 7001)), "03000000");
+    h.Run(dancer, 6000, "00");
+    EXPECT_EQ(firstInt(h.To(dancer, 6001)), "02000000");
+    const std::string family = "d0c7b9e2cee8cdc5";  // Sally's family
+    h.Run(sally, 7504, family + "00");
+    EXPECT_EQ(firstInt(h.To(sally, 7505)), "00000000");
+    h.Run(dancer, 2002);
+    EXPECT_EQ(firstInt(h.To(dancer, 2003)), "02000000");
+    h.Run(dancer, 3002, "01000000" "00");
+    EXPECT_EQ(firstInt(h.To(dancer, 3003)), "00000000");
+    h.Take();
+    h.Run(sally, 2000);
+    const auto record = h.To(sally, 2001);
+    ASSERT_EQ(record.size(), 1u);
+    EXPECT_NE(record[0].find(family), std::string::npos);
 }
 
 } // namespace
