@@ -492,4 +492,40 @@ TEST_F(DevServerDemoTest, KeepAlivesBothWaysAndSilenceEndsASession)
     EXPECT_EQ(p.Answer(10001), "0a0b0c");
 }
 
+// Rooms over the wire: a player who goes away leaves his room, and the
+// room made by a player goes with its last one.
+TEST_F(DevServerDemoTest, APlayerWhoGoesAwayLeavesHisRoom)
+{
+    DemoServer server(Crowd(2) + "group id=0\nchannel group=0 index=0 name=A0 capacity=100\n");
+    auto host = std::make_unique<Player>();
+    auto guest = std::make_unique<Player>();
+    for (int i = 0; i < 2; ++i) {
+        Player& p = i == 0 ? *host : *guest;
+        ASSERT_TRUE(p.Connect(server.Port()));
+        ASSERT_TRUE(p.Send(1000, Login(HexOf("p" + std::to_string(i)), "7077")));
+        ASSERT_EQ(p.Next().id, 1001);
+        ASSERT_TRUE(p.Send(1004, "0000 0000"));
+        ASSERT_EQ(p.Answer(1005), "00000000");
+    }
+    ASSERT_TRUE(host->Send(2004, "5200 00"));
+    EXPECT_EQ(host->Answer(2005).substr(0, 16), "0000000001000000");
+    const std::string added = "01000000" "01" "5200" "00" "00000000" "00" "01" "00" "00" "01" "01" "06"
+                              "00000000" "00" "00" "00" "00";
+    EXPECT_EQ(host->Answer(2006), added);
+    EXPECT_EQ(guest->Answer(2006), added);
+
+    ASSERT_TRUE(guest->Send(3002, "01000000 00"));
+    EXPECT_EQ(guest->Answer(3003).substr(0, 8), "00000000");
+    EXPECT_EQ(host->Answer(3004).substr(0, 10), "0001" + HexOf("P1") + "00");
+    EXPECT_EQ(host->Answer(2009), "01000000" "02" "02" "06");
+    EXPECT_EQ(guest->Answer(2009), "01000000" "02" "02" "06");
+
+    guest.reset();
+    EXPECT_EQ(host->Answer(3007), "010000");  // seat 1 left, the host stays at seat 0
+    EXPECT_EQ(host->Answer(2009), "01000000" "01" "01" "06");
+    ASSERT_TRUE(host->Send(3005));
+    EXPECT_EQ(host->Answer(3006), "00000000");
+    EXPECT_EQ(host->Answer(2007), "01000000");
+}
+
 } // namespace
