@@ -145,10 +145,11 @@ TEST_F(CtlTextListTest, MessagesWrapBeforeTheWordCharacterOrEmoteThatCrossesTheW
         {"an emote that crosses the width moves", "ab/GOcd", W("ab") + 10, {"ab", "/GO", "cd"}, {0, 1, 0}},
         {"emotes in the flow", "a/GOb/?", W("ab") + 48, {"a/GOb/?"}, {2}},
         {"emote commands stay text without expressions", "ab/GOcd", W("ab/G"), {"ab/G", "Ocd"}, {0, 0}, false},
-        // The lead byte stands alone whatever it measures; nothing reads past it.
-        {"a lone lead byte at the end", "ab\xD6", 1, {"a", "b", "\xD6"}, {0, 0, 0}},
-        {"nothing but a lead byte", "\xD6", 1, {"\xD6"}, {0}},
-        {"a lone lead byte that fits", "ab\xD6", 200, {"ab\xD6"}, {0}},
+        // The line-break removal decodes the text, so a lone lead byte arrives as '?'; nothing
+        // reads past it.
+        {"a lone lead byte at the end", "ab\xD6", 1, {"a", "b", "?"}, {0, 0, 0}},
+        {"nothing but a lead byte", "\xD6", 1, {"?"}, {0}},
+        {"a lone lead byte that fits", "ab\xD6", 200, {"ab?"}, {0}},
         {"a column narrower than any character", "ab" + kZhong + "/GO", 1, {"a", "b", kZhong, "/GO"}, {0, 0, 0, 1}},
         {"line breaks are taken out", "ab\r\ncd", 200, {"abcd"}, {0}},
         {"an empty text adds an empty line", "", 200, {""}, {0}},
