@@ -100,9 +100,7 @@ void CQelUIMgr::Shutdown()
     m_panels.fill(nullptr);
     m_dialogShade = m_topDialogShade = nullptr;
     RetireMessageBox();
-    for (CMessageBoxDlg* box : m_retiredBoxes)
-        delete box;
-    m_retiredBoxes.clear();
+    DeleteRetired();
     m_defaultEdit.reset();
     if (CRender2D::GetInstance() == m_render2D.get())
         CRender2D::SetInstance(nullptr);
@@ -144,9 +142,7 @@ void CQelUIMgr::RetireMessageBox()
 
 void CQelUIMgr::Update()
 {
-    for (CMessageBoxDlg* box : m_retiredBoxes)
-        delete box;
-    m_retiredBoxes.clear();
+    DeleteRetired();
     const bool loading = IsLoading();
     for (int layer = 0; layer < kLayerCount; ++layer)
         if (CCtlStatic* root = m_layers[std::size_t(layer)].get(); root && (layer == kBackgroundLayer || !loading))
@@ -380,12 +376,45 @@ void CQelUIMgr::ClearLayer(int layer)
         return;
     if (layer == kTipLayer)
         root->DetachChildren();
+    else if (layer == kDialogLayer || layer == kTopDialogLayer)
+        RetireChildren(root);
     else
         root->DeleteChildren();
     if (layer == kDialogLayer)
         m_dialogShade = nullptr;
     if (layer == kTopDialogLayer)
         m_topDialogShade = nullptr;
+}
+
+void CQelUIMgr::RetireChildren(CCtlStatic* root)
+{
+    std::vector<CCtlBase*> pending;
+    for (std::size_t k = 0; k < root->GetChildCount(); ++k)
+        pending.push_back(root->GetChild(k));
+    // Gone from the names at once, so that the next layout's controls are
+    // the ones found; the objects themselves live until the next update.
+    for (std::vector<CCtlBase*> walk = pending; !walk.empty();) {
+        CCtlBase* control = walk.back();
+        walk.pop_back();
+        OnControlDestroyed(control);
+        for (std::size_t k = 0; k < control->GetChildCount(); ++k)
+            walk.push_back(control->GetChild(k));
+    }
+    root->DetachChildren();
+    m_retiredControls.insert(m_retiredControls.end(), pending.begin(), pending.end());
+}
+
+void CQelUIMgr::DeleteRetired()
+{
+    // Boxes first: their destructors may still look at their controls' names.
+    std::vector<CMessageBoxDlg*> boxes;
+    boxes.swap(m_retiredBoxes);
+    for (CMessageBoxDlg* box : boxes)
+        delete box;
+    std::vector<CCtlBase*> controls;
+    controls.swap(m_retiredControls);
+    for (CCtlBase* control : controls)
+        delete control;
 }
 
 void CQelUIMgr::SetLayerEnabled(int layer, bool enable)

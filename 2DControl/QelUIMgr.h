@@ -243,6 +243,8 @@ private:
     // A replaced or closed box may be inside its own handler: it goes at the
     // next update.
     void RetireMessageBox();
+    void RetireChildren(CCtlStatic* root);
+    void DeleteRetired();
     // Reads the layout into the root; a layout that does not load is fatal.
     void BuildLayout(CCtlStatic* root, const char* layout);
 
@@ -253,6 +255,9 @@ private:
     std::unique_ptr<CCtlEdit> m_defaultEdit;
     CMessageBoxDlg* m_messageBox = nullptr;
     std::vector<CMessageBoxDlg*> m_retiredBoxes;
+    // The content of cleared dialog layers, which may be inside its own
+    // handlers; deleted at the next update.
+    std::vector<CCtlBase*> m_retiredControls;
     D3DXMATRIX m_projection;
     bool m_fadeActive = false;
     bool m_fadeDone = false;

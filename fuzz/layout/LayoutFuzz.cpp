@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,9 +29,22 @@ bool InTree(const CCtlBase* root, const CCtlBase* control)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // The layout file lives in a folder of its own, never in the caller's.
+    // The layout file is read from the working folder, so the target works
+    // in a folder of its own; the corpus folders it was given stay where
+    // they were.
+    static std::vector<std::string> absolute;
+    static std::vector<char*> args;
+    absolute.reserve(std::size_t(*argc));
+    for (int i = 0; i < *argc; ++i) {
+        const std::string arg = (*argv)[i];
+        absolute.push_back(i == 0 || arg.empty() || arg[0] == '-' ? arg : std::filesystem::absolute(arg).string());
+    }
+    for (std::string& arg : absolute)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    *argv = args.data();
     char folder[] = "/tmp/layoutfuzzXXXXXX";
     if (!mkdtemp(folder) || chdir(folder) != 0)
         std::abort();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -76,6 +77,9 @@ protected:
         ui.Initialize();
         testing_support::WriteFileBytes("main.xml", "<Screen/>");
         testing_support::WriteFileBytes("dialog.xml", "<Screen/>");
+        // The message box's layout, without controls.
+        std::filesystem::create_directories("datas/ui/logindlg");
+        testing_support::WriteFileBytes("datas/ui/logindlg/NoticeDlg.xml", "<Screen/>");
     }
     void TearDown() override
     {
@@ -204,13 +208,14 @@ TEST_F(QelUIMgrTest, WhileAScreenLoadsOnlyTheBackgroundLayerRuns)
     states.Update();
     ASSERT_TRUE(states.IsLoading());
 
+    // The box builds its layout first, which hides the tip.
+    ui.CreateMessageBox(1, 0);
+    ui.PressMessageBoxButton(0);
     auto* background = new DrawnControl(0, 0, 800, 600);
     ui.GetLayer(0)->AddChild(background);
     std::vector<DrawnControl*> others;
     for (int layer = 1; layer < 7; ++layer)
         others.push_back(static_cast<DrawnControl*>(Control(layer, "above")));
-    ui.CreateMessageBox(1, 0);
-    ui.PressMessageBoxButton(0);
 
     EXPECT_TRUE(ui.HandleInput(InputEvent{kPress, 0, Point(150, 150)}));
     ui.Update();

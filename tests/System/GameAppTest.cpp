@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -260,6 +261,9 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
         "KeyBytePosition = " + std::to_string(kKeyBytePosition) + "\n", "install.cfg", error);
     ASSERT_TRUE(installConfig) << error;
     platform::SetInstallConfig(std::move(*installConfig));
+    // The message box's layout, without controls.
+    std::filesystem::create_directories("Datas/UI/logindlg");
+    WriteFileBytes("Datas/UI/logindlg/NoticeDlg.xml", "<Screen/>");
 
     CGameConfig config;
     CQelUIMgr ui;
@@ -306,8 +310,9 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
     ui.PressMessageBoxButton(0);
     EXPECT_FALSE(game.IsConnectionLostShown());
     ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 1; }));
+    // Gone once its closing effects have run.
+    EXPECT_TRUE(pump([&] { return !ui.IsMessageBoxShown(); }));
     pump([] { return false; }, 50);
-    EXPECT_FALSE(ui.IsMessageBoxShown());
     EXPECT_EQ(ui.GetMessageBoxesCreated(), 1);
 
     game.Shutdown();
