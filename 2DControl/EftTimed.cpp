@@ -107,7 +107,12 @@ void CEftTimed::StepValues(float* const* values, const float* starts, const floa
                            int count)
 {
     // Each value's progress from its start towards its end (1 at the end);
-    // a value whose start is its end is always there.
+    // a value whose start is its end is always there, so it ends a run
+    // only when every value is such (a move along one axis runs its course).
+    bool anyRange = false;
+    for (int i = 0; i < count; ++i)
+        anyRange = anyRange || ends[i] != starts[i];
+    const auto counts = [&](int i) { return !anyRange || ends[i] != starts[i]; };
     const auto progress = [&](int i) {
         const float range = ends[i] - starts[i];
         return range == 0 ? 1.0f : (*values[i] - starts[i]) / range;
@@ -119,7 +124,7 @@ void CEftTimed::StepValues(float* const* values, const float* starts, const floa
     if (!m_backward) {
         bool atEnd = true;
         for (int i = 0; i < count; ++i)
-            atEnd = atEnd && progress(i) >= 1 - kReached;
+            atEnd = atEnd && (!counts(i) || progress(i) >= 1 - kReached);
         if (atEnd) {
             setAll(starts);
             return;
@@ -127,7 +132,7 @@ void CEftTimed::StepValues(float* const* values, const float* starts, const floa
         bool reached = false;
         for (int i = 0; i < count; ++i) {
             *values[i] += steps[i];
-            reached = reached || progress(i) >= 1 - kReached;
+            reached = reached || (counts(i) && progress(i) >= 1 - kReached);
         }
         if (reached) {
             setAll(ends);
@@ -141,7 +146,7 @@ void CEftTimed::StepValues(float* const* values, const float* starts, const floa
     bool reached = false;
     for (int i = 0; i < count; ++i) {
         *values[i] -= steps[i];
-        reached = reached || progress(i) <= kReached;
+        reached = reached || (counts(i) && progress(i) <= kReached);
     }
     if (reached) {
         setAll(starts);

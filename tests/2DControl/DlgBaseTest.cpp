@@ -17,12 +17,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
 class TestDialog : public CDlgBase {
 public:
-    TestDialog(std::initializer_list<EffectKind> kinds, const char* layout = "dlg.xml") : m_layout(layout)
+    // Without a layout the dialog uses the one on the dialog layer, with
+    // the close control of that name.
+    TestDialog(std::initializer_list<EffectKind> kinds, const char* layout = "dlg.xml", const char* close = "close")
+        : m_layout(layout), m_close(close)
     {
         for (EffectKind kind : kinds)
             m_enabled[kind] = true;
@@ -30,9 +34,9 @@ public:
     void Initialize() override
     {
         ++initializes;
-        if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
-            ui->CreateDialogScreen(m_layout, false);
-        m_closeControl = CQelUIMgr::GetInstance()->FindControl("close");
+        if (m_layout)
+            CQelUIMgr::GetInstance()->CreateDialogScreen(m_layout, false);
+        m_closeControl = CQelUIMgr::GetInstance()->FindControl(m_close);
         if (m_closeControl)
             m_closeControl->GetClickList().Add(MakeDelegate(this, &TestDialog::OnCloseClick));
     }
@@ -49,6 +53,7 @@ public:
 
 private:
     const char* m_layout;
+    const char* m_close;
 };
 
 class DlgBaseTest : public TempDirTest {
@@ -184,24 +189,28 @@ TEST_F(DlgBaseTest, RotationAndMoveRunTheirCourseBothWays)
 
 TEST_F(DlgBaseTest, EscapeOnAStackOfThreeClosesFromTheNewest)
 {
-    TestDialog first({CDlgBase::kFade}), second({CDlgBase::kFade}), third({CDlgBase::kFade});
-    // Each builds the dialog layer afresh; the newest's close control is the
-    // one found.
-    for (TestDialog* dialog : {&first, &second, &third})
-        dialog->Tick();
-    for (int i = 0; i < 6; ++i)
-        Frame(50, {&first, &second, &third});
+    testing_support::WriteFileBytes("three.xml", "<Screen><Window name=\"close0\" x=\"0\" y=\"0\" w=\"9\" h=\"9\"/>"
+                                                 "<Window name=\"close1\" x=\"10\" y=\"0\" w=\"9\" h=\"9\"/>"
+                                                 "<Window name=\"close2\" x=\"20\" y=\"0\" w=\"9\" h=\"9\"/></Screen>");
+    platform::ClearPathCache();
+    ui.CreateDialogScreen("three.xml", false);
+    std::vector<std::unique_ptr<TestDialog>> dialogs;
+    for (const char* close : {"close0", "close1", "close2"}) {
+        dialogs.push_back(std::make_unique<TestDialog>(std::initializer_list<CDlgBase::EffectKind>{}, nullptr, close));
+        dialogs.back()->Tick();
+    }
     const InputEvent escape{13, 1, 0};
-    ui.HandleInput(escape);
-    EXPECT_EQ(third.closeCodes, std::vector<int>{0});
-    EXPECT_TRUE(first.closeCodes.empty());
-    EXPECT_TRUE(second.closeCodes.empty());
-    // The owner deletes a closed dialog; the next Escape reaches the one
-    // below, which has no close control of its own in the rebuilt layer.
-    for (int i = 0; i < 6; ++i)
-        Frame(50, {&first, &second, &third});
-    ASSERT_TRUE(third.IsClosed());
-    EXPECT_EQ(ui.GetDialogs(), (std::vector<CDlgBase*>{&first, &second, &third}));
+    for (std::size_t left = 3; left > 0; --left) {
+        ui.HandleInput(escape);
+        for (std::size_t i = 0; i < left; ++i) {
+            EXPECT_EQ(dialogs[i]->closeCodes, i + 1 == left ? std::vector<int>{0} : std::vector<int>{}) << left;
+            EXPECT_EQ(dialogs[i]->IsClosed(), i + 1 == left) << left;
+        }
+        // The owner deletes the closed one; the next Escape is the next one's.
+        dialogs.pop_back();
+        EXPECT_EQ(ui.GetDialogs().size(), left - 1);
+        Frame(10, {});
+    }
 }
 
 TEST_F(DlgBaseTest, EffectsOutlivingTheirDialogDoNotCallIt)

@@ -260,3 +260,30 @@ TEST_F(EftTimedTest, DestroyedEffectsLeaveTheNameMap)
     }
     EXPECT_EQ(ui.FindEffect("Spin"), nullptr);
 }
+
+TEST(EftTimedAxisTest, AMoveAlongOneAxisRunsItsWholeCourse)
+{
+    testing_support::FakeClock clock{1000};
+    CFrameTimer frame;
+    frame.Update();
+    for (const bool vertical : {true, false}) {
+        CCtlElement element;
+        element.m_x = 10;
+        element.m_y = 20;
+        // 400 ms without bounce: steps of 50 ms, a quarter of the way each
+        // (a run without bounce takes half its duration).
+        auto* move = new CEftTransform(&element, 50, 10, 20, vertical ? 10.0f : 110.0f, vertical ? 120.0f : 20.0f,
+                                       0, 400, false, 1);
+        move->Start();
+        std::vector<float> path;
+        for (std::uint32_t now = 1000; now <= 1300; now += 50) {
+            clock.Set(now);
+            frame.Tick();
+            element.Update();
+            path.push_back(vertical ? element.m_y : element.m_x);
+        }
+        const float s = vertical ? 20.0f : 10.0f;
+        EXPECT_EQ(path, (std::vector<float>{s, s + 25, s + 50, s + 75, s + 100, s + 100, s + 100})) << vertical;
+        EXPECT_EQ(move->GetCycles(), 1u) << vertical;
+    }
+}

@@ -370,6 +370,101 @@ bool WriteSampleCameras(const std::filesystem::path& datas)
            WriteFile(folder / "showtime.cdt", WriteCameraList({"sample_sweep.cdt"}));
 }
 
+// A picture folder of the UI archive folder: each picture's frames as PNG
+// files, with the three tables that name them.
+struct SamplePicture {
+    std::string name;
+    std::vector<platform::Image> frames;
+};
+
+bool WritePictureFolder(const std::filesystem::path& datas, const std::string& folder,
+                        const std::vector<SamplePicture>& pictures)
+{
+    ByteWriter pid, ani, ann;
+    const auto field = [](ByteWriter& w, const std::string& text) {
+        std::vector<std::uint8_t> bytes(260, 0);
+        std::copy(text.begin(), text.end(), bytes.begin());
+        w.WriteBytes(bytes.data(), bytes.size());
+    };
+    bool ok = true;
+    std::uint32_t index = 0;
+    for (const SamplePicture& picture : pictures) {
+        field(ani, folder + "\\" + picture.name);
+        ani.WriteU32(std::uint32_t(ann.Size()));
+        ani.WriteU32(std::uint32_t(picture.frames.size()));
+        for (const platform::Image& frame : picture.frames) {
+            const std::string file = "pic" + std::to_string(index) + ".png";
+            field(pid, folder + "\\" + file);
+            ok = ok && WriteFile(datas / "UI" / folder / file, platform::EncodePng(frame));
+            ann.WriteU32(index++);
+        }
+    }
+    return ok && WriteFile(datas / "UI" / folder / "pid.dat", pid.Take()) &&
+           WriteFile(datas / "UI" / folder / "ani.dat", ani.Take()) &&
+           WriteFile(datas / "UI" / folder / "ann.dat", ann.Take());
+}
+
+std::uint32_t Mix(std::uint32_t a, std::uint32_t b, double t)
+{
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const double x = double((a >> shift) & 0xFF) * (1 - t) + double((b >> shift) & 0xFF) * t;
+        out |= std::uint32_t(x + 0.5) << shift;
+    }
+    return out;
+}
+
+// A rounded panel: a vertical gradient from `top` to `bottom`, a border of
+// `edge` and a title band `band` pixels high of a lighter tone.
+platform::Image Panel(std::uint32_t w, std::uint32_t h, std::uint32_t top, std::uint32_t bottom, std::uint32_t edge,
+                      std::uint32_t radius, std::uint32_t band)
+{
+    platform::Image image;
+    image.width = w;
+    image.height = h;
+    image.pixels.assign(std::size_t(w) * h, 0);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            // Distance outside the rounded rectangle's inner edge.
+            const double cx = x < radius ? double(radius - x) : x >= w - radius ? double(x - (w - radius - 1)) : 0;
+            const double cy = y < radius ? double(radius - y) : y >= h - radius ? double(y - (h - radius - 1)) : 0;
+            const double d = std::sqrt(cx * cx + cy * cy);
+            if (d > double(radius))
+                continue;
+            std::uint32_t colour = Mix(top, bottom, double(y) / double(h - 1));
+            if (y < band)
+                colour = Mix(colour, 0xFFFFFFFFu, 0.18 * (1 - double(y) / double(band)));
+            if (d > double(radius) - 2.0 || (cx == 0 && cy == 0 && (x < 2 || y < 2 || x >= w - 2 || y >= h - 2)))
+                colour = edge;
+            image.pixels[std::size_t(y) * w + x] = colour;
+        }
+    }
+    return image;
+}
+
+// The message box and the quit dialog: their panels, buttons, the tray under
+// the buttons and the screen shade under dialogs.
+bool WriteLoginDlgPictures(const std::filesystem::path& datas)
+{
+    platform::Image shade;
+    shade.width = shade.height = 8;
+    shade.pixels.assign(64, 0x80000000u);
+    const auto button = [](std::uint32_t top, std::uint32_t bottom, std::uint32_t edge) {
+        return std::vector<platform::Image>{Panel(80, 26, top, bottom, edge, 8, 10)};
+    };
+    return WritePictureFolder(
+        datas, "logindlg",
+        {{"bg.an", {shade}},
+         {"NoticePanel.an", {Panel(320, 180, 0xF0283C78u, 0xF0101838u, 0xFF8CA8E8u, 12, 28)}},
+         {"ItemPanel.an", {Panel(320, 180, 0xF0785A20u, 0xF0302008u, 0xFFF0D070u, 12, 28)}},
+         {"QuitPanel.an", {Panel(300, 150, 0xF0283C78u, 0xF0101838u, 0xFF8CA8E8u, 12, 28)}},
+         {"BtnNormal.an", button(0xFF4C78D0u, 0xFF284C9Cu, 0xFFA0C0FFu)},
+         {"BtnHover.an", button(0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu)},
+         {"BtnPushed.an", button(0xFF284C9Cu, 0xFF3C64C0u, 0xFF80A0E0u)},
+         {"BtnGray.an", button(0xFF808080u, 0xFF585858u, 0xFFA0A0A0u)},
+         {"BtnTray.an", {Panel(280, 34, 0x60000000u, 0x60101020u, 0x80405080u, 10, 0)}}});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -382,6 +477,7 @@ int main(int argc, char** argv)
         for (const char* table : {"pid.dat", "ani.dat", "ann.dat"})
             ok = ok && WriteFile(datas / "UI" / folder / table, {});
     }
+    ok = ok && WriteLoginDlgPictures(datas);
     ok = ok && WriteSampleAvatar(datas);
     ok = ok && WriteSampleMotions(datas);
     ok = ok && WriteSampleDanceScripts(datas);
