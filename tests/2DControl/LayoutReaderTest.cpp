@@ -5,6 +5,7 @@
 // tooltips and registration by name.
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlPopMenu.h"
+#include "2DControl/CtlTab.h"
 #include "2DControl/CtlTip.h"
 #include "2DControl/EftTimed.h"
 #include "2DControl/LayoutValues.h"
@@ -381,6 +382,13 @@ TEST_F(LayoutReaderTest, TheLaterOfTwoNamesWinsAndRootsAreNotRegistered)
     EXPECT_NE(ui.FindControl(""), nullptr);
     // The newest child comes first in the stored list.
     EXPECT_EQ(root.GetChild(0)->GetName(), "");
+
+    // Only a tab is registered after its children.
+    root.DeleteChildren();
+    ASSERT_TRUE(LoadScreen("<Tab name=\"same\" x=\"0\" y=\"0\" w=\"5\" h=\"5\"><Label name=\"same\" x=\"1\" "
+                           "y=\"0\" w=\"1\" h=\"1\"/></Tab>")
+                    .loaded);
+    EXPECT_NE(dynamic_cast<CCtlTab*>(ui.FindControl("same")), nullptr);
 }
 
 TEST_F(LayoutReaderTest, EffectsActOnTheirEnclosingControlWithTheirParameters)
@@ -503,6 +511,69 @@ TEST_F(LayoutReaderTest, APopMenuHidesOnAnItemClickUnlessArmedAndOnAPressOutside
     menu->SetEnabled(true);
     EXPECT_FALSE(root.HandleInputTree(InputEvent{1, 0, Point(10, 10)}));
     EXPECT_FALSE(menu->IsVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayoutReaderTest, ATabShowsTheWindowOfItsTickedCheckButton)
+{
+    const std::string check = "bgnormal=\"pic.an\" w=\"40\" h=\"20\"";
+    ASSERT_TRUE(LoadScreen("<Tab name=\"t\" x=\"0\" y=\"0\" w=\"400\" h=\"300\">"
+                           "<CheckBox name=\"tCheck0\" x=\"0\" y=\"0\" " + check + "/>"
+                           "<CheckBox name=\"tCheck2\" x=\"100\" y=\"0\" " + check + "/>"
+                           "<Window name=\"tWindow0\" x=\"0\" y=\"30\" w=\"10\" h=\"10\"/>"
+                           "<Window name=\"tWindow2\" x=\"0\" y=\"30\" w=\"10\" h=\"10\"/>"
+                           "<Effects><AlphaBlend name=\"tabfade\"/></Effects></Tab>"
+                           "<Label name=\"after\" x=\"0\" y=\"0\" w=\"1\" h=\"1\"/>")
+                    .loaded)
+        << reader.GetLastError();
+    auto* tab = Find<CCtlTab>("t");
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->HasEffect(ui.FindEffect("tabfade")));
+    root.Update(); // the first tick wires the tab
+    auto* window0 = Find("tWindow0");
+    auto* window2 = Find("tWindow2");
+    EXPECT_EQ(tab->GetCount(), 3);
+    EXPECT_EQ(tab->GetCurrent(), 0);
+    EXPECT_TRUE(window0->IsVisible());
+    EXPECT_FALSE(window2->IsVisible());
+    EXPECT_TRUE(window2->IsDisabled());
+    EXPECT_FALSE(tab->Select(1));
+    EXPECT_FALSE(tab->Select(3));
+    EXPECT_TRUE(tab->Select(2));
+    EXPECT_EQ(tab->GetCurrent(), 2);
+    EXPECT_FALSE(window0->IsVisible());
+    EXPECT_TRUE(window2->IsVisible());
+    // Clicking the ticked tab again keeps it.
+    const auto click = [&](int x, int y) {
+        for (std::uint32_t type : {7u, 1u, 4u})
+            root.HandleInputTree(InputEvent{type, 0, Point(x, y)});
+    };
+    root.Update();
+    click(110, 10);
+    EXPECT_EQ(tab->GetCurrent(), 2);
+    EXPECT_TRUE(window2->IsVisible());
+    click(10, 10);
+    EXPECT_EQ(tab->GetCurrent(), 0);
+    EXPECT_TRUE(window0->IsVisible());
+    EXPECT_FALSE(window2->IsVisible());
+    tab->UntickAll();
+    EXPECT_EQ(tab->GetCurrent(), CCtlTab::kMaxTabs);
+}
+
+TEST_F(LayoutReaderTest, ATabCheckButtonWithoutItsWindowIsFatalAtTheFirstTick)
+{
+    ASSERT_TRUE(LoadScreen("<Tab name=\"t\" x=\"0\" y=\"0\" w=\"400\" h=\"300\"><CheckBox name=\"tCheck1\" x=\"0\" "
+                           "y=\"0\" bgnormal=\"pic.an\"/></Tab>")
+                    .loaded);
+    try {
+        root.Update();
+        ADD_FAILURE() << "no error";
+    } catch (const CQelException& e) {
+        EXPECT_STREQ(e.GetText(), "Can't find control: Name=tWindow1");
+    }
 }
 
 } // namespace
