@@ -280,6 +280,31 @@ TEST_F(DialogScreenTest, AHandlerOpensANewBoxFromTheOldOnesButton)
     EXPECT_EQ(chain.first, std::vector<int>{1});
 }
 
+TEST_F(DialogScreenTest, AHandlerClosesTheTopDialogUnderItsOwnButton)
+{
+    struct Closer {
+        CQelUIMgr* ui;
+        int calls = 0;
+        void OnResult(int)
+        {
+            ++calls;
+            ui->CloseTopDialog();
+        }
+    } closer{ui.get()};
+    CMessageBoxDlg* box = ui->CreateMessageBox(2, 1);
+    box->GetResultList().Add(MakeDelegate(&closer, &Closer::OnResult));
+    for (int i = 0; i < 6; ++i)
+        Frame(50);
+    Click(kLeftButtonX, kButtonY);
+    EXPECT_EQ(closer.calls, 1);
+    EXPECT_EQ(ui->GetMessageBox(), nullptr);
+    EXPECT_EQ(ui->FindControl("Dialog-OK"), nullptr);
+    // Box and layout go at the next update; the screen below works again.
+    Frame(10);
+    EXPECT_EQ(ui->GetLayer(4)->GetChildCount(), 0u);
+    EXPECT_FALSE(ui->GetLayer(2)->IsDisabled());
+}
+
 TEST_F(DialogScreenTest, TheQuitDialogsOkEndsTheLoopAndCancelClosesIt)
 {
     CQuitDlg dialog;
