@@ -7,6 +7,8 @@
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
 #include "State/StateBase.h"
+#include "System/LogMgr.h"
+#include "System/QelException.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
@@ -545,4 +547,35 @@ TEST_F(QelUIMgrScreenTest, AFadeHalfWayDarkensEverythingDrawnBeforeIt)
     EXPECT_NEAR(int(shot.At(50, 50) & 0xFF), 0x60, 3);
     EXPECT_TRUE(render_test::MatchesReference(shot, "ui_fade_half.png", 8));
     ui.Shutdown();
+}
+
+TEST_F(QelUIMgrTest, ALayoutThatDoesNotLoadShowsTheSystemTextAndLogsItsCause)
+{
+    testing_support::WriteFileBytes("comment.xml", "<Screen><Window x=\"0\" y=\"0\" w=\"1\" h=\"1\"><!-- no -->"
+                                                   "</Window></Screen>");
+    testing_support::WriteFileBytes("nopicture.xml", "<Screen><Button x=\"0\" y=\"0\"/></Screen>");
+    platform::ClearPathCache();
+    std::string log;
+    {
+        CLogMgr logger;
+        for (const char* layout : {"comment.xml", "missing.xml"}) {
+            try {
+                ui.CreateMainScreen(layout);
+                ADD_FAILURE() << layout;
+            } catch (const CQelException& e) {
+                // "解析xml文件错误！" and the rest of the system's own text.
+                EXPECT_EQ(std::string(e.GetText()).rfind("\xBD\xE2\xCE\xF6xml", 0), 0u) << layout;
+            }
+        }
+        try {
+            ui.CreateDialogScreen("nopicture.xml", false);
+            ADD_FAILURE();
+        } catch (const CQelException& e) {
+            EXPECT_STREQ(e.GetText(), "xml error: bgnormal must be specified");
+        }
+    }
+    log = testing_support::ReadFileBytes("DefaultLog.xml");
+    EXPECT_NE(log.find("comment.xml: a comment among the children of &quot;Window&quot;"), std::string::npos) << log;
+    EXPECT_NE(log.find("missing.xml: cannot be read"), std::string::npos) << log;
+    EXPECT_NE(log.find("<Function>Ctl2D::CXMLInterfacePharse::CreateButton</Function>"), std::string::npos) << log;
 }
