@@ -98,4 +98,30 @@ void ApplyTabId(CCtlButton& button, std::int32_t tabId)
         ui->RegisterTabId(tabId, &button);
 }
 
+std::uint32_t ReadShownNumber(const CLayoutAttrs& attrs)
+{
+    const auto text = attrs.Text("number");
+    if (!text)
+        attrs.Fail("xml error at number must exist");
+    const auto number = ParseUnsigned(*text);
+    if (!number)
+        attrs.Fail("type error");
+    return *number;
+}
+
+std::int32_t ReadDigitCount(const CLayoutAttrs& attrs, std::uint32_t number)
+{
+    const auto text = attrs.Text("labelnum");
+    if (!text)
+        attrs.FailValue("labelnum", "");
+    const auto digits = ParseInteger(*text);
+    // More than nine digits would overflow the largest number they show.
+    if (!digits || !IsDigitCount(*digits))
+        attrs.FailValue("labelnum", *text);
+    // A number is shown whole or not at all, never cut to fewer bits.
+    if (!FitsDigits(number, *digits))
+        attrs.FailValue("number", *attrs.Text("number"));
+    return *digits;
+}
+
 } // namespace layout

@@ -3,7 +3,9 @@
  * of a label ("labeltext", "align", "valign", "color", "font", "fontheight",
  * "bold", "italic"), the six state pictures of a button and its "tabid".
  * Each reader applies its attribute to the label at once and raises that
- * attribute's layout error; an element calls them in its own order.
+ * attribute's layout error; an element calls them in its own order. The
+ * number label's number and digit count are read here too, checked against
+ * each other.
  */
 #pragma once
 
@@ -43,5 +45,12 @@ SButtonPictures ReadButtonPictures(const CLayoutAttrs& attrs);
 std::optional<std::int32_t> ReadTabId(const CLayoutAttrs& attrs);
 // Announces a button with a tab id other than -1 to the UI manager.
 void ApplyTabId(CCtlButton& button, std::int32_t tabId);
+
+// A number label's "number" (required; "type error" when it does not
+// convert) and, read later, its "labelnum": one to nine digits, and the
+// number must fit in them; either fault is the attribute's conversion
+// message.
+std::uint32_t ReadShownNumber(const CLayoutAttrs& attrs);
+std::int32_t ReadDigitCount(const CLayoutAttrs& attrs, std::uint32_t number);
 
 } // namespace layout

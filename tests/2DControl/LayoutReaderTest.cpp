@@ -8,6 +8,7 @@
 #include "2DControl/CtlTab.h"
 #include "2DControl/CtlTip.h"
 #include "2DControl/EftTimed.h"
+#include "2DControl/LayoutLabelBlock.h"
 #include "2DControl/LayoutValues.h"
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
@@ -573,6 +574,66 @@ TEST_F(LayoutReaderTest, ATabCheckButtonWithoutItsWindowIsFatalAtTheFirstTick)
         ADD_FAILURE() << "no error";
     } catch (const CQelException& e) {
         EXPECT_STREQ(e.GetText(), "Can't find control: Name=tWindow1");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An element of the test's own, registered the way a control's file
+// registers its element: it reads a number label's number and digit count.
+std::uint32_t g_probeNumber = 0;
+std::int32_t g_probeDigits = 0;
+CCtlBase* CreateNumberProbe(CXMLInterfacePharse&, const CLayoutAttrs& attrs, CCtlBase* parent)
+{
+    RECT rect{};
+    if (!CXMLInterfacePharse::ReadRect(attrs, rect))
+        return nullptr;
+    g_probeNumber = layout::ReadShownNumber(attrs);
+    g_probeDigits = layout::ReadDigitCount(attrs, g_probeNumber);
+    auto* control = new CCtlStatic;
+    if (!control->Create(nullptr, &rect, parent, -1)) {
+        delete control;
+        return nullptr;
+    }
+    return control;
+}
+const CLayoutElementRegistrar s_probe("NumberProbe", "CreateNumLabel", &CreateNumberProbe);
+
+TEST_F(LayoutReaderTest, ANumberFitsItsDigitsAndTheDigitsAreOneToNine)
+{
+    const struct {
+        const char* attributes;
+        const char* error; // none: it loads
+        std::uint32_t number;
+        std::int32_t digits;
+    } cases[] = {
+        {"number=\"65535\" labelnum=\"5\"", nullptr, 65535, 5},
+        {"number=\"999999999\" labelnum=\"9\"", nullptr, 999999999, 9},
+        {"number=\"0\" labelnum=\"1\"", nullptr, 0, 1},
+        {"number=\"70000\" labelnum=\"4\"", "xml error at number=\"70000\"", 0, 0},
+        {"number=\"10\" labelnum=\"1\"", "xml error at number=\"10\"", 0, 0},
+        {"number=\"1\" labelnum=\"0\"", "xml error at labelnum=\"0\"", 0, 0},
+        {"number=\"1\" labelnum=\"10\"", "xml error at labelnum=\"10\"", 0, 0},
+        {"number=\"1\" labelnum=\"-2\"", "xml error at labelnum=\"-2\"", 0, 0},
+        {"number=\"1\"", "xml error at labelnum=\"\"", 0, 0},
+        {"labelnum=\"3\"", "xml error at number must exist", 0, 0},
+        {"number=\"-1\" labelnum=\"3\"", "type error", 0, 0},
+    };
+    for (const auto& c : cases) {
+        root.DeleteChildren();
+        g_probeNumber = 0;
+        g_probeDigits = 0;
+        const Outcome outcome =
+            LoadScreen(std::string("<NumberProbe x=\"0\" y=\"0\" w=\"9\" h=\"9\" ") + c.attributes + "/>");
+        if (!c.error) {
+            EXPECT_TRUE(outcome.loaded) << c.attributes << outcome.error;
+            EXPECT_EQ(g_probeNumber, c.number) << c.attributes;
+            EXPECT_EQ(g_probeDigits, c.digits) << c.attributes;
+        } else {
+            EXPECT_EQ(outcome.error, c.error) << c.attributes;
+        }
     }
 }
 
