@@ -69,6 +69,7 @@ HandlerTable BuildHandlerTable()
     RegisterOptionHandlers(table);
     RegisterServerConfigHandlers(table);
     RegisterNoticeHandlers(table);
+    RegisterCatalogueHandlers(table);
     return table;
 }
 

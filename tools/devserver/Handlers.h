@@ -84,6 +84,7 @@ void RegisterRoomHandlers(HandlerTable& table);
 void RegisterOptionHandlers(HandlerTable& table);
 void RegisterServerConfigHandlers(HandlerTable& table);
 void RegisterNoticeHandlers(HandlerTable& table);
+void RegisterCatalogueHandlers(HandlerTable& table);
 
 // Pushes of the notice family: the bulletin after a login, the world's
 // banners to a player entering a channel.

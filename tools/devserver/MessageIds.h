@@ -91,4 +91,12 @@ inline constexpr std::uint16_t kMsgBulletin = 2016;
 inline constexpr std::uint16_t kMsgBanner = 2055;
 inline constexpr std::uint16_t kMsgBannerDone = 2056;
 
+// The shop's catalogue.
+inline constexpr std::uint16_t kMsgSetInfoReq = 5010;
+inline constexpr std::uint16_t kMsgSetInfoAck = 5011;
+inline constexpr std::uint16_t kMsgItemInfoReq = 5012;
+inline constexpr std::uint16_t kMsgItemInfoAck = 5013;
+inline constexpr std::uint16_t kMsgItemPageReq = 5014;
+inline constexpr std::uint16_t kMsgItemPageAck = 5015;
+
 } // namespace devserver

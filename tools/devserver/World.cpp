@@ -185,6 +185,8 @@ constexpr std::size_t kNameBytes = 20;
 constexpr std::size_t kPasswordBytes = 32;
 constexpr std::size_t kNicknameBytes = 16;
 constexpr std::size_t kChannelNameBytes = 19;
+constexpr std::size_t kOfferNameBytes = 100;
+constexpr std::size_t kSetMemberCount = 6;
 constexpr std::int64_t kI32Max = 0x7FFFFFFF;
 constexpr std::int64_t kI32Min = -kI32Max - 1;
 
@@ -333,6 +335,34 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
         b.target = f.Text("target", 19);
         b.text = f.Text("text", 259, {}, true);
         world.banners.push_back(std::move(b));
+    } else if (kind == "catalogue") {
+        world.catalogueVersion = static_cast<std::uint32_t>(f.Number("version", 1, 0xFFFFFFFF, std::nullopt));
+    } else if (kind == "offer") {
+        Offer o;
+        o.key = static_cast<std::uint32_t>(f.Number("key", 0, 0xFFFFFFFE, std::nullopt));
+        for (const Offer& other : world.offers)
+            if (other.key == o.key)
+                throw BadLine{"offer " + std::to_string(o.key) + " is listed twice"};
+        o.item = static_cast<std::uint32_t>(f.Number("item", 0, 0xFFFFFFFE, std::nullopt));
+        o.currency = static_cast<std::uint8_t>(f.Number("currency", 0, 255, 0));
+        o.price = static_cast<std::uint32_t>(f.Number("price", 0, 0xFFFFFFFF, std::nullopt));
+        o.name = f.Text("name", kOfferNameBytes, {}, true);
+        o.count = static_cast<std::uint32_t>(f.Number("count", 0, 0xFFFFFFFF, 0xFFFFFFFF));
+        o.days = static_cast<std::uint32_t>(f.Number("days", 0, 0xFFFFFFFF, 0xFFFFFFFF));
+        o.level = static_cast<std::uint32_t>(f.Number("level", 0, 9999, 1));
+        world.offers.push_back(std::move(o));
+    } else if (kind == "set-member") {
+        SetMember m;
+        m.set = static_cast<std::uint32_t>(f.Number("set", 300000, 0xFFFFFFFE, std::nullopt));
+        m.item = static_cast<std::uint32_t>(f.Number("item", 0, 0xFFFFFFFE, std::nullopt));
+        m.count = static_cast<std::uint32_t>(f.Number("count", 0, 0xFFFFFFFF, 1));
+        m.name = f.Text("name", 49, {}, true);
+        std::size_t members = 0;
+        for (const SetMember& other : world.setMembers)
+            members += other.set == m.set ? 1 : 0;
+        if (members == kSetMemberCount)
+            throw BadLine{"set " + std::to_string(m.set) + " has more than six members"};
+        world.setMembers.push_back(std::move(m));
     } else {
         throw BadLine{"unknown record " + kind};
     }

@@ -135,6 +135,27 @@ struct Banner {
     std::string text;
 };
 
+// One price of one item in the shop's catalogue; the name may carry the
+// catalogue's tag marks ("热销%", "1200#", "清纯@" ...).
+struct Offer {
+    std::uint32_t key = 0;
+    std::uint32_t item = 0;
+    std::uint8_t currency = 0;
+    std::uint32_t price = 0;
+    std::string name;
+    std::uint32_t count = 0xFFFFFFFF; // not a pack
+    std::uint32_t days = 0xFFFFFFFF;  // permanent
+    std::uint32_t level = 1;
+};
+
+// One member of a set offered in the catalogue, in the set's order.
+struct SetMember {
+    std::uint32_t set = 0;
+    std::uint32_t item = 0;
+    std::uint32_t count = 1;
+    std::string name;
+};
+
 struct ServerInfo {
     Version version;               // answered to every login without its own
     Version oldestClient{5, 3};    // older clients are told to update
@@ -156,6 +177,9 @@ struct World {
     std::vector<FriendNotice> notices;
     std::string bulletin;          // pushed after each accepted login; empty: none
     std::vector<Banner> banners;   // pushed to whoever enters a channel
+    std::uint32_t catalogueVersion = 1;
+    std::vector<Offer> offers;
+    std::vector<SetMember> setMembers;
 
     Account* FindAccount(const std::string& name);
     Channel* FindChannel(std::uint16_t group, std::uint16_t index);

@@ -6,6 +6,7 @@
 // next steps (see this folder's CMakeLists.txt).
 #include "platform/ByteIO.h"
 #include "platform/FileSystem.h"
+#include "platform/Gbk.h"
 #include "platform/Image.h"
 #include "tools/modelgen/ModelWriter.h"
 #include "world/MotionMgr.h"
@@ -463,6 +464,35 @@ bool WriteLoginDlgPictures(const std::filesystem::path& datas)
          {"BtnPushed.an", button(0xFF284C9Cu, 0xFF3C64C0u, 0xFF80A0E0u)},
          {"BtnGray.an", button(0xFF808080u, 0xFF585858u, 0xFFA0A0A0u)},
          {"BtnTray.an", {Panel(280, 34, 0x60000000u, 0x60101020u, 0x80405080u, 10, 0)}}});
+
+// The shop's item descriptions: "proifo.idx" lists the item ids, "proifo.dat"
+// holds one 128-byte text for each, in the same order.
+bool WriteSampleDescriptions(const std::filesystem::path& datas)
+{
+    const struct {
+        std::uint32_t id;
+        const char* text;
+    } descriptions[] = {
+        {959, "根根竖起的刺猬头，走到哪里都是焦点。"},
+        {960, "街头风格的夹克，跳舞时随风摆动。"},
+        {962, "经典帆布鞋，轻便又耐穿。"},
+        {964, "清凉的吊带衫，夏日舞池必备。"},
+        {968, "纯白的连衣裙，像花一样绽放。"},
+        {1450, "黑色皮衣，酷到没朋友。"},
+        {1455, "缀满星星的外套，夜里会发光。"},
+        {1464, "红色旗袍，节日里最喜庆的打扮。"},
+        {100001, "使用后本局获得的经验加倍。"},
+        {100002, "吃下一颗，经验多一些。"},
+        {300001, "夹克、牛仔裤和帆布鞋的街头套装。"},
+        {550001, "连衣裙、短裙和运动鞋的甜美套装。"},
+    };
+    ByteWriter index, texts;
+    index.WriteU32(std::uint32_t(std::size(descriptions)));
+    for (const auto& d : descriptions) {
+        index.WriteU32(d.id);
+        texts.WriteFixedString(gbk::FromUtf8(d.text), 128);
+    }
+    return WriteFile(datas / "proifo.idx", index.Bytes()) && WriteFile(datas / "proifo.dat", texts.Bytes());
 }
 
 int main(int argc, char** argv)
@@ -482,5 +512,6 @@ int main(int argc, char** argv)
     ok = ok && WriteSampleMotions(datas);
     ok = ok && WriteSampleDanceScripts(datas);
     ok = ok && WriteSampleCameras(datas);
+    ok = ok && WriteSampleDescriptions(datas);
     return ok ? 0 : 1;
 }
