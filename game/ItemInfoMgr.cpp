@@ -154,7 +154,7 @@ bool SCatalogueEntry::Write(ByteWriter& out) const
     return out.Ok();
 }
 
-CItemInfoMgr::CItemInfoMgr() = default;
+CItemInfoMgr::CItemInfoMgr() { BuildTables(); }
 CItemInfoMgr::~CItemInfoMgr() = default;
 
 void CItemInfoMgr::AddListener(std::function<void()> listener) { m_listeners.push_back(std::move(listener)); }
@@ -250,6 +250,7 @@ void CItemInfoMgr::SendPageRequest(std::uint16_t id, std::uint32_t page)
 
 void CItemInfoMgr::ClearEntries()
 {
+    ClearLists();
     m_plainEntries.clear();
     m_setEntries.clear();
 }
@@ -434,6 +435,9 @@ void CItemInfoMgr::OnItemPage(CMsg& message)
     std::uint8_t more = 0;
     if (!(in.ReadU32(count) && in.ReadU8(more)))
         return;
+    // Entries are about to be replaced and withdrawn: no list may keep
+    // pointing at them until the next rebuild.
+    ClearLists();
     bool whole = true;
     for (std::uint32_t i = 0; i < count && whole; ++i) {
         SCatalogueEntry e;
@@ -522,10 +526,4 @@ void CItemInfoMgr::OnSetInfoAck(CMsg& message)
     m_fetchingSets = false;
     SaveSetCache();
     RebuildLists();
-}
-
-void CItemInfoMgr::RebuildLists()
-{
-    for (const auto& listener : m_listeners)
-        listener();
 }

@@ -13,6 +13,14 @@
  * A download asks for pages 0, 1, 2, ... and stops after kMaxPages pages
  * or at a page cut short, then keeps what arrived without writing the
  * cache. Messages are read whole or up to the last record read whole.
+ *
+ * The shop reads the catalogue through category lists: the entries of one
+ * item and currency merge into the first of them with price-ordered
+ * purchase options, and every shop item is filed by kind, tag and style
+ * under a category key (base + 255 x currency + 11111 x style). The lists
+ * point into the entries: they are emptied whenever a page changes the
+ * entries and refilled from scratch by every rebuild, so they never hold
+ * a removed entry or a row twice.
  */
 #pragma once
 
@@ -96,6 +104,12 @@ struct SCatalogueSet : SCatalogueEntry {
 
 class CItemInfoMgr {
 public:
+    using PlainList = std::vector<SCatalogueEntry*>;
+    using SetList = std::vector<SCatalogueSet*>;
+    static constexpr std::uint32_t kCurrencyStep = 255;
+    static constexpr std::uint32_t kStyleStep = 11111;
+    static constexpr std::uint32_t kStyleTerms = 9;
+
     static constexpr const char* kItemCacheName = "iteminfo.dat";
     static constexpr const char* kSetCacheName = "setinfo.dat";
     // Each stored record byte b is kept as (kScrambleKey - b) mod 256:
@@ -121,7 +135,19 @@ public:
     void SaveItemCache();
     void SaveSetCache();
     void LoadDescriptions();
+    // Files every held entry into the lists (emptied first) and tells the
+    // listeners.
     void RebuildLists();
+
+    // The list under a category key; null for a key without a list.
+    const PlainList* GetPlainList(std::uint32_t key) const;
+    const SetList* GetSetList(std::uint32_t key) const;
+    // The kind whose list a shop tab shows, the tab base whose style words
+    // apply to a kind, a tab base's style words (the first stands for the
+    // whole list); 0 or null when there is none.
+    std::uint32_t TabToKind(std::uint32_t tab) const;
+    std::uint32_t KindToTab(std::uint32_t kind) const;
+    const std::vector<std::string>* StyleWords(std::uint32_t tabBase) const;
 
     // The kind of an item id: dress-table slot kinds below 100000 (an id the
     // table lacks gets a kind no list uses), then goods and sets by range.
@@ -150,10 +176,23 @@ private:
     bool ApplySetCache();
     void SendPageRequest(std::uint16_t id, std::uint32_t page);
     void ClearEntries();
+    void BuildTables();
+    void ClearLists();
+    PlainList* PlainListOf(std::uint32_t key);
+    SetList* SetListOf(std::uint32_t key);
+    void FileByStyle(SCatalogueEntry& entry, std::uint32_t key);
 
     std::vector<std::function<void()>> m_listeners;
     std::uint32_t m_setPage = 0;
     std::unordered_map<std::uint32_t, std::string> m_descriptions;
+    // Keys index the stores, so the two keys of a pair share one list.
+    std::vector<PlainList> m_plainListStore;
+    std::vector<SetList> m_setListStore;
+    std::unordered_map<std::uint32_t, std::size_t> m_plainLists, m_setLists;
+    std::unordered_map<std::uint32_t, std::uint32_t> m_tabToKind, m_kindToTab;
+    std::unordered_map<std::uint32_t, std::vector<std::string>> m_styleWords;
+    // Per currency 0 and 1: the first entry of each item id.
+    std::array<std::unordered_map<std::uint32_t, SCatalogueEntry*>, 2> m_plainById, m_setById;
     std::vector<std::unique_ptr<SCatalogueEntry>> m_plainEntries;
     std::vector<std::unique_ptr<SCatalogueSet>> m_setEntries;
     std::uint32_t m_version = 0;

@@ -1,9 +1,11 @@
 // The shop's catalogue fetched from the development server's demo world:
-// every page of offers and of set members, the caches written, and a
-// second visit that finds its caches current and fetches nothing.
+// every page of offers and of set members, the caches written, the lists
+// of a few tabs in their order, and a second visit that finds its caches
+// current, fetches nothing and shows the same lists.
 #include "System/GameConfig.h"
 #include "game/GameNetHandler.h"
 #include "game/ItemInfoMgr.h"
+#include "platform/Gbk.h"
 #include "platform/InstallConfig.h"
 #include "tests/Lerko/LerkoTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -93,6 +95,16 @@ protected:
         platform::SetInstallConfig({});
         TempDirTest::TearDown();
     }
+    // The names in a tab's list for a currency (style 0: the whole list).
+    std::vector<std::string> Tab(std::uint32_t tab, std::uint32_t currency, std::uint32_t style = 0) const
+    {
+        std::vector<std::string> names;
+        const std::uint32_t key =
+            shop_->TabToKind(tab) + CItemInfoMgr::kCurrencyStep * currency + CItemInfoMgr::kStyleStep * style;
+        for (const SCatalogueEntry* e : *shop_->GetPlainList(key))
+            names.push_back(gbk::ToUtf8(e->name));
+        return names;
+    }
     bool Pump(const std::function<bool()>& done)
     {
         return PumpUntil([this] { net_->Update(); }, done);
@@ -137,6 +149,24 @@ TEST_F(CatalogueDownloadTest, SeveralPagesThenCurrentCaches)
     EXPECT_TRUE(std::filesystem::exists(CItemInfoMgr::kItemCacheName));
     EXPECT_TRUE(std::filesystem::exists(CItemInfoMgr::kSetCacheName));
 
+    const auto checkLists = [this] {
+        // Men's coats: by level, the two of level 1 in the order they came.
+        EXPECT_EQ(Tab(2001, 0), (std::vector<std::string>{"白衬衫", "红色唐装", "街头夹克"}));
+        EXPECT_EQ(Tab(2001, 0, 7), (std::vector<std::string>{"街头夹克"})) << "casual";
+        // Men's hair: the newest first; three prices of one item as one.
+        EXPECT_EQ(Tab(1001, 0), (std::vector<std::string>{"马尾", "刺猬头"}));
+        EXPECT_EQ(Tab(1001, 0, 1), (std::vector<std::string>{"马尾"})) << "long hair";
+        const std::vector<SCatalogueOption>& spiky = (*shop_->GetPlainList(1))[1]->optionsCurrency0;
+        ASSERT_EQ(spiky.size(), 3u);
+        EXPECT_EQ(spiky[0].price, 400u);
+        EXPECT_EQ(spiky[2].price, 1200u);
+        // Each hot offer stands in the hot list, merged or not.
+        EXPECT_EQ(Tab(12000, 0), (std::vector<std::string>{"吊带衫", "吊带衫"})) << "women's hot offers";
+        ASSERT_NE(shop_->GetSetList(201), nullptr);
+        EXPECT_EQ(shop_->GetSetList(201)->size(), 1u);
+    };
+    checkLists();
+
     // The next visit holds the current version: nothing is fetched.
     Visit();
     EXPECT_EQ(versionAnswers_, 2);
@@ -144,4 +174,5 @@ TEST_F(CatalogueDownloadTest, SeveralPagesThenCurrentCaches)
     EXPECT_EQ(setPages_, 2);
     EXPECT_EQ(shop_->PlainEntries().size(), 36u);
     EXPECT_EQ(shop_->SetEntries()[0]->members[1].itemId, 1451u);
+    checkLists();
 }
