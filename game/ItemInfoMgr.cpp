@@ -61,7 +61,7 @@ std::size_t FindMark(std::string_view text, char mark)
 }
 
 // The file's bytes without the check byte, when the check byte verifies.
-std::optional<std::vector<std::uint8_t>> ReadCheckedCache(const char* name)
+std::optional<std::vector<std::uint8_t>> ReadCheckedCache(const std::string& name)
 {
     auto bytes = platform::ReadSmallFile(name, CItemInfoMgr::kMaxCacheBytes);
     if (!bytes || bytes->empty())
@@ -73,7 +73,7 @@ std::optional<std::vector<std::uint8_t>> ReadCheckedCache(const char* name)
     return bytes;
 }
 
-void WriteCheckedCache(const char* name, std::vector<std::uint8_t> bytes)
+void WriteCheckedCache(const std::string& name, std::vector<std::uint8_t> bytes)
 {
     bytes.push_back(CItemInfoMgr::CheckByte(bytes.data(), bytes.size()));
     platform::WriteFileAtomic(name, bytes);
@@ -257,7 +257,7 @@ void CItemInfoMgr::ClearEntries()
 
 void CItemInfoMgr::LoadCaches()
 {
-    const auto bytes = ReadCheckedCache(kItemCacheName);
+    const auto bytes = ReadCheckedCache(m_cacheFolder + kItemCacheName);
     std::int32_t marker = 0;
     std::uint32_t version = 0, count = 0;
     ByteReader in = bytes ? ByteReader(bytes->data(), bytes->size()) : ByteReader();
@@ -310,7 +310,7 @@ bool CItemInfoMgr::LoadItemRecords(ByteReader& in, std::uint32_t count)
 
 bool CItemInfoMgr::ApplySetCache()
 {
-    const auto bytes = ReadCheckedCache(kSetCacheName);
+    const auto bytes = ReadCheckedCache(m_cacheFolder + kSetCacheName);
     if (!bytes)
         return false;
     ByteReader in(bytes->data(), bytes->size());
@@ -359,7 +359,7 @@ void CItemInfoMgr::SaveItemCache()
     for (const auto& s : m_setEntries)
         write(*s);
     m_cacheMarker = 1;
-    WriteCheckedCache(kItemCacheName, out.Take());
+    WriteCheckedCache(m_cacheFolder + kItemCacheName, out.Take());
 }
 
 void CItemInfoMgr::SaveSetCache()
@@ -377,7 +377,7 @@ void CItemInfoMgr::SaveSetCache()
         AppendScrambled(out, record);
     }
     m_cacheMarker = 1;
-    WriteCheckedCache(kSetCacheName, out.Take());
+    WriteCheckedCache(m_cacheFolder + kSetCacheName, out.Take());
 }
 
 void CItemInfoMgr::LoadDescriptions()

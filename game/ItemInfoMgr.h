@@ -126,6 +126,9 @@ public:
 
     // Called after every rebuild of the lists.
     void AddListener(std::function<void()> listener);
+    // The caches live in the working directory; a fuzzer keeps them in a
+    // folder of its own ("dir/").
+    void SetCacheFolderForTesting(std::string folder) { m_cacheFolder = std::move(folder); }
 
     void LoadCaches();
     void OnItemInfoAck(CMsg& message); // 5013
@@ -183,6 +186,7 @@ private:
     void FileByStyle(SCatalogueEntry& entry, std::uint32_t key);
 
     std::vector<std::function<void()>> m_listeners;
+    std::string m_cacheFolder;
     std::uint32_t m_setPage = 0;
     std::unordered_map<std::uint32_t, std::string> m_descriptions;
     // Keys index the stores, so the two keys of a pair share one list.
