@@ -42,6 +42,14 @@ TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
         {"account name=a password=b\nitem owner=a code=1 slot=400 worn=11\n", "world:2:", "outside 0 to 10"},
         {"account name=a password=b\nfamily id=1 name=\"thirteen byte\" leader=a\n", "world:2:", "longer than 12"},
         {"account name=a password=b\nnotice to=a from=zed\n", "world:2:", "zed, which is no account"},
+        {"offer key=1 item=2 price=3 name=a\noffer key=1 item=4 price=5 name=b\n", "world:2:", "listed twice"},
+        {"offer key=1 item=2 price=3\n", "world:1:", "needs name="},
+        {"set-member set=100 item=2 name=a\n", "world:1:", "outside 300000"},
+        {"set-member set=300001 item=1 name=a\nset-member set=300001 item=2 name=b\n"
+         "set-member set=300001 item=3 name=c\nset-member set=300001 item=4 name=d\n"
+         "set-member set=300001 item=5 name=e\nset-member set=300001 item=6 name=f\n"
+         "set-member set=300001 item=7 name=g\n",
+         "world:7:", "more than six members"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
