@@ -2,38 +2,72 @@
 
 #include "platform/ByteIO.h"
 
+#include <cstring>
+
 namespace {
 
 // Reads at fixed offsets of one record; a read past it marks the reader.
 class RecordReader {
 public:
     explicit RecordReader(std::span<const std::uint8_t> record) : m_reader(record) {}
+    void I32(std::size_t offset, std::int32_t& v)
+    {
+        m_reader.Seek(offset);
+        m_reader.ReadI32(v);
+    }
+    void U32(std::size_t offset, std::uint32_t& v)
+    {
+        m_reader.Seek(offset);
+        m_reader.ReadU32(v);
+    }
+    void F32(std::size_t offset, float& v)
+    {
+        m_reader.Seek(offset);
+        m_reader.ReadF32(v);
+    }
+    void Vec3(std::size_t offset, D3DXVECTOR3& v)
+    {
+        F32(offset, v.x);
+        F32(offset + 4, v.y);
+        F32(offset + 8, v.z);
+    }
     std::int32_t I32(std::size_t offset)
     {
         std::int32_t v = 0;
-        m_reader.Seek(offset);
-        m_reader.ReadI32(v);
+        I32(offset, v);
         return v;
     }
-    std::uint32_t U32(std::size_t offset)
-    {
-        std::uint32_t v = 0;
-        m_reader.Seek(offset);
-        m_reader.ReadU32(v);
-        return v;
-    }
-    float F32(std::size_t offset)
-    {
-        float v = 0;
-        m_reader.Seek(offset);
-        m_reader.ReadF32(v);
-        return v;
-    }
-    D3DXVECTOR3 Vec3(std::size_t offset) { return {F32(offset), F32(offset + 4), F32(offset + 8)}; }
-    bool Ok() const { return m_reader.Ok(); }
 
 private:
     ByteReader m_reader;
+};
+
+// Writes at fixed offsets of a record already sized.
+class RecordWriter {
+public:
+    RecordWriter(std::vector<std::uint8_t>& bytes, std::size_t base) : m_bytes(bytes), m_base(base) {}
+    void U32(std::size_t offset, const std::uint32_t& v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes.at(m_base + offset + i) = std::uint8_t(v >> (8 * i));
+    }
+    void I32(std::size_t offset, const std::int32_t& v) { U32(offset, std::uint32_t(v)); }
+    void F32(std::size_t offset, const float& v)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        U32(offset, bits);
+    }
+    void Vec3(std::size_t offset, const D3DXVECTOR3& v)
+    {
+        F32(offset, v.x);
+        F32(offset + 4, v.y);
+        F32(offset + 8, v.z);
+    }
+
+private:
+    std::vector<std::uint8_t>& m_bytes;
+    std::size_t m_base;
 };
 
 bool Fail(std::string& error, std::string reason)
@@ -42,84 +76,99 @@ bool Fail(std::string& error, std::string reason)
     return false;
 }
 
-void ReadElement(RecordReader& r, SEftElement& e)
+// Every stored field of an element at its offset, for reading and writing.
+template <class IO>
+void ElementFields(IO& r, SEftElement& e)
 {
-    e.flags = r.U32(0x004);
-    e.kind = r.I32(0x008);
-    e.motionTime = r.F32(0x014);
-    e.meshIndex = r.I32(0x018);
-    e.motionStart = r.F32(0x01C);
-    e.motionEnd = r.F32(0x020);
-    e.motionRate = r.I32(0x024);
-    e.motionLoop = r.I32(0x028);
-    e.copies = r.I32(0x030);
-    e.life = r.I32(0x038);
-    e.randomDelay = r.I32(0x040);
-    e.spreadA = r.I32(0x044);
-    e.spreadB = r.I32(0x048);
-    e.depthOffset = r.F32(0x04C);
-    e.direction = r.Vec3(0x050);
-    e.position = r.Vec3(0x05C);
-    e.rotation = r.Vec3(0x068);
-    e.size = r.Vec3(0x080);
-    e.childTrigger = r.I32(0x0D8);
-    e.attachMode = r.I32(0x0DC);
-    e.startAtParent = r.I32(0x0E0);
-    e.inheritDirection = r.I32(0x0E4);
-    e.parentAlpha = r.I32(0x0E8);
-    e.triggerStep = r.F32(0x0EC);
-    e.inheritTurn = r.Vec3(0x0F0);
-    e.parentOrientation = r.I32(0x100);
-    e.fromParentWorld = r.I32(0x104);
-    e.frameLoop = r.I32(0x108);
-    e.stepsPerFrame = r.I32(0x10C);
-    e.frameCount = r.I32(0x114);
-    e.frame = r.I32(0x118);
+    r.U32(0x004, e.flags);
+    r.I32(0x008, e.kind);
+    r.F32(0x014, e.motionTime);
+    r.I32(0x018, e.meshIndex);
+    r.F32(0x01C, e.motionStart);
+    r.F32(0x020, e.motionEnd);
+    r.I32(0x024, e.motionRate);
+    r.I32(0x028, e.motionLoop);
+    r.I32(0x030, e.copies);
+    r.I32(0x038, e.life);
+    r.I32(0x040, e.randomDelay);
+    r.I32(0x044, e.spreadA);
+    r.I32(0x048, e.spreadB);
+    r.F32(0x04C, e.depthOffset);
+    r.Vec3(0x050, e.direction);
+    r.Vec3(0x05C, e.position);
+    r.Vec3(0x068, e.rotation);
+    r.Vec3(0x080, e.size);
+    r.I32(0x0D8, e.childTrigger);
+    r.I32(0x0DC, e.attachMode);
+    r.I32(0x0E0, e.startAtParent);
+    r.I32(0x0E4, e.inheritDirection);
+    r.I32(0x0E8, e.parentAlpha);
+    r.F32(0x0EC, e.triggerStep);
+    r.Vec3(0x0F0, e.inheritTurn);
+    r.I32(0x100, e.parentOrientation);
+    r.I32(0x104, e.fromParentWorld);
+    r.I32(0x108, e.frameLoop);
+    r.I32(0x10C, e.stepsPerFrame);
+    r.I32(0x114, e.frameCount);
+    r.I32(0x118, e.frame);
     for (int i = 0; i < kEftFrames; ++i) {
-        e.frameTextures[i] = r.I32(0x11C + 4 * i);
+        r.I32(0x11C + 4 * i, e.frameTextures[i]);
         for (int k = 0; k < 4; ++k)
-            e.frameRects[i][k] = r.F32(0x15C + 16 * i + 4 * k);
+            r.F32(0x15C + 16 * i + 4 * k, e.frameRects[i][k]);
     }
-    e.uScroll = r.F32(0x25C);
-    e.vScroll = r.F32(0x260);
+    r.F32(0x25C, e.uScroll);
+    r.F32(0x260, e.vScroll);
     for (int c = 0; c < kEftChannels; ++c) {
         const std::size_t at = 0x2AC + 76 * c;
         SEftChannel& channel = e.channels[c];
-        channel.keyCount = r.I32(at);
+        r.I32(at, channel.keyCount);
         for (int k = 0; k < kEftKeys; ++k) {
-            channel.keys[k].time = r.F32(at + 4 + 8 * k);
-            channel.keys[k].value = r.F32(at + 8 + 8 * k);
+            r.F32(at + 4 + 8 * k, channel.keys[k].time);
+            r.F32(at + 8 + 8 * k, channel.keys[k].value);
         }
-        channel.minimum = r.F32(at + 68);
-        channel.maximum = r.F32(at + 72);
+        r.F32(at + 68, channel.minimum);
+        r.F32(at + 72, channel.maximum);
     }
-    e.lifeVariance = r.I32(0x7B8);
-    e.offsetAngles = r.Vec3(0x7BC);
-    e.offsetNear = r.F32(0x7C8);
-    e.offsetFar = r.F32(0x7CC);
-    e.speed = r.F32(0x7D0);
-    e.rotationJitter = r.Vec3(0x7D4);
-    e.sizeVariance = r.Vec3(0x7E0);
-    e.turnChance = r.I32(0x7EC);
-    e.turnMode = r.I32(0x7F0);
-    e.turnMask = r.I32(0x7F4);
-    e.turnMinimum = r.Vec3(0x7F8);
-    e.turnMaximum = r.Vec3(0x804);
-    e.turnClamp = r.Vec3(0x810);
-    e.homingMode = r.I32(0x83C);
-    e.homingPeriod = r.I32(0x840);
-    e.homingChance = r.I32(0x844);
-    e.homingBoost = r.F32(0x84C);
-    e.fallStart = r.F32(0x86C);
-    e.fallGrowth = r.F32(0x870);
-    e.ringSegments = r.I32(0x87C);
-    e.ringBottomRadius = r.F32(0x880);
-    e.ringTopRadius = r.F32(0x884);
-    e.homingDelay = r.I32(0x888);
-    e.ringHeight = r.F32(0x88C);
-    e.alphaThreshold = r.I32(0x8B0);
-    e.timeScale = r.F32(0x8B4);
-    e.timeScaled = r.I32(0x8B8);
+    r.I32(0x7B8, e.lifeVariance);
+    r.Vec3(0x7BC, e.offsetAngles);
+    r.F32(0x7C8, e.offsetNear);
+    r.F32(0x7CC, e.offsetFar);
+    r.F32(0x7D0, e.speed);
+    r.Vec3(0x7D4, e.rotationJitter);
+    r.Vec3(0x7E0, e.sizeVariance);
+    r.I32(0x7EC, e.turnChance);
+    r.I32(0x7F0, e.turnMode);
+    r.I32(0x7F4, e.turnMask);
+    r.Vec3(0x7F8, e.turnMinimum);
+    r.Vec3(0x804, e.turnMaximum);
+    r.Vec3(0x810, e.turnClamp);
+    r.I32(0x83C, e.homingMode);
+    r.I32(0x840, e.homingPeriod);
+    r.I32(0x844, e.homingChance);
+    r.F32(0x84C, e.homingBoost);
+    r.F32(0x86C, e.fallStart);
+    r.F32(0x870, e.fallGrowth);
+    r.I32(0x87C, e.ringSegments);
+    r.F32(0x880, e.ringBottomRadius);
+    r.F32(0x884, e.ringTopRadius);
+    r.I32(0x888, e.homingDelay);
+    r.F32(0x88C, e.ringHeight);
+    r.I32(0x8B0, e.alphaThreshold);
+    r.F32(0x8B4, e.timeScale);
+    r.I32(0x8B8, e.timeScaled);
+}
+
+template <class IO>
+void LinkFields(IO& r, SEftLinks& links)
+{
+    r.I32(0, links.rootCount);
+    r.I32(260, links.linkCount);
+    for (int i = 0; i < kEftElements; ++i) {
+        r.I32(4 + 4 * i, links.roots[i]);
+        r.I32(132 + 4 * i, links.rootDelays[i]);
+        r.I32(264 + 4 * i, links.parents[i]);
+        r.I32(392 + 4 * i, links.children[i]);
+    }
 }
 
 bool CheckElement(const SEftElement& e, int index, std::string& error)
@@ -163,21 +212,14 @@ bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string
     out.version = head.I32(0);
     for (int i = 0; i < kEftElements; ++i) {
         RecordReader r(bytes.subspan(kEftElementsAt + i * kEftElementBytes, kEftElementBytes));
-        ReadElement(r, out.elements[i]);
+        ElementFields(r, out.elements[i]);
         if (!CheckElement(out.elements[i], i, error))
             return false;
     }
 
     RecordReader r(bytes.subspan(kEftLinksAt, kEftLinkBytes));
     SEftLinks& links = out.links;
-    links.rootCount = r.I32(0);
-    links.linkCount = r.I32(260);
-    for (int i = 0; i < kEftElements; ++i) {
-        links.roots[i] = r.I32(4 + 4 * i);
-        links.rootDelays[i] = r.I32(132 + 4 * i);
-        links.parents[i] = r.I32(264 + 4 * i);
-        links.children[i] = r.I32(392 + 4 * i);
-    }
+    LinkFields(r, links);
     if (links.rootCount < 0 || links.rootCount > kEftElements)
         return Fail(error, "root count " + std::to_string(links.rootCount));
     if (links.linkCount < 0 || links.linkCount > kEftElements)
@@ -204,6 +246,26 @@ bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string
             return Fail(error, "short viewer transform");
     }
     return true;
+}
+
+std::vector<std::uint8_t> WriteEftFile(const SEftFile& file)
+{
+    std::vector<std::uint8_t> bytes(kEftNameCountAt + 4 + (file.version >= 3 ? 36 : 0), 0);
+    RecordWriter(bytes, 0).I32(0, file.version);
+    SEftFile copy = file;
+    for (int i = 0; i < kEftElements; ++i) {
+        RecordWriter w(bytes, kEftElementsAt + i * kEftElementBytes);
+        ElementFields(w, copy.elements[i]);
+    }
+    RecordWriter links(bytes, kEftLinksAt);
+    LinkFields(links, copy.links);
+    if (file.version >= 3) {
+        RecordWriter viewer(bytes, kEftNameCountAt + 4);
+        viewer.Vec3(0, file.viewerPosition);
+        viewer.Vec3(12, file.viewerRotation);
+        viewer.Vec3(24, file.viewerScale);
+    }
+    return bytes;
 }
 
 std::vector<std::string> ReadEffectList(std::span<const std::uint8_t> bytes)

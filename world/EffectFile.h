@@ -148,6 +148,10 @@ struct SEftFile {
 // file that is short or breaks a bound (then `out` is unspecified).
 bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string& error);
 
+// The file of a template, with no names; fields the reader does not read
+// are written as zeros.
+std::vector<std::uint8_t> WriteEftFile(const SEftFile& file);
+
 // The used lines of "xmesh\list.txt" or "generic\list.txt", each the second
 // of its blank-separated words. A line without words is not used; a line
 // with a single word is used and names nothing, so the entries after it

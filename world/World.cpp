@@ -1,12 +1,6 @@
 #include "world/EffectSys.h"
 #include "world/Random.h"
 
-CEffectSys::~CEffectSys() = default;
-void CEffectSys::Init() {}
-void CEffectSys::Update() {}
-void CEffectSys::Render(int) {}
-void CEffectSys::ReleaseAll() {}
-
 CBoneAttachTable::~CBoneAttachTable() = default;
 
 boost::random::mt11213b& GlobalRandom()

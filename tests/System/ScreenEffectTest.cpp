@@ -1,7 +1,9 @@
 // The screen effect gauge: glides, sub-range switches and the value shown.
 #include "System/ScreenEffect.h"
+#include "System/ArcFile.h"
 #include "System/Timer.h"
 #include "tests/support/TestSupport.h"
+#include "world/EffectSys.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,10 @@ protected:
     void SetUp() override
     {
         At(10000);
+        // Without its lists the system loads nothing but still hands out
+        // instances, which is all the gauge needs.
+        effects.Init();
+        ClearArcFolder();
     }
     void At(std::uint32_t now)
     {
@@ -20,6 +26,7 @@ protected:
     }
     testing_support::FakeClock clock;
     CFrameTimer timer;
+    CEffectSys effects;
     const std::int32_t ids[3] = {11, 12, 13};
     const RECT rect{100, 50, 300, 150}; // 200 wide: x0 = -125
 };
