@@ -233,6 +233,14 @@ void CEffectSys::Init()
     ResetIds();
 }
 
+void CEffectSys::InitEmpty()
+{
+    StopAll();
+    LinkPool();
+    if (const CFrameTimer* timer = CFrameTimer::GetInstance())
+        m_updateStamp = timer->GetNow();
+}
+
 void CEffectSys::LinkPool()
 {
     m_sentinel.prev = m_sentinel.next = &m_sentinel;
@@ -993,6 +1001,10 @@ void CEffectSys::DrawElement(EffectElement& e, platform::D3D9Device* device)
             device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
             node.SetWorldMatrix(e.matrix);
             node.Update();
+            // The model applies its own settings when it draws: they keep
+            // the kind's lighting.
+            model.SetLighting(p.kind == 2);
+            model.Draw();
             model.DrawNow();
             device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
             device->SetRenderState(D3DRS_TEXTUREFACTOR, 0);

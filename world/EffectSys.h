@@ -118,6 +118,9 @@ public:
     CEffectSys& operator=(const CEffectSys&) = delete;
 
     virtual void Init();
+    // Init without files: the pool linked and every id free, the templates
+    // and tables left as they are (for templates given from memory).
+    void InitEmpty();
     virtual void Update();
     virtual void Render(int pass);
     virtual void ReleaseAll();
