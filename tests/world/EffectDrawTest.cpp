@@ -1,0 +1,222 @@
+// The sample installation's effects drawn on a real device: sparks, rings,
+// a glow, snow and the mesh effect, each at three fixed update steps of a
+// fake frame clock (16 ms a frame), side by side in one picture compared
+// with its tests/data reference within a few levels per channel. Also an
+// effect moved, spun and stopped through its handle.
+#include "System/ArcFile.h"
+#include "System/CameraMgr.h"
+#include "System/RenderSysD3D.h"
+#include "System/ResourceMgr.h"
+#include "System/Timer.h"
+#include "platform/InstallConfig.h"
+#include "tests/System/ScreenTest.h"
+#include "tests/platform/RenderTestUtil.h"
+#include "tests/support/TestSupport.h"
+#include "world/Effect.h"
+#include "world/EffectSys.h"
+#include "world/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+using render_test::MatchesReference;
+using testing_support::BuiltProgram;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+constexpr int kSize = 200;
+constexpr int kTolerance = 8;
+
+class EffectDrawTest : public ScreenTest {
+protected:
+    EffectDrawTest() : ScreenTest(kSize, kSize) {}
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        setenv("TARNWICK_NO_DIALOGS", "1", 1);
+        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
+            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
+        std::string error;
+        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
+        ASSERT_TRUE(config) << error;
+        platform::SetInstallConfig(*config);
+        CArcFile::StartArc("Datas");
+        ASSERT_TRUE(CArcFile::IsOpen());
+        clock = std::make_unique<testing_support::FakeClock>(1000);
+        timer = std::make_unique<CFrameTimer>();
+        resources = std::make_unique<CResourceMgr>();
+        cameras = std::make_unique<CCameraMgr>();
+        effects = std::make_unique<CEffectSys>();
+        effects->Init();
+        ASSERT_TRUE(effects->IsPoolLinked());
+        ASSERT_EQ(effects->GetTextureCount(), 6);
+        ASSERT_EQ(effects->GetMeshCount(), 1);
+        GlobalRandom().seed(5489u);
+    }
+    void TearDown() override
+    {
+        if (effects)
+            effects->ReleaseAll();
+        effects.reset();
+        cameras.reset();
+        resources.reset();
+        timer.reset();
+        clock.reset();
+        ClearArcFolder();
+        CArcFile::EndArc();
+        platform::SetInstallConfig({});
+        ScreenTest::TearDown();
+    }
+    void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& target)
+    {
+        cameras->GetDefaultCamera().InitFixed(eye, target);
+        cameras->SetAspect(1);
+        cameras->Update();
+    }
+    // Frames of 16 ms until the effects have taken `step` update steps.
+    void RunTo(int step)
+    {
+        for (; m_steps < step; ++m_steps) {
+            m_now += 16;
+            clock->Set(m_now);
+            timer->Update();
+            effects->Update();
+        }
+    }
+    platform::Image Frame(int pass = 0)
+    {
+        EXPECT_TRUE(m_render->BeginScene());
+        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101820, 1.0f);
+        m_render->SetViewMatrix(cameras->GetViewMatrix());
+        m_render->SetProjectionMatrix(&cameras->GetProjectionMatrix());
+        effects->Render(pass);
+        m_render->EndScene();
+        platform::Image frame;
+        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
+        for (auto& p : frame.pixels)
+            p |= 0xFF000000;
+        return frame;
+    }
+    // The frames at the given steps, left to right.
+    platform::Image Strip(const std::vector<int>& steps)
+    {
+        platform::Image strip;
+        strip.width = kSize * std::uint32_t(steps.size());
+        strip.height = kSize;
+        strip.pixels.resize(std::size_t(strip.width) * kSize);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            RunTo(steps[i]);
+            const platform::Image frame = Frame();
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    strip.pixels[std::size_t(y) * strip.width + i * kSize + x] = frame.At(x, y);
+        }
+        return strip;
+    }
+    static bool AnyLit(const platform::Image& image)
+    {
+        for (std::uint32_t p : image.pixels)
+            if ((p & 0xFFFFFF) != 0x101820)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<testing_support::FakeClock> clock;
+    std::unique_ptr<CFrameTimer> timer;
+    std::unique_ptr<CResourceMgr> resources;
+    std::unique_ptr<CCameraMgr> cameras;
+    std::unique_ptr<CEffectSys> effects;
+    std::uint32_t m_now = 1000;
+    int m_steps = 0;
+};
+
+} // namespace
+
+TEST_F(EffectDrawTest, EachSampleEffectAtFixedSteps)
+{
+    struct Case {
+        int effect;
+        D3DXVECTOR3 eye, target;
+        std::vector<int> steps;
+        const char* reference;
+    };
+    const Case cases[] = {
+        {19, {0, 40, -170}, {0, 40, 0}, {4, 14, 34}, "effect_sparks.png"},
+        {10, {0, 70, -70}, {0, 0, 0}, {10, 30, 55}, "effect_rings.png"},
+        {3, {0, 0, -120}, {0, 0, 0}, {10, 30, 50}, "effect_glow.png"},
+        {15, {0, 50, -150}, {0, 40, 40}, {30, 90, 150}, "effect_snow.png"},
+        {56, {0, 25, -70}, {0, 20, 0}, {5, 25, 45}, "effect_mesh.png"},
+    };
+    for (const Case& c : cases) {
+        effects->StopAll();
+        GlobalRandom().seed(5489u);
+        m_steps = 0;
+        Look(c.eye, c.target);
+        CEffect handle;
+        ASSERT_TRUE(handle.Start(c.effect, CEffect::kAlways)) << c.effect;
+        EXPECT_TRUE(MatchesReference(Strip(c.steps), c.reference, kTolerance)) << c.effect;
+    }
+}
+
+TEST_F(EffectDrawTest, MovedSpunAndStoppedThroughTheHandle)
+{
+    Look({0, 70, -70}, {0, 0, 0});
+    CEffect ring;
+    ASSERT_TRUE(ring.Start(58, CEffect::kAlways)); // a gold ring that does not loop
+    ring.SetTransform({-15, 0, 0}, {0, 0, 0}, {0.6f, 0.6f, 0.6f});
+    RunTo(20);
+    platform::Image strip;
+    strip.width = 3 * kSize;
+    strip.height = kSize;
+    strip.pixels.resize(std::size_t(strip.width) * kSize);
+    const auto put = [&](int column, const platform::Image& frame) {
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                strip.pixels[std::size_t(y) * strip.width + column * kSize + x] = frame.At(x, y);
+    };
+    put(0, Frame());
+    // Moved right and rolled by a spin of 30 degrees about z per call.
+    ring.SetSpin({0, 0, 30});
+    ring.SetTransform({15, 0, 0}, {0, 0, 0}, {0.6f, 0.6f, 0.6f});
+    RunTo(21);
+    put(1, Frame());
+    ring.SetTransform({15, 0, 0}, {0, 0, 0}, {0.6f, 0.6f, 0.6f});
+    RunTo(22);
+    put(2, Frame());
+    EXPECT_TRUE(MatchesReference(strip, "effect_handle_moves.png", kTolerance));
+
+    ring.Stop();
+    RunTo(23);
+    EXPECT_FALSE(AnyLit(Frame()));
+}
+
+TEST_F(EffectDrawTest, OwnCameraAndRectangleForAScreenEffect)
+{
+    // A glow drawn with a camera of its own into the left half only.
+    Look({0, 0, -120}, {0, 0, 0});
+    D3DXMATRIX view, projection;
+    const D3DXVECTOR3 eye(0, 0, -1000), at(0, 0, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveLH(&projection, 100, 200, 800, 1200);
+    CEffect glow;
+    ASSERT_TRUE(glow.Start(3, CEffect::kAlways, 2, 1, &view, &projection));
+    glow.SetTransform({0, 0, 0}, {0, 0, 0}, {1.5f, 1.5f, 1.5f});
+    glow.ApplyTransform(RECT{0, 0, 100, 200});
+    RunTo(25);
+    EXPECT_FALSE(AnyLit(Frame(0))); // pass 2 only
+    const platform::Image frame = Frame(2);
+    bool right = false, left = false;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if ((frame.At(x, y) & 0xFFFFFF) != 0x101820)
+                (x < 100 ? left : right) = true;
+    EXPECT_TRUE(left);
+    EXPECT_FALSE(right);
+}
