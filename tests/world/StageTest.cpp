@@ -1,0 +1,335 @@
+// Stages: the walk-mask reader on hand-written masks and a table of bad
+// ones; then, on the sample installation and a real device, types from
+// outside 0..22, the type replacements, effects stopped by building and
+// deleting, counters that go on in a stage built again, the texture lists
+// given back, the swing-light rounds, and each sample stage by screenshots
+// over two and a half seconds of a fake clock.
+#include "System/ArcFile.h"
+#include "System/CameraMgr.h"
+#include "System/Model.h"
+#include "System/RenderQueue.h"
+#include "System/RenderSysD3D.h"
+#include "System/ResourceMgr.h"
+#include "System/Timer.h"
+#include "game/RoomState.h"
+#include "platform/ByteIO.h"
+#include "platform/InstallConfig.h"
+#include "tests/System/ScreenTest.h"
+#include "tests/platform/RenderTestUtil.h"
+#include "tests/support/TestSupport.h"
+#include "world/Effect.h"
+#include "world/EffectSys.h"
+#include "world/Stage.h"
+#include "world/StageProp.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+using render_test::MatchesReference;
+using testing_support::BuiltProgram;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+std::vector<std::uint8_t> Mask(std::uint32_t bits, std::uint32_t count, std::uint32_t inlineWord,
+                               const std::vector<std::uint32_t>& words)
+{
+    ByteWriter w;
+    w.WriteU32(bits);
+    w.WriteU32(count);
+    w.WriteU32(inlineWord);
+    for (std::uint32_t v : words)
+        w.WriteU32(v);
+    return w.Take();
+}
+
+} // namespace
+
+TEST(StageMask, CellsFromTheFile)
+{
+    CStage stage(2); // no archive: the scene is empty, the mask too
+    EXPECT_FALSE(stage.IsWalkable(0, 0));
+
+    // Two rows' worth of cells, 1496 bits in 47 words: cell (5, 0) and (3, 1).
+    std::vector<std::uint32_t> words(47, 0);
+    words[0] = 1u << 5;
+    const std::uint32_t bit = 748 + 3;
+    words[bit / 32] |= 1u << (bit % 32);
+    ASSERT_TRUE(stage.LoadMask(Mask(1496, 47, 0xFFFFFFFF, words)));
+    EXPECT_TRUE(stage.IsWalkable(5, 0));
+    EXPECT_TRUE(stage.IsWalkable(3, 1));
+    EXPECT_FALSE(stage.IsWalkable(4, 0));
+    EXPECT_FALSE(stage.IsWalkable(3, 2)); // past the bit count
+    EXPECT_FALSE(stage.IsWalkable(-1, 0));
+    EXPECT_FALSE(stage.IsWalkable(748, 0));
+    EXPECT_FALSE(stage.IsWalkable(0, 525));
+
+    // One word: it replaces the inline value; no words: the inline value is the set.
+    ASSERT_TRUE(stage.LoadMask(Mask(32, 1, 0, {0x4})));
+    EXPECT_TRUE(stage.IsWalkable(2, 0));
+    ASSERT_TRUE(stage.LoadMask(Mask(32, 0, 0x8, {})));
+    EXPECT_TRUE(stage.IsWalkable(3, 0));
+    EXPECT_FALSE(stage.IsWalkable(2, 0));
+}
+
+TEST(StageMask, DamagedMasksLeaveNothingWalkable)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t> cut = Mask(64, 2, 0, {~0u, ~0u});
+    cut.pop_back();
+    std::vector<std::uint8_t> longer = Mask(64, 2, 0, {~0u, ~0u});
+    longer.push_back(0);
+    const Case cases[] = {
+        {"more bits than its words hold", Mask(100, 2, 0, {~0u, ~0u})},
+        {"more bits than the inline word holds", Mask(33, 0, ~0u, {})},
+        {"a word count past the file", Mask(64, 0x40000000, 0, {~0u, ~0u})},
+        {"cut inside the words", cut},
+        {"bytes after the words", longer},
+        {"cut inside the header", {1, 0, 0, 0, 1, 0}},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        CStage stage(2);
+        ASSERT_TRUE(stage.LoadMask(Mask(32, 1, 0, {~0u})));
+        EXPECT_FALSE(stage.LoadMask(c.bytes)) << c.what;
+        for (std::int32_t x = 0; x < 40; ++x)
+            EXPECT_FALSE(stage.IsWalkable(x, 0)) << c.what << " " << x;
+    }
+}
+
+namespace {
+
+constexpr int kSize = 200;
+
+class StageTest : public ScreenTest {
+protected:
+    StageTest() : ScreenTest(kSize, kSize) {}
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        setenv("TARNWICK_NO_DIALOGS", "1", 1);
+        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
+            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
+        std::string error;
+        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
+        ASSERT_TRUE(config) << error;
+        platform::SetInstallConfig(*config);
+        CArcFile::StartArc("Datas");
+        ASSERT_TRUE(CArcFile::IsOpen());
+        clock = std::make_unique<testing_support::FakeClock>(1000);
+        timer = std::make_unique<CFrameTimer>();
+        resources = std::make_unique<CResourceMgr>();
+        cameras = std::make_unique<CCameraMgr>();
+        queue = std::make_unique<CRenderQueue>();
+        effects = std::make_unique<CEffectSys>();
+        effects->Init();
+        ClearArcFolder();
+    }
+    void TearDown() override
+    {
+        if (queue)
+            queue->ClearScene();
+        if (effects)
+            effects->ReleaseAll();
+        effects.reset();
+        queue.reset();
+        cameras.reset();
+        resources.reset();
+        timer.reset();
+        clock.reset();
+        ClearArcFolder();
+        CArcFile::EndArc();
+        platform::SetInstallConfig({});
+        ScreenTest::TearDown();
+    }
+    // Frames of 33 ms up to the time `ms` after the start, each updating the
+    // stage, the effects and the scene.
+    void RunTo(CStage& stage, std::uint32_t ms)
+    {
+        while (m_now < 1000 + ms) {
+            m_now += 33;
+            clock->Set(m_now);
+            timer->Tick();
+            stage.Update();
+            effects->Update();
+            queue->UpdateScene();
+        }
+    }
+    std::unique_ptr<CStage> Build(std::int32_t type)
+    {
+        auto stage = std::make_unique<CStage>(type);
+        queue->GetRoot()->AddChild(stage->GetRoot());
+        return stage;
+    }
+    platform::Image Frame()
+    {
+        cameras->GetDefaultCamera().InitFixed({0, 170, -330}, {0, 50, 120});
+        cameras->SetAspect(1);
+        cameras->Update();
+        EXPECT_TRUE(m_render->BeginScene());
+        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
+        m_render->SetAmbient(90, 90, 90);
+        m_render->SetViewMatrix(cameras->GetViewMatrix());
+        m_render->SetProjectionMatrix(&cameras->GetProjectionMatrix());
+        queue->UpdateScene();
+        queue->Render();
+        effects->Render(0);
+        m_render->EndScene();
+        platform::Image frame;
+        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
+        for (auto& p : frame.pixels)
+            p |= 0xFF000000;
+        return frame;
+    }
+
+    std::unique_ptr<testing_support::FakeClock> clock;
+    std::unique_ptr<CFrameTimer> timer;
+    std::unique_ptr<CResourceMgr> resources;
+    std::unique_ptr<CCameraMgr> cameras;
+    std::unique_ptr<CRenderQueue> queue;
+    std::unique_ptr<CEffectSys> effects;
+    std::uint32_t m_now = 1000;
+};
+
+} // namespace
+
+TEST_F(StageTest, TypeFromOutsideTheTableBuildsThePlainScene)
+{
+    for (std::int32_t type : {-1, 23, 1000000, INT_MIN, INT_MAX}) {
+        auto stage = Build(type);
+        EXPECT_EQ(stage->GetStageType(), 0) << type;
+        EXPECT_TRUE(stage->IsSceneOnly()) << type;
+        EXPECT_EQ(stage->GetObjectCount(), 0u) << type;
+        EXPECT_EQ(dynamic_cast<CStagePropPlain*>(stage->GetProp()), nullptr) << type;
+        EXPECT_NE(stage->GetRoot()->GetInstance().GetMesh(), nullptr) << type;
+        stage->Update();
+    }
+    auto plain = Build(0);
+    EXPECT_FALSE(plain->IsSceneOnly());
+    EXPECT_EQ(plain->GetObjectCount(), 2u);
+    EXPECT_NE(dynamic_cast<CStagePropPlain*>(plain->GetProp()), nullptr);
+}
+
+TEST_F(StageTest, ReplacedTypesAndTheRoomMasks)
+{
+    EXPECT_EQ(Build(12)->GetStageType(), 13);
+    auto room = Build(20);
+    EXPECT_EQ(room->GetStageType(), 20);
+    EXPECT_EQ(room->GetObjectCount(), 4u);
+    EXPECT_TRUE(room->IsWalkable(300, 200));
+    EXPECT_FALSE(room->IsWalkable(10, 10));
+    EXPECT_FALSE(room->IsWalkable(600, 400)); // the corner left out
+    room.reset();
+    {
+        CRoomState state;
+        state.weddingRoom = 1;
+        auto wedding = Build(20);
+        EXPECT_EQ(wedding->GetStageType(), 21);
+        EXPECT_EQ(wedding->GetObjectCount(), 3u);
+        EXPECT_TRUE(wedding->IsWalkable(300, 200));
+    }
+    EXPECT_FALSE(Build(22)->IsWalkable(300, 200)); // no mask
+}
+
+TEST_F(StageTest, BuildingAndDeletingStopEveryEffect)
+{
+    CEffect someone;
+    ASSERT_TRUE(someone.Start(3, CEffect::kAlways)); // a looping glow
+    EXPECT_GT(effects->GetRunningCount(), 0);
+    auto stage = Build(2);
+    EXPECT_EQ(effects->GetRunningCount(), 0);
+    someone.Stop();
+    ASSERT_TRUE(someone.Start(3, CEffect::kAlways));
+    stage.reset();
+    EXPECT_EQ(effects->GetRunningCount(), 0);
+    EXPECT_EQ(effects->GetFreeIdCount(), 256u);
+}
+
+TEST_F(StageTest, CountersGoOnInAStageBuiltAgain)
+{
+    auto street = Build(10);
+    RunTo(*street, 5 * 33);
+    const float first = street->GetObjectNode(0)->m_localPosition.x;
+    EXPECT_LT(first, 0);
+    EXPECT_EQ(street->GetObjectNode(1)->m_localPosition.x - first, 2168.0f);
+    street.reset();
+    auto again = Build(10);
+    EXPECT_EQ(again->GetObjectNode(0)->m_localPosition.x, 0.0f); // placed as listed
+    RunTo(*again, 6 * 33);
+    EXPECT_EQ(again->GetObjectNode(0)->m_localPosition.x, first - 1);
+}
+
+TEST_F(StageTest, TextureListsAreGivenBack)
+{
+    SetArcFolder("Datas\\scene\\Mapobj\\Room_obj\\dianshi.bin");
+    const std::int32_t before = CTextureMgr::GetInstance()->GetRefCount("RoomObj_dianshi005.dds");
+    ClearArcFolder();
+    {
+        auto room = Build(20);
+        ASSERT_EQ(room->GetTextureListCount(), 4u);
+        EXPECT_EQ(room->GetTextureList(0).size(), 11u);
+        for (TextureHandle t : room->GetTextureList(0))
+            EXPECT_NE(t, 0u);
+        SetArcFolder("Datas\\scene\\Mapobj\\Room_obj\\dianshi.bin");
+        EXPECT_EQ(CTextureMgr::GetInstance()->GetRefCount("RoomObj_dianshi005.dds"), std::max(before, 0) + 1);
+        ClearArcFolder();
+    }
+    SetArcFolder("Datas\\scene\\Mapobj\\Room_obj\\dianshi.bin");
+    EXPECT_LE(CTextureMgr::GetInstance()->GetRefCount("RoomObj_dianshi005.dds"), std::max(before, 0));
+    ClearArcFolder();
+}
+
+TEST_F(StageTest, SwingLightsComeInRoundsAndSwing)
+{
+    auto stage = Build(3);
+    auto* swing = dynamic_cast<CStagePropSwing*>(stage->GetProp());
+    ASSERT_NE(swing, nullptr);
+    EXPECT_EQ(swing->GetRound(), 1);
+    EXPECT_EQ(swing->GetSwingLight(0).GetId(), CEffect::kNone);
+    RunTo(*stage, 2100);
+    EXPECT_EQ(swing->GetRound(), 2);
+    EXPECT_EQ(swing->GetSwingLight(0).GetId(), 7);
+    EXPECT_EQ(swing->GetSwingLight(5).GetId(), 6);
+    EXPECT_EQ(swing->GetSwingLight(6).GetId(), CEffect::kNone);
+    RunTo(*stage, 6300);
+    EXPECT_EQ(swing->GetRound(), 4);
+    EXPECT_EQ(swing->GetSwingLight(17).GetId(), 6);
+    EXPECT_LE(swing->GetAngle(), 10.5f);
+    EXPECT_GE(swing->GetAngle(), -10.5f);
+    EXPECT_NE(swing->GetSwingLight(0).GetRotation().z, 0.0f);
+}
+
+TEST_F(StageTest, SampleStagesOverAFewSeconds)
+{
+    struct Case {
+        std::int32_t type;
+        const char* reference;
+    };
+    for (const Case& c : {Case{0, "stage_plain.png"}, Case{3, "stage_floor_lights.png"}, Case{20, "stage_room.png"}}) {
+        effects->StopAll();
+        auto stage = Build(c.type);
+        platform::Image strip;
+        strip.width = 3 * kSize;
+        strip.height = kSize;
+        strip.pixels.resize(std::size_t(strip.width) * kSize);
+        const std::uint32_t start = m_now - 1000;
+        for (int k = 0; k < 3; ++k) {
+            RunTo(*stage, start + std::uint32_t(k) * 1200);
+            const platform::Image frame = Frame();
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    strip.pixels[std::size_t(y) * strip.width + k * kSize + x] = frame.At(x, y);
+        }
+        EXPECT_TRUE(MatchesReference(strip, c.reference, 8)) << c.type;
+    }
+}
