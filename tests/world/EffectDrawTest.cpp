@@ -151,8 +151,8 @@ TEST_F(EffectDrawTest, EachSampleEffectAtFixedSteps)
         {19, {0, 40, -170}, {0, 40, 0}, {4, 14, 34}, "effect_sparks.png"},
         {10, {0, 70, -70}, {0, 0, 0}, {10, 30, 55}, "effect_rings.png"},
         {3, {0, 0, -120}, {0, 0, 0}, {10, 30, 50}, "effect_glow.png"},
-        {15, {0, 50, -150}, {0, 40, 40}, {30, 90, 150}, "effect_snow.png"},
-        {56, {0, 25, -70}, {0, 20, 0}, {5, 25, 45}, "effect_mesh.png"},
+        {69, {0, 50, -150}, {0, 40, 40}, {30, 90, 150}, "effect_snow.png"},
+        {68, {0, 25, -70}, {0, 20, 0}, {5, 25, 45}, "effect_mesh.png"},
     };
     for (const Case& c : cases) {
         effects->StopAll();

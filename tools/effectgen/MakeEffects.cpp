@@ -145,18 +145,20 @@ void AddLink(SEftFile& f, int parent, int child)
 }
 
 // A burst of sparks thrown upwards that fall and fade, with a flash.
-SEftFile Sparks(Colour c, int count)
+// Sizes and distances of the designs are multiplied by `unit`, so that an
+// effect that its users place at a large scale still looks its size.
+SEftFile Sparks(Colour c, int count, float unit = 1)
 {
     SEftFile f;
     f.version = 3;
-    SEftElement spark = Billboard(45, kSpark, 7);
+    SEftElement spark = Billboard(45, kSpark, 7 * unit);
     spark.copies = count;
     spark.randomDelay = 4;
-    spark.direction = {0, 1.8f, 0};
+    spark.direction = {0, 1.8f * unit, 0};
     spark.spreadA = 75;
     spark.spreadB = 75;
     spark.speed = 0.4f;
-    spark.fallGrowth = 0.0025f;
+    spark.fallGrowth = 0.0025f * unit;
     Colourise(spark, c, {{0, 1}, {0.6f, 0.9f}, {1, 0}});
     // A white highlight over the colour.
     for (int k = 5; k <= 7; ++k)
@@ -164,7 +166,7 @@ SEftFile Sparks(Colour c, int count)
     spark.channels[14] = spark.channels[15] = spark.channels[16] = Channel({{0, 0.5f}, {1, 0.1f}}, 0, 4);
     f.elements[0] = spark;
 
-    SEftElement flash = Billboard(16, kGlow, 40);
+    SEftElement flash = Billboard(16, kGlow, 40 * unit);
     Colourise(flash, c, {{0, 1}, {1, 0}});
     flash.channels[14] = flash.channels[15] = flash.channels[16] = Channel({{0, 0.5f}, {1, 1}}, 0, 4);
     f.elements[1] = flash;
@@ -174,7 +176,7 @@ SEftFile Sparks(Colour c, int count)
 }
 
 // Two flat rings turning opposite ways, growing and fading in a loop.
-SEftFile Rings(Colour c, bool loop)
+SEftFile Rings(Colour c, bool loop, float unit = 1)
 {
     SEftFile f;
     f.version = 3;
@@ -186,8 +188,8 @@ SEftFile Rings(Colour c, bool loop)
         ring.life = loop ? -70 : 70;
         ring.size = {1, 1, 1};
         ring.ringSegments = 32;
-        ring.ringBottomRadius = i ? 10.0f : 18.0f;
-        ring.ringTopRadius = i ? 14.0f : 27.0f;
+        ring.ringBottomRadius = (i ? 10.0f : 18.0f) * unit;
+        ring.ringTopRadius = (i ? 14.0f : 27.0f) * unit;
         Textured(ring, kRing);
         Colourise(ring, c, {{0, 0}, {0.25f, 1}, {0.75f, 0.8f}, {1, 0}});
         ring.channels[12] = Channel({{0, 0.5f}, {1, 0.5f}}, i ? -8.0f : 8.0f, i ? 0.0f : 0.0f);
@@ -216,7 +218,7 @@ SEftFile Glow(Colour c, float size)
 }
 
 // A hidden emitter that lets flakes fall from a wide cloud every few steps.
-SEftFile Snow(Texture t, Colour c)
+SEftFile Snow(Texture t, Colour c, float unit = 1)
 {
     SEftFile f;
     f.version = 3;
@@ -224,19 +226,19 @@ SEftFile Snow(Texture t, Colour c)
     emitter.flags = kEftByCurves | kEftHidden;
     emitter.copies = 1;
     emitter.life = -40;
-    emitter.position = {0, 90, 0};
+    emitter.position = {0, 90 * unit, 0};
     f.elements[0] = emitter;
 
-    SEftElement flake = Billboard(110, t, 6);
+    SEftElement flake = Billboard(110, t, 6 * unit);
     flake.copies = 5;
     flake.childTrigger = 3;
     flake.triggerStep = 8;
-    flake.direction = {0.15f, -0.9f, 0};
+    flake.direction = {0.15f * unit, -0.9f * unit, 0};
     flake.spreadA = 25;
     flake.speed = 0.3f;
     flake.offsetAngles = {170, 170, 0};
-    flake.offsetNear = 5;
-    flake.offsetFar = 90;
+    flake.offsetNear = 5 * unit;
+    flake.offsetFar = 90 * unit;
     flake.sizeVariance = {0.4f, -1, -1};
     flake.startAtParent = 1;
     Colourise(flake, c, {{0, 0}, {0.1f, 1}, {0.85f, 1}, {1, 0}});
@@ -248,7 +250,7 @@ SEftFile Snow(Texture t, Colour c)
 }
 
 // The heart mesh turning slowly over a glow.
-SEftFile MeshEffect(Colour c)
+SEftFile MeshEffect(Colour c, float unit = 1)
 {
     SEftFile f;
     f.version = 3;
@@ -258,8 +260,8 @@ SEftFile MeshEffect(Colour c)
     heart.copies = 1;
     heart.life = -90;
     heart.meshIndex = 0;
-    heart.size = {1, 1, 1};
-    heart.position = {0, 20, 0};
+    heart.size = {unit, unit, unit};
+    heart.position = {0, 20 * unit, 0};
     heart.motionEnd = 2;
     heart.motionRate = 15;
     heart.motionLoop = 1;
@@ -268,8 +270,8 @@ SEftFile MeshEffect(Colour c)
     heart.channels[12] = Channel({{0, 0.5f}, {1, 0.5f}}, 4, 4);
     heart.channels[14] = heart.channels[15] = heart.channels[16] = Channel({{0, 0.5f}, {0.5f, 0.7f}, {1, 0.5f}}, 0, 1);
     f.elements[0] = heart;
-    SEftElement glow = Billboard(-60, kGlow, 60);
-    glow.position = {0, 20, 0};
+    SEftElement glow = Billboard(-60, kGlow, 60 * unit);
+    glow.position = {0, 20 * unit, 0};
     Colourise(glow, c, {{0, 0.5f}, {1, 0.5f}});
     f.elements[1] = glow;
     AddRoot(f, 1);
@@ -314,25 +316,32 @@ int main(int argc, char** argv)
         int id;
         SEftFile file;
     };
+    // Effects of the stages' props keep the sizes the props scale them by.
     const std::vector<Row> rows = {
-        {0, Rings(white, true)},    {10, Rings(red, true)},     {11, Rings(green, true)},  {12, Rings(blue, true)},
-        {46, Rings(cyan, true)},    {58, Rings(gold, false)},   {60, Rings(violet, false)}, {59, Rings(blue, false)},
-        {66, Rings(red, false)},    {67, Rings(gold, false)},   {19, Sparks(gold, 24)},     {20, Sparks(green, 32)},
-        {21, Sparks(blue, 40)},     {22, Sparks(violet, 48)},   {23, Sparks(red, 56)},      {26, Sparks(pink, 40)},
-        {27, Sparks(white, 40)},    {33, Sparks(cyan, 20)},     {34, Sparks(gold, 20)},     {35, Sparks(pink, 20)},
-        {37, Sparks(green, 20)},    {38, Sparks(white, 16)},    {39, Sparks(gold, 16)},     {43, Sparks(red, 30)},
-        {44, Sparks(blue, 30)},     {45, Sparks(violet, 30)},   {53, Sparks(red, 24)},      {72, Sparks(gold, 64)},
-        {1, Glow(gold, 30)},        {2, Glow(cyan, 50)},        {3, Glow(white, 60)},       {4, Glow(blue, 80)},
-        {5, Glow(violet, 70)},      {6, Glow(red, 60)},         {7, Glow(green, 60)},       {8, Glow(red, 40)},
-        {16, Glow(blue, 40)},       {17, Glow(green, 40)},      {18, Glow(gold, 40)},       {24, Glow(cyan, 90)},
-        {28, Glow(pink, 30)},       {29, Glow(green, 20)},      {30, Glow(violet, 40)},     {31, Glow(gold, 40)},
-        {32, Glow(green, 90)},      {36, Glow(cyan, 20)},       {40, Glow(white, 80)},      {41, Glow(blue, 90)},
-        {42, Glow(gold, 80)},       {47, Glow(red, 50)},        {48, Glow(blue, 50)},       {49, Glow(cyan, 70)},
-        {50, Glow(violet, 90)},     {51, Glow(white, 50)},      {52, Glow(gold, 30)},       {54, Glow(pink, 50)},
-        {55, Glow(gold, 120)},      {57, Glow(white, 70)},      {15, Snow(kFlake, white)},  {69, Snow(kFlake, cyan)},
-        {71, Snow(kFlake, white)},  {70, Snow(kFlake, gold)},   {25, Snow(kPetal, pink)},   {73, Snow(kPetal, pink)},
-        {61, Snow(kFlake, blue)},   {56, MeshEffect(pink)},     {68, MeshEffect(gold)},     {62, MeshEffect(red)},
-        {63, MeshEffect(violet)},   {64, MeshEffect(blue)},     {65, MeshEffect(green)},
+        {0, Rings(white, true)},         {10, Rings(red, true)},          {11, Rings(green, true)},
+        {12, Rings(blue, true)},         {46, Rings(cyan, true, 1 / 30.f)}, {58, Rings(gold, false)},
+        {60, Rings(violet, false)},      {59, Rings(blue, false)},        {66, Rings(red, false)},
+        {67, Rings(gold, false)},        {19, Sparks(gold, 24)},          {20, Sparks(green, 32)},
+        {21, Sparks(blue, 40)},          {22, Sparks(violet, 48)},        {23, Sparks(red, 56)},
+        {26, Sparks(pink, 40)},          {27, Sparks(white, 40)},         {33, Sparks(cyan, 20)},
+        {34, Sparks(gold, 20)},          {35, Sparks(pink, 20)},          {37, Sparks(green, 20)},
+        {38, Sparks(white, 16)},         {39, Sparks(gold, 16)},          {43, Sparks(red, 30, 0.1f)},
+        {44, Sparks(blue, 30, 0.1f)},    {45, Sparks(violet, 30, 0.1f)},  {53, Sparks(red, 24, 0.01f)},
+        {72, Sparks(gold, 64)},          {1, Glow(gold, 30)},             {2, Glow(cyan, 50)},
+        {3, Glow(white, 60)},            {4, Glow(blue, 20)},             {5, Glow(violet, 70)},
+        {6, Glow(red, 3)},               {7, Glow(green, 3)},             {8, Glow(red, 40)},
+        {16, Glow(blue, 5)},             {17, Glow(green, 5)},            {18, Glow(gold, 5)},
+        {24, Glow(cyan, 0.2f)},          {28, Glow(pink, 30)},            {29, Glow(green, 20)},
+        {30, Glow(violet, 40)},          {31, Glow(gold, 1)},             {32, Glow(green, 90)},
+        {36, Glow(cyan, 20)},            {40, Glow(white, 80)},           {41, Glow(blue, 90)},
+        {42, Glow(gold, 80)},            {47, Glow(red, 0.6f)},           {48, Glow(blue, 0.6f)},
+        {49, Glow(cyan, 3)},             {50, Glow(violet, 0.1f)},        {51, Glow(white, 50)},
+        {52, Glow(gold, 1.5f)},          {54, Glow(pink, 1.5f)},          {55, Glow(gold, 120)},
+        {57, Glow(white, 70)},           {15, Snow(kFlake, white, 1 / 30.f)}, {69, Snow(kFlake, cyan)},
+        {71, Snow(kFlake, white)},       {70, Snow(kFlake, gold)},        {25, Snow(kPetal, pink, 0.1f)},
+        {73, Snow(kPetal, pink)},        {61, Snow(kFlake, blue, 1 / 40.f)}, {56, MeshEffect(pink, 0.05f)},
+        {68, MeshEffect(gold)},          {62, MeshEffect(red)},           {63, MeshEffect(violet)},
+        {64, MeshEffect(blue)},          {65, MeshEffect(green)},
     };
     for (const Row& row : rows)
         ok = ok && WriteFile(folder / CEffectSys::s_templateNames[row.id], WriteEftFile(row.file));
