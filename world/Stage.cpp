@@ -13,6 +13,8 @@
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
 #include "game/RoomState.h"
+#include "System/RenderQueue.h"
+#include "world/Avatar.h"
 #include "world/EffectSys.h"
 #include "world/Random.h"
 #include "world/StageProp.h"
@@ -216,6 +218,14 @@ bool CStage::IsWalkable(std::int32_t column, std::int32_t row) const
 
 void CStage::Release()
 {
+    for (CAvatar* dancer : m_dancers)
+        delete dancer;
+    m_dancers.clear();
+    for (CMotion* motion : m_dancerMotions)
+        if (motion)
+            ReleaseResource(motion);
+    m_dancerMotions.clear();
+    m_dancerKinds.clear();
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         delete m_nodes[i];
         for (IResource* r : {static_cast<IResource*>(m_meshes[i]), static_cast<IResource*>(m_skeletons[i]),
@@ -458,12 +468,20 @@ void CStage::BuildContent()
                     controller->m_speed = 0.015f;
         break;
     }
-    case 17:
+    case 17: {
+        const int kinds[10] = {0, 2, 1, 3, 0, 1, 2, 1, 3, 4};
+        const D3DXVECTOR3 at[10] = {{-110.5f, -2, 176}, {-140, -2, 30}, {-123, -2, 140}, {-81, -2, 160},
+                                    {71, -2, 178},      {100, -2, 181}, {132, -2, 132}, {141, -2, 95},
+                                    {150, -2, 45},      {-164.8f, -2, 107}};
+        const float turns[10] = {-20, -80, -30, -25, 25, 30, 30, 50, 35, -57};
+        for (int i = 0; i < 10; ++i)
+            AddDancer(kinds[i], at[i], turns[i]);
         for (const char* name : {"dianshi", "die1", "die2", "diguang", "fushou1", "fushou2", "guangquan", "laba1",
                                  "laba2", "sky", "zhan", "zhuzi"})
             object(std::string("17_ditie\\") + name, name, std::string(name) != "dianshi");
         list("17_ditie\\dianshi", Range("dianshi", 1, 30, 3, ".dds"));
         break;
+    }
     case 18: {
         const std::pair<const char*, bool> objects[] = {{"beijing", true}, {"guajian1", true}, {"guajian2", true},
                                                         {"nihong", false}, {"qiao", true},     {"boat_screen", false},
@@ -474,6 +492,12 @@ void CStage::BuildContent()
         list("18_Boat\\boat_screen", Range("boat_screen", 1, 4, 3, ".dds"));
         list("18_Boat\\shuimo", Range("shuimo", 1, 5, 3, ".dds"));
         list("18_Boat\\water", Range("water", 1, 10, 3, ".dds"));
+        const int kinds[9] = {2, 1, 1, 0, 0, 3, 1, 0, 1};
+        const D3DXVECTOR3 at[9] = {{-175, -15, 148}, {-182, -15, 227}, {175, -15, 120}, {172, -15, 230}, {44, 120, 345},
+                                   {-38, 120, 341},  {-112, 120, 335}, {-5, 115, 392},  {88, 115, 388}};
+        const float turns[9] = {-60, -30, 0, 30, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 9; ++i)
+            AddDancer(kinds[i], at[i], turns[i]);
         break;
     }
     case 19: {
@@ -521,6 +545,70 @@ void CStage::BuildContent()
     }
     default: break; // 2: the scene alone
     }
+}
+
+namespace {
+
+struct SDancerKind {
+    const char* skeleton;
+    const char* mesh;
+    const char* motion;
+};
+const SDancerKind kDancerKinds[5] = {
+    {"mdance0001_changjing.hrc", "changjingnan1.msh", "mdance0002_changjing.mot"},
+    {"mdance0001_changjing.hrc", "changjingnan2.msh", "mdance0002_changjing.mot"},
+    {"wdance0001_changjing.hrc", "changjingnv1.msh", "wdance0001_changjing.mot"},
+    {"wdance0001_changjing.hrc", "changjingnv2.msh", "wdance0001_changjing.mot"},
+    {"mdance0001_changjing.hrc", "changjingdj.msh", "mdance0001_changjing.mot"},
+};
+constexpr int kDj = 4;
+
+} // namespace
+
+void CStage::AddDancer(int kind, const D3DXVECTOR3& position, float yawDegrees)
+{
+    CResourceMgr* resources = CResourceMgr::GetInstance();
+    if (!resources)
+        return;
+    const SDancerKind& k = kDancerKinds[kind];
+    SetArcFolder("Datas\\Avatar.bin");
+    CHierarchy* skeleton = resources->LoadHierarchy(k.skeleton);
+    CMesh* mesh = resources->LoadMesh(k.mesh);
+    ClearArcFolder();
+    if (!skeleton) {
+        if (mesh)
+            ReleaseResource(mesh);
+        return;
+    }
+    CAvatar* dancer = NewAvatar(skeleton);
+    dancer->SetPart(0, mesh, false);
+    if (mesh)
+        ReleaseResource(mesh);
+    SetArcFolder("Datas\\motion.bin");
+    CMotion* motion = resources->LoadMotion(k.motion);
+    ClearArcFolder();
+    if (kind == kDj && motion)
+        dancer->PlayMotion(motion, true, true, 0, 0);
+    ReleaseResource(skeleton);
+    dancer->SetObjectPosition(position);
+    dancer->SetRotationYawPitchRoll(0, yawDegrees * 0.017453292f, 0);
+    if (CRenderQueue* queue = CRenderQueue::GetInstance())
+        queue->GetRoot()->AddChild(dancer);
+    else
+        m_root->AddChild(dancer);
+    m_dancers.push_back(dancer);
+    m_dancerKinds.push_back(kind);
+    m_dancerMotions.push_back(motion);
+}
+
+void CStage::StartDancers()
+{
+    if (m_dancerRound >= 3 || !Every(m_dancerStamp, 1000))
+        return;
+    for (std::size_t i = 0; i < m_dancers.size(); ++i)
+        if (int(i % 3) == m_dancerRound && m_dancerKinds[i] != kDj && m_dancerMotions[i])
+            m_dancers[i]->PlayMotion(m_dancerMotions[i], true, true, 0, 0);
+    ++m_dancerRound;
 }
 
 void CStage::Update()
@@ -673,6 +761,7 @@ void CStage::Animate()
             frame(0, 0, a.subwayTv);
             a.subwayTv = (a.subwayTv + 1) % 30;
         }
+        StartDancers();
         break;
     case 18:
         if (Every(m_animStamp, 500)) {
@@ -695,6 +784,7 @@ void CStage::Animate()
             SetObjectUV(8, 0, a.lampScroll, 0);
             a.lampScroll += 0.03f;
         }
+        StartDancers();
         break;
     case 19:
         if (Every(m_animStamp, 200)) {

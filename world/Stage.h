@@ -68,6 +68,11 @@ public:
     // Community hub signs (type 19), set by the community screen.
     std::int32_t myhomeActive = 0, adActive = 0, lampsActive = 0, exitActive = 0, playzoneActive = 0;
 
+    // Background dancers (types 17 and 18): how many groups dance so far.
+    std::size_t GetDancerCount() const { return m_dancers.size(); }
+    CAvatar* GetDancer(std::size_t i) const { return i < m_dancers.size() ? m_dancers[i] : nullptr; }
+    int GetDancerRound() const { return m_dancerRound; }
+
 private:
     void Load(std::int32_t stageType);
     void Release();
@@ -78,6 +83,8 @@ private:
     void AddGlow(CBillboardSet*& set, const D3DXVECTOR3& position);
     void Animate();
     void SetObjectUV(std::size_t index, std::uint32_t material, float u, float v);
+    void AddDancer(int kind, const D3DXVECTOR3& position, float yawDegrees);
+    void StartDancers();
 
     CModelNode* m_root = nullptr;
     CBitSet m_walkMask;
@@ -95,4 +102,9 @@ private:
     CBillboardSet* m_glowSetB = nullptr;
     TextureHandle m_glowTexture = 0;
     std::uint32_t m_animStamp = 0;
+    std::vector<CAvatar*> m_dancers;
+    std::vector<int> m_dancerKinds;
+    std::vector<CMotion*> m_dancerMotions;
+    int m_dancerRound = 0;
+    std::uint32_t m_dancerStamp = 0;
 };

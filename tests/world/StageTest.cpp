@@ -6,6 +6,8 @@
 // over two and a half seconds of a fake clock.
 #include "System/ArcFile.h"
 #include "System/CameraMgr.h"
+#include "System/AnimController.h"
+#include "System/Hierarchy.h"
 #include "System/Model.h"
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
@@ -17,6 +19,7 @@
 #include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/TestSupport.h"
+#include "world/Avatar.h"
 #include "world/Effect.h"
 #include "world/EffectSys.h"
 #include "world/Stage.h"
@@ -171,9 +174,9 @@ protected:
         queue->GetRoot()->AddChild(stage->GetRoot());
         return stage;
     }
-    platform::Image Frame()
+    platform::Image Frame(const D3DXVECTOR3& eye = {0, 170, -330}, const D3DXVECTOR3& target = {0, 50, 120})
     {
-        cameras->GetDefaultCamera().InitFixed({0, 170, -330}, {0, 50, 120});
+        cameras->GetDefaultCamera().InitFixed(eye, target);
         cameras->SetAspect(1);
         cameras->Update();
         EXPECT_TRUE(m_render->BeginScene());
@@ -309,13 +312,42 @@ TEST_F(StageTest, SwingLightsComeInRoundsAndSwing)
     EXPECT_NE(swing->GetSwingLight(0).GetRotation().z, 0.0f);
 }
 
+TEST_F(StageTest, BackgroundDancersJoinInGroups)
+{
+    auto subway = Build(17);
+    ASSERT_EQ(subway->GetDancerCount(), 10u);
+    const auto dancing = [&] {
+        std::vector<int> out;
+        for (std::size_t i = 0; i < subway->GetDancerCount(); ++i) {
+            CHierarchy* skeleton = subway->GetDancer(i)->GetSkeleton();
+            out.push_back(skeleton && skeleton->GetAnimController()->m_motion ? 1 : 0);
+        }
+        return out;
+    };
+    EXPECT_EQ(dancing(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1})); // the DJ from the start
+    RunTo(*subway, 33);
+    EXPECT_EQ(dancing(), (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
+    RunTo(*subway, 1100);
+    EXPECT_EQ(dancing(), (std::vector<int>{1, 1, 0, 1, 1, 0, 1, 1, 0, 1}));
+    RunTo(*subway, 2200);
+    EXPECT_EQ(dancing(), (std::vector<int>(10, 1)));
+    EXPECT_EQ(subway->GetDancerRound(), 3);
+    // The dancers hang under the queue's root and go with the stage.
+    subway.reset();
+    EXPECT_EQ(queue->GetRoot()->GetFirstChild(), nullptr);
+}
+
 TEST_F(StageTest, SampleStagesOverAFewSeconds)
 {
     struct Case {
         std::int32_t type;
         const char* reference;
+        D3DXVECTOR3 eye, target;
     };
-    for (const Case& c : {Case{0, "stage_plain.png"}, Case{3, "stage_floor_lights.png"}, Case{20, "stage_room.png"}}) {
+    const D3DXVECTOR3 eye(0, 170, -330), target(0, 50, 120);
+    for (const Case& c : {Case{0, "stage_plain.png", eye, target}, Case{3, "stage_floor_lights.png", eye, target},
+                          Case{20, "stage_room.png", eye, target},
+                          Case{17, "stage_dancers.png", {0, 260, -650}, {0, 60, 120}}}) {
         effects->StopAll();
         auto stage = Build(c.type);
         platform::Image strip;
@@ -325,7 +357,7 @@ TEST_F(StageTest, SampleStagesOverAFewSeconds)
         const std::uint32_t start = m_now - 1000;
         for (int k = 0; k < 3; ++k) {
             RunTo(*stage, start + std::uint32_t(k) * 1200);
-            const platform::Image frame = Frame();
+            const platform::Image frame = Frame(c.eye, c.target);
             for (int y = 0; y < kSize; ++y)
                 for (int x = 0; x < kSize; ++x)
                     strip.pixels[std::size_t(y) * strip.width + k * kSize + x] = frame.At(x, y);

@@ -1,9 +1,10 @@
 // Writes the sample installation's stages into STAGE_DIR/Datas/Scene: a
 // floor and a backdrop in a colour of its own for every stage type, and the
-// full content of three of them: the plain stage 0 with its turning sign
-// and waving hand, the light-box floor of stage 3 (its swing lights are the
-// prop's effects) and the room of type 20 with its television, speakers and
-// walk mask (also the wedding room's mask). The map objects go to
+// content of four of them: the plain stage 0 with its turning sign and
+// waving hand, the light-box floor of stage 3 (its swing lights are the
+// prop's effects), the room of type 20 with its television, speakers and
+// walk mask (also the wedding room's mask), and the background dancers of
+// the subway (type 17, also used by the boat). The map objects go to
 // Datas/scene/Mapobj as the stages name them.
 #include "platform/ByteIO.h"
 #include "platform/FileSystem.h"
@@ -172,6 +173,29 @@ bool WriteRoom(const fs::path& datas)
            WriteFile(TypeFolder(datas, 21) / "mask.msk", WalkMask());
 }
 
+// The background dancers of the subway and the boat: the sample figure's
+// body in five colours on the two skeletons, and three of its dances.
+bool WriteDancers(const fs::path& datas)
+{
+    const fs::path avatar = datas / "Avatar", motion = datas / "Motion";
+    const auto bones = mg::WriteHrc(mg::SampleBones());
+    bool ok = WriteFile(avatar / "mdance0001_changjing.hrc", bones) &&
+              WriteFile(avatar / "wdance0001_changjing.hrc", bones);
+    const struct {
+        const char* name;
+        std::uint32_t colour;
+    } bodies[] = {{"changjingnan1", 0xFF3070D0}, {"changjingnan2", 0xFF30A050}, {"changjingnv1", 0xFFD04080},
+                  {"changjingnv2", 0xFFD09030}, {"changjingdj", 0xFFE0E0E0}};
+    for (const auto& body : bodies)
+        ok = ok && WriteFile(avatar / (std::string(body.name) + ".msh"),
+                             mg::WriteBoxMsh(mg::SampleBodyBoxes(), std::string(body.name) + ".png", 0, true)) &&
+             WriteFile(avatar / (std::string(body.name) + ".png"), Png(Tile(body.colour)));
+    const auto dances = mg::SampleDances();
+    return ok && WriteFile(motion / "mdance0002_changjing.mot", mg::WriteMot(dances[0])) &&
+           WriteFile(motion / "wdance0001_changjing.mot", mg::WriteMot(dances[1])) &&
+           WriteFile(motion / "mdance0001_changjing.mot", mg::WriteMot(dances[2]));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -184,6 +208,6 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int type = 0; type < CStage::kTypeCount && ok; ++type)
         ok = WriteScene(datas, type);
-    ok = ok && WriteStage0(datas) && WriteStage3(datas) && WriteRoom(datas);
+    ok = ok && WriteStage0(datas) && WriteStage3(datas) && WriteRoom(datas) && WriteDancers(datas);
     return ok ? 0 : 1;
 }
