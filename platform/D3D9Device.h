@@ -294,6 +294,11 @@ public:
     // DXT textures stay compressed in GL (the driver has S3TC); otherwise
     // each upload decompresses the blocks it sends.
     bool KeepsDxtCompressed() const { return m_s3tc; }
+    // The back buffer is the window's own framebuffer when the window's
+    // drawable has the back buffer's size and at least its colour, depth and
+    // stencil bits: Present is then a swap. Otherwise it is a texture that
+    // Present stretches onto the window.
+    bool BackBufferIsWindow() const { return m_backIsWindow; }
     const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_params; }
     const D3D9Counters& GetCounters() const { return m_counters; }
     std::uint32_t GetBehaviourFlags() const { return m_behaviour; }
@@ -304,8 +309,15 @@ private:
     friend class D3D9StateBlock;
     D3D9Device() = default;
     bool Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_PARAMETERS& params);
-    bool CreateBackBuffers();
+    // Makes the back buffers' GL side and, unless `keepSurfaces`, new
+    // back-buffer and depth surfaces that become the targets.
+    bool CreateBackBuffers(bool keepSurfaces = false);
     void DestroyBackBuffers();
+    bool WindowCanHoldBackBuffer();
+    bool IsWindow(const D3D9Surface& surface) const
+    {
+        return m_backIsWindow && surface.m_kind == D3D9Surface::Kind::BackBuffer;
+    }
 
     void Record(std::uint32_t key);
     void CopyState(std::uint32_t key, const D3D9State& from, D3D9State& to);
@@ -350,7 +362,12 @@ private:
     std::uint32_t StreamVertices(const void* data, std::uint32_t bytes, std::uint32_t stride);
     void BindTarget();
     void TargetSize(std::uint32_t& w, std::uint32_t& h) const;
-    std::uint32_t FramebufferOf(const D3D9Surface& surface);
+    // The framebuffer a target surface draws into (0 is the window's);
+    // false for surfaces that are none.
+    bool FramebufferOf(const D3D9Surface& surface, std::uint32_t& fbo);
+    // Reads a target's pixels into rows top-down, whichever way GL holds them.
+    void ReadPixels(std::uint32_t fbo, bool window, std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                    std::uint32_t type, std::uint32_t bytesPerPixel, std::uint8_t* out);
     void CollectGarbage();
 
     void* m_glContext = nullptr;
@@ -362,6 +379,9 @@ private:
     // plain memory copy where a blit would build and compile a shader.
     bool m_copyImage = false;
     bool m_s3tc = false;
+    // The window can be the back buffer only where GL can put its clip
+    // origin at the upper left.
+    bool m_clipControl = false;
     D3DPRESENT_PARAMETERS m_params;
     D3DCAPS9 m_caps;
     D3D9State m_state;
@@ -371,6 +391,9 @@ private:
     D3D9Counters m_counters;
 
     std::shared_ptr<D3D9Surface> m_backBuffer, m_depthBuffer, m_renderTarget, m_depthTarget;
+    // With the window as back buffer, m_backFbo is 0 and there is no front
+    // texture; m_backDepth is then the render-target textures' depth buffer.
+    bool m_backIsWindow = false;
     std::uint32_t m_backFbo = 0, m_backColour = 0, m_backDepth = 0;
     std::uint32_t m_frontFbo = 0, m_frontColour = 0;
     std::uint32_t m_program = 0;
@@ -404,6 +427,9 @@ public:
     static void SetCheckDeviceTypeResultForTesting(const D3DRESULT* result);
     // Devices created after this behave as on a driver without S3TC.
     static void SetNoS3tcForTesting(bool noS3tc);
+    // Devices created or reset after this keep their back buffer in a
+    // texture even where the window could hold it.
+    static void SetOffscreenBackBufferForTesting(bool offscreen);
 };
 
 } // namespace platform

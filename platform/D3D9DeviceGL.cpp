@@ -166,7 +166,8 @@ void main()
     int clipMask = int(uClip[6].x);
     for (int i = 0; i < 6; ++i)
         gl_ClipDistance[i] = (((clipMask >> i) & 1) == 1 && !pretransformed) ? dot(uClip[i], vec4(worldPos, 1.0)) : 1.0;
-    // Pixel centres on integers, rows top-down in every target, depth 0..w.
+    // Pixel centres on integers, rows top-down in every target (the window's
+    // through its upper-left clip origin), depth 0..w.
     clip.z += uXf[9].y * clip.w;
     gl_Position = vec4(clip.x + clip.w / viewport.z, -clip.y + clip.w / viewport.w, 2.0 * clip.z - clip.w, clip.w);
 }
@@ -278,6 +279,7 @@ GLuint Compile(GLenum kind, const char* source)
 std::optional<D3DCAPS9> g_capsOverride;
 std::optional<D3DRESULT> g_checkOverride;
 std::atomic<bool> g_noS3tc{false};
+std::atomic<bool> g_offscreenBackBuffer{false};
 std::atomic<std::uint32_t> g_generations{0};
 
 struct GarbageEntry {
@@ -448,6 +450,7 @@ struct D3D9Device::GlCache {
     // What the uniform groups were made from besides the states.
     std::uint32_t drawnFvf = kUnknown;
     int drawnBlended = -1;
+    int clipOrigin = -1; // 1 upper left (the window), 0 lower left
     int texBound[2] = {-1, -1};
 
     // Unsupported states, operations and arguments already reported.
@@ -618,6 +621,8 @@ void D3D9::SetCapsForTesting(const D3DCAPS9* caps)
 
 void D3D9::SetNoS3tcForTesting(bool noS3tc) { g_noS3tc = noS3tc; }
 
+void D3D9::SetOffscreenBackBufferForTesting(bool offscreen) { g_offscreenBackBuffer = offscreen; }
+
 void D3D9::SetCheckDeviceTypeResultForTesting(const D3DRESULT* result)
 {
     g_checkOverride.reset();
@@ -712,11 +717,13 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     m_copyImage = major > 4 || (major == 4 && minor >= 3);
+    m_clipControl = major > 4 || (major == 4 && minor >= 5);
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     for (GLint i = 0; i < extensions; ++i) {
         const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
         m_copyImage = m_copyImage || std::strcmp(name, "GL_ARB_copy_image") == 0;
         m_s3tc = m_s3tc || std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0;
+        m_clipControl = m_clipControl || std::strcmp(name, "GL_ARB_clip_control") == 0;
     }
     m_s3tc = m_s3tc && !g_noS3tc;
     m_caps.MaxTextureWidth = std::min<std::uint32_t>(m_caps.MaxTextureWidth, std::uint32_t(maxTexture));
@@ -749,6 +756,9 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glCullFace(GL_BACK);
+    // Direct3D does not dither unless asked; a window of fewer bits than
+    // eight a channel would otherwise.
+    glDisable(GL_DITHER);
     m_gl.reset(new GlCache);
     m_gl->program = m_program;
     glGenBuffers(1, &m_gl->stream);
@@ -799,36 +809,110 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     return true;
 }
 
-bool D3D9Device::CreateBackBuffers()
+namespace {
+
+struct ChannelBits {
+    int red, green, blue, alpha, depth, stencil;
+};
+
+ChannelBits ColourBitsOf(D3DFORMAT f)
+{
+    switch (f) {
+    case D3DFMT_A8R8G8B8: return {8, 8, 8, 8, 0, 0};
+    case D3DFMT_R5G6B5: return {5, 6, 5, 0, 0, 0};
+    case D3DFMT_X1R5G5B5: return {5, 5, 5, 0, 0, 0};
+    case D3DFMT_A1R5G5B5: return {5, 5, 5, 1, 0, 0};
+    case D3DFMT_A4R4G4B4: return {4, 4, 4, 4, 0, 0};
+    default: return {8, 8, 8, 0, 0, 0};
+    }
+}
+
+ChannelBits DepthBitsOf(D3DFORMAT f)
+{
+    if (f == D3DFMT_D16)
+        return {0, 0, 0, 0, 16, 0};
+    return {0, 0, 0, 0, 24, 8};
+}
+
+// The size of one channel of an attachment of the window's framebuffer
+// (bound), 0 when it has no such buffer.
+GLint WindowBits(GLenum attachment, GLenum what)
+{
+    GLint type = GL_NONE, bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type == GL_NONE)
+        return 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, what, &bits);
+    return bits;
+}
+
+} // namespace
+
+bool D3D9Device::WindowCanHoldBackBuffer()
+{
+    if (g_offscreenBackBuffer || !m_clipControl || !m_window || !m_window->IsCreated())
+        return false;
+    int dw = 0, dh = 0;
+    m_window->GetDrawableSize(dw, dh);
+    if (std::uint32_t(dw) != m_params.BackBufferWidth || std::uint32_t(dh) != m_params.BackBufferHeight)
+        return false;
+    m_gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
+    const ChannelBits have = {WindowBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
+                              WindowBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
+                              WindowBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
+                              WindowBits(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE),
+                              WindowBits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE),
+                              WindowBits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE)};
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const ChannelBits colour = ColourBitsOf(m_params.BackBufferFormat);
+    const ChannelBits depth =
+        m_params.EnableAutoDepthStencil ? DepthBitsOf(m_params.AutoDepthStencilFormat) : ChannelBits{};
+    return have.red >= colour.red && have.green >= colour.green && have.blue >= colour.blue &&
+           have.alpha >= colour.alpha && have.depth >= depth.depth && have.stencil >= depth.stencil;
+}
+
+bool D3D9Device::CreateBackBuffers(bool keepSurfaces)
 {
     const GLsizei w = GLsizei(m_params.BackBufferWidth), h = GLsizei(m_params.BackBufferHeight);
-    glGenTextures(1, &m_backColour);
-    glBindTexture(GL_TEXTURE_2D, m_backColour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    m_backIsWindow = WindowCanHoldBackBuffer();
+    // The back buffers' depth buffer, which the render-target textures share;
+    // with the window as back buffer, the window has its own.
     glGenRenderbuffers(1, &m_backDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, m_backDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    glGenFramebuffers(1, &m_backFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_backFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_backColour, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
-    const bool backOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glGenTextures(1, &m_frontColour);
-    glBindTexture(GL_TEXTURE_2D, m_frontColour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &m_frontFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_frontFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_frontColour, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
-    const bool frontOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool backOk = true, frontOk = true;
+    if (!m_backIsWindow) {
+        glGenTextures(1, &m_backColour);
+        glBindTexture(GL_TEXTURE_2D, m_backColour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glGenFramebuffers(1, &m_backFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_backFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_backColour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
+        backOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glGenTextures(1, &m_frontColour);
+        glBindTexture(GL_TEXTURE_2D, m_frontColour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &m_frontFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_frontFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_frontColour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
+        frontOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     m_gl->Cap(3, GL_SCISSOR_TEST, false);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindTexture(GL_TEXTURE_2D, 0);
     ++m_depthSerial;
     m_gl->Forget();
+    m_dirty |= kGroupTransforms | kGroupFixed;
+    if (keepSurfaces)
+        return backOk && frontOk;
 
     const D3DFORMAT format =
         m_params.BackBufferFormat == D3DFMT_UNKNOWN ? D3DFMT_X8R8G8B8 : m_params.BackBufferFormat;
@@ -845,10 +929,14 @@ bool D3D9Device::CreateBackBuffers()
 
 void D3D9Device::DestroyBackBuffers()
 {
-    glDeleteFramebuffers(1, &m_backFbo);
-    glDeleteFramebuffers(1, &m_frontFbo);
-    glDeleteTextures(1, &m_backColour);
-    glDeleteTextures(1, &m_frontColour);
+    if (m_backFbo)
+        glDeleteFramebuffers(1, &m_backFbo);
+    if (m_frontFbo)
+        glDeleteFramebuffers(1, &m_frontFbo);
+    if (m_backColour)
+        glDeleteTextures(1, &m_backColour);
+    if (m_frontColour)
+        glDeleteTextures(1, &m_frontColour);
     glDeleteRenderbuffers(1, &m_backDepth);
     m_backFbo = m_frontFbo = m_backColour = m_frontColour = m_backDepth = 0;
     m_gl->Forget();
@@ -940,6 +1028,18 @@ D3DRESULT D3D9Device::Present()
 {
     CollectGarbage();
     const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
+    if (m_backIsWindow) {
+        SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window->NativeHandle()));
+        // A window resized under the back buffer no longer holds it: from
+        // the next frame on, the back buffer is stretched onto it.
+        int dw = 0, dh = 0;
+        m_window->GetDrawableSize(dw, dh);
+        if (dw != w || dh != h) {
+            DestroyBackBuffers();
+            CreateBackBuffers(true);
+        }
+        return D3D_OK;
+    }
     if (m_window && m_window->IsCreated()) {
         int dw = 0, dh = 0;
         m_window->GetDrawableSize(dw, dh);
@@ -970,15 +1070,18 @@ void D3D9Device::TargetSize(std::uint32_t& w, std::uint32_t& h) const
     }
 }
 
-std::uint32_t D3D9Device::FramebufferOf(const D3D9Surface& surface)
+bool D3D9Device::FramebufferOf(const D3D9Surface& surface, std::uint32_t& fbo)
 {
-    if (surface.m_kind == D3D9Surface::Kind::BackBuffer)
-        return m_backFbo;
+    if (surface.m_kind == D3D9Surface::Kind::BackBuffer) {
+        fbo = m_backFbo;
+        return true;
+    }
     if (surface.m_kind != D3D9Surface::Kind::TextureLevel || !surface.m_texture)
-        return 0;
+        return false;
     D3D9Texture& t = *surface.m_texture;
+    fbo = t.m_glFramebuffer;
     if (t.m_glFramebuffer != 0 && t.m_glGeneration == m_generation)
-        return t.m_glFramebuffer;
+        return true;
     UploadTexture(t);
     if (t.m_glFramebuffer == 0) {
         glGenFramebuffers(1, &t.m_glFramebuffer);
@@ -987,14 +1090,15 @@ std::uint32_t D3D9Device::FramebufferOf(const D3D9Surface& surface)
                                GLint(surface.m_level));
         t.m_glFramebufferDepth = 0;
     }
-    return t.m_glFramebuffer;
+    fbo = t.m_glFramebuffer;
+    return true;
 }
 
 void D3D9Device::BindTarget()
 {
     GLuint fbo = m_backFbo;
     if (m_renderTarget && m_renderTarget->m_kind == D3D9Surface::Kind::TextureLevel) {
-        fbo = FramebufferOf(*m_renderTarget);
+        FramebufferOf(*m_renderTarget, fbo);
         // The depth buffer is attached when the depth target changes, not
         // at each draw.
         D3D9Texture& t = *m_renderTarget->m_texture;
@@ -1009,7 +1113,17 @@ void D3D9Device::BindTarget()
     m_gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     const D3DVIEWPORT9& vp = m_state.viewport;
     GlCache& c = *m_gl;
-    const GLint viewport[4] = {GLint(vp.X), GLint(vp.Y), GLint(vp.Width), GLint(vp.Height)};
+    // The window keeps its rows bottom-up: an upper-left clip origin turns
+    // the picture, its winding and GL's edge rule over, so it rasterises
+    // exactly as our own top-down targets do. The viewport and scissor
+    // stay in its bottom-up rows.
+    const bool window = m_renderTarget && IsWindow(*m_renderTarget);
+    if (c.clipOrigin != int(window)) {
+        c.clipOrigin = int(window);
+        glClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    }
+    const GLint y = window ? GLint(m_params.BackBufferHeight) - GLint(vp.Y + vp.Height) : GLint(vp.Y);
+    const GLint viewport[4] = {GLint(vp.X), y, GLint(vp.Width), GLint(vp.Height)};
     if (!std::equal(viewport, viewport + 4, c.viewport)) {
         std::copy(viewport, viewport + 4, c.viewport);
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -1070,8 +1184,9 @@ D3DRESULT D3D9Device::StretchRect(const std::shared_ptr<D3D9Surface>& source, co
 {
     if (!source || !dest)
         return D3DERR_INVALIDCALL;
-    const GLuint from = FramebufferOf(*source), to = FramebufferOf(*dest);
-    if (!from || !to || (dest->m_kind == D3D9Surface::Kind::TextureLevel && !dest->m_texture->IsRenderTarget()))
+    GLuint from = 0, to = 0;
+    if (!FramebufferOf(*source, from) || !FramebufferOf(*dest, to) ||
+        (dest->m_kind == D3D9Surface::Kind::TextureLevel && !dest->m_texture->IsRenderTarget()))
         return D3DERR_INVALIDCALL;
     const RECT s = sourceRect ? *sourceRect
                               : RECT{0, 0, std::int32_t(source->m_desc.Width), std::int32_t(source->m_desc.Height)};
@@ -1081,8 +1196,9 @@ D3DRESULT D3D9Device::StretchRect(const std::shared_ptr<D3D9Surface>& source, co
         return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
                std::uint32_t(r.right) <= surface.m_desc.Width && std::uint32_t(r.bottom) <= surface.m_desc.Height;
     };
-    if (m_copyImage && s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top &&
-        inside(s, *source) && inside(d, *dest)) {
+    const bool fromWindow = IsWindow(*source), toWindow = IsWindow(*dest);
+    if (m_copyImage && !fromWindow && !toWindow && s.right - s.left == d.right - d.left &&
+        s.bottom - s.top == d.bottom - d.top && inside(s, *source) && inside(d, *dest)) {
         // Every colour texture is RGBA8 on the GL side, so the texels copy
         // as they are; rows are top-down in both.
         const auto textureOf = [this](const D3D9Surface& surface, GLint& level) {
@@ -1100,7 +1216,11 @@ D3DRESULT D3D9Device::StretchRect(const std::shared_ptr<D3D9Surface>& source, co
     m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, from);
     m_gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     m_gl->Cap(3, GL_SCISSOR_TEST, false);
-    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
+    // The window's rows run bottom-up; a blit with its ends swapped flips.
+    const GLint height = GLint(m_params.BackBufferHeight);
+    const GLint sy0 = fromWindow ? height - s.top : s.top, sy1 = fromWindow ? height - s.bottom : s.bottom;
+    const GLint dy0 = toWindow ? height - d.top : d.top, dy1 = toWindow ? height - d.bottom : d.bottom;
+    glBlitFramebuffer(s.left, sy0, s.right, sy1, d.left, dy0, d.right, dy1, GL_COLOR_BUFFER_BIT,
                       filter == D3DTEXF_POINT || filter == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
     return D3D_OK;
 }
@@ -1121,16 +1241,15 @@ D3DRESULT D3D9Device::GetRenderTargetData(const std::shared_ptr<D3D9Surface>& re
         dest->m_desc.Height != from.m_desc.Height || dest->m_desc.Format != from.m_desc.Format ||
         BytesPerTexel(dest->m_desc.Format) == 0)
         return D3DERR_INVALIDCALL;
-    const GLuint fbo = FramebufferOf(from);
-    if (!fbo)
+    GLuint fbo = 0;
+    if (!FramebufferOf(from, fbo))
         return D3DERR_INVALIDCALL;
     // GL packs the target's RGBA8 into the surface's own layout, the same
     // one the uploads unpack.
     const UploadFormat f = UploadFormatOf(dest->m_desc.Format);
     const auto read = [&](std::uint8_t* bytes) {
-        // Through the cache, which leaves the draw framebuffer as it is.
-        m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        glReadPixels(0, 0, GLsizei(from.m_desc.Width), GLsizei(from.m_desc.Height), f.format, f.type, bytes);
+        ReadPixels(fbo, IsWindow(from), from.m_desc.Width, from.m_desc.Height, f.format, f.type,
+                   BytesPerTexel(dest->m_desc.Format), bytes);
         if (dest->m_desc.Format == D3DFMT_X8R8G8B8) // no alpha in the target's format
             for (std::size_t i = 3; i < std::size_t(from.m_desc.Width) * from.m_desc.Height * 4; i += 4)
                 bytes[i] = 0xFF;
@@ -1154,9 +1273,13 @@ D3DRESULT D3D9Device::GetFrontBufferData(std::uint32_t, const std::shared_ptr<D3
     if (!dest || dest->m_kind != D3D9Surface::Kind::Offscreen || dest->m_desc.Format != D3DFMT_A8R8G8B8 ||
         dest->m_desc.Width != m_params.BackBufferWidth || dest->m_desc.Height != m_params.BackBufferHeight)
         return D3DERR_INVALIDCALL;
-    m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, m_frontFbo);
-    glReadPixels(0, 0, GLsizei(dest->m_desc.Width), GLsizei(dest->m_desc.Height), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, dest->m_bytes.data());
+    // A window's front buffer cannot be read back everywhere (software GL
+    // on X has none to read). Its back buffer can: after a present it still
+    // holds the presented picture where the swap copies, as on X windows;
+    // after drawing it holds the picture the next present shows, a frame
+    // later than Direct3D's capture and, for a screenshot, the same sight.
+    ReadPixels(m_backIsWindow ? 0 : m_frontFbo, m_backIsWindow, dest->m_desc.Width, dest->m_desc.Height, GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV, 4, dest->m_bytes.data());
     // The window shows no alpha.
     for (std::size_t i = 3; i < dest->m_bytes.size(); i += 4)
         dest->m_bytes[i] = 0xFF;
@@ -1167,15 +1290,34 @@ bool D3D9Device::ReadRenderTarget(Image& out)
 {
     std::uint32_t w = 0, h = 0;
     TargetSize(w, h);
-    const GLuint fbo = m_renderTarget ? FramebufferOf(*m_renderTarget) : m_backFbo;
-    if (!fbo)
+    GLuint fbo = m_backFbo;
+    if (m_renderTarget && !FramebufferOf(*m_renderTarget, fbo))
         return false;
     out.width = w;
     out.height = h;
     out.pixels.assign(std::size_t(w) * h, 0);
-    m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.pixels.data());
+    ReadPixels(fbo, !m_renderTarget || IsWindow(*m_renderTarget), w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4,
+               reinterpret_cast<std::uint8_t*>(out.pixels.data()));
     return true;
+}
+
+void D3D9Device::ReadPixels(std::uint32_t fbo, bool window, std::uint32_t width, std::uint32_t height,
+                            std::uint32_t format, std::uint32_t type, std::uint32_t bytesPerPixel, std::uint8_t* out)
+{
+    // Through the cache, which leaves the draw framebuffer as it is.
+    m_gl->BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glReadPixels(0, 0, GLsizei(width), GLsizei(height), format, type, out);
+    if (!window || !m_backIsWindow)
+        return;
+    const std::size_t pitch = std::size_t(width) * bytesPerPixel;
+    std::vector<std::uint8_t> row(pitch);
+    for (std::uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* a = out + top * pitch;
+        std::uint8_t* b = out + bottom * pitch;
+        std::memcpy(row.data(), a, pitch);
+        std::memcpy(a, b, pitch);
+        std::memcpy(b, row.data(), pitch);
+    }
 }
 
 D3DRESULT D3D9Device::Clear(std::uint32_t count, const RECT* rects, std::uint32_t flags, D3DCOLOR colour, float z,
@@ -1204,6 +1346,7 @@ D3DRESULT D3D9Device::Clear(std::uint32_t count, const RECT* rects, std::uint32_
     }
     m_gl->Cap(3, GL_SCISSOR_TEST, true);
     const D3DVIEWPORT9& vp = m_state.viewport;
+    const bool window = m_renderTarget && IsWindow(*m_renderTarget);
     auto clearRect = [&](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
         l = std::max<std::int32_t>(l, std::int32_t(vp.X));
         t = std::max<std::int32_t>(t, std::int32_t(vp.Y));
@@ -1211,7 +1354,7 @@ D3DRESULT D3D9Device::Clear(std::uint32_t count, const RECT* rects, std::uint32_
         b = std::min<std::int32_t>(b, std::int32_t(vp.Y + vp.Height));
         if (l >= r || t >= b)
             return;
-        glScissor(l, t, r - l, b - t);
+        glScissor(l, window ? GLint(m_params.BackBufferHeight) - b : t, r - l, b - t);
         glClear(mask);
     };
     if (count == 0 || !rects)

@@ -441,6 +441,7 @@ TEST_F(DeviceStateTest, SpecularColourAsDirect3DDoes)
 
 TEST_F(DeviceStateTest, SeparateAlphaBlending)
 {
+    DrawIntoArgbTarget();
     ScreenStates();
     m_device->SetTexture(0, nullptr);
     struct Case {
@@ -471,6 +472,117 @@ TEST_F(DeviceStateTest, SeparateAlphaBlending)
         EXPECT_NEAR(int(got >> 24), c.alpha, 2) << c.name;
         EXPECT_NEAR(int((got >> 16) & 0xFF), 0xBF, 2) << c.name;
         EXPECT_NEAR(int(got & 0xFF), 0x40, 2) << c.name;
+    }
+}
+
+// The back buffer is the window's own framebuffer when the window fits it
+// and a texture otherwise. Either way a draw, a clear rectangle and a
+// viewport land where Direct3D puts them and every read and copy of the back
+// buffer gives its rows top-down; a present into the window is a swap, with
+// no GL call at all.
+TEST_F(DeviceStateTest, TheWindowHoldsTheBackBufferAndEveryReadGivesRowsTopDown)
+{
+    const struct {
+        const char* name;
+        bool offscreen;
+        std::uint32_t width, height;
+        bool window;
+    } cases[] = {
+        {"the window's size", false, kWidth, kHeight, true},
+        {"kept in a texture on request", true, kWidth, kHeight, false},
+        {"smaller than the window", false, kWidth / 2, kHeight / 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::D3D9::SetOffscreenBackBufferForTesting(c.offscreen);
+        m_device.reset();
+        D3DPRESENT_PARAMETERS params;
+        params.BackBufferWidth = c.width;
+        params.BackBufferHeight = c.height;
+        params.BackBufferFormat = D3DFMT_X8R8G8B8;
+        ASSERT_EQ(m_d3d->CreateDevice(0, m_window, D3DCREATE_MULTITHREADED, params, m_device), D3D_OK);
+        platform::D3D9::SetOffscreenBackBufferForTesting(false);
+        EXPECT_EQ(m_device->BackBufferIsWindow(), c.window);
+
+        // Blue; a red square drawn at the top left, a green clear rectangle
+        // at the bottom right, yellow over the whole screen in a viewport of
+        // the bottom-left quarter.
+        const int w = int(c.width), h = int(c.height);
+        m_device->SetRenderState(D3DRS_LIGHTING, 0);
+        m_device->SetFVF(kScreenFvf);
+        m_device->SetTexture(0, nullptr);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1, 0);
+        ScreenVertex q[4];
+        ScreenQuad(q, 0, 0, 8, 8, 0xFFFF0000);
+        m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+        const RECT corner{w - 16, h - 8, w, h};
+        m_device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0);
+        const D3DVIEWPORT9 quarter{0, std::uint32_t(h / 2), std::uint32_t(w / 2), std::uint32_t(h / 2), 0, 1};
+        m_device->SetViewport(quarter);
+        ScreenQuad(q, 0, 0, float(w), float(h), 0xFFFFFF00);
+        m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+        const D3DVIEWPORT9 all{0, 0, c.width, c.height, 0, 1};
+        m_device->SetViewport(all);
+
+        const struct {
+            int x, y;
+            std::uint32_t colour;
+        } points[] = {
+            {0, 0, 0xFFFF0000},          {7, 7, 0xFFFF0000},         {8, 0, 0xFF0000FF},
+            {0, 8, 0xFF0000FF},          {w - 1, h - 1, 0xFF00FF00}, {w - 16, h - 8, 0xFF00FF00},
+            {w - 17, h - 1, 0xFF0000FF}, {w - 1, h - 9, 0xFF0000FF}, {0, h - 1, 0xFFFFFF00},
+            {w / 2 - 1, h / 2, 0xFFFFFF00}, {w / 2, h / 2, 0xFF0000FF}, {0, h / 2 - 1, 0xFF0000FF},
+        };
+        const auto check = [&](const char* how, const std::function<std::uint32_t(int, int)>& at) {
+            for (const auto& p : points)
+                EXPECT_EQ(at(p.x, p.y), p.colour) << how << " at " << p.x << "," << p.y;
+        };
+        const auto surfaceAt = [](const std::shared_ptr<platform::D3D9Surface>& s) {
+            return [s](int x, int y) {
+                D3DLOCKED_RECT locked;
+                s->LockRect(locked, nullptr, D3DLOCK_READONLY);
+                std::uint32_t v = 0;
+                std::memcpy(&v, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+                s->UnlockRect();
+                return v | 0xFF000000u;
+            };
+        };
+        const platform::Image drawn = Frame();
+        check("read", [&](int x, int y) { return drawn.At(x, y) | 0xFF000000u; });
+
+        std::shared_ptr<platform::D3D9Surface> back, copy;
+        m_device->GetBackBuffer(back);
+        ASSERT_EQ(m_device->CreateOffscreenPlainSurface(c.width, c.height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, copy),
+                  D3D_OK);
+        ASSERT_EQ(m_device->GetRenderTargetData(back, copy), D3D_OK);
+        check("GetRenderTargetData", surfaceAt(copy));
+
+        // Into a target texture and back over a cleared back buffer.
+        std::shared_ptr<platform::D3D9Texture> rt;
+        ASSERT_EQ(m_device->CreateTexture(c.width, c.height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                          D3DPOOL_DEFAULT, rt),
+                  D3D_OK);
+        ASSERT_EQ(m_device->StretchRect(back, nullptr, rt->GetSurfaceLevel(0), nullptr, D3DTEXF_POINT), D3D_OK);
+        m_device->SetRenderTarget(0, rt->GetSurfaceLevel(0));
+        const platform::Image copied = Frame();
+        check("copied into a texture", [&](int x, int y) { return copied.At(x, y) | 0xFF000000u; });
+        m_device->SetRenderTarget(0, back);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        ASSERT_EQ(m_device->StretchRect(rt->GetSurfaceLevel(0), nullptr, back, nullptr, D3DTEXF_POINT), D3D_OK);
+        const platform::Image returned = Frame();
+        check("copied back", [&](int x, int y) { return returned.At(x, y) | 0xFF000000u; });
+
+        const std::uint64_t calls = GlCallCount();
+        ASSERT_EQ(m_device->Present(), D3D_OK);
+        if (c.window)
+            EXPECT_EQ(GlCallCount() - calls, 0u);
+        else
+            EXPECT_GT(GlCallCount() - calls, 0u);
+        std::shared_ptr<platform::D3D9Surface> front;
+        ASSERT_EQ(m_device->CreateOffscreenPlainSurface(c.width, c.height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, front),
+                  D3D_OK);
+        ASSERT_EQ(m_device->GetFrontBufferData(0, front), D3D_OK);
+        check("front buffer", surfaceAt(front));
     }
 }
 

@@ -559,6 +559,7 @@ TEST_F(DeviceTest, SkinnedSubsetsBlendOnlyTheirOwnVertices)
 // axis, and takes a new colour on the same texture.
 TEST_F(DeviceTest, BorderAddressingShowsTheBorderColour)
 {
+    DrawIntoArgbTarget();
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     m_device->SetRenderState(D3DRS_LIGHTING, 0);
     m_device->SetRenderState(D3DRS_ZENABLE, 0);
@@ -726,6 +727,7 @@ TEST_F(DeviceTest, DxtTexturesDrawTheirBlocksWithAndWithoutS3tc)
         platform::D3D9::SetNoS3tcForTesting(false);
         // Mesa, which the tests run on, has S3TC.
         EXPECT_EQ(m_device->KeepsDxtCompressed(), !noS3tc);
+        DrawIntoArgbTarget();
 
         std::shared_ptr<platform::D3D9Texture> t;
         ASSERT_EQ(m_device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, t), D3D_OK);

@@ -122,9 +122,20 @@ protected:
     }
     void TearDown() override
     {
+        m_argbTarget.reset();
         m_device.reset();
         m_d3d.reset();
         m_window.Destroy();
+    }
+
+    // Draws from now on into an A8R8G8B8 target of the window's size, for
+    // tests that read back alpha, which the 16-bit back buffer has not.
+    void DrawIntoArgbTarget()
+    {
+        ASSERT_EQ(m_device->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                          D3DPOOL_DEFAULT, m_argbTarget),
+                  D3D_OK);
+        ASSERT_EQ(m_device->SetRenderTarget(0, m_argbTarget->GetSurfaceLevel(0)), D3D_OK);
     }
 
     platform::Image Frame()
@@ -137,6 +148,7 @@ protected:
     platform::Window m_window;
     std::unique_ptr<platform::D3D9> m_d3d;
     std::unique_ptr<platform::D3D9Device> m_device;
+    std::shared_ptr<platform::D3D9Texture> m_argbTarget;
 };
 
 } // namespace render_test
