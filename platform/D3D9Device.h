@@ -212,6 +212,7 @@ struct D3D9Counters {
     std::uint64_t stateChanges = 0; // Set* calls that changed a value
     std::uint64_t blendedVertices = 0; // vertices blended on the CPU
     std::uint64_t compressedUploads = 0; // texture uploads that reached GL as DXT blocks
+    std::uint64_t streamStorages = 0; // storage the streaming buffer took: its first, then when a draw did not fit
 };
 
 class D3D9Device {

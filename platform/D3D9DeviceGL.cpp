@@ -1602,6 +1602,7 @@ std::uint32_t D3D9Device::StreamVertices(const void* data, std::uint32_t bytes, 
             c.streamSize = c.streamSize ? c.streamSize * 2 : kInitialSize;
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(c.streamSize), nullptr, GL_STREAM_DRAW);
         pos = 0;
+        ++m_counters.streamStorages;
     }
     void* to = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(pos), GLsizeiptr(bytes),
                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);

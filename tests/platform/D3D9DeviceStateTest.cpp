@@ -586,6 +586,55 @@ TEST_F(DeviceStateTest, TheWindowHoldsTheBackBufferAndEveryReadGivesRowsTopDown)
     }
 }
 
+// Draws from memory go one after another through the streaming buffer (4
+// MiB at first). One that does not fit what is left starts over in new
+// storage, one larger than the whole buffer grows it; the draws made before
+// still show their own vertices.
+TEST_F(DeviceStateTest, TheStreamingBufferStartsOverWhenFullAndGrowsForALargerDraw)
+{
+    ScreenStates();
+    m_device->SetTexture(0, nullptr);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    constexpr std::uint32_t kMiB = 1u << 20;
+    // Zero-area triangles off the screen, then one quad of its own colour.
+    const auto draw = [&](std::uint32_t bytes, float left, std::uint32_t colour) {
+        const std::uint32_t triangles = bytes / sizeof(ScreenVertex) / 3;
+        std::vector<ScreenVertex> v(std::size_t(triangles) * 3, ScreenVertex{-8, -8, 0, 1, colour, 0, 0});
+        ScreenVertex q[4];
+        ScreenQuad(q, left, 0, left + 16, 16, colour);
+        const ScreenVertex quad[6] = {q[0], q[1], q[2], q[2], q[1], q[3]};
+        std::copy(quad, quad + 6, v.end() - 6);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, v.data(), sizeof(ScreenVertex)),
+                  D3D_OK);
+    };
+    const struct {
+        const char* what;
+        std::uint32_t bytes;
+        std::uint32_t colour;
+        std::uint64_t newStorages;
+    } draws[] = {
+        {"the first, in new storage", 3 * kMiB, 0xFFFF0000, 1},
+        {"one beyond what is left", 2 * kMiB, 0xFF00FF00, 1},
+        {"one beyond the whole buffer", 5 * kMiB, 0xFF0000FF, 1},
+        {"a small one after it", 1024, 0xFFFFFFFF, 0},
+    };
+    float left = 0;
+    for (const auto& d : draws) {
+        const std::uint64_t before = m_device->GetCounters().streamStorages;
+        draw(d.bytes, left, d.colour);
+        EXPECT_EQ(m_device->GetCounters().streamStorages - before, d.newStorages) << d.what;
+        left += 16;
+    }
+    const platform::Image f = Frame();
+    for (std::size_t i = 0; i < std::size(draws); ++i) {
+        EXPECT_EQ(f.At(std::uint32_t(16 * i), 0), draws[i].colour) << draws[i].what;
+        EXPECT_EQ(f.At(std::uint32_t(16 * i + 15), 15), draws[i].colour) << draws[i].what;
+    }
+    EXPECT_EQ(f.At(64, 0), 0xFF000000u);
+    EXPECT_EQ(f.At(0, 16), 0xFF000000u);
+}
+
 std::vector<std::string> g_log;
 
 void Capture(void*, int, SDL_LogPriority, const char* message) { g_log.emplace_back(message); }
