@@ -690,7 +690,10 @@ D3DRESULT D3D9Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX&
         m_palette[type - D3DTS_WORLD] = m;
         return D3D_OK;
     }
-    TransformRef(Target(), *slot) = m;
+    D3DXMATRIX& to = TransformRef(Target(), *slot);
+    if (!m_recording && std::memcmp(&to, &m, sizeof m) == 0)
+        return D3D_OK;
+    to = m;
     Record(Key(kKeyTransform, *slot));
     return D3D_OK;
 }
@@ -711,6 +714,8 @@ D3DRESULT D3D9Device::SetViewport(const D3DVIEWPORT9& viewport)
     if (viewport.Width == 0 || viewport.Height == 0 || viewport.X + viewport.Width > w ||
         viewport.Y + viewport.Height > h)
         return D3DERR_INVALIDCALL;
+    if (!m_recording && std::memcmp(&m_state.viewport, &viewport, sizeof viewport) == 0)
+        return D3D_OK;
     Target().viewport = viewport;
     Record(Key(kKeyViewport, 0));
     return D3D_OK;
@@ -726,6 +731,8 @@ D3DRESULT D3D9Device::SetLight(std::uint32_t index, const D3DLIGHT9& light)
 {
     if (index >= D3D9State::kLights)
         return D3DERR_INVALIDCALL;
+    if (!m_recording && std::memcmp(&m_state.lights[index], &light, sizeof light) == 0)
+        return D3D_OK;
     Target().lights[index] = light;
     Record(Key(kKeyLight, index));
     return D3D_OK;
@@ -735,6 +742,8 @@ D3DRESULT D3D9Device::LightEnable(std::uint32_t index, bool enable)
 {
     if (index >= D3D9State::kLights)
         return D3DERR_INVALIDCALL;
+    if (!m_recording && m_state.lightEnabled[index] == enable)
+        return D3D_OK;
     Target().lightEnabled[index] = enable;
     Record(Key(kKeyLightEnable, index));
     return D3D_OK;
@@ -742,6 +751,8 @@ D3DRESULT D3D9Device::LightEnable(std::uint32_t index, bool enable)
 
 D3DRESULT D3D9Device::SetMaterial(const D3DMATERIAL9& material)
 {
+    if (!m_recording && std::memcmp(&m_state.material, &material, sizeof material) == 0)
+        return D3D_OK;
     Target().material = material;
     Record(Key(kKeyMaterial, 0));
     return D3D_OK;
@@ -751,6 +762,8 @@ D3DRESULT D3D9Device::SetClipPlane(std::uint32_t index, const float plane[4])
 {
     if (index >= D3D9State::kClipPlanes || !plane)
         return D3DERR_INVALIDCALL;
+    if (!m_recording && std::equal(plane, plane + 4, m_state.clipPlanes[index].begin()))
+        return D3D_OK;
     std::copy(plane, plane + 4, Target().clipPlanes[index].begin());
     Record(Key(kKeyClipPlane, index));
     return D3D_OK;
@@ -758,6 +771,8 @@ D3DRESULT D3D9Device::SetClipPlane(std::uint32_t index, const float plane[4])
 
 D3DRESULT D3D9Device::SetFVF(std::uint32_t fvf)
 {
+    if (!m_recording && m_state.fvf == fvf)
+        return D3D_OK;
     Target().fvf = fvf;
     Record(Key(kKeyFvf, 0));
     return D3D_OK;
@@ -769,6 +784,8 @@ D3DRESULT D3D9Device::SetStreamSource(std::uint32_t stream, std::shared_ptr<D3D9
     if (stream != 0 || (buffer && buffer->IsIndex()))
         return D3DERR_INVALIDCALL;
     auto& s = Target();
+    if (!m_recording && s.stream == buffer && s.streamOffset == offset && s.streamStride == stride)
+        return D3D_OK;
     s.stream = std::move(buffer);
     s.streamOffset = offset;
     s.streamStride = stride;
@@ -780,6 +797,8 @@ D3DRESULT D3D9Device::SetIndices(std::shared_ptr<D3D9Buffer> buffer)
 {
     if (buffer && !buffer->IsIndex())
         return D3DERR_INVALIDCALL;
+    if (!m_recording && m_state.indices == buffer)
+        return D3D_OK;
     Target().indices = std::move(buffer);
     Record(Key(kKeyIndices, 0));
     return D3D_OK;

@@ -451,6 +451,19 @@ struct D3D9Device::GlCache {
     std::uint32_t drawnFvf = kUnknown;
     int drawnBlended = -1;
     int clipOrigin = -1; // 1 upper left (the window), 0 lower left
+    // What each uniform array was last given: a group made again from
+    // states set back to the same values is not sent again.
+    std::vector<float> uniforms[kUniformCount];
+
+    void Uniform(int which, GLint location, const void* values, int vectors)
+    {
+        std::vector<float>& last = uniforms[which];
+        const std::size_t floats = std::size_t(vectors) * 4;
+        if (last.size() == floats && std::memcmp(last.data(), values, floats * sizeof(float)) == 0)
+            return;
+        last.assign(static_cast<const float*>(values), static_cast<const float*>(values) + floats);
+        glUniform4fv(location, vectors, static_cast<const float*>(values));
+    }
     int texBound[2] = {-1, -1};
 
     // Unsupported states, operations and arguments already reported.
@@ -1804,7 +1817,7 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
         if (length > 0)
             forward = forward * (1.0f / length);
         xf[11] = {-forward.x, -forward.y, -forward.z, 0};
-        glUniform4fv(u[uXf], kXfSize, &xf[0].x);
+        c.Uniform(uXf, u[uXf], xf, kXfSize);
     }
     if (m_dirty & kGroupLights) {
         Vec4 lit[kLitHeader + kLitPerLight * D3D9State::kLights];
@@ -1840,7 +1853,7 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
             at[6] = {l.Direction.x, l.Direction.y, l.Direction.z, 0};
             at[7] = {std::cos(l.Theta / 2), std::cos(l.Phi / 2), l.Falloff, 0};
         }
-        glUniform4fv(u[uLit], kLitHeader + kLitPerLight * count, &lit[0].x);
+        c.Uniform(uLit, u[uLit], lit, kLitHeader + kLitPerLight * count);
     }
     if (m_dirty & kGroupStages) {
         Vec4 st[kStageSize];
@@ -1859,7 +1872,7 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
         }
         st[4] = {transform[0], transform[1], 0, 0};
         st[5] = Argb(rs[D3DRS_TEXTUREFACTOR]);
-        glUniform4fv(u[uStage], kStageSize, &st[0].x);
+        c.Uniform(uStage, u[uStage], st, kStageSize);
     }
     if (m_dirty & kGroupClip) {
         Vec4 clip[kClipSize];
@@ -1868,12 +1881,12 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
             clip[i] = {p[0], p[1], p[2], p[3]};
         }
         clip[6] = {float(rs[D3DRS_CLIPPLANEENABLE] & 63), 0, 0, 0};
-        glUniform4fv(u[uClip], kClipSize, &clip[0].x);
+        c.Uniform(uClip, u[uClip], clip, kClipSize);
     }
     if (m_dirty & kGroupPixel) {
         const Vec4 pixel = {rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
                             float(rs[D3DRS_ALPHAREF] & 0xFF), rs[D3DRS_SPECULARENABLE] ? 1.0f : 0.0f, 0};
-        glUniform4fv(u[uPixel], kPixelSize, &pixel.x);
+        c.Uniform(uPixel, u[uPixel], &pixel, kPixelSize);
     }
     m_dirty = 0;
 }

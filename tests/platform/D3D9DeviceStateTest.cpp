@@ -162,14 +162,25 @@ TEST_F(DeviceStateTest, ASecondDrawMakesOnlyTheCallsOfWhatChanged)
          [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_ALPHABLENDENABLE, 0); }, fromBuffer, 2},
         {"one clip plane switched on", nothing,
          [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_CLIPPLANEENABLE, 1); }, fromBuffer, 3},
-        // The stage's uniforms and its sampler object: the border colour and
-        // the four states sent with it.
+        // The stage's sampler object alone: the border colour and the four
+        // states sent with it.
         {"border colour changed",
          [](platform::D3D9Device& d) {
              d.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
              d.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
          },
-         [](platform::D3D9Device& d) { d.SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF00FF00); }, fromBuffer, 7},
+         [](platform::D3D9Device& d) { d.SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF00FF00); }, fromBuffer, 6},
+        // States set again to what they were, or changed and put back, send
+        // nothing.
+        {"world, format and stream set again, another texture put back", nothing,
+         [&](platform::D3D9Device& d) {
+             d.SetTransform(D3DTS_WORLD, D3DXMATRIX());
+             d.SetFVF(kScreenFvf);
+             d.SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+             d.SetTexture(0, dxt);
+             d.SetTexture(0, m_checker);
+         },
+         fromBuffer, 1},
         // Sent on the upload unit, compressed or not: that unit made active
         // (the stage's unit was), the upload and the draw.
         {"DXT texture rewritten", [&](platform::D3D9Device& d) { d.SetTexture(0, dxt); }, rewriteDxt, fromBuffer, 3},
