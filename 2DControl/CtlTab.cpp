@@ -2,37 +2,43 @@
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/QelUIMgr.h"
-#include "2DControl/XMLInterfacePharse.h"
+#include "System/ArcFile.h"
+#include "System/InputMap.h"
 #include "System/QelException.h"
+#include "System/UIPicMgr.h"
 
-#include <cstdio>
-#include <memory>
+#include <string>
 
 namespace {
 
-CCtlBase* CreateTab(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
+constexpr std::uint32_t kFirstMouseEvent = 1, kLastMouseEvent = 11;
+constexpr std::uint32_t kLineColour = 0xFF1EFFFF;
+constexpr int kPointStep = 27, kValueStep = 15;
+
+// A control without picture at the rectangle, whatever its size.
+void Place(CCtlBase& control, const RECT* rect, CCtlBase* parent)
 {
-    RECT rect{};
-    if (!CXMLInterfacePharse::ReadRect(attrs, rect))
-        return nullptr;
-    auto tab = std::make_unique<CCtlTab>();
-    CXMLInterfacePharse::ReadName(attrs, *tab);
-    reader.ReadTip(attrs, *tab);
-    const auto background = CXMLInterfacePharse::ReadBackground(attrs);
-    if (!tab->Create(background ? background->c_str() : nullptr, &rect, parent))
-        return nullptr;
-    CCtlTab* built = tab.release();
-    // The children stay in the tree when they fail, and the tab with them.
-    return reader.CreateChildren(attrs.Node(), built) ? built : nullptr;
+    if (rect) {
+        control.m_x = float(rect->left);
+        control.m_y = float(rect->top);
+        control.m_rect = RECT{0, 0, rect->right - rect->left, rect->bottom - rect->top};
+    }
+    if (parent)
+        parent->AddChild(&control);
 }
 
-const CLayoutElementRegistrar s_tab("Tab", "CreateTab", &CreateTab, CXMLInterfacePharse::Kind::kBuildsOwnChildren);
+// "%sCheck%d" and "%sWindow%d" of the tab's name.
+std::string Numbered(const std::string& name, const char* kind, int i) { return name + kind + std::to_string(i); }
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// CCtlTab
+
 bool CCtlTab::Create(const char*, const RECT* rect, CCtlBase* parent)
 {
-    return CCtlStatic::Create(nullptr, rect, parent, -1);
+    Place(*this, rect, parent);
+    return true;
 }
 
 void CCtlTab::Initialize()
@@ -40,40 +46,50 @@ void CCtlTab::Initialize()
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     if (!ui)
         return;
-    char name[320];
+    const std::string& name = GetName();
     for (int i = 0; i < kMaxTabs; ++i) {
-        std::snprintf(name, sizeof name, "%sCheck%d", GetName().c_str(), i);
-        m_buttons[i] = dynamic_cast<CCtl3StateButton*>(ui->FindControl(name));
-        if (!m_buttons[i])
+        auto* check = dynamic_cast<CCtl3StateButton*>(ui->FindControl(Numbered(name, "Check", i)));
+        if (!check)
             continue;
-        m_buttons[i]->GetClickList().Add(MakeDelegate(this, &CCtlTab::OnCheck));
+        m_checks[i] = check;
+        check->GetClickList().Add(MakeDelegate(this, &CCtlTab::OnCheck));
         m_count = i + 1;
-        std::snprintf(name, sizeof name, "%sWindow%d", GetName().c_str(), i);
-        m_windows[i] = ui->FindControl(name);
-        if (!m_windows[i])
-            ThrowError(__FILE__, __LINE__, "Ctl2D::CCtlTab::Initialize", "Can't find control: Name=%s", name);
-        m_windows[i]->SetVisible(false);
-        m_windows[i]->SetEnabled(false);
+        const std::string windowName = Numbered(name, "Window", i);
+        CCtlBase* window = ui->FindControl(windowName);
+        if (!window)
+            THROW_ERROR("Can't find control: Name=%s", windowName.c_str());
+        m_windows[i] = window;
+        window->SetVisible(false);
+        window->SetEnabled(false);
     }
-    if (m_buttons[0]) {
-        m_buttons[0]->SetTicked(true);
+    if (m_checks[0]) {
+        m_checks[0]->SetTicked(true);
         m_windows[0]->SetVisible(true);
         m_windows[0]->SetEnabled(true);
     }
 }
 
+void CCtlTab::Tick()
+{
+    if (!m_initialised) {
+        m_initialised = true;
+        Initialize();
+    }
+    UpdateTip();
+}
+
 bool CCtlTab::Select(int index)
 {
-    if (index < 0 || index >= m_count || !m_buttons[index])
+    if (index < 0 || index >= m_count || !m_checks[index])
         return false;
-    OnCheck(1, m_buttons[index], 0);
+    OnCheck(1, m_checks[index], 0);
     return true;
 }
 
 int CCtlTab::GetCurrent() const
 {
     for (int i = 0; i < kMaxTabs; ++i)
-        if (m_buttons[i] && m_buttons[i]->IsTicked())
+        if (m_checks[i] && m_checks[i]->IsTicked())
             return i;
     return kMaxTabs;
 }
@@ -89,24 +105,25 @@ void CCtlTab::HideAll()
 
 void CCtlTab::UntickAll()
 {
-    for (CCtl3StateButton* button : m_buttons)
-        if (button)
-            button->SetTicked(false);
+    for (CCtl3StateButton* check : m_checks)
+        if (check)
+            check->SetTicked(false);
 }
 
 void CCtlTab::OnCheck(int code, CCtlBase* sender, std::uint32_t)
 {
     if (code == 1) {
         UntickAll();
-        if (auto* button = dynamic_cast<CCtl3StateButton*>(sender))
-            button->SetTicked(true);
+        for (CCtl3StateButton* check : m_checks)
+            if (check && check == sender)
+                check->SetTicked(true);
     }
     for (int i = 0; i < kMaxTabs; ++i) {
-        if (!m_buttons[i] || !m_windows[i])
+        if (!m_checks[i])
             continue;
-        const bool ticked = m_buttons[i]->IsTicked();
-        m_windows[i]->SetVisible(ticked);
-        m_windows[i]->SetEnabled(ticked);
+        const bool on = m_checks[i]->IsTicked();
+        m_windows[i]->SetVisible(on);
+        m_windows[i]->SetEnabled(on);
     }
 }
 
@@ -121,11 +138,56 @@ bool CCtlTab::HandleInput(const InputEvent& event)
     return false;
 }
 
-void CCtlTab::Tick()
+// ---------------------------------------------------------------------------
+// CCtlLineGraph
+
+CCtlLineGraph::CCtlLineGraph()
 {
-    if (!m_initialised) {
-        m_initialised = true;
-        Initialize();
+    SetArcFolder("Datas\\UI.bin");
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
+        m_marker = pictures->GetPic("MyHouseDlg\\HouseComputerDlg56.an");
+        m_lastMarker = pictures->GetPic("MyHouseDlg\\HouseComputerDlg57.an");
     }
-    UpdateTip();
+    if (CTextureMgr* textures = CTextureMgr::GetInstance()) {
+        m_markerWidth = textures->GetPicWidth(m_marker);
+        m_markerHeight = textures->GetPicHeight(m_marker);
+    }
+    m_markerRect = RECT{0, 0, std::int32_t(m_markerWidth), std::int32_t(m_markerHeight)};
+}
+
+bool CCtlLineGraph::Create(const RECT* rect, CCtlBase* parent)
+{
+    Place(*this, rect, parent);
+    return true;
+}
+
+bool CCtlLineGraph::Render(CCtlElement* parent)
+{
+    if (!CCtlBase::Render(parent))
+        return false;
+    const int w = int(m_markerWidth), h = int(m_markerHeight);
+    const auto centreY = [&](int value) { return kValueStep * value + h / 2 - kValueStep; };
+    for (int k = 1; k < kValues && m_values[k] != 0; ++k) {
+        const RECT line{kPointStep * (k - 1) + w / 2, centreY(m_values[k - 1]), kPointStep * k + w / 2,
+                        centreY(m_values[k])};
+        DrawLine(&line, kLineColour);
+    }
+    int j = 0;
+    for (; j < kValues - 1 && m_values[j + 1] != 0; ++j)
+        DrawPicture(float(kPointStep * j), float(kValueStep * (m_values[j] - 1)), m_marker, &m_markerRect, 0xFFFFFFFF);
+    if (m_values[j] != 0)
+        DrawPicture(float(kPointStep * j), float(kValueStep * (m_values[j] - 1)), m_lastMarker, &m_markerRect,
+                    0xFFFFFFFF);
+    return true;
+}
+
+bool CCtlLineGraph::HandleInput(const InputEvent& event)
+{
+    // Only events with a place can be inside; the graph lets everything
+    // else through to the controls below it.
+    if (event.type < kFirstMouseEvent || event.type > kLastMouseEvent)
+        return false;
+    float x = 0, y = 0;
+    EventPoint(event, x, y);
+    return HitTest(x, y);
 }

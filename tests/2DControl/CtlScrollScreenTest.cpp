@@ -1,7 +1,11 @@
 // Scroll bars, sliders, lists, the chat list, the combo box and the line
 // graph drawn on a real device at rest, scrolled and with a selection,
 // compared with their references.
+#include "2DControl/CtlButton.h"
+#include "2DControl/CtlComboBox.h"
 #include "2DControl/CtlListCtrl.h"
+#include "2DControl/CtlTab.h"
+#include "2DControl/QelUIMgr.h"
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlTextList.h"
 #include "2DControl/UIFolder.h"
@@ -77,12 +81,19 @@ protected:
                    {"sb\\box.an", {Framed(120, 20, 0xFF506070, 0xFFA0B0C0)}},
                    {"sb\\drop.an", {Framed(120, 100, 0xFF304050, 0xFF8090A0)}},
                    {"sb\\marker.an", {Framed(10, 10, 0xFF40C0FF, 0xFFFFFFFF)}},
-                   {"sb\\lastmarker.an", {Framed(10, 10, 0xFFFF4040, 0xFFFFFFFF)}}}));
+                   {"sb\\row.an", {Framed(104, 20, 0xFF705030, 0xFFFFC080)}},
+                   {"sb\\tab.an", {Framed(40, 18, 0xFF405060, 0xFFA0B0C0)}},
+                   {"sb\\tabon.an", {Framed(40, 18, 0xFFC08030, 0xFFFFFFFF)}},
+                   {"sb\\page.an", {Framed(200, 60, 0xFF506070, 0xFFA0B0C0)}}}));
+        ASSERT_TRUE(WritePictureFolder("myhousedlg",
+                                       {{"myhousedlg\\housecomputerdlg56.an", {Framed(10, 10, 0xFF40C0FF, 0xFFFFFFFF)}},
+                                        {"myhousedlg\\housecomputerdlg57.an", {Framed(10, 10, 0xFFFF4040, 0xFFFFFFFF)}}}));
         ASSERT_TRUE(WritePictureFolder("expressions", {{"expressions\\s_expression3.an", {Face(0xFFFFD020)}},
                                                        {"expressions\\s_expression15.an", {Face(0xFFFF8020)}}}));
         pictures = std::make_unique<CUIPicMgr>();
         pictures->LoadPics("sb\\");
         pictures->LoadPics("expressions\\");
+        pictures->LoadPics("myhousedlg\\");
         fonts = std::make_unique<CFontMgr>();
         fonts->SetFactory(new CFontFactoryD3DWin);
         fonts->InitDefaultFont();
@@ -249,4 +260,53 @@ TEST_F(CtlScrollScreenTest, ChatListsWithEmotesAndWrappedChineseAtTheEndAndScrol
     EXPECT_GT(lists[0]->GetTopIndex(), 0);
     EXPECT_EQ(lists[1]->GetTopIndex(), 0);
     EXPECT_TRUE(render_test::MatchesReference(Draw(430, 144), "ctl_textlists.png", 8));
+}
+
+TEST_F(CtlScrollScreenTest, AnOpenComboBoxTabsAndALineGraph)
+{
+    CQelUIMgr ui;
+    auto* box = new CCtlComboBox;
+    box->SetTextColour(0xFFFFFFFF);
+    const SLayoutNode element =
+        Node("ComboBox", {}, {Node("ListBox", {{"background", "drop.an"}, {"hoverpic", "row.an"}})});
+    const RECT at{10, 120, 130, 140};
+    ASSERT_TRUE(box->Create("box.an", &at, &root, &element));
+    for (int i = 0; i < 8; ++i)
+        box->AddItem(("Choice " + std::to_string(i)).c_str());
+    box->SetText("Choice 0");
+
+    auto* tab = new CCtlTab;
+    tab->SetName("page");
+    const RECT area{150, 10, 400, 100};
+    ASSERT_TRUE(tab->Create(nullptr, &area, &root));
+    for (int i = 0; i < 5; ++i) {
+        auto* check = new CCtl3StateButton;
+        check->SetTextColour(0xFFFFFFFF);
+        const RECT r{i * 44, 0, i * 44 + 40, 18};
+        ASSERT_TRUE(check->Create3State("tab.an", nullptr, "tabon.an", nullptr, nullptr, &r, nullptr, tab));
+        check->SetText("Tab " + std::to_string(i));
+        ui.RegisterControl("pageCheck" + std::to_string(i), check);
+        auto* page = new CCtlLabel;
+        page->SetTextColour(0xFFFFFFFF);
+        const RECT p{0, 24, 200, 84};
+        ASSERT_TRUE(page->Create("page.an", &p, tab, -1));
+        page->SetText("Page " + std::to_string(i));
+        ui.RegisterControl("pageWindow" + std::to_string(i), page);
+    }
+    auto* graph = new CCtlLineGraph;
+    const RECT g{150, 110, 420, 260};
+    ASSERT_TRUE(graph->Create(&g, &root));
+    const std::uint8_t values[] = {3, 5, 4, 6, 2, 7, 8};
+    std::copy(std::begin(values), std::end(values), graph->m_values);
+
+    Frame(1);
+    ASSERT_TRUE(tab->Select(3));
+    // Open the box, let it unfold and move over the third choice.
+    root.HandleInputTree(InputEvent{1, 0, Point(60, 130)});
+    for (int i = 0; i < 8; ++i)
+        Frame(50);
+    root.HandleInputTree(InputEvent{7, 0, Point(60, 66)});
+    Frame(1);
+    EXPECT_EQ(box->GetListBox()->GetSelectedIndex(), 2);
+    EXPECT_TRUE(render_test::MatchesReference(Draw(430, 270), "ctl_combo_tabs_graph.png", 8));
 }
