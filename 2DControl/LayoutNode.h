@@ -6,9 +6,8 @@
  * sees the document itself. Names and values are GBK bytes and compare
  * exactly.
  *
- * The Parse functions are the strict conversions of layout values: the
- * whole text must be the number or the word; they leave `out` alone and
- * return false otherwise.
+ * The Parse functions are the layout reader's strict conversions of values;
+ * they leave `out` alone and return false when the text does not convert.
  */
 #pragma once
 
@@ -27,11 +26,7 @@ struct SLayoutNode {
     const std::string* Find(std::string_view attribute) const;
 };
 
-// Optionally signed decimal, within 32 bits.
 bool ParseLayoutInt(std::string_view text, std::int32_t& out);
-// Decimal without sign, within 32 bits.
 bool ParseLayoutUnsigned(std::string_view text, std::uint32_t& out);
-// "true" or "false" in any case, or a number (0 false).
 bool ParseLayoutBool(std::string_view text, bool& out);
-// Hexadecimal digits with an optional "0x".
 bool ParseLayoutColour(std::string_view text, std::uint32_t& out);
