@@ -310,3 +310,22 @@ TEST_F(CtlScrollScreenTest, AnOpenComboBoxTabsAndALineGraph)
     EXPECT_EQ(box->GetListBox()->GetSelectedIndex(), 2);
     EXPECT_TRUE(render_test::MatchesReference(Draw(430, 270), "ctl_combo_tabs_graph.png", 8));
 }
+
+TEST_F(CtlScrollScreenTest, AComboBoxHalfWayThroughItsUnfold)
+{
+    auto* box = new CCtlComboBox;
+    box->SetTextColour(0xFFFFFFFF);
+    const SLayoutNode element = Node("ComboBox", {}, {Node("ListBox", {{"background", "drop.an"}})});
+    const RECT at{10, 120, 130, 140};
+    ASSERT_TRUE(box->Create("box.an", &at, &root, &element));
+    for (int i = 0; i < 8; ++i)
+        box->AddItem(("Choice " + std::to_string(i)).c_str());
+    box->SetText("Choice 0");
+    Frame(1);
+    root.HandleInputTree(InputEvent{1, 0, Point(60, 130)});
+    Frame(1);  // shown, at its first step: folded flat
+    Frame(50); // one step of three
+    Frame(50);
+    EXPECT_NEAR(box->GetListBox()->m_scaleY, 2.0f / 3, 1e-4);
+    EXPECT_TRUE(render_test::MatchesReference(Draw(140, 150), "ctl_combo_unfolding.png", 8));
+}
