@@ -1,5 +1,6 @@
 // The layout elements of the scrolling and list controls: "ScrollBarV",
-// "ScrollBarH", "Slider", "ReportList", "TextList" and "ComboBox". Their
+// "ScrollBarH", "Slider", "ReportList", "TextList" and "ComboBox", and the
+// tab control's container "Tab". The lists' and bars'
 // sub-elements ("ButtonUL", "ButtonDR", "Handle", "ScrollBar", "Columns",
 // "Column", "ListBox") are read by the controls themselves and are neither
 // built nor registered by the reader; like a container's children they must
@@ -7,6 +8,7 @@
 #include "2DControl/CtlComboBox.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlScrollBar.h"
+#include "2DControl/CtlTab.h"
 #include "2DControl/CtlTextList.h"
 #include "2DControl/LayoutLabelBlock.h"
 #include "2DControl/LayoutNode.h"
@@ -171,6 +173,22 @@ CCtlBase* CreateComboBox(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs,
     return box.release();
 }
 
+// Its check buttons and windows are ordinary children, built by the reader.
+CCtlBase* CreateTab(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
+{
+    RECT rect{};
+    if (!CXMLInterfacePharse::ReadRect(attrs, rect))
+        return nullptr;
+    auto tab = std::make_unique<CCtlTab>();
+    CXMLInterfacePharse::ReadName(attrs, *tab);
+    reader.ReadTip(attrs, *tab);
+    const auto background = CXMLInterfacePharse::ReadBackground(attrs);
+    if (!tab->Create(NameOrNull(background), &rect, parent))
+        return nullptr;
+    return tab.release();
+}
+
+const CLayoutElementRegistrar s_tab("Tab", "CreateTab", &CreateTab, Kind::kContainer);
 const CLayoutElementRegistrar s_scrollBarV("ScrollBarV", "CreateScrollBarV", &CreateScrollBar<CCtlScrollBarV>);
 const CLayoutElementRegistrar s_scrollBarH("ScrollBarH", "CreateScrollBarH", &CreateScrollBar<CCtlScrollBarH>);
 const CLayoutElementRegistrar s_slider("Slider", "CreateSlider", &CreateSlider);

@@ -495,6 +495,50 @@ bool WriteSampleDescriptions(const std::filesystem::path& datas)
     return WriteFile(datas / "proifo.idx", index.Bytes()) && WriteFile(datas / "proifo.dat", texts.Bytes());
 }
 
+// The test dialogs of the list controls, scroll bars, combo box and tabs
+// ("ControlsDlg\*.xml"): their panels, bars, handles, rows and tabs.
+bool WriteControlsDlgPictures(const std::filesystem::path& datas)
+{
+    const auto one = [](platform::Image image) { return std::vector<platform::Image>{std::move(image)}; };
+    const auto knob = [&](std::uint32_t w, std::uint32_t h) {
+        return one(Panel(w, h, 0xFFF0C060u, 0xFFC08020u, 0xFFFFF0C0u, 4, 0));
+    };
+    const auto arrow = [&](std::uint32_t w, std::uint32_t h) {
+        return one(Panel(w, h, 0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu, 4, 0));
+    };
+    // A 12 x 12 icon of the cells: a coloured disc.
+    platform::Image icon;
+    icon.width = icon.height = 12;
+    icon.pixels.assign(144, 0);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            if ((x - 6) * (x - 6) + (y - 6) * (y - 6) <= 30)
+                icon.pixels[std::size_t(y * 12 + x)] = x + y < 10 ? 0xFFFFE080u : 0xFFE04040u;
+    return WritePictureFolder(
+        datas, "ControlsDlg",
+        {{"Panel.an", one(Panel(400, 300, 0xF0283C78u, 0xF0101838u, 0xFF8CA8E8u, 12, 28))},
+         {"ListBg.an", one(Panel(300, 220, 0xF0182848u, 0xF0101830u, 0xFF6080C0u, 6, 0))},
+         {"BarV.an", one(Panel(16, 200, 0xFF203050u, 0xFF304870u, 0xFF6080C0u, 4, 0))},
+         {"BarH.an", one(Panel(200, 16, 0xFF203050u, 0xFF304870u, 0xFF6080C0u, 4, 0))},
+         {"Up.an", arrow(16, 14)},
+         {"Down.an", arrow(16, 14)},
+         {"Left.an", arrow(14, 16)},
+         {"Right.an", arrow(14, 16)},
+         {"HandleV.an", knob(16, 30)},
+         {"HandleH.an", knob(30, 16)},
+         {"Slider.an", one(Panel(200, 8, 0xFF203050u, 0xFF304870u, 0xFF6080C0u, 3, 0))},
+         {"Knob.an", knob(12, 20)},
+         {"Cell.an", one(icon)},
+         {"RowLight.an", one(Panel(280, 20, 0xC0806020u, 0xC0604010u, 0xFFF0D070u, 4, 0))},
+         {"Box.an", one(Panel(140, 22, 0xFF4C78D0u, 0xFF284C9Cu, 0xFFA0C0FFu, 6, 0))},
+         // The drop-down's rows are drawn in its column's black.
+         {"Drop.an", one(Panel(140, 120, 0xF0E8F0FFu, 0xF0C0D0F0u, 0xFF6080C0u, 4, 0))},
+         {"DropLight.an", one(Panel(124, 20, 0xFFF0C060u, 0xFFD0A040u, 0xFFFFF0C0u, 4, 0))},
+         {"TabOff.an", one(Panel(64, 22, 0xFF385080u, 0xFF203050u, 0xFF6080C0u, 6, 8))},
+         {"TabOn.an", one(Panel(64, 22, 0xFFF0C060u, 0xFFC08020u, 0xFFFFF0C0u, 6, 8))},
+         {"Page.an", one(Panel(340, 180, 0xF0304878u, 0xF0182848u, 0xFF8CA8E8u, 8, 0))}});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -508,6 +552,7 @@ int main(int argc, char** argv)
             ok = ok && WriteFile(datas / "UI" / folder / table, {});
     }
     ok = ok && WriteLoginDlgPictures(datas);
+    ok = ok && WriteControlsDlgPictures(datas);
     ok = ok && WriteSampleAvatar(datas);
     ok = ok && WriteSampleMotions(datas);
     ok = ok && WriteSampleDanceScripts(datas);
