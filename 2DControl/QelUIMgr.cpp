@@ -75,7 +75,7 @@ void CQelUIMgr::Initialize()
     m_defaultEdit->SetEnabled(false);
     m_defaultEdit->SetVisible(false);
     m_defaultEdit->SetSingleLine(false);
-    m_defaultEdit->GetEditCore().SetLimit(50);
+    m_defaultEdit->GetEditCore()->SetLimit(50);
 
     if (m_layers[kTipLayer])
         m_layers[kTipLayer]->DetachChildren();

@@ -486,6 +486,15 @@ std::int32_t CFontMgr::LayoutTextByHandle(std::uint32_t font, const char* text, 
     return f->LayoutText(text, length == -1 ? full : std::min(length, full), flags, size, -1);
 }
 
+bool CFontMgr::GetTextMetricsByHandle(std::uint32_t font, SFontSize& metrics)
+{
+    CFontD3DWin* f = GetFontObject(font);
+    if (!f)
+        return false;
+    metrics = f->GetTextMetrics();
+    return true;
+}
+
 void CFontMgr::ReleaseAll()
 {
     std::lock_guard lock(m_mutex);

@@ -77,6 +77,11 @@ public:
     std::int32_t LayoutText(const char* text, std::int32_t length, std::uint32_t flags, SFontSize& size,
                             std::int32_t limit) override;
 
+    // The line height and the average character width (that of 'x').
+    SFontSize GetTextMetrics() const
+    {
+        return SFontSize{m_advance['x' - 0x20], std::int32_t(m_cellHeight)};
+    }
     std::uint32_t GetCellWidth() const { return m_cellWidth; }
     std::uint32_t GetCellHeight() const { return m_cellHeight; }
     std::uint32_t GetColumns() const { return m_columns; }
@@ -145,6 +150,8 @@ public:
     // -1 for an invalid handle.
     std::int32_t LayoutTextByHandle(std::uint32_t font, const char* text, std::int32_t length, std::uint32_t flags,
                                     SFontSize& size);
+    // The text metrics of a handle's font; false for an invalid handle.
+    bool GetTextMetricsByHandle(std::uint32_t font, SFontSize& metrics);
     // The font of a handle (the default one for 0), or null.
     CFontD3DWin* GetFontObject(std::uint32_t font);
     std::uint32_t GetDefaultFont() const { return m_defaultFont; }

@@ -122,8 +122,17 @@ void CWindowWnd::Destroy()
 
 void CWindowWnd::GetCursorPos(int& x, int& y) const { m_window.GetCursorPos(x, y); }
 
+CWindowWnd::MessageFilter CWindowWnd::SetMessageFilter(MessageFilter filter)
+{
+    const MessageFilter previous = m_filter;
+    m_filter = filter;
+    return previous;
+}
+
 int CWindowWnd::WndProc(const platform::WindowMessage& message)
 {
+    if (m_filter && m_filter(message))
+        return 0;
     CSysRoot* root = CSysRoot::GetInstance();
     switch (message.type) {
     case platform::WindowMessage::kActivate:

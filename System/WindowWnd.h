@@ -27,6 +27,11 @@ std::optional<platform::DisplayMode> ChooseFullScreenMode(const std::vector<plat
 
 class CWindowWnd : public TSingleton<CWindowWnd> {
 public:
+    // A procedure that sees every message before the window does; true when
+    // it swallowed the message. One that replaces another calls it itself
+    // for what it does not swallow.
+    using MessageFilter = bool (*)(const platform::WindowMessage& message);
+
     CWindowWnd();
     virtual ~CWindowWnd();
     virtual int WndProc(const platform::WindowMessage& message);
@@ -38,6 +43,10 @@ public:
 
     platform::Window& GetPlatformWindow() { return m_window; }
 
+    // Installs `filter` (null: none) and returns the one it replaces.
+    MessageFilter SetMessageFilter(MessageFilter filter);
+    MessageFilter GetMessageFilter() const { return m_filter; }
+
 private:
     // Saves the desktop's mode and picks the full-screen mode; raises the
     // error when the display lists no mode at all.
@@ -47,4 +56,5 @@ private:
     platform::DisplayMode m_desktop;
     platform::Window m_window;
     bool m_videoStarted = false;
+    MessageFilter m_filter = nullptr;
 };

@@ -26,6 +26,8 @@ bool InitVideo()
     // The window class name reaches X11 as the window's class hint.
     setenv("SDL_VIDEO_X11_WMCLASS", "Pellucor", 0);
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The edit fields draw the input method's composition themselves.
+    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return false;
     QuitEventType();

@@ -29,6 +29,8 @@ struct RecordedDraw {
     std::string text;
     std::uint32_t primitive = 0;
     std::uint32_t effectKind = 0;
+    // Bytes of `text` the call draws (-1: all of it).
+    std::int32_t length = -1;
 };
 
 class Recording2D : public CRender2D {
@@ -48,13 +50,13 @@ public:
                        *matrix, {}, kind, 0};
         draws.push_back(d);
     }
-    void DrawText(const RECT* rect, std::uint32_t layer, std::uint32_t, const char* text, std::int32_t,
+    void DrawText(const RECT* rect, std::uint32_t layer, std::uint32_t, const char* text, std::int32_t length,
                   std::uint32_t, std::uint32_t colour, std::uint32_t effectKind, std::uint32_t,
                   const D3DXMATRIX* matrix) override
     {
         RecordedDraw d{RecordedDraw::kText,
                        {float(rect->left), float(rect->top), float(rect->right), float(rect->bottom)},
-                       {}, 0, colour, layer, *matrix, text, 0, effectKind};
+                       {}, 0, colour, layer, *matrix, text, 0, effectKind, length};
         draws.push_back(d);
     }
     std::vector<RecordedDraw> draws;
