@@ -15,6 +15,11 @@
 
 namespace {
 
+// What a single-line owner's width leaves for its text: the two-pixel inset
+// on both sides, the pen's start and room for the caret, so neither the
+// text nor the caret runs past the box.
+constexpr std::int32_t kTextMargin = 9;
+
 constexpr std::uint32_t kSelectionBox = 0xFFAEAEA1, kCompositionBox = 0xFF9CBADE, kMarkedText = 0xFF000000;
 
 struct RegistryState {
@@ -134,7 +139,7 @@ void CEditBuffer::ScrollToShow(std::int32_t end)
 {
     if (!m_owner || !m_owner->IsSingleLine())
         return;
-    const std::int32_t width = m_owner->m_rect.right - m_owner->m_rect.left;
+    const std::int32_t width = m_owner->m_rect.right - m_owner->m_rect.left - kTextMargin;
     m_scroll = std::clamp(m_scroll, 0, std::int32_t(m_text.size()));
     while (m_scroll < end && MeasureWith(m_font, m_text.c_str() + m_scroll, end - m_scroll) > width)
         m_scroll = std::int32_t(gbk::Next(m_text, std::size_t(m_scroll)));
@@ -761,7 +766,7 @@ void CEditCore::Render()
     const std::int32_t top = m_rect.top + 2;
     std::int32_t caretX = -1, caretY = top;
     if (single) {
-        const std::int32_t width = m_owner->m_rect.right - m_owner->m_rect.left;
+        const std::int32_t width = m_owner->m_rect.right - m_owner->m_rect.left - kTextMargin;
         const std::int32_t from = std::clamp(m_buffer.m_scroll, 0, size);
         std::int32_t to = from;
         while (to < size) {

@@ -374,6 +374,23 @@ TEST_F(EditCoreTest, CompositionIsDrawnInlineThenCommitted)
     EXPECT_EQ(Text(password), "se");
 }
 
+TEST_F(EditCoreTest, AColourSetAfterCreationIsKeptButNotDrawn)
+{
+    Recording2D recorder;
+    auto* box = new CCtlEdit;
+    box->SetTextColor(0xFF0000FF);
+    box->SetLimitText(20);
+    const RECT at{0, 0, 100, 20};
+    ASSERT_TRUE(box->Create(nullptr, &at, &root, 0));
+    box->GetEditCore()->SetText("x");
+    box->SetTextColor(0xFFFF0000);
+    EXPECT_EQ(box->GetTextColor(), 0xFFFF0000u);
+    root.Render(nullptr);
+    ASSERT_FALSE(recorder.draws.empty());
+    EXPECT_EQ(recorder.draws.front().text, "x");
+    EXPECT_EQ(recorder.draws.front().colour & 0xFFFFFF, 0x0000FFu);
+}
+
 TEST_F(EditCoreTest, ThePasswordBufferIsWipedWhenCleared)
 {
     CCtlEdit* password = Box(CCtlEdit::kPassword, 20);
