@@ -1,0 +1,288 @@
+// Speech bubbles on a clock the test moves: the size chosen for a table of
+// texts (emote codes counted by their icons, whole characters, any length),
+// the lifetime and the capacity of the stack, the rise of the newest bubble
+// and the drift of the older ones, typing and sending with Enter, and a
+// settled stack drawn on a real device.
+#include "2DControl/CtlBubble.h"
+#include "2DControl/QelUIMgr.h"
+#include "System/ArcFile.h"
+#include "System/FontMgr.h"
+#include "System/Timer.h"
+#include "System/UIPicMgr.h"
+#include "platform/PathResolver.h"
+#include "tests/2DControl/ControlScreenFixture.h"
+#include "tests/2DControl/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 176, kH = 100;
+
+// The bubble pictures of every size in `folder`: a body of the size's
+// colour with its text area lighter, the hover, typing and opening
+// pictures, and an empty label picture.
+std::vector<TestPicture> BubblePictures(const std::string& folder)
+{
+    std::vector<TestPicture> list;
+    for (int s = 0; s < CCtlBubble::kSizeCount; ++s) {
+        const RECT& r = CCtlBubble::kSizeRects[s];
+        platform::Image body = Plain(kW, kH, 0);
+        const std::uint32_t colour = 0xFF000000 | std::uint32_t(40 + 20 * s) << 16 | 0x6080;
+        for (int y = r.top - 6; y < r.bottom + 6; ++y)
+            for (int x = r.left - 8; x < r.right + 8; ++x)
+                body.pixels[std::size_t(y * kW + x)] = colour;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                body.pixels[std::size_t(y * kW + x)] = 0xFFE8E8F0;
+        const std::string n = std::to_string(s + 1);
+        list.push_back({folder + "n" + n + ".an", {body}});
+        list.push_back({folder + n + ".an", {body}});
+        list.push_back({folder + "t" + n + ".an", {body}});
+    }
+    list.push_back({folder + "addani.an", {Plain(kW, kH, 0x80FFFFFF), Plain(kW, kH, 0x40FFFFFF)}});
+    list.push_back({folder + "empty.an", {Plain(4, 4, 0)}});
+    return list;
+}
+
+struct Sent {
+    std::vector<std::string> lines;
+    void OnSend(CCtlBubble*, std::string text) { lines.push_back(std::move(text)); }
+};
+
+class CtlBubbleTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        platform::ClearPathCache();
+        ClearArcFolder();
+        clock.Set(now);
+        frame.Update();
+        fonts.SetFactory(new CFontFactoryD3DWin);
+        fonts.InitDefaultFont();
+        ASSERT_NE(fonts.GetFontObject(0), nullptr) << "no CJK font installed";
+        ASSERT_TRUE(WritePictureFolder("bubble", BubblePictures("bubble\\")));
+        pictures.LoadPics("bubble\\");
+        SetFocusInput(nullptr);
+        CCtlInput::SetCapture(false);
+        ui.Initialize();
+    }
+    void TearDown() override
+    {
+        root.DeleteChildren();
+        ui.Shutdown();
+        fonts.Shutdown();
+        TempDirTest::TearDown();
+    }
+    CCtlBubble* Bubble(bool editable)
+    {
+        auto* bubble = new CCtlBubble;
+        bubble->SetFolder("bubble\\");
+        bubble->GetEdit()->SetLimitText(50);
+        const RECT home{100, 300, 100 + kW, 300 + kH};
+        EXPECT_TRUE(bubble->Create(&home, &root, editable));
+        return bubble;
+    }
+    void Frame(std::uint32_t ms)
+    {
+        now += ms;
+        clock.Set(now);
+        frame.Tick();
+        root.Update();
+    }
+    static void Key(CCtlBubble* bubble, std::uint32_t dik) { bubble->HandleInput(InputEvent{12, dik, 0}); }
+
+    std::uint32_t now = 1000;
+    testing_support::FakeClock clock{1000};
+    CFrameTimer frame;
+    CFontMgr fonts;
+    CUIPicMgr pictures;
+    CQelUIMgr ui;
+    CCtlStatic root;
+};
+
+} // namespace
+
+TEST_F(CtlBubbleTest, TheSizeFitsTheTextWithoutItsEmoteCodes)
+{
+    CCtlBubble* bubble = Bubble(false);
+    const std::string ni = "\xC4\xE3";
+    std::string tenChinese;
+    for (int i = 0; i < 10; ++i)
+        tenChinese += ni;
+    struct SizeCase {
+        const char* name;
+        std::string text;
+        std::int32_t size;
+    };
+    const SizeCase cases[] = {
+        {"empty", "", 0},
+        {"a short word", "Hi", 0},
+        {"three emotes fill 72 pixels", "/go/go/go", 3},
+        {"four emotes need 96", "/go/GO/go/go", 6},
+        {"ten chinese characters take two lines", tenChinese, 8},
+        {"a code in front is not measured as text", "/go" + std::string(20, 'i'), 2},
+        {"nor one behind", std::string(20, 'i') + "/go", 2},
+        {"too long for any size", std::string(120, 'w'), 10},
+        {"longer than 255 bytes", std::string(300, 'i') + "/go", 10},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bubble->ChooseSize(c.text), c.size);
+    }
+}
+
+TEST_F(CtlBubbleTest, BubblesGoOneByOneAfterTheLifetimeAndTenAtMostStay)
+{
+    CCtlBubble* bubble = Bubble(false);
+    for (const char* text : {"one", "two", "three"})
+        ASSERT_TRUE(bubble->ShowText(text));
+    EXPECT_EQ(bubble->GetCount(), 3);
+    Frame(10000);
+    EXPECT_EQ(bubble->GetCount(), 3);
+    Frame(1);
+    EXPECT_EQ(bubble->GetCount(), 2);
+    EXPECT_EQ(bubble->GetBubble(1)->GetLabel()->GetText(), "two");
+    // A new line starts the lifetime again.
+    Frame(5000);
+    ASSERT_TRUE(bubble->ShowText("four"));
+    Frame(9000);
+    EXPECT_EQ(bubble->GetCount(), 3);
+    Frame(1001);
+    EXPECT_EQ(bubble->GetCount(), 2);
+    Frame(10001);
+    Frame(10001);
+    EXPECT_EQ(bubble->GetCount(), 0);
+    Frame(10001);
+    EXPECT_EQ(bubble->GetCount(), 0);
+
+    for (int i = 1; i <= 11; ++i)
+        ASSERT_TRUE(bubble->ShowText("line " + std::to_string(i)));
+    EXPECT_EQ(bubble->GetCount(), 10);
+    EXPECT_EQ(bubble->GetBubble(0)->GetLabel()->GetText(), "line 11");
+    EXPECT_EQ(bubble->GetBubble(9)->GetLabel()->GetText(), "line 2");
+    EXPECT_EQ(bubble->GetBubble(9)->m_index, 9);
+    EXPECT_EQ(bubble->GetChildCount(), std::size_t(CCtlBubble::kSizeCount + 2 + 10));
+}
+
+TEST_F(CtlBubbleTest, TheNewestBubbleRisesInStepsAndTheOlderOnesFollow)
+{
+    CCtlBubble* bubble = Bubble(false);
+    ASSERT_TRUE(bubble->ShowText("old"));
+    CCtlBubbleItem* old = bubble->GetBubble(0);
+    ASSERT_TRUE(bubble->ShowText("new"));
+    CCtlBubbleItem* item = bubble->GetBubble(0);
+    ASSERT_NE(item, old);
+    EXPECT_EQ(old->m_newer, item);
+    EXPECT_FLOAT_EQ(old->StackOffset(), 0.35f * kH);
+
+    // One step a third of the way to the place above the newer one.
+    Frame(51);
+    EXPECT_FLOAT_EQ(old->m_y, -0.35f * kH / 3);
+    EXPECT_TRUE(item->m_arrived);
+    EXPECT_FALSE(item->m_rising);
+
+    // 800 ms after the newest was made it starts to rise: 15 steps of
+    // -0.625 pixels, then it rests there.
+    std::vector<float> ys;
+    std::vector<std::uint32_t> riseStarts;
+    float restedAt = 1;
+    bool wasRising = false;
+    for (int i = 0; i < 60; ++i) {
+        Frame(51);
+        if (item->m_rising && !wasRising)
+            riseStarts.push_back(now);
+        if (!item->m_rising && wasRising && restedAt > 0)
+            restedAt = item->m_homeY;
+        wasRising = item->m_rising;
+        if (ys.empty() || ys.back() != item->m_y)
+            ys.push_back(item->m_y);
+    }
+    ASSERT_GE(riseStarts.size(), 2u);
+    EXPECT_GT(riseStarts[0], 1800u);
+    EXPECT_LE(riseStarts[0], 1800u + 51u);
+    // The next rise begins 800 ms after the previous one began.
+    EXPECT_GT(riseStarts[1] - riseStarts[0], 800u);
+    EXPECT_LE(riseStarts[1] - riseStarts[0], 800u + 51u);
+    ASSERT_GE(ys.size(), 17u);
+    for (std::size_t i = 0; i < 17; ++i)
+        EXPECT_FLOAT_EQ(ys[i], -0.625f * float(i)) << i;
+    EXPECT_FLOAT_EQ(restedAt, -9.375f);
+}
+
+TEST_F(CtlBubbleTest, EnterOpensTypingSendsTheLineAndClosesOnAnEmptyOne)
+{
+    Sent sent;
+    CCtlBubble* bubble = Bubble(true);
+    bubble->SetEcho(true);
+    bubble->GetSendList().Add(MakeDelegate(&sent, &Sent::OnSend));
+    Key(bubble, 28);
+    EXPECT_TRUE(bubble->IsTyping());
+    EXPECT_TRUE(bubble->GetEdit()->IsVisible());
+    EXPECT_EQ(bubble->GetStyle(), 0);
+    EXPECT_TRUE(bubble->GetOpeningPicture()->IsVisible());
+    EXPECT_EQ(EditRegistry::GetCurrent(), bubble->GetEdit()->GetEditCore());
+
+    bubble->GetEdit()->GetEditCore()->OnTextInput("hello there");
+    EXPECT_GT(bubble->GetSize(), 0);
+    EXPECT_EQ(bubble->GetStyle(), bubble->GetSize());
+    Key(bubble, 156);
+    EXPECT_EQ(sent.lines, std::vector<std::string>{"hello there"});
+    EXPECT_FALSE(bubble->IsTyping());
+    EXPECT_FALSE(bubble->GetEdit()->IsVisible());
+    EXPECT_EQ(std::string(bubble->GetEdit()->GetEditCore()->GetText()), "");
+    ASSERT_EQ(bubble->GetCount(), 1);
+    EXPECT_EQ(bubble->GetBubble(0)->GetLabel()->GetText(), "hello there");
+
+    // Typing lifts the newest bubble out of the way; an empty line closes
+    // the typing area without sending and puts it back.
+    const float home = bubble->GetBubble(0)->m_homeY;
+    Key(bubble, 28);
+    EXPECT_FLOAT_EQ(bubble->GetBubble(0)->m_homeY, home - bubble->GetBubble(0)->StackOffset());
+    Key(bubble, 28);
+    EXPECT_FALSE(bubble->IsTyping());
+    EXPECT_EQ(sent.lines.size(), 1u);
+    EXPECT_FLOAT_EQ(bubble->GetBubble(0)->m_homeY, home);
+    EXPECT_EQ(bubble->GetStyle(), -1);
+
+    // Arrows and Escape do nothing; any other key opens the typing area.
+    Key(bubble, 200);
+    Key(bubble, 1);
+    EXPECT_FALSE(bubble->IsTyping());
+    Key(bubble, 0x1E);
+    EXPECT_TRUE(bubble->IsTyping());
+
+    // A bubble that is not the local player's never opens.
+    CCtlBubble* other = Bubble(false);
+    Key(other, 28);
+    EXPECT_FALSE(other->IsTyping());
+}
+
+namespace {
+
+class CtlBubbleScreenTest : public ControlScreenTest {
+protected:
+    CtlBubbleScreenTest() : ControlScreenTest(BubblePictures("panel\\")) {}
+};
+
+} // namespace
+
+TEST_F(CtlBubbleScreenTest, ASettledStackOfThreeSizes)
+{
+    auto* bubble = new CCtlBubble;
+    bubble->SetFolder("panel\\");
+    bubble->SetBubbleColour(0xFF202020);
+    const RECT home{20, 160, 20 + kW, 160 + kH};
+    ASSERT_TRUE(bubble->Create(&home, &root, false));
+    ASSERT_TRUE(bubble->ShowText("Hi"));
+    ASSERT_TRUE(bubble->ShowText("A longer line of chat"));
+    ASSERT_TRUE(bubble->ShowText("\xC4\xE3\xBA\xC3\xA3\xA1 /go"));
+    for (int i = 0; i < 30; ++i)
+        Frame(51);
+    EXPECT_TRUE(render_test::MatchesReference(Draw(220, 270), "ctl_bubbles.png", 8));
+}
