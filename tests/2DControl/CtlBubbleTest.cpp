@@ -7,6 +7,7 @@
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
 #include "System/FontMgr.h"
+#include "System/TextureMgrD3D.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "platform/PathResolver.h"
@@ -101,6 +102,7 @@ protected:
     testing_support::FakeClock clock{1000};
     CFrameTimer frame;
     CFontMgr fonts;
+    CTextureMgrD3D textures{nullptr};
     CUIPicMgr pictures;
     CQelUIMgr ui;
     CCtlStatic root;
