@@ -1,8 +1,11 @@
 #include "2DControl/CtlEdit.h"
 
 #include "2DControl/QelUIMgr.h"
+#include "2DControl/XMLInterfacePharse.h"
 #include "System/FontMgr.h"
 #include "System/InputMap.h"
+
+#include <memory>
 
 namespace {
 
@@ -97,3 +100,46 @@ void SetFocusEdit(CCtlEdit* box)
         EditRegistry::SetCurrent(box->GetEditCore());
     EditRegistry::SyncTextInput();
 }
+
+// The layout element "EditBox".
+namespace {
+
+CCtlBase* CreateEdit(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
+{
+    RECT rect{};
+    if (!CXMLInterfacePharse::ReadRect(attrs, rect))
+        return nullptr;
+    auto box = std::make_unique<CCtlEdit>();
+    CXMLInterfacePharse::ReadName(attrs, *box);
+    reader.ReadTip(attrs, *box);
+    const auto background = CXMLInterfacePharse::ReadBackground(attrs);
+    bool bold = false;
+    if (attrs.Boolean("bold", bold))
+        box->SetBold(bold);
+    const struct {
+        const char* name;
+        std::uint32_t flag;
+    } flags[] = {{"ispassword", CCtlEdit::kPassword}, {"noneime", CCtlEdit::kNoIme},
+                 {"alwaysfocus", CCtlEdit::kAlwaysFocus}, {"lowercase", CCtlEdit::kLowerCase},
+                 {"uppercase", CCtlEdit::kUpperCase},   {"digitcase", CCtlEdit::kDigits}};
+    for (const auto& f : flags) {
+        bool on = false;
+        if (attrs.Boolean(f.name, on) && on)
+            box->AddEditFlags(f.flag);
+    }
+    std::int32_t limit = 0;
+    if (attrs.Integer("limittext", limit))
+        box->SetLimitText(limit);
+    std::uint32_t colour = 0;
+    if (attrs.Colour("color", colour))
+        box->SetTextColor(colour);
+    if (attrs.Colour("backcolor", colour))
+        box->SetBackColor(colour);
+    if (!box->Create(background ? background->c_str() : nullptr, &rect, parent, -1))
+        return nullptr;
+    return box.release();
+}
+
+const CLayoutElementRegistrar s_editBox("EditBox", "CreateEdit", &CreateEdit);
+
+} // namespace

@@ -1,10 +1,12 @@
 #include "2DControl/CtlMovie.h"
 
 #include "2DControl/UIFolder.h"
+#include "2DControl/XMLInterfacePharse.h"
 #include "System/GameConfig.h"
 #include "System/UIPicMgr.h"
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -56,3 +58,26 @@ void CCtlMovie::Tick()
 {
     std::lock_guard lock(m_mutex);
 }
+
+// The layout element "Movie".
+namespace {
+
+CCtlBase* CreateMovie(CXMLInterfacePharse&, const CLayoutAttrs& attrs, CCtlBase* parent)
+{
+    RECT rect{};
+    if (!CXMLInterfacePharse::ReadRect(attrs, rect))
+        return nullptr;
+    auto movie = std::make_unique<CCtlMovie>();
+    CXMLInterfacePharse::ReadName(attrs, *movie);
+    const auto background = CXMLInterfacePharse::ReadBackground(attrs);
+    const auto name = attrs.Text("moviename");
+    if (!name)
+        attrs.Fail("xml error at moviename must exist");
+    if (!movie->Create(background ? background->c_str() : nullptr, name->c_str(), &rect, parent))
+        return nullptr;
+    return movie.release();
+}
+
+const CLayoutElementRegistrar s_movie("Movie", "CreateMovie", &CreateMovie);
+
+} // namespace

@@ -1,11 +1,14 @@
 #include "2DControl/CtlNumLabel.h"
 
 #include "2DControl/EftTimed.h"
+#include "2DControl/LayoutValues.h"
 #include "2DControl/UIFolder.h"
+#include "2DControl/XMLInterfacePharse.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -140,3 +143,48 @@ void CCtlNumLabel::Tick()
         m_rollingValue = m_target;
     SetNumber(m_rollingValue);
 }
+
+// The layout element "NumLabel".
+namespace {
+
+CCtlBase* CreateNumLabel(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
+{
+    RECT rect{};
+    if (!CXMLInterfacePharse::ReadRect(attrs, rect))
+        return nullptr;
+    auto label = std::make_unique<CCtlNumLabel>();
+    CXMLInterfacePharse::ReadName(attrs, *label);
+    reader.ReadTip(attrs, *label);
+    bool hideZero = false;
+    if (attrs.Boolean("hidezero", hideZero))
+        label->SetHideZero(hideZero);
+    const auto number = attrs.Text("number");
+    if (!number)
+        attrs.Fail("xml error at number must exist");
+    const auto value = layout::ParseUnsigned(*number);
+    if (!value)
+        attrs.Fail("type error");
+    if (const auto alt = attrs.Text("alt")) {
+        const auto spacing = layout::ParseInteger(*alt);
+        if (!spacing)
+            attrs.Fail("type error");
+        label->SetSpacing(*spacing);
+    }
+    std::int32_t digits = 0;
+    if (!attrs.Integer("labelnum", digits))
+        attrs.FailValue("labelnum", "");
+    // More digits than a 32-bit value has are no digit count.
+    if (!layout::IsDigitCount(digits))
+        attrs.FailValue("labelnum", *attrs.Text("labelnum"));
+    const auto pictures = attrs.Text("diginame");
+    if (!pictures)
+        attrs.Fail("xml error at diginame must exist");
+    // The layout gives 16 bits of the number.
+    if (!label->Create(&rect, std::int32_t(*value & 0xFFFF), pictures->c_str(), std::int16_t(digits), parent))
+        return nullptr;
+    return label.release();
+}
+
+const CLayoutElementRegistrar s_numLabel("NumLabel", "CreateNumLabel", &CreateNumLabel);
+
+} // namespace

@@ -1,9 +1,11 @@
 #include "2DControl/CtlProgressBar.h"
 
+#include "2DControl/XMLInterfacePharse.h"
 #include "System/InputMap.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 CCtlProgressBar::CCtlProgressBar() = default;
 
@@ -100,3 +102,39 @@ void CCtlProgressBar::Tick()
     std::snprintf(text, sizeof text, "%d%%", int(percent));
     m_text->SetText(text);
 }
+
+// The layout element "ProgressBar".
+namespace {
+
+CCtlBase* CreateProgressBar(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
+{
+    RECT rect{};
+    if (!CXMLInterfacePharse::ReadRect(attrs, rect))
+        return nullptr;
+    auto bar = std::make_unique<CCtlProgressBar>();
+    CXMLInterfacePharse::ReadName(attrs, *bar);
+    reader.ReadTip(attrs, *bar);
+    const auto fore = attrs.Text("forename");
+    if (!fore)
+        attrs.Fail("xml error: forename must be specified");
+    const auto back = attrs.Text("backname");
+    if (!back)
+        attrs.Fail("xml error: backname must be specified");
+    if (const auto text = attrs.Text("statictext"))
+        bar->SetFixedText(*text);
+    // Checked only: a layout's bar does not step by itself.
+    std::int32_t step = 0;
+    attrs.Integer("step", step);
+    std::int32_t minimum = 0, maximum = 0;
+    attrs.Integer("minrange", minimum);
+    attrs.Integer("maxrange", maximum);
+    if (!bar->Create(fore->c_str(), back->c_str(), &rect, parent))
+        return nullptr;
+    bar->SetRange(minimum, maximum);
+    bar->SetPos(minimum);
+    return bar.release();
+}
+
+const CLayoutElementRegistrar s_progressBar("ProgressBar", "CreateProgressBar", &CreateProgressBar);
+
+} // namespace
