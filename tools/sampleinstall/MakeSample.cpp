@@ -539,6 +539,91 @@ bool WriteControlsDlgPictures(const std::filesystem::path& datas)
          {"Page.an", one(Panel(340, 180, 0xF0304878u, 0xF0182848u, 0xFF8CA8E8u, 8, 0))}});
 }
 
+platform::Image Filled(std::uint32_t w, std::uint32_t h, std::uint32_t fill, std::uint32_t edge)
+{
+    platform::Image image;
+    image.width = w;
+    image.height = h;
+    image.pixels.assign(std::size_t(w) * h, fill);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+            if (x == 0 || y == 0 || x + 1 == w || y + 1 == h)
+                image.pixels[std::size_t(y) * w + x] = edge;
+    return image;
+}
+
+// Seven-segment digits 0 to 9, 12 by 18.
+std::vector<platform::Image> DigitPictures()
+{
+    static const char* const kSegments[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                              "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
+    std::vector<platform::Image> frames;
+    for (const char* segments : kSegments) {
+        platform::Image img = Filled(12, 18, 0xFF101010, 0xFF101010);
+        const auto fill = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+            for (std::uint32_t y = y0; y < y1; ++y)
+                for (std::uint32_t x = x0; x < x1; ++x)
+                    img.pixels[y * 12 + x] = 0xFFFFD040;
+        };
+        for (const char* c = segments; *c; ++c) {
+            switch (*c) {
+            case 'a': fill(3, 1, 9, 3); break;
+            case 'b': fill(9, 3, 11, 8); break;
+            case 'c': fill(9, 10, 11, 15); break;
+            case 'd': fill(3, 15, 9, 17); break;
+            case 'e': fill(1, 10, 3, 15); break;
+            case 'f': fill(1, 3, 3, 8); break;
+            default: fill(3, 8, 9, 10); break;
+            }
+        }
+        frames.push_back(img);
+    }
+    return frames;
+}
+
+// The pictures of the sample controls screen "Samples\Controls.xml" (edit
+// boxes, number labels, progress bars, a pop-up menu) and of the speech
+// bubbles of the rooms ("Bubble2\"): for each of the eleven sizes a body
+// with its text area, the hover and typing pictures, then the opening and
+// the empty label picture.
+bool WriteSampleControls(const std::filesystem::path& datas)
+{
+    platform::Image fore = Filled(200, 16, 0, 0);
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 200; ++x)
+            fore.pixels[y * 200 + x] = 0xFF000000u | (40 + x) << 16 | (220 - x) << 8 | 0x40u;
+    const std::vector<SamplePicture> controls = {
+        {"back.an", {Filled(400, 300, 0xFF283848, 0xFF8090A0)}},
+        {"edit.an", {Filled(200, 22, 0xFFF4F4F4, 0xFF808080)}},
+        {"digits.an", DigitPictures()},
+        {"bar_fore.an", {fore}},
+        {"bar_back.an", {Filled(200, 16, 0xFF303030, 0xFF909090)}},
+        {"menu.an", {Filled(100, 70, 0xFF404858, 0xFFC0C0C0)}},
+        {"item.an", {Filled(90, 20, 0xFF505868, 0xFF505868)}},
+        {"item_hover.an", {Filled(90, 20, 0xFF7080A0, 0xFFFFFFFF)}},
+    };
+    // (left, top, right, bottom) of each bubble size's text area.
+    const int areas[11][4] = {{63, 48, 109, 64}, {59, 48, 114, 64}, {54, 48, 118, 64}, {50, 48, 122, 64},
+                              {45, 48, 127, 64}, {42, 48, 132, 64}, {37, 48, 137, 64}, {32, 46, 141, 62},
+                              {39, 41, 134, 73}, {29, 40, 144, 72}, {19, 40, 156, 72}};
+    std::vector<SamplePicture> bubbles;
+    for (int s = 0; s < 11; ++s) {
+        const int* a = areas[s];
+        platform::Image body = Filled(176, 100, 0, 0);
+        for (int y = a[1] - 6; y < a[3] + 6; ++y)
+            for (int x = a[0] - 8; x < a[2] + 8; ++x)
+                body.pixels[std::size_t(y) * 176 + std::size_t(x)] =
+                    (y < a[1] || y >= a[3] || x < a[0] || x >= a[2]) ? 0xFF3958A7u : 0xFFF8F8FFu;
+        const std::string n = std::to_string(s + 1);
+        bubbles.push_back({"N" + n + ".an", {body}});
+        bubbles.push_back({n + ".an", {body}});
+        bubbles.push_back({"T" + n + ".an", {body}});
+    }
+    bubbles.push_back({"addani.an", {Filled(176, 100, 0x80FFFFFF, 0x80FFFFFF), Filled(176, 100, 0x40FFFFFF, 0x40FFFFFF)}});
+    bubbles.push_back({"empty.an", {Filled(4, 4, 0, 0)}});
+    return WritePictureFolder(datas, "Samples", controls) && WritePictureFolder(datas, "Bubble2", bubbles);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -558,5 +643,6 @@ int main(int argc, char** argv)
     ok = ok && WriteSampleDanceScripts(datas);
     ok = ok && WriteSampleCameras(datas);
     ok = ok && WriteSampleDescriptions(datas);
+    ok = ok && WriteSampleControls(datas);
     return ok ? 0 : 1;
 }
