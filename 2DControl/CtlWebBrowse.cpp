@@ -1,6 +1,9 @@
 #include "2DControl/CtlWebBrowse.h"
 
+#include "2DControl/XMLInterfacePharse.h"
 #include "System/WindowWnd.h"
+
+#include <memory>
 
 namespace {
 
@@ -11,6 +14,25 @@ void MainClientOrigin(int& x, int& y)
         main->GetPlatformWindow().GetClientOrigin(x, y);
 }
 
+// "WebBrowse": the rectangle, the name and the page opened first; no tip and
+// no background.
+CCtlBase* CreateWebBrowse(CXMLInterfacePharse&, const CLayoutAttrs& attrs, CCtlBase* parent)
+{
+    RECT rect{};
+    if (!CXMLInterfacePharse::ReadRect(attrs, rect))
+        return nullptr;
+    auto control = std::make_unique<CCtlWebBrowse>();
+    CXMLInterfacePharse::ReadName(attrs, *control);
+    const std::optional<std::string> url = attrs.Text("url");
+    if (!url)
+        attrs.Fail("xml error at url must exist");
+    if (!control->Create(url->c_str(), &rect, parent))
+        return nullptr;
+    return control.release();
+}
+
+const CLayoutElementRegistrar s_webBrowse("WebBrowse", "CreateWebBrowse", &CreateWebBrowse);
+
 } // namespace
 
 CCtlWebBrowse::~CCtlWebBrowse() { Close(); }
@@ -19,12 +41,10 @@ bool CCtlWebBrowse::Create(const char* url, const RECT* rect, CCtlBase* parent)
 {
     if (!CCtlStatic::Create(nullptr, rect, parent, -1))
         return false;
-    MainClientOrigin(m_originX, m_originY);
-    m_originSeen = true;
+    // Layouts may be built on a loading thread; the window is opened by the
+    // first tick, on the main thread.
     m_web = std::make_unique<CWebCtrl>();
-    m_web->Create(ScreenRect(m_originX, m_originY), url, nullptr);
-    if (!ShouldShow())
-        m_web->GetSite().SetShown(false);
+    m_web->Navigate(url, nullptr);
     return true;
 }
 
@@ -53,15 +73,20 @@ void CCtlWebBrowse::Tick()
 {
     if (!m_web)
         return;
+    int x = 0, y = 0;
+    MainClientOrigin(x, y);
+    if (!m_opened) {
+        m_opened = true;
+        m_originX = x;
+        m_originY = y;
+        m_web->Create(ScreenRect(x, y), nullptr, nullptr);
+    }
     m_web->ProcessEvents();
     if (!m_web)
         return;
-    int x = 0, y = 0;
-    MainClientOrigin(x, y);
-    const bool moving = m_originSeen && (x != m_originX || y != m_originY);
+    const bool moving = x != m_originX || y != m_originY;
     m_originX = x;
     m_originY = y;
-    m_originSeen = true;
     CWebSite& site = m_web->GetSite();
     site.Place(ScreenRect(x, y));
     site.SetShown(ShouldShow() && !moving);

@@ -20,9 +20,10 @@ public:
     CCtlWebBrowse() = default;
     ~CCtlWebBrowse() override;
 
-    // The common control without a picture, then the web window over it,
-    // opening `url`. False only when the control itself cannot be made; a
-    // page that cannot be shown leaves the area empty.
+    // The common control without a picture and its web window, which opens
+    // over it at the first tick with `url`. False only when the control
+    // itself cannot be made; a page that cannot be shown leaves the area
+    // empty.
     bool Create(const char* url, const RECT* rect, CCtlBase* parent);
     void Close();
 
@@ -44,5 +45,5 @@ private:
     std::unique_ptr<CWebCtrl> m_web;
     // The game window's client origin as last seen, to tell when it moves.
     int m_originX = 0, m_originY = 0;
-    bool m_originSeen = false;
+    bool m_opened = false;
 };

@@ -82,9 +82,15 @@ CWebCtrl::~CWebCtrl()
 bool CWebCtrl::Create(const RECT& screen, const char* url, const char* formData)
 {
     s_latest = this;
+    m_created = true;
     if (!m_site.Create(screen, m_webHost))
         ReportFailure();
-    Navigate(url, formData);
+    if (url && *url) {
+        Navigate(url, formData);
+    } else if (m_pending) {
+        m_site.GetView().Navigate(m_pending->first, m_pending->second);
+    }
+    m_pending.reset();
     return true;
 }
 
@@ -98,7 +104,10 @@ void CWebCtrl::Navigate(const char* url, const char* formData)
         platform::OpenUrlInBrowser(address);
         return;
     }
-    m_site.GetView().Navigate(address, formData ? formData : "");
+    if (m_created)
+        m_site.GetView().Navigate(address, formData ? formData : "");
+    else
+        m_pending.emplace(address, formData ? formData : "");
 }
 
 void CWebCtrl::ProcessEvents()

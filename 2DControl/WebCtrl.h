@@ -22,7 +22,9 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 
 class CWebCtrl;
 
@@ -67,11 +69,13 @@ public:
     CWebCtrl& operator=(const CWebCtrl&) = delete;
 
     // Opens the window at the screen rectangle, shown, and navigates to the
-    // address when one is given. True also when the helper could not start:
-    // the window is then empty.
+    // address when one is given, else to the last one asked for before.
+    // True also when the helper could not start: the window is then empty.
+    // Main thread only.
     bool Create(const RECT& screen, const char* url, const char* formData);
     // An empty address does nothing. The address is kept (cut to the field,
     // on a character boundary); form data makes the request a form POST.
+    // Before Create the page waits for the window.
     void Navigate(const char* url, const char* formData);
     // Each frame: what the helper reported since the last call.
     void ProcessEvents();
@@ -104,6 +108,9 @@ private:
     char m_url[kUrlSize]{};
     char m_location[kUrlSize]{};
     std::string m_webHost;
+    bool m_created = false;
+    // The page asked for before the window was open: address and form.
+    std::optional<std::pair<std::string, std::string>> m_pending;
 
     static inline CWebCtrl* s_latest = nullptr;
 };

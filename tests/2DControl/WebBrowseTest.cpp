@@ -5,6 +5,9 @@
 // is generous but bounded.
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlWebBrowse.h"
+#include "2DControl/QelUIMgr.h"
+#include "2DControl/XMLInterfacePharse.h"
+#include "System/QelException.h"
 #include "System/LogMgr.h"
 #include "System/WindowWnd.h"
 #include "platform/InstallConfig.h"
@@ -60,7 +63,17 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 // Where the X server shows the windows of one process.
 class XWindows {
 public:
-    XWindows() : m_display(XOpenDisplay(nullptr)) { XSetErrorHandler(IgnoreXError); }
+    // A virtual X server resets when its last client leaves, as between two
+    // of these tests, and refuses connections for that moment.
+    XWindows()
+    {
+        for (int attempt = 0; attempt < 200 && !m_display; ++attempt) {
+            m_display = XOpenDisplay(nullptr);
+            if (!m_display)
+                std::this_thread::sleep_for(50ms);
+        }
+        XSetErrorHandler(IgnoreXError);
+    }
     ~XWindows()
     {
         if (m_display)
@@ -99,7 +112,7 @@ public:
     }
 
 private:
-    Display* m_display;
+    Display* m_display = nullptr;
 };
 
 class WebBrowseTest : public TempDirTest {
@@ -296,8 +309,8 @@ TEST_F(WebBrowseTest, HidesWithTheControlOrADisabledParentAndCloses)
     // Closing takes the window away while another page of the same helper
     // stays.
     CCtlWebBrowse* other = MakeControl(Page("/gameweb/login_ad.html"), RECT{300, 0, 400, 100});
-    EXPECT_EQ(CWebCtrl::GetLatest(), other->GetWebCtrl());
     ASSERT_TRUE(FramesUntil([&] { return Shown(other).size() == 2; }, kPageWait));
+    EXPECT_EQ(CWebCtrl::GetLatest(), other->GetWebCtrl());
     control->Close();
     EXPECT_EQ(control->GetWebCtrl(), nullptr);
     EXPECT_TRUE(FramesUntil([&] { return Shown(other) == std::vector{At(300, 0, 100, 100)}; }, kWindowWait));
@@ -360,4 +373,38 @@ TEST_F(WebBrowseTest, AHelperThatCannotStartLeavesTheAreaEmpty)
         Frame();
     EXPECT_EQ(control->GetParent(), m_panel);
     EXPECT_EQ(CountOf(ReadFileBytes("DefaultLog.xml"), "could not be started"), 1);
+}
+
+TEST_F(WebBrowseTest, TheLayoutElementOpensItsPageAndNeedsOne)
+{
+    CQelUIMgr ui;
+    CXMLInterfacePharse reader;
+    std::filesystem::create_directories("lay");
+    const std::string url = Page("/gameweb/panel.html");
+    const auto load = [&](CCtlStatic& root, const std::string& element) -> std::string {
+        testing_support::WriteFileBytes("lay/t.xml", "<Screen name=\"web\">" + element + "</Screen>");
+        try {
+            EXPECT_TRUE(reader.LoadScreen(&root, "lay\\t.xml"));
+        } catch (const CQelException& e) {
+            return e.GetText();
+        }
+        return {};
+    };
+
+    CCtlStatic missing;
+    EXPECT_NE(load(missing, "<WebBrowse name=\"none\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>")
+                  .find("xml error at url must exist"),
+              std::string::npos);
+
+    auto* screen = new CCtlStatic;
+    m_root.AddChild(screen);
+    ASSERT_EQ(load(*screen, "<WebBrowse name=\"news\" x=\"30\" y=\"20\" w=\"240\" h=\"160\" url=\"" + url + "\"/>"),
+              "");
+    auto* control = dynamic_cast<CCtlWebBrowse*>(ui.FindControl("news"));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return std::string(control->GetWebCtrl()->GetLocation()) == url; }, kPageWait));
+    EXPECT_TRUE(FramesUntil(
+        [&] { return Shown(control) == std::vector{Placed{m_originX + 30, m_originY + 20, 240, 160}}; },
+        kWindowWait))
+        << Describe(Shown(control));
 }
