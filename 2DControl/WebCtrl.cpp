@@ -118,7 +118,7 @@ void CWebCtrl::ProcessEvents()
 
 void CWebCtrl::Close() { m_site.Close(); }
 
-bool CWebCtrl::HasPage() const { return const_cast<CWebSite&>(m_site).GetView().IsAlive(); }
+bool CWebCtrl::HasPage() const { return m_site.GetView().IsAlive(); }
 
 void CWebCtrl::OnEvent(const platform::WebViewEvent& event)
 {

@@ -37,6 +37,7 @@ public:
     void Close() { m_view.Close(); }
 
     platform::WebView& GetView() { return m_view; }
+    const platform::WebView& GetView() const { return m_view; }
     const RECT& GetRect() const { return m_rect; }
     bool IsShown() const { return m_shown; }
 
