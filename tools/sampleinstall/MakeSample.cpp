@@ -464,6 +464,7 @@ bool WriteLoginDlgPictures(const std::filesystem::path& datas)
          {"BtnPushed.an", button(0xFF284C9Cu, 0xFF3C64C0u, 0xFF80A0E0u)},
          {"BtnGray.an", button(0xFF808080u, 0xFF585858u, 0xFFA0A0A0u)},
          {"BtnTray.an", {Panel(280, 34, 0x60000000u, 0x60101020u, 0x80405080u, 10, 0)}}});
+}
 
 // The shop's item descriptions: "proifo.idx" lists the item ids, "proifo.dat"
 // holds one 128-byte text for each, in the same order.
