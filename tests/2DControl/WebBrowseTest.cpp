@@ -18,6 +18,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,17 @@ public:
         if (children)
             XFree(children);
         return found;
+    }
+
+    // The colour shown on the screen at (x, y), as 0xRRGGBB.
+    unsigned long PixelAt(int x, int y)
+    {
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0xFFFFFFFF;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
     }
 
 private:
@@ -260,6 +272,11 @@ TEST_F(WebBrowseTest, ShowsThePageOverTheControlAndFollowsIt)
     EXPECT_NE(ServerLog().find("web GET /gameweb/panel.html 200"), std::string::npos);
     EXPECT_TRUE(FramesUntil([&] { return Shown(control) == std::vector{At(40, 30, 320, 200)}; }, kWindowWait))
         << Describe(Shown(control));
+    // The page is drawn there: its background fills the corner away from
+    // its text.
+    const Placed corner = At(40 + 310, 30 + 190, 0, 0);
+    EXPECT_TRUE(FramesUntil([&] { return m_x.PixelAt(corner.x, corner.y) == 0x1D2A4A; }, kWindowWait))
+        << std::hex << m_x.PixelAt(corner.x, corner.y);
 
     // The control moves inside the game: the page follows it.
     control->m_x = 140;
