@@ -271,7 +271,6 @@ void CItemInfoMgr::LoadCaches()
     m_version = version;
     m_cacheMarker = 1;
     if (!ApplySetCache()) {
-        m_fetchingSets = true;
         m_setPages = 1;
         SendPageRequest(kMsgSetInfoReq, 0);
     }
@@ -480,7 +479,6 @@ void CItemInfoMgr::OnItemPage(CMsg& message)
     }
     m_downloading = false;
     SaveItemCache();
-    m_fetchingSets = true;
     m_setPages = 1;
     SendPageRequest(kMsgSetInfoReq, 0);
 }
@@ -513,7 +511,6 @@ void CItemInfoMgr::OnSetInfoAck(CMsg& message)
                 set->members = members;
     }
     if (!whole || (more != 0 && m_setPages >= kMaxPages)) {
-        m_fetchingSets = false;
         RebuildLists();
         return;
     }
@@ -523,7 +520,6 @@ void CItemInfoMgr::OnSetInfoAck(CMsg& message)
         SendPageRequest(kMsgSetInfoReq, m_setPage);
         return;
     }
-    m_fetchingSets = false;
     SaveSetCache();
     RebuildLists();
 }

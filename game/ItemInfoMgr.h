@@ -201,9 +201,8 @@ private:
     std::vector<std::unique_ptr<SCatalogueSet>> m_setEntries;
     std::uint32_t m_version = 0;
     std::int32_t m_cacheMarker = 0;
-    // The running downloads and the pages each has asked for.
+    // The running item download, and the pages each download has asked for.
     bool m_downloading = false;
     std::uint32_t m_itemPages = 0;
-    bool m_fetchingSets = false;
     std::uint32_t m_setPages = 0;
 };
