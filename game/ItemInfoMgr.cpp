@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::size_t kItemHeaderSize = 12;
-constexpr std::size_t kSetHeaderSize = 4;
 constexpr std::uint32_t kPillKind = 22000;
 // The archive's description files are small; larger ones are not read.
 constexpr std::uint32_t kMaxDescriptionBytes = 8u << 20;
