@@ -254,21 +254,9 @@ bool CCtlBubble::Create(const RECT* home, CCtlBase* parent, bool editable)
     ArcFolderScope archive(kArchive);
     if (!CCtlLabel::Create(nullptr, home, nullptr, -1))
         return false;
-    if (!m_edit->Create((m_folder + "empty.an").c_str(), &area, nullptr, -1))
-        return false;
-    m_edit->SetSingleLine(false);
-    m_edit->AddEditFlags(CCtlEdit::kAlwaysFocus);
-    m_edit->GetEditCore()->SetRect(kSizeRects[0]);
-    m_edit->GetTextChangedList().Add(MakeDelegate(this, &CCtlBubble::OnTextChanged));
-    m_edit->SetEnabled(editable);
-    m_edit->SetVisible(false);
-    auto* opening = new CCtlLabel;
-    if (!opening->Create((m_folder + "addani.an").c_str(), &area, nullptr, 1)) {
-        delete opening;
-        return false;
-    }
-    opening->SetVisible(false);
-    m_opening = opening;
+    // Children as they are made, so a part that fails leaves the others to
+    // go with the bubble. Oldest first: the pictures under the field, the
+    // bubbles over both.
     for (int i = 0; i < kSizeCount; ++i) {
         auto* picture = new CCtlLabel;
         if (!picture->Create(Numbered(m_folder, "T", i, ".an").c_str(), &area, nullptr, -1)) {
@@ -276,13 +264,26 @@ bool CCtlBubble::Create(const RECT* home, CCtlBase* parent, bool editable)
             return false;
         }
         picture->SetVisible(false);
+        AddChild(picture);
         m_typingPictures[std::size_t(i)] = picture;
     }
-    // Oldest first: the pictures under the field, the bubbles over both.
-    for (CCtlLabel* picture : m_typingPictures)
-        AddChild(picture);
-    AddChild(m_opening);
+    auto* opening = new CCtlLabel;
+    if (!opening->Create((m_folder + "addani.an").c_str(), &area, nullptr, 1)) {
+        delete opening;
+        return false;
+    }
+    opening->SetVisible(false);
+    AddChild(opening);
+    m_opening = opening;
+    m_edit->AddEditFlags(CCtlEdit::kAlwaysFocus);
+    if (!m_edit->Create((m_folder + "empty.an").c_str(), &area, nullptr, -1))
+        return false;
     AddChild(m_edit);
+    m_edit->SetSingleLine(false);
+    m_edit->GetEditCore()->SetRect(kSizeRects[0]);
+    m_edit->GetTextChangedList().Add(MakeDelegate(this, &CCtlBubble::OnTextChanged));
+    m_edit->SetEnabled(editable);
+    m_edit->SetVisible(false);
     if (parent)
         parent->AddChild(this);
     m_home = area;

@@ -56,8 +56,11 @@ void CCtlProgressBar::UpdateBar()
 {
     m_position = std::int32_t(
         std::clamp<std::int64_t>(std::int64_t(m_position) + m_step, m_minimum, m_maximum));
-    if (m_position == m_lastDrawn || !m_fore)
+    // The first update always lays the fore picture out, whatever position
+    // the bar starts at.
+    if ((m_drawn && m_position == m_lastDrawn) || !m_fore)
         return;
+    m_drawn = true;
     if (m_minimum == m_maximum) {
         m_lastDrawn = m_position;
         return;

@@ -43,6 +43,7 @@ private:
     std::int32_t m_minimum = 0, m_maximum = 0;
     std::int32_t m_step = 0;
     std::int32_t m_lastDrawn = 100;
+    bool m_drawn = false;
     std::int32_t m_position = 0;
     std::int32_t m_foreWidth = 0;
     std::int32_t m_fillMode = kFromLeft;

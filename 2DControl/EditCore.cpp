@@ -141,7 +141,14 @@ void CEditBuffer::ScrollToShow(std::int32_t end)
         return;
     const std::int32_t width = m_owner->m_rect.right - m_owner->m_rect.left - kTextMargin;
     m_scroll = std::clamp(m_scroll, 0, std::int32_t(m_text.size()));
-    while (m_scroll < end && MeasureWith(m_font, m_text.c_str() + m_scroll, end - m_scroll) > width)
+    // A password shows its mask, so the mask is what must fit.
+    const auto shownWidth = [&] {
+        if (!m_mask)
+            return MeasureWith(m_font, m_text.c_str() + m_scroll, end - m_scroll);
+        const EditText mask(std::size_t(end - m_scroll), m_mask);
+        return MeasureWith(m_font, mask.c_str(), end - m_scroll);
+    };
+    while (m_scroll < end && shownWidth() > width)
         m_scroll = std::int32_t(gbk::Next(m_text, std::size_t(m_scroll)));
 }
 
@@ -351,6 +358,7 @@ void CEditCore::Attach(CWindowWnd* window, const RECT& rect, std::uint32_t flags
     if (m_charHeight <= 0)
         m_charHeight = lineHeight > 0 ? lineHeight : 12;
     m_passwordChar = (flags & kPassword) ? '*' : 0;
+    m_buffer.m_mask = char(m_passwordChar);
     EditRegistry::SetCurrent(this);
     EditRegistry::Install(window);
 }
@@ -598,8 +606,9 @@ void CEditCore::LayoutLines(const RECT& rect, std::string_view text)
         m_lines.push_back({0, size});
         return;
     }
-    // Measured from a copy that ends in a NUL.
-    const std::string bytes(text);
+    // Measured from a copy that ends in a NUL; a password's own text is
+    // laid out when the caret moves, so the copy is wiped like the text.
+    const EditText bytes(text.data(), text.size());
     const char* t = bytes.c_str();
     const std::int32_t budget = rect.right - rect.left - 7;
     std::int32_t start = 0, pos = 0;
@@ -888,8 +897,11 @@ void EditRegistry::Install(CWindowWnd* window)
 {
     RegistryState& r = Registry();
     std::lock_guard lock(r.mutex);
-    if (r.installed || !window)
+    if (!window || (r.installed && r.window == window))
         return;
+    // A window that went away took the filter with it; a new one gets it.
+    if (r.installed && r.window == CWindowWnd::GetInstance())
+        r.window->SetMessageFilter(r.replaced);
     r.window = window;
     r.replaced = window->SetMessageFilter(&EditRegistry::EditWndProc);
     r.installed = true;

@@ -104,6 +104,8 @@ public:
     CWindowWnd* m_window = nullptr;
     CCtlEdit* m_owner;
     std::uint32_t m_font = 0;
+    // The password character the owner shows for every byte; 0 for none.
+    char m_mask = 0;
 
 private:
     // Moves the scroll offset on by whole characters until the bytes from

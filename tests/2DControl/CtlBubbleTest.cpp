@@ -229,6 +229,7 @@ TEST_F(CtlBubbleTest, EnterOpensTypingSendsTheLineAndClosesOnAnEmptyOne)
     EXPECT_EQ(bubble->GetStyle(), 0);
     EXPECT_TRUE(bubble->GetOpeningPicture()->IsVisible());
     EXPECT_EQ(EditRegistry::GetCurrent(), bubble->GetEdit()->GetEditCore());
+    EXPECT_TRUE(bubble->GetEdit()->GetEditCore()->GetFlags() & CEditCore::kAlwaysFocus);
 
     bubble->GetEdit()->GetEditCore()->OnTextInput("hello there");
     EXPECT_GT(bubble->GetSize(), 0);

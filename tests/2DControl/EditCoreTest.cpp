@@ -391,6 +391,28 @@ TEST_F(EditCoreTest, AColourSetAfterCreationIsKeptButNotDrawn)
     EXPECT_EQ(recorder.draws.front().colour & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST_F(EditCoreTest, ALongLineScrollsByWhatItShows)
+{
+    // Narrow letters behind a wider mask: the mask is what has to fit.
+    const struct {
+        std::uint32_t flags;
+        char shown;
+    } cases[] = {{0, 'i'}, {CCtlEdit::kPassword, '*'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CCtlEdit* box = Box(c.flags, 80, true, RECT{0, 0, 100, 20});
+        for (int i = 0; i < 60; ++i)
+            Run({T("i")});
+        const CEditCore* core = box->GetEditCore();
+        const std::int32_t scroll = core->GetBuffer().m_scroll;
+        EXPECT_GT(scroll, 0);
+        const std::string tail(std::size_t(60 - scroll), c.shown);
+        EXPECT_LE(core->MeasureWidth(tail), 100 - 9);
+        EXPECT_GT(core->MeasureWidth(c.shown + tail), 100 - 9);
+        delete box;
+    }
+}
+
 TEST_F(EditCoreTest, ThePasswordBufferIsWipedWhenCleared)
 {
     CCtlEdit* password = Box(CCtlEdit::kPassword, 20);

@@ -243,6 +243,7 @@ TEST_F(SmallControlsTest, ProgressBarsFillByTheirModeAndStayInRange)
         {"from the right", CCtlProgressBar::kFromRight, 0, 100, 25, 120, {120, 0, 160, 16}, "25%"},
         {"sliding in", CCtlProgressBar::kSlideIn, 0, 100, 25, 0, {120, 0, 160, 16}, "25%"},
         {"offset range", CCtlProgressBar::kFromLeft, 100, 300, 200, 0, {0, 0, 80, 16}, "50%"},
+        {"first drawn at 100", CCtlProgressBar::kFromLeft, 0, 200, 100, 0, {0, 0, 80, 16}, "50%"},
         {"full 32-bit range", CCtlProgressBar::kFromLeft, INT32_MIN, INT32_MAX, 0, 0, {0, 0, 80, 16}, "50%"},
         {"above the maximum", CCtlProgressBar::kFromLeft, 0, 10, 99, 0, {0, 0, 160, 16}, "100%"},
         {"below the minimum", CCtlProgressBar::kFromLeft, 10, 20, -99, 0, {0, 0, 0, 16}, "0%"},
