@@ -22,11 +22,13 @@
 #include "world/Avatar.h"
 #include "world/Effect.h"
 #include "world/EffectSys.h"
+#include "world/Random.h"
 #include "world/Stage.h"
 #include "world/StageProp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -312,6 +314,58 @@ TEST_F(StageTest, SwingLightsComeInRoundsAndSwing)
     EXPECT_NE(swing->GetSwingLight(0).GetRotation().z, 0.0f);
 }
 
+TEST_F(StageTest, NeonLettersBlinkAndChase)
+{
+    GlobalRandom().seed(5489u);
+    auto stage = Build(1);
+    auto* neon = dynamic_cast<CStagePropNeon*>(stage->GetProp());
+    ASSERT_NE(neon, nullptr);
+    const std::size_t sizes[2] = {8, 9};
+    for (int g = 0; g < 2; ++g) {
+        ASSERT_EQ(neon->GetGroup(g)->GetEntries().size(), sizes[g]);
+        for (const SLitSubset& e : neon->GetGroup(g)->GetEntries()) {
+            ASSERT_NE(e.subset, nullptr);
+            EXPECT_NE(e.alternative, 0u);
+            EXPECT_TRUE(e.lit);
+        }
+    }
+    // Over half a minute each group blinks and chases; a chase lights the
+    // letters one by one, and a blink begins with every letter still lit.
+    bool blinked[2] = {}, chased[2] = {};
+    int mostLit[2] = {}, previousMode[2] = {};
+    for (std::uint32_t t = 33; t < 30000; t += 33) {
+        RunTo(*stage, t);
+        for (int g = 0; g < 2; ++g) {
+            const CLitSubsetGroup& group = *neon->GetGroup(g);
+            blinked[g] |= group.GetMode() == 1;
+            chased[g] |= group.GetMode() == 2;
+            // A mode is drawn on one frame and starts on the next.
+            if (group.GetMode() == 2 && previousMode[g] == 2) {
+                int lit = 0;
+                for (const SLitSubset& e : group.GetEntries())
+                    lit += e.lit;
+                EXPECT_EQ(lit, group.GetLitCount()) << t;
+                mostLit[g] = std::max(mostLit[g], lit);
+            }
+            previousMode[g] = group.GetMode();
+        }
+    }
+    for (int g = 0; g < 2; ++g) {
+        EXPECT_TRUE(blinked[g]) << g;
+        EXPECT_TRUE(chased[g]) << g;
+        EXPECT_EQ(mostLit[g], int(sizes[g])) << g;
+    }
+
+    // Names that match no subset leave empty entries that change nothing.
+    static const char* const none[] = {"nothing_.dds", "nothing.dds"};
+    CLitSubsetGroup empty(stage->GetRoot()->GetInstance(), none, 2);
+    ASSERT_EQ(empty.GetEntries().size(), 1u);
+    EXPECT_EQ(empty.GetEntries()[0].subset, nullptr);
+    EXPECT_EQ(empty.GetEntries()[0].alternative, 0u);
+    for (int i = 0; i < 10; ++i)
+        empty.Update();
+}
+
 TEST_F(StageTest, BackgroundDancersJoinInGroups)
 {
     auto subway = Build(17);
@@ -345,7 +399,9 @@ TEST_F(StageTest, SampleStagesOverAFewSeconds)
         D3DXVECTOR3 eye, target;
     };
     const D3DXVECTOR3 eye(0, 170, -330), target(0, 50, 120);
-    for (const Case& c : {Case{0, "stage_plain.png", eye, target}, Case{3, "stage_floor_lights.png", eye, target},
+    GlobalRandom().seed(5489u);
+    for (const Case& c : {Case{0, "stage_plain.png", eye, target}, Case{1, "stage_neon.png", eye, target},
+                          Case{3, "stage_floor_lights.png", eye, target},
                           Case{20, "stage_room.png", eye, target},
                           Case{17, "stage_dancers.png", {0, 260, -650}, {0, 60, 120}}}) {
         effects->StopAll();

@@ -111,8 +111,12 @@ inline Bytes WriteHrc(const std::vector<BoneDesc>& bones)
 // per box following the box's bone. Textured boxes carry texture
 // coordinates too: the whole picture on every face, upright on the face
 // towards -z.
-inline Bytes WriteBoxMsh(const std::vector<BoxDesc>& boxes, const std::string& texture, std::uint32_t flags,
-                         bool textured = false)
+// Boxes with materials of their own: box i uses material materialOf[i]
+// (0 when the list is shorter), material k the texture textures[k] and the
+// flags materialFlags[k] (`flags` when that list is shorter).
+inline Bytes WriteBoxMshMaterials(const std::vector<BoxDesc>& boxes, const std::vector<std::string>& textures,
+                                  const std::vector<std::uint32_t>& materialOf, std::uint32_t flags, bool textured,
+                                  const std::vector<std::uint32_t>& materialFlags = {})
 {
     using namespace detail;
     static const float kNormals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
@@ -158,17 +162,20 @@ inline Bytes WriteBoxMsh(const std::vector<BoxDesc>& boxes, const std::string& t
     b.insert(b.end(), vertices.begin(), vertices.end());
     for (const float v : {-50.f, 0.f, -50.f, 50.f, 180.f, 50.f})
         F32(b, v);
-    U32(b, 1);
-    for (int i = 0; i < 17; ++i)  // white diffuse and ambient, no specular or emissive
-        F32(b, i < 8 ? 1.f : 0.f);
-    Text(b, texture, 336);
-    U32(b, flags);
+    U32(b, static_cast<std::uint32_t>(textures.size()));
+    for (std::size_t k = 0; k < textures.size(); ++k) {
+        for (int i = 0; i < 17; ++i)  // white diffuse and ambient, no specular or emissive
+            F32(b, i < 8 ? 1.f : 0.f);
+        Text(b, textures[k], 336);
+        U32(b, k < materialFlags.size() ? materialFlags[k] : flags);
+    }
     U32(b, 1);  // rigid
     U32(b, 0);
     U32(b, static_cast<std::uint32_t>(boxes.size() * 28));
     U32(b, static_cast<std::uint32_t>(boxes.size()));
     for (std::size_t i = 0; i < boxes.size(); ++i)
-        for (const std::size_t v : {std::size_t(0), i * 12, std::size_t(12), i * 24, std::size_t(24), std::size_t(0)})
+        for (const std::size_t v : {std::size_t(i < materialOf.size() ? materialOf[i] : 0), i * 12, std::size_t(12),
+                                    i * 24, std::size_t(24), std::size_t(0)})
             U32(b, static_cast<std::uint32_t>(v));
     for (const BoxDesc& box : boxes)
         U32(b, static_cast<std::uint32_t>(box.bone));
@@ -179,6 +186,12 @@ inline Bytes WriteBoxMsh(const std::vector<BoxDesc>& boxes, const std::string& t
     }
     U32(b, 0);
     return b;
+}
+
+inline Bytes WriteBoxMsh(const std::vector<BoxDesc>& boxes, const std::string& texture, std::uint32_t flags,
+                         bool textured = false)
+{
+    return WriteBoxMshMaterials(boxes, {texture}, {}, flags, textured);
 }
 
 inline Bytes WriteMot(const MotionDesc& motion)

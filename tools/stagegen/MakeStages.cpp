@@ -1,7 +1,7 @@
 // Writes the sample installation's stages into STAGE_DIR/Datas/Scene: a
 // floor and a backdrop in a colour of its own for every stage type, and the
-// content of four of them: the plain stage 0 with its turning sign and
-// waving hand, the light-box floor of stage 3 (its swing lights are the
+// content of five of them: the plain stage 0 with its turning sign and
+// waving hand, the neon signs of stage 1, the light-box floor of stage 3 (its swing lights are the
 // prop's effects), the room of type 20 with its television, speakers and
 // walk mask (also the wedding room's mask), and the background dancers of
 // the subway (type 17, also used by the boat). The map objects go to
@@ -12,6 +12,7 @@
 #include "tools/modelgen/ModelWriter.h"
 #include "world/Stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -101,6 +102,42 @@ bool WriteScene(const fs::path& datas, int type)
                                             0xFF203050, 0xFF405060, 0xFF605040, 0xFF604050, 0xFF202840};
     const std::vector<mg::BoxDesc> boxes = {{0, 0, -2, 120, 520, 4, 480}, {0, 0, 110, 360, 520, 220, 4}};
     return WriteModel(TypeFolder(datas, type), "scene", boxes, "scene_floor.png", Tile(colours[type], 64));
+}
+
+// Stage 1: two neon signs over the backdrop, a row of eight letters and one
+// of nine, each letter a box whose lit picture the prop swaps for its dark
+// one; and the glow texture of its two glows.
+bool WriteStage1(const fs::path& datas)
+{
+    const fs::path folder = TypeFolder(datas, 1);
+    static const char* const upper[8] = {"l", "aa", "m", "a", "i", "s", "o", "n"};
+    static const char* const lower[9] = {"s1", "n1", "bt1", "w1", "f1", "l1", "a1", "k1", "e1"};
+    std::vector<mg::BoxDesc> boxes = {{1, 0, -2, 120, 520, 4, 480}, {1, 0, 110, 360, 520, 220, 4}};
+    std::vector<std::string> textures = {"scene_floor.png"};
+    std::vector<std::uint32_t> materialOf = {0, 0}, flags = {0};
+    bool ok = WriteFile(folder / "scene_floor.png", Png(Tile(0xFF503050, 64)));
+    const auto letters = [&](const char* const* names, int count, float y, std::uint32_t colour) {
+        for (int i = 0; i < count; ++i) {
+            const float x = (float(i) - float(count - 1) / 2) * 40;
+            boxes.push_back({1, x, y, 356, 30, 30, 4});
+            materialOf.push_back(std::uint32_t(textures.size()));
+            textures.push_back(std::string(names[i]) + "_.dds");
+            flags.push_back(0x02); // alpha-tested: a drawable of its own
+            ok = ok && WriteFile(folder / (std::string(names[i]) + "_.dds"), Png(Tile(colour))) &&
+                 WriteFile(folder / (std::string(names[i]) + ".dds"), Png(Tile(0xFF282028)));
+        }
+    };
+    letters(upper, 8, 180, 0xFFFF50C0);
+    letters(lower, 9, 130, 0xFF50E0FF);
+    platform::Image glow;
+    glow.width = glow.height = 32;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float r = std::min(1.0f, std::hypot(float(x) - 15.5f, float(y) - 15.5f) / 16.0f);
+            glow.pixels.push_back(std::uint32_t((1 - r) * (1 - r) * 255) << 24 | 0xFFE0A0);
+        }
+    return ok && WriteFile(folder / "scene.msh", mg::WriteBoxMshMaterials(boxes, textures, materialOf, 0, true, flags)) &&
+           WriteFile(folder / "scene.hrc", mg::WriteHrc(kBones)) && WriteFile(folder / "guangxiao_.tga", Png(glow));
 }
 
 bool WriteStage0(const fs::path& datas)
@@ -208,6 +245,7 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int type = 0; type < CStage::kTypeCount && ok; ++type)
         ok = WriteScene(datas, type);
-    ok = ok && WriteStage0(datas) && WriteStage3(datas) && WriteRoom(datas) && WriteDancers(datas);
+    ok = ok && WriteStage0(datas) && WriteStage1(datas) && WriteStage3(datas) && WriteRoom(datas) &&
+         WriteDancers(datas);
     return ok ? 0 : 1;
 }
