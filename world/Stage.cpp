@@ -143,6 +143,8 @@ D3DXVECTOR3 SignBulb(int i)
 
 } // namespace
 
+void CStage::ResetAnimation() { Anim() = SAnimation(); }
+
 const char* CStage::GetTypeFolder(std::int32_t stageType)
 {
     return stageType >= 0 && stageType < kTypeCount ? kTypeFolders[stageType] : nullptr;

@@ -45,6 +45,9 @@ public:
     void Render();
     void SetObjectTexture(std::size_t index, TextureHandle texture);
 
+    // Puts the process-wide animation state back to its start, as in a new
+    // process (for tests that compare pictures).
+    static void ResetAnimation();
     // The archive folder of a type's files, or null outside 0 to 22.
     static const char* GetTypeFolder(std::int32_t stageType);
     // Whether a cell of the room floor may be stood on.

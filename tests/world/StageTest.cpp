@@ -405,6 +405,7 @@ TEST_F(StageTest, SampleStagesOverAFewSeconds)
                           Case{20, "stage_room.png", eye, target},
                           Case{17, "stage_dancers.png", {0, 260, -650}, {0, 60, 120}}}) {
         effects->StopAll();
+        CStage::ResetAnimation();
         auto stage = Build(c.type);
         platform::Image strip;
         strip.width = 3 * kSize;
