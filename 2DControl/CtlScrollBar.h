@@ -41,6 +41,8 @@ public:
     // Where the press hit, in the handle's own coordinates.
     float GetLeftGrabX() const { return m_leftGrab[0]; }
     float GetLeftGrabY() const { return m_leftGrab[1]; }
+    float GetRightGrabX() const { return m_rightGrab[0]; }
+    float GetRightGrabY() const { return m_rightGrab[1]; }
 
 private:
     bool m_leftDragging = false;

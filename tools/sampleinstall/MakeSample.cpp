@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 #include "platform/Image.h"
 #include "tools/modelgen/ModelWriter.h"
+#include "world/DressTable.h"
 #include "world/MotionMgr.h"
 
 #include <algorithm>
@@ -228,6 +229,28 @@ bool WriteSampleAvatar(const std::filesystem::path& datas)
             ok = ok && WriteFile(folder / (std::string(letter) + "_Blink_" + n + "_0.dds"), PlainDds(Face(tone, 2))) &&
                  WriteFile(folder / (std::string(letter) + "_Blink_" + n + "_1.dds"), PlainDds(Face(tone, 0)));
         }
+    }
+    // The shop mannequins the avatar preview dresses with one item each.
+    for (const char* mannequin : {"wshop0001.hrc", "mshop0001.hrc", "wshop0002.hrc", "mshop0002.hrc",
+                                  "wshop0003.hrc", "mshop0003.hrc"})
+        ok = ok && WriteFile(folder / mannequin, bones);
+    // A 3D item on a skeleton of its own: a cup at the skeleton's root.
+    const std::filesystem::path itemFolder = datas / "daoju";
+    ok = ok && WriteFile(itemFolder / "daoju.hrc", bones) &&
+         WriteFile(itemFolder / "sample_item_cup.msh",
+                   modelgen::WriteBoxMsh({{b::kRoot, 0, 2, 0, 10, 10, 10}, {b::kRoot, 6, 3, 0, 3, 6, 3}},
+                                         "sample_item_cup.dds", 0, true)) &&
+         WriteFile(itemFolder / "sample_item_cup.dds", PlainDds(Striped(0xFF20A0A0)));
+    table += "100001 sample_item_cup.msh\r\n";
+    // The preview shows garments from a model file of their own, named with
+    // "_" before the extension; the sample's is the worn one.
+    for (std::size_t at = 0, end; (end = table.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        std::int32_t id = 0;
+        DressEntry entry;
+        if (CDressTable::ParseLine(table.substr(at, end - at).c_str(), id, entry) &&
+            entry.viewName != entry.modelFile && std::filesystem::exists(folder / entry.modelFile) &&
+            !std::filesystem::exists(folder / entry.viewName))
+            ok = ok && std::filesystem::copy_file(folder / entry.modelFile, folder / entry.viewName);
     }
     return ok && WriteFile(datas / "dress.txt", Text(table.c_str()));
 }
