@@ -541,3 +541,24 @@ void CCtlAvtShow::OnNotify(int code, CCtlInput*, std::uint32_t param)
         break;
     }
 }
+
+namespace {
+
+// The layout element "AvtShow": the common attributes only.
+CCtlBase* CreateAvtShow(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
+{
+    RECT rect{};
+    if (!CXMLInterfacePharse::ReadRect(attrs, rect))
+        return nullptr;
+    auto control = std::make_unique<CCtlAvtShow>();
+    CXMLInterfacePharse::ReadName(attrs, *control);
+    reader.ReadTip(attrs, *control);
+    const auto background = CXMLInterfacePharse::ReadBackground(attrs);
+    if (!control->Create(background ? background->c_str() : nullptr, &rect, parent))
+        return nullptr;
+    return control.release();
+}
+
+const CLayoutElementRegistrar s_avtShow("AvtShow", "CreateAvtShow", &CreateAvtShow);
+
+} // namespace
