@@ -1,18 +1,31 @@
 // CPU time of the 3D effect system with 500 live elements (ten instances of
 // 50 looping elements: billboards, quads and 16-segment rings, every one on
 // curves, spinning, scaling and turning): one update step, and the drawing
-// of a frame on a small window (skipped without an X display); and the cost
-// of starting and stopping a 50-element effect while 450 others run.
+// of a frame on a small window (skipped without an X display); the cost of
+// starting and stopping a 50-element effect while 450 others run; and a
+// whole frame of the sample light-box stage with its floor lights, three
+// rows of swing lights, six dancers' rings and stars and as many looping
+// effects again as make at least 500 elements (update of stage,
+// effects and scene, then drawing).
+#include "System/ArcFile.h"
 #include "System/CameraMgr.h"
+#include "System/Model.h"
+#include "System/RenderQueue.h"
+#include "System/ResourceMgr.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
 #include "bench/support/BenchWindow.h"
 #include "world/Effect.h"
 #include "world/EffectSys.h"
+#include "world/Stage.h"
+#include "platform/InstallConfig.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -142,8 +155,89 @@ void StartStopEffect(benchmark::State& state)
     state.SetLabel("start and stop of 50 elements among 450");
 }
 
+void StageFrame(benchmark::State& state)
+{
+    platform::Window window;
+    if (!bench_support::OpenBenchWindow(state, window))
+        return;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(TARNWICK_BINARY_DIR) / "install");
+    std::ifstream in("install.cfg");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (auto config = platform::InstallConfig::Parse(text.str(), "install.cfg", error))
+        platform::SetInstallConfig(*config);
+    CArcFile::StartArc("Datas");
+    {
+        CFrameTimer timer;
+        CRenderSysD3D render;
+        render.InitializeOn(window, 320, 240, true);
+        CResourceMgr resources;
+        CCameraMgr cameras;
+        cameras.GetDefaultCamera().InitFixed({0, 170, -330}, {0, 50, 120});
+        cameras.SetAspect(4.0f / 3);
+        cameras.Update();
+        CRenderQueue queue;
+        CEffectSys effects;
+        effects.Init();
+        ClearArcFolder();
+        effects.LoadTemplateFromMemory(WriteEftFile(Template()), 9);
+        auto stage = std::make_unique<CStage>(3);
+        queue.GetRoot()->AddChild(stage->GetRoot());
+        // The three rows of swing lights, which the prop would bring up over
+        // six seconds, and the dancers' effects.
+        std::vector<std::unique_ptr<CEffect>> dancers;
+        for (int i = 0; i < 18; ++i) {
+            dancers.push_back(std::make_unique<CEffect>());
+            dancers.back()->SetTransform({float(i % 6) * 80 - 200, 220.0f - float(i / 6) * 50, 340}, {0, 0, 0},
+                                         {15, 15, 15});
+            dancers.back()->Start(i % 6 < 3 ? 7 : 6, CEffect::kAlways, 1);
+        }
+        for (int seat = 0; seat < 6; ++seat)
+            for (int id : {0, 1}) {
+                dancers.push_back(std::make_unique<CEffect>());
+                dancers.back()->SetTransform({float(seat) * 40 - 100, 0, 60}, {0, 0, 0}, {1, 1, 1});
+                dancers.back()->Start(id, CEffect::kAlways, 1);
+            }
+        effects.UpdateElements();
+        while (effects.GetRunningCount() < 500) {
+            dancers.push_back(std::make_unique<CEffect>());
+            dancers.back()->Start(9, CEffect::kAlways, 1);
+            effects.UpdateElements();
+        }
+        for (auto _ : state) {
+            timer.Tick();
+            stage->Update();
+            effects.UpdateElements();
+            queue.UpdateScene();
+            render.BeginScene();
+            render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
+            render.SetViewMatrix(cameras.GetViewMatrix());
+            render.SetProjectionMatrix(&cameras.GetProjectionMatrix());
+            queue.Render();
+            effects.Render(0);
+            render.EndScene();
+            render.SwapBuffers();
+        }
+        state.counters["elements"] = effects.GetRunningCount();
+        state.SetLabel("stage, effects and scene per frame");
+        dancers.clear();
+        stage.reset();
+        queue.ClearScene();
+        effects.ReleaseAll();
+        render.Shutdown();
+    }
+    ClearArcFolder();
+    CArcFile::EndArc();
+    platform::SetInstallConfig({});
+    std::filesystem::current_path(previous);
+    window.Destroy();
+}
+
 } // namespace
 
 BENCHMARK(UpdateEffects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawEffects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartStopEffect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StageFrame)->Unit(benchmark::kMicrosecond);
