@@ -25,6 +25,9 @@
 #include "tests/support/TestSupport.h"
 #include "world/Avatar.h"
 #include "world/DressTable.h"
+#include "world/MotionMgr.h"
+#include "System/AnimController.h"
+#include "System/Hierarchy.h"
 
 #include <gtest/gtest.h>
 
@@ -393,4 +396,85 @@ TEST_F(AvtShowTest, AMissingMannequinIsFatal)
     }
     CCtlAvtShow::ReleaseHierarchy();
     CArcFile::StartArc("Datas");
+}
+
+TEST_F(AvtShowTest, ACloseUpFramesThePartSlotFromTheTablesOfTheSex)
+{
+    CCtlAvtShow* preview = nullptr;
+    const auto place = [&] {
+        Frame();
+        const CSceneNode* root = preview->GetRoot();
+        return std::to_string(int(root->m_localPosition.x)) + "," + std::to_string(int(root->m_localPosition.y)) +
+               " x" + std::to_string(root->m_localScale.x) + " y" + std::to_string(root->m_localScale.y);
+    };
+    // A new preview frames the first slot that holds a part; then a slot of
+    // the table, the woman's wider shoes, and a slot without a part keeps
+    // the placement before.
+    const struct {
+        int sex;
+        int slot; // -1: a new preview, which starts at the first slot that holds a part
+        const char* placed;
+    } cases[] = {
+        {1, -1, "0,-550 x9.000000 y9.000000"}, {1, 2, "0,-240 x5.500000 y5.500000"},
+        {0, -1, "0,-500 x9.000000 y9.000000"}, {0, 5, "15,-60 x6.500000 y5.800000"},
+        {0, 9, "15,-60 x6.500000 y5.800000"},
+    };
+    for (const auto& c : cases) {
+        if (c.slot < 0) {
+            root.DeleteChildren();
+            preview = Preview(10, 5);
+            preview->SetModel(Figure(c.sex), c.sex != 0);
+        } else {
+            preview->SetPartIndex(std::uint8_t(c.slot));
+        }
+        preview->SetViewMode(0);
+        EXPECT_EQ(place(), c.placed) << c.sex << " " << c.slot;
+    }
+    // Slots past 10 are not taken; the standing figure uses the view's
+    // placement.
+    preview->SetPartIndex(11);
+    EXPECT_EQ(preview->GetPartIndex(), 9);
+    preview->SetViewMode(2);
+    EXPECT_EQ(place(), "0,-132 x1.000000 y1.000000");
+}
+
+TEST_F(AvtShowTest, DressAllWearsTheBaseItemsAndMotionsPlayByViewMode)
+{
+    CCtlAvtShow* preview = Preview(10, 5);
+    SetArcFolder("Datas\\Avatar.bin");
+    CAvatar* figure = NewAvatar(resources->LoadHierarchy("male.hrc"));
+    ReleaseResource(figure->GetSkeleton());
+    SUserInfo look = Look(1);
+    look.wornItems[1] = 1001;
+    figure->SetBaseItems(look);
+    figure->ChangePart(7, 7001, false);
+    preview->SetModel(figure, true);
+    preview->DressAll();
+    EXPECT_EQ(Worn(*preview), "0 1 2 3 4 5");
+
+    CMotionMgr motions;
+    motions.Load();
+    // Standing: one motion of the group, not looped; the couple: both
+    // figures loop, each a motion of his own sex.
+    preview->SetMotion(1, true);
+    Frame();
+    const CAnimController* own = preview->GetModel()->GetSkeleton()->GetAnimController();
+    ASSERT_NE(own->m_motion, nullptr);
+    EXPECT_EQ(own->m_loop, 0);
+    EXPECT_TRUE(own->m_flags & CAnimController::kPlaying);
+    preview->SetMotion(1, false);
+    preview->SetModelPair(Figure(1), Figure(0), true);
+    preview->SetMotion(2, true);
+    Frame();
+    for (const CAvatar* figure : {preview->GetModel(), preview->GetPartner()}) {
+        const CAnimController* c = const_cast<CAvatar*>(figure)->GetSkeleton()->GetAnimController();
+        ASSERT_NE(c->m_motion, nullptr);
+        EXPECT_EQ(c->m_loop, 1);
+    }
+    bool found = false;
+    for (std::size_t i = 0; i < motions.GetMotionCount(2, 0); ++i)
+        found = found || motions.GetMotion(2, i, 0) ==
+                             preview->GetPartner()->GetSkeleton()->GetAnimController()->m_motion;
+    EXPECT_TRUE(found) << "the partner plays a woman's motion";
+    root.DeleteChildren();
 }
