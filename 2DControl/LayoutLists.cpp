@@ -173,7 +173,8 @@ CCtlBase* CreateComboBox(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs,
     return box.release();
 }
 
-// Its check buttons and windows are ordinary children, built by the reader.
+// The tab builds its own children, so it is registered after them: a child
+// of the same name never hides the tab.
 CCtlBase* CreateTab(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
 {
     RECT rect{};
@@ -185,10 +186,12 @@ CCtlBase* CreateTab(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtl
     const auto background = CXMLInterfacePharse::ReadBackground(attrs);
     if (!tab->Create(NameOrNull(background), &rect, parent))
         return nullptr;
-    return tab.release();
+    CCtlTab* built = tab.release();
+    // The children stay in the tree when they fail, and the tab with them.
+    return reader.CreateChildren(attrs.Node(), built) ? built : nullptr;
 }
 
-const CLayoutElementRegistrar s_tab("Tab", "CreateTab", &CreateTab, Kind::kContainer);
+const CLayoutElementRegistrar s_tab("Tab", "CreateTab", &CreateTab, Kind::kBuildsOwnChildren);
 const CLayoutElementRegistrar s_scrollBarV("ScrollBarV", "CreateScrollBarV", &CreateScrollBar<CCtlScrollBarV>);
 const CLayoutElementRegistrar s_scrollBarH("ScrollBarH", "CreateScrollBarH", &CreateScrollBar<CCtlScrollBarH>);
 const CLayoutElementRegistrar s_slider("Slider", "CreateSlider", &CreateSlider);
