@@ -949,7 +949,9 @@ bool EditRegistry::EditWndProc(const platform::WindowMessage& message)
     CEditCore* current = GetCurrent();
     if (current && current->IsFocused()) {
         switch (message.type) {
-        case M::kKeyDown: {
+        case M::kKeyDown:
+        // A held key repeats in a text field, as it does nowhere else.
+        case M::kKeyRepeat: {
             const std::uint32_t key = platform::VirtualKeyFromScancode(message.a);
             if (!key)
                 break;

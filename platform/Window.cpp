@@ -261,9 +261,11 @@ bool Translate(const SDL_Event& e, WindowMessage& m)
         }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (e.key.repeat)
+        if (e.key.repeat && e.type != SDL_KEYDOWN)
             return false;
-        m.type = e.type == SDL_KEYDOWN ? WindowMessage::kKeyDown : WindowMessage::kKeyUp;
+        m.type = e.key.repeat ? WindowMessage::kKeyRepeat
+                 : e.type == SDL_KEYDOWN ? WindowMessage::kKeyDown
+                                         : WindowMessage::kKeyUp;
         m.a = e.key.keysym.scancode;
         m.b = e.key.keysym.mod;
         return true;

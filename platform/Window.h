@@ -3,8 +3,8 @@
  * SDL2. All of it runs on the main thread. PeekWindowMessage hands out one
  * message at a time in arrival order; PostQuitMessage queues the quit message
  * behind whatever is already waiting. Texts given here are GBK; they are
- * converted at this boundary. Key repeats are dropped: a held key gives one
- * down and one up message.
+ * converted at this boundary. A held key gives one down and one up message;
+ * its repeats come as key-repeat messages, which only text entry reads.
  */
 #pragma once
 
@@ -22,6 +22,7 @@ struct WindowMessage {
         kClose,         // the user asked to close the window
         kKeyDown,       // a: SDL scancode, b: modifier state
         kKeyUp,
+        kKeyRepeat,     // a, b: as kKeyDown
         kTextInput,     // text: GBK
         kTextEditing,   // text: GBK composition, a: cursor, b: selection length
         kMouseMove,     // a, b: position in window coordinates

@@ -31,7 +31,7 @@ const char* const kNiHaoUtf8 = "\xE4\xBD\xA0\xE5\xA5\xBD";
 const char* const kZhongUtf8 = "\xE4\xB8\xAD";
 
 struct Ev {
-    enum Kind { kKey, kText, kEdit } kind;
+    enum Kind { kKey, kText, kEdit, kRepeat } kind;
     SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
     Uint16 mod = 0;
     const char* text = "";
@@ -39,6 +39,8 @@ struct Ev {
 Ev K(SDL_Scancode s, Uint16 mod = 0) { return {Ev::kKey, s, mod, ""}; }
 Ev T(const char* utf8) { return {Ev::kText, SDL_SCANCODE_UNKNOWN, 0, utf8}; }
 Ev E(const char* utf8) { return {Ev::kEdit, SDL_SCANCODE_UNKNOWN, 0, utf8}; }
+// A held key's repeat, as the system sends it while the key stays down.
+Ev R(SDL_Scancode s) { return {Ev::kRepeat, s, 0, ""}; }
 
 void Push(const Ev& ev)
 {
@@ -54,6 +56,12 @@ void Push(const Ev& ev)
             ASSERT_EQ(SDL_PushEvent(&e), 1);
         }
         return;
+    case Ev::kRepeat:
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = 1;
+        e.key.keysym.scancode = ev.scancode;
+        break;
     case Ev::kText:
         e.type = SDL_TEXTINPUT;
         std::strncpy(e.text.text, ev.text, sizeof e.text.text - 1);
@@ -164,6 +172,12 @@ TEST_F(EditCoreTest, TypingKeepsTheRulesOfTheFieldOnEveryPath)
         {"backspace takes a whole character", 0, 20, {T("a"), T(kNiUtf8), K(SDL_SCANCODE_BACKSPACE)}, "a"},
         {"a selection at the limit is replaced", 0, 3,
          {T("a"), T("b"), T("c"), K(SDL_SCANCODE_LEFT, KMOD_LSHIFT), T("d")}, "abd"},
+        {"a held backspace repeats", 0, 20,
+         {T("a"), T("b"), T("c"), T("d"), K(SDL_SCANCODE_BACKSPACE), R(SDL_SCANCODE_BACKSPACE),
+          R(SDL_SCANCODE_BACKSPACE)},
+         "a"},
+        {"a held arrow repeats", 0, 20,
+         {T("a"), T("b"), T("c"), K(SDL_SCANCODE_LEFT), R(SDL_SCANCODE_LEFT), T("x")}, "axbc"},
         {"enter, tab and escape insert nothing", 0, 20,
          {T("a"), K(SDL_SCANCODE_RETURN), K(SDL_SCANCODE_TAB), K(SDL_SCANCODE_ESCAPE)}, "a"},
     };
