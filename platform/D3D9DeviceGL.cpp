@@ -450,6 +450,7 @@ struct D3D9Device::GlCache {
     // What the uniform groups were made from besides the states.
     std::uint32_t drawnFvf = kUnknown;
     int drawnBlended = -1;
+    int texBound[2] = {-1, -1};
     int clipOrigin = -1; // 1 upper left (the window), 0 lower left
     // What each uniform array was last given: a group made again from
     // states set back to the same values is not sent again.
@@ -464,7 +465,6 @@ struct D3D9Device::GlCache {
         last.assign(static_cast<const float*>(values), static_cast<const float*>(values) + floats);
         glUniform4fv(location, vectors, static_cast<const float*>(values));
     }
-    int texBound[2] = {-1, -1};
 
     // Unsupported states, operations and arguments already reported.
     std::set<std::pair<std::string, std::uint32_t>> reported;
