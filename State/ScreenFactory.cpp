@@ -1,6 +1,7 @@
 #include "State/ScreenFactory.h"
 
 #include "State/StateBase.h"
+#include "State/StateLogin.h"
 #include "game/StateId.h"
 
 IState* NewScreen(std::int32_t number)
@@ -10,6 +11,8 @@ IState* NewScreen(std::int32_t number)
     // two viewers and the chart test each get their case here as their
     // class joins the program.
     switch (number) {
+    case kStateLogin:
+        return new CStateLogin;
     case kStateNone:
     default:
         return nullptr;

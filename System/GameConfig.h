@@ -159,7 +159,11 @@ public:
 
     std::string m_text;
     std::string m_loginText16;
-    std::string m_accountName;  // at most 32 characters
+    std::string m_accountName;  // at most 20 bytes, cut at a character
+    // From the accepted login: open the options once, has a character, sex.
+    std::uint8_t m_openOptionsFlag = 0;
+    std::uint8_t m_characterFlag = 1;
+    std::uint8_t m_sexByte = 0;
 
 private:
     std::array<std::uint8_t, 6> m_carried{};

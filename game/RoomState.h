@@ -102,6 +102,8 @@ public:
     // At most 27 characters.
     std::string renamedTitle;
     std::uint8_t acceptRoomMessages = 1;
+    // From 2067: unless 1, a song on stage 12 plays on stage 13.
+    std::uint8_t stageVariant = 0;
 
 private:
     struct Header;

@@ -648,6 +648,96 @@ bool WriteSampleControls(const std::filesystem::path& datas)
     return WritePictureFolder(datas, "Samples", controls) && WritePictureFolder(datas, "Bubble2", bubbles);
 }
 
+// The login screen ("Login\QelLogin.xml"): a night stage behind the form
+// (a floor of lit tiles under two spotlight beams), the form's panel, its
+// fields, buttons, the remember box, the logo and the seasonal picture.
+bool WriteLoginScreenPictures(const std::filesystem::path& datas)
+{
+    const auto one = [](platform::Image image) { return std::vector<platform::Image>{std::move(image)}; };
+    platform::Image back;
+    back.width = 800;
+    back.height = 600;
+    back.pixels.assign(800u * 600u, 0);
+    for (std::uint32_t y = 0; y < 600; ++y) {
+        for (std::uint32_t x = 0; x < 800; ++x) {
+            std::uint32_t c = Mix(0xFF0A0620u, 0xFF3A1458u, double(y) / 599.0);
+            // Two beams from the top corners that cross over the floor.
+            for (const double from : {120.0, 680.0}) {
+                const double centre = from + (400.0 - from) * double(y) / 600.0;
+                const double width = 30.0 + double(y) * 0.25;
+                const double d = std::abs(double(x) - centre) / width;
+                if (d < 1.0)
+                    c = Mix(c, 0xFFFFE8B0u, 0.28 * (1.0 - d) * (1.0 - double(y) / 900.0));
+            }
+            if (y >= 440) {
+                // Floor tiles in perspective, each a little lit in turn.
+                const double depth = double(y - 440) / 160.0;
+                const double u = (double(x) - 400.0) / (0.4 + depth) / 60.0;
+                const int row = int(depth * 6.0), col = int(std::floor(u));
+                const std::uint32_t tile = (row + col) % 3 == 0 ? 0xFF6A2C9Au : (row + col) % 3 == 1 ? 0xFF2A3C8Au : 0xFF1C1440u;
+                c = Mix(c, tile, 0.55 + 0.3 * depth);
+                if (std::abs(u - std::round(u)) < 0.03 || std::fmod(depth * 6.0, 1.0) < 0.06)
+                    c = Mix(c, 0xFFD0B0FFu, 0.5);
+            }
+            // A few stars in the sky.
+            if (y < 300 && ((x * 7919u + y * 104729u) % 2111u) == 0)
+                c = 0xFFFFFFFFu;
+            back.pixels[std::size_t(y) * 800 + x] = c;
+        }
+    }
+    // The logo: a ring of notes round a star, in gold.
+    platform::Image logo;
+    logo.width = 220;
+    logo.height = 120;
+    logo.pixels.assign(220u * 120u, 0);
+    for (std::uint32_t y = 0; y < 120; ++y) {
+        for (std::uint32_t x = 0; x < 220; ++x) {
+            const double dx = (double(x) - 110.0) / 100.0, dy = (double(y) - 60.0) / 50.0;
+            const double r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+            const double star = 0.45 + 0.2 * std::cos(5.0 * a);
+            std::uint32_t c = 0;
+            if (r < star * 0.9)
+                c = Mix(0xFFFFF0A0u, 0xFFF0A020u, r / star);
+            else if (std::abs(r - 0.92) < 0.05)
+                c = Mix(0xFFFF80D0u, 0xFF80C0FFu, (a + 3.1416) / 6.2832);
+            logo.pixels[std::size_t(y) * 220 + x] = c;
+        }
+    }
+    platform::Image plainLogo = logo;
+    for (std::uint32_t& p : plainLogo.pixels)
+        if (p != 0)
+            p = Mix(p, 0xFFC0C0D0u, 0.6);
+    platform::Image xmas = Panel(120, 40, 0xFFD02030u, 0xFF801018u, 0xFFFFFFFFu, 10, 12);
+    const auto button = [&](std::uint32_t top, std::uint32_t bottom, std::uint32_t edge) {
+        return one(Panel(96, 30, top, bottom, edge, 10, 12));
+    };
+    // The remember box: empty, and with a tick.
+    const auto box = [](bool ticked) {
+        platform::Image b = Filled(16, 16, 0xFFF4F0FFu, 0xFF6040A0u);
+        if (ticked)
+            for (int i = 0; i < 10; ++i) {
+                const int x = 3 + i, y = i < 4 ? 8 + i : 11 - (i - 3);
+                for (int t = 0; t < 2; ++t)
+                    b.pixels[std::size_t(y + t) * 16 + std::size_t(x)] = 0xFF30A040u;
+            }
+        return b;
+    };
+    return WritePictureFolder(
+        datas, "Login",
+        {{"LoginBack.an", one(back)},
+         {"LoginPanel.an", one(Panel(340, 230, 0xE8302060u, 0xE8140C30u, 0xFFC8A0FFu, 16, 34))},
+         {"Field.an", one(Panel(180, 24, 0xFFFFFFFFu, 0xFFE8E4F4u, 0xFF7050B0u, 6, 0))},
+         {"BtnNormal.an", button(0xFFB050E0u, 0xFF6A2CA0u, 0xFFE8C8FFu)},
+         {"BtnHover.an", button(0xFFD070FFu, 0xFF8840C0u, 0xFFFFFFFFu)},
+         {"BtnPushed.an", button(0xFF6A2CA0u, 0xFF9040C8u, 0xFFC0A0E0u)},
+         {"BtnGray.an", button(0xFF808080u, 0xFF585858u, 0xFFA0A0A0u)},
+         {"BoxOff.an", one(box(false))},
+         {"BoxOn.an", one(box(true))},
+         {"Logo.an", one(logo)},
+         {"LogoNormal.an", one(plainLogo)},
+         {"Xmas.an", one(xmas)}});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -668,5 +758,6 @@ int main(int argc, char** argv)
     ok = ok && WriteSampleCameras(datas);
     ok = ok && WriteSampleDescriptions(datas);
     ok = ok && WriteSampleControls(datas);
+    ok = ok && WriteLoginScreenPictures(datas);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,47 @@
+#include "State/ScreenMsg.h"
+
+#include "game/GameMsg.h"
+#include "platform/Gbk.h"
+
+namespace screen_msg {
+
+void WriteLoginReq(CMsg& message, const std::string& account, const std::string& password)
+{
+    message.ID(kMsgLoginReq);
+    message << std::string(gbk::CutAt(account, kAccountMax));
+    message << password;
+    std::uint16_t major = kClientVersionMajor, minor = kClientVersionMinor;
+    message.WriteData(&major, 2);
+    message.WriteData(&minor, 2);
+    message.WriteU8(0);
+}
+
+LoginAck ReadLoginAck(CMsg& message)
+{
+    LoginAck ack;
+    ByteReader in = game_msg::PayloadOf(message);
+    if (!in.ReadI32(ack.result))
+        ack.result = -1;
+    if (ack.result != 0)
+        return ack;
+    bool ok = in.ReadU16(ack.major) && in.ReadU16(ack.minor);
+    ok = ok && in.ReadCString(ack.answer, 15);
+    ok = ok && in.ReadU8(ack.openOptions) && in.ReadU8(ack.hasCharacter);
+    ok = ok && in.ReadCString(ack.nickname, 16);
+    ok = ok && in.ReadU8(ack.sex);
+    ack.complete = ok;
+    return ack;
+}
+
+std::string LoginResultText(std::int32_t result)
+{
+    switch (result) {
+    case -2: return gbk::FromUtf8("帐号密码错误 请重新输入!");
+    case -3: return gbk::FromUtf8("用户已在线上!");
+    case -4: return gbk::FromUtf8("此帐号已被封!");
+    case -5: return gbk::FromUtf8("版本错误 请下载最新客户端!");
+    default: return gbk::FromUtf8("无法登录!");
+    }
+}
+
+} // namespace screen_msg

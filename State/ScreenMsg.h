@@ -1,0 +1,46 @@
+/*
+ * The messages of the screens around the dance: their ids and, for each
+ * request, its writer beside its answer's reader.
+ */
+#pragma once
+
+#include "Lerko/Msg.h"
+
+#include <cstdint>
+#include <string>
+
+inline constexpr std::uint16_t kMsgLoginReq = 1000;
+inline constexpr std::uint16_t kMsgLoginAck = 1001;
+inline constexpr std::uint16_t kMsgWebPageReq = 2066;
+inline constexpr std::uint16_t kMsgWebPageAck = 2067;
+
+// The longest account name in bytes, agreed by the login form, the settings,
+// "login.dat" and the login request.
+inline constexpr std::size_t kAccountMax = 20;
+
+namespace screen_msg {
+
+inline constexpr std::uint16_t kClientVersionMajor = 5, kClientVersionMinor = 3;
+
+// LoginReq: account and password as NUL-terminated GBK texts, the client's
+// version and the client kind 0. The account is cut to kAccountMax bytes at
+// a character boundary.
+void WriteLoginReq(CMsg& message, const std::string& account, const std::string& password);
+
+struct LoginAck {
+    std::int32_t result = 0;
+    // Present when the result is 0.
+    std::uint16_t major = 0, minor = 0;
+    std::string answer;   // at most 15 bytes
+    std::uint8_t openOptions = 0;
+    std::uint8_t hasCharacter = 0;
+    std::string nickname; // at most 16 bytes
+    std::uint8_t sex = 0;
+    bool complete = false; // every field of an accepted answer was there
+};
+LoginAck ReadLoginAck(CMsg& message);
+
+// The texts of the refused login results.
+std::string LoginResultText(std::int32_t result);
+
+} // namespace screen_msg

@@ -1,0 +1,407 @@
+#include "State/StateLogin.h"
+
+#include "2DControl/CtlAvtShow.h"
+#include "2DControl/CtlButton.h"
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlWebBrowse.h"
+#include "2DControl/Delegate.h"
+#include "2DControl/MessageBoxDlg.h"
+#include "2DControl/QelUIMgr.h"
+#include "State/ScreenMsg.h"
+#include "System/ArcFile.h"
+#include "System/GameConfig.h"
+#include "System/LogMgr.h"
+#include "System/RenderQueue.h"
+#include "System/Timer.h"
+#include "System/UIPicMgr.h"
+#include "game/FamilyInfo.h"
+#include "game/GameMsg.h"
+#include "game/GameNetHandler.h"
+#include "game/RoomState.h"
+#include "game/StateId.h"
+#include "game/StateMgr.h"
+#include "platform/FileSystem.h"
+#include "platform/Gbk.h"
+#include "platform/InstallConfig.h"
+#include "sound/SoundMgr.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kPictureFolder = "login\\";
+constexpr const char* kVersionText = "v5.30 Amberveil";
+constexpr const char* kLoginPage = "/gameweb/login_ad.html";
+constexpr std::int32_t kLoginEffectId = 73;
+
+template <class T>
+T* Find(const char* name)
+{
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    return ui ? dynamic_cast<T*>(ui->FindControl(name)) : nullptr;
+}
+
+// Zeroes a string's whole block before it is emptied.
+void Wipe(std::string& text)
+{
+    if (!text.empty())
+        explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+CGameNetHandler* Net() { return CGameNetHandler::GetInstance(); }
+
+std::uint32_t Now()
+{
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    return timer ? timer->GetNow() : 0;
+}
+
+} // namespace
+
+std::optional<std::string> LoadLoginDat()
+{
+    const auto bytes = platform::ReadSmallFile(kLoginDatFile, kAccountMax);
+    if (!bytes || bytes->empty())
+        return std::nullopt;
+    // A name cut in the middle of a character keeps only its whole ones.
+    const std::string text(bytes->begin(), bytes->end());
+    std::string account(gbk::CutAt(text, kAccountMax));
+    if (account.empty())
+        return std::nullopt;
+    return account;
+}
+
+void SaveLoginDat(bool save, const std::string& account)
+{
+    if (!save) {
+        platform::RemoveFile(kLoginDatFile);
+        return;
+    }
+    const std::string_view cut = gbk::CutAt(account, kAccountMax);
+    if (!platform::WriteFileAtomic(kLoginDatFile, cut.data(), cut.size()))
+        LOG_EVENT(1, "Cannot write login.dat");
+}
+
+CStateLogin::CStateLogin() = default;
+
+CStateLogin::~CStateLogin()
+{
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+        ui->CloseDialogScreen();
+    m_quitDlg.reset();
+    Wipe(m_account);
+}
+
+void CStateLogin::PreLoad()
+{
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
+        pictures->LoadPics(kPictureFolder);
+}
+
+void CStateLogin::Load2DInterface()
+{
+    CCtlAvtShow::CreateHierarchy();
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    if (!ui)
+        return;
+    ui->CloseTopDialog();
+    SetArcFolder("Datas\\UI.bin");
+    ui->CreateStateScreen(kStateLogin);
+}
+
+void CStateLogin::Initialize()
+{
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    if (CRenderQueue* queue = CRenderQueue::GetInstance())
+        queue->ClearScene();
+    if (ui) {
+        ui->CloseDialogScreen();
+        ui->CloseTopDialog();
+        ui->CloseTopDialogScreen();
+    }
+    if (CGameNetHandler* net = Net())
+        net->Disconnect();
+    m_change.Cancel();
+
+    m_xmas = ui ? ui->FindControl("xmas") : nullptr;
+    if (!m_xmas)
+        THROW_ERROR("Can't find control: Name=%s", "xmas");
+    m_xmas->SetVisible(false);
+    m_loginEffect.Start(kLoginEffectId, CEffect::kAlways, 2, 0, nullptr, nullptr);
+    m_loginEffect.SetTransform(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 90, 0), D3DXVECTOR3(10, 10, 15));
+
+    m_userName = Find<CCtlEdit>("UserName");
+    m_password = Find<CCtlEdit>("Password");
+    m_ok = ui ? ui->FindControl("OK") : nullptr;
+    m_quit = ui ? ui->FindControl("Quit") : nullptr;
+    m_register = ui ? ui->FindControl("register") : nullptr;
+    m_saveId = Find<CCtl3StateButton>("SaveID");
+    m_version = Find<CCtlLabel>("ver");
+    m_logo = ui ? ui->FindControl("logo") : nullptr;
+    m_logoNormal = ui ? ui->FindControl("logo_normal") : nullptr;
+    m_webPos = ui ? ui->FindControl("WebPos") : nullptr;
+    if (m_ok)
+        m_ok->GetClickList().Add(MakeDelegate(this, &CStateLogin::OnOKClick));
+    for (CCtlEdit* edit : {m_userName, m_password}) {
+        if (edit)
+            edit->GetEnterList().Add(MakeDelegate(this, &CStateLogin::OnEditEnter));
+    }
+    if (m_quit)
+        m_quit->GetClickList().Add(MakeDelegate(this, &CStateLogin::OnQuitClick));
+    if (m_register)
+        m_register->GetClickList().Add(MakeDelegate(this, &CStateLogin::OnRegisterClick));
+    if (m_logo && m_logoNormal) {
+        m_logo->SetVisible(false);
+        m_logoNormal->SetVisible(true);
+    }
+    if (m_version) {
+        m_version->SetAlign(0);
+        m_version->SetText(kVersionText);
+    }
+
+    // Without a web host, or when the page cannot be made, the area stays
+    // empty: the form works without it.
+    if (m_webPos) {
+        const auto host = platform::GetInstallConfig().Get("WebHost");
+        if (!host) {
+            LOG_EVENT(1, "No WebHost: the login page is not shown");
+        } else {
+            const RECT area{0, 0, m_webPos->m_rect.right - m_webPos->m_rect.left,
+                            m_webPos->m_rect.bottom - m_webPos->m_rect.top};
+            auto web = std::make_unique<CCtlWebBrowse>();
+            const std::string url = "http://" + *host + kLoginPage;
+            if (web->Create(url.c_str(), &area, m_webPos))
+                web.release();
+            else
+                LOG_EVENT(1, "Fail to create web browser!");
+        }
+    }
+
+    const CStateMgr* states = CStateMgr::GetInstance();
+    if (!states || states->GetPrevStateId() != kStateLobbySel) {
+        if (CSoundMgr* sound = CSoundMgr::GetInstance())
+            sound->PlayBgm(0, 1);
+    }
+    if (ui && ui->IsFading())
+        ui->ReverseFade();
+
+    if (const auto account = LoadLoginDat(); account && m_userName && m_saveId) {
+        if (CEditCore* core = m_userName->GetEditCore())
+            core->SetTextCaretEnd(account->c_str());
+        m_saveId->SetTicked(true);
+    }
+    m_change.HoldMainLayer();
+    if (CFriendNoticeQueue* notices = CFriendNoticeQueue::GetInstance())
+        notices->Clear();
+    if (m_userName)
+        SetFocusEdit(m_userName);
+    if (CGameConfig* config = CGameConfig::GetInstance())
+        config->LoadServerConfig();
+}
+
+void CStateLogin::Leave()
+{
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
+        pictures->UnloadPics(kPictureFolder);
+    m_loginEffect.Stop();
+}
+
+void CStateLogin::ShowBox(int type, const std::string& text)
+{
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    if (!ui)
+        return;
+    ui->CreateMessageBox(type, type == 0 ? 1 : 0);
+    ui->SetMessageBoxText(text);
+}
+
+void CStateLogin::OnOKClick(int, CCtlBase*, std::uint32_t)
+{
+    m_connectStamp = 0;
+    OnOK();
+}
+
+void CStateLogin::OnEditEnter(CCtlBase*, int)
+{
+    m_connectStamp = 0;
+    OnOK();
+}
+
+void CStateLogin::OnOK()
+{
+    const char* account = m_userName && m_userName->GetEditCore() ? m_userName->GetEditCore()->GetText() : "";
+    const char* password = m_password && m_password->GetEditCore() ? m_password->GetEditCore()->GetText() : "";
+    if (!account || !*account || !password || !*password) {
+        ShowBox(1, gbk::FromUtf8("帐号密码为空,请重新输入"));
+        return;
+    }
+    m_account.assign(gbk::CutAt(account, kAccountMax));
+    CGameConfig* config = CGameConfig::GetInstance();
+    if (config) {
+        config->m_accountName = m_account;
+        m_hosts = {config->m_serverAddress};
+        m_ports = {std::uint16_t(config->m_serverPort)};
+    }
+    CGameNetHandler* net = Net();
+    bool started = false;
+    if (net) {
+        net->SetConnecting(true);
+        started = net->Connect(0, 0, &m_hosts, &m_ports);
+    }
+    if (started)
+        ShowBox(0, gbk::FromUtf8("登录中……"));
+    else
+        ShowBox(1, gbk::FromUtf8("无法连接服务器"));
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+        ui->EnableMainScreen(false);
+}
+
+void CStateLogin::SendLoginReq()
+{
+    // The password goes from the edit box into the request and nowhere
+    // else; both the box and the request's own copy are wiped at once.
+    CEditCore* core = m_password ? m_password->GetEditCore() : nullptr;
+    std::string password = core && core->GetText() ? core->GetText() : "";
+    CMsg message;
+    screen_msg::WriteLoginReq(message, m_account, password);
+    Wipe(password);
+    if (CGameNetHandler* net = Net())
+        net->Send(&message, true, 0);
+    explicit_bzero(message.GetBuff(), message.GetTotalSize());
+    if (core)
+        core->SetText(nullptr);
+}
+
+void CStateLogin::EndAttempt()
+{
+    m_connectStamp = 0;
+    m_requestSent = 0;
+    if (CGameNetHandler* net = Net()) {
+        net->Disconnect();
+        net->SetConnecting(false);
+    }
+}
+
+void CStateLogin::WatchConnection()
+{
+    CGameNetHandler* net = Net();
+    if (!net)
+        return;
+    const bool connected = net->IsConnected();
+    if (!connected && m_requestSent) {
+        ShowBox(1, gbk::FromUtf8("无法登录服务器"));
+        net->SetConnecting(false);
+        net->Disconnect();
+        m_requestSent = 0;
+    } else if (connected && !m_requestSent) {
+        SendLoginReq();
+        m_requestSent = 1;
+        m_connectStamp = kNotTiming;
+        net->SetConnecting(false);
+    } else if (m_connectStamp != kNotTiming && net->IsConnecting()) {
+        const std::uint32_t now = Now();
+        if (m_connectStamp == 0) {
+            m_connectStamp = now;
+        } else if (now - m_connectStamp > kConnectTimeoutMs) {
+            ShowBox(1, gbk::FromUtf8("连接超时……"));
+            m_connectStamp = 0;
+            net->SetConnecting(false);
+            net->Disconnect();
+        }
+    }
+}
+
+void CStateLogin::OnUpdate()
+{
+    if (m_quitDlg) {
+        m_quitDlg->Tick();
+        if (m_quitDlg && m_quitDlg->IsClosed())
+            m_quitDlg.reset();
+    }
+    WatchConnection();
+    m_change.Tick();
+}
+
+void CStateLogin::OpenQuitDialog()
+{
+    if (!m_quitDlg)
+        m_quitDlg = std::make_unique<CQuitDlg>();
+}
+
+void CStateLogin::OnQuitClick(int, CCtlBase*, std::uint32_t) { OpenQuitDialog(); }
+
+void CStateLogin::OnEscape()
+{
+    if (m_quitDlg)
+        m_quitDlg->Close();
+    else
+        OpenQuitDialog();
+}
+
+void CStateLogin::OnRegisterClick(int, CCtlBase*, std::uint32_t)
+{
+    m_change.Request(kStateWeb, true);
+    if (CGameConfig* config = CGameConfig::GetInstance())
+        config->m_webPageSelector = 0;
+}
+
+void CStateLogin::OnMessage(CMsg& message)
+{
+    switch (message.GetID()) {
+    case kMsgLoginAck: OnLoginAck(message); break;
+    case kMsgWebPageAck: OnWebPageAck(message); break;
+    default: break;
+    }
+}
+
+void CStateLogin::OnLoginAck(CMsg& message)
+{
+    const screen_msg::LoginAck ack = screen_msg::ReadLoginAck(message);
+    if (ack.result != 0) {
+        EndAttempt();
+        ShowBox(1, screen_msg::LoginResultText(ack.result));
+        return;
+    }
+    CGameConfig* config = CGameConfig::GetInstance();
+    if (config) {
+        config->m_loginText16 = ack.answer;
+        config->m_openOptionsFlag = ack.openOptions;
+        config->m_characterFlag = ack.hasCharacter;
+        config->m_loginText17 = ack.nickname;
+        config->m_sexByte = ack.sex;
+    }
+    // A server of another version, or an answer cut short, ends the
+    // attempt like every other refusal.
+    if (!ack.complete || ack.major != 5 || (ack.minor != 3 && ack.minor != 4)) {
+        EndAttempt();
+        ShowBox(1, gbk::FromUtf8("服务器与客户端版本不匹配!"));
+        return;
+    }
+    const std::uint8_t flag = ack.minor == 4 ? 1 : 0;
+    if (config && config->m_serverVersionFlag != flag) {
+        config->m_serverVersionFlag = flag;
+        if (!config->WriteConfigFile())
+            LOG_EVENT(1, "Cannot rewrite config.dat");
+    }
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+        ui->StartFadeOut(CScreenChange::kFadeMs);
+    CMsg request;
+    request.ID(kMsgWebPageReq);
+    if (CGameNetHandler* net = Net())
+        net->Send(&request, false, 0);
+    SaveLoginDat(m_saveId && m_saveId->IsTicked(), m_account);
+}
+
+void CStateLogin::OnWebPageAck(CMsg& message)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    std::uint8_t variant = 0;
+    in.ReadU8(variant);
+    if (CRoomState* room = CRoomState::GetInstance())
+        room->stageVariant = variant;
+    if (CGameConfig* config = CGameConfig::GetInstance())
+        config->m_webPageSelector = 1;
+    m_change.Arm(kStateWeb);
+}
