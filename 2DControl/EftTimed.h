@@ -42,6 +42,14 @@ public:
     virtual void SetPeriod(std::uint32_t period);
     // Running from a first step, not paused.
     virtual void Start();
+    // Running, with no start time and forward, so that it begins at its
+    // target's next update; what it has done so far stays.
+    void Rearm()
+    {
+        m_running = true;
+        m_startTime = 0;
+        m_backward = false;
+    }
 
     bool IsRunning() const { return m_running; }
     std::uint32_t GetCycles() const { return m_cycles; }

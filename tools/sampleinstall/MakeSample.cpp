@@ -738,6 +738,129 @@ bool WriteLoginScreenPictures(const std::filesystem::path& datas)
          {"Xmas.an", one(xmas)}});
 }
 
+// A picture folder below "BG\": the tables name the pictures by their path
+// in the archive, the files go into the matching folders on disk.
+bool WriteBackgroundFolder(const std::filesystem::path& datas, const std::string& scene,
+                           const std::vector<SamplePicture>& pictures)
+{
+    const std::string folder = "BG\\" + scene;
+    const std::filesystem::path dir = datas / "UI" / "BG" / scene;
+    ByteWriter pid, ani, ann;
+    const auto field = [](ByteWriter& w, const std::string& text) {
+        std::vector<std::uint8_t> bytes(260, 0);
+        std::copy(text.begin(), text.end(), bytes.begin());
+        w.WriteBytes(bytes.data(), bytes.size());
+    };
+    bool ok = true;
+    std::uint32_t index = 0;
+    for (const SamplePicture& picture : pictures) {
+        field(ani, folder + "\\" + picture.name);
+        ani.WriteU32(std::uint32_t(ann.Size()));
+        ani.WriteU32(std::uint32_t(picture.frames.size()));
+        for (const platform::Image& frame : picture.frames) {
+            const std::string file = "pic" + std::to_string(index) + ".png";
+            field(pid, folder + "\\" + file);
+            ok = ok && WriteFile(dir / file, platform::EncodePng(frame));
+            ann.WriteU32(index++);
+        }
+    }
+    return ok && WriteFile(dir / "pid.dat", pid.Take()) && WriteFile(dir / "ani.dat", ani.Take()) &&
+           WriteFile(dir / "ann.dat", ann.Take());
+}
+
+// The pictures of the six background scenes ("BG\BG_*\"): each folder has
+// the same shapes in its scene's colours, a sky over a stage floor, a soft
+// glow, a dancer's outline, a light beam, a four-pointed spark, a sign
+// board and a ribbon in two frames.
+bool WriteBackgroundScenes(const std::filesystem::path& datas)
+{
+    struct Scene {
+        const char* name;
+        std::uint32_t top, bottom, accent;
+    };
+    const Scene scenes[] = {
+        {"BG_Login", 0xFF101840u, 0xFF5030A0u, 0xFFFFD060u},    {"BG_LobbySel", 0xFF0C2848u, 0xFF1C7090u, 0xFF80FFE0u},
+        {"BG_Lobby", 0xFF200C38u, 0xFF802868u, 0xFFFF90D0u},    {"BG_MatchLobby", 0xFF080808u, 0xFF303848u, 0xFFE0E8FFu},
+        {"BG_Teaching", 0xFF183818u, 0xFF50A040u, 0xFFFFFFA0u}, {"BG_Shop", 0xFF402008u, 0xFFC06020u, 0xFFFFF0B0u},
+    };
+    const auto image = [](std::uint32_t w, std::uint32_t h) {
+        platform::Image img;
+        img.width = w;
+        img.height = h;
+        img.pixels.assign(std::size_t(w) * h, 0);
+        return img;
+    };
+    const auto alpha = [](std::uint32_t colour, double a) {
+        return (colour & 0x00FFFFFFu) | std::uint32_t(std::clamp(a, 0.0, 1.0) * 255 + 0.5) << 24;
+    };
+    bool ok = true;
+    for (const Scene& s : scenes) {
+        platform::Image sky = image(800, 600);
+        for (std::uint32_t y = 0; y < 600; ++y)
+            for (std::uint32_t x = 0; x < 800; ++x) {
+                std::uint32_t c = y < 440 ? Mix(s.top, s.bottom, y / 439.0) : Mix(s.bottom, 0xFF000000u, 0.55);
+                // Floor boards every 40 pixels.
+                if (y >= 440 && ((x + (y - 440) / 2) % 40 == 0 || y == 440))
+                    c = Mix(c, s.accent, 0.35);
+                sky.pixels[std::size_t(y) * 800 + x] = c;
+            }
+        platform::Image glow = image(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const double d = std::sqrt((x - 31.5) * (x - 31.5) + (y - 31.5) * (y - 31.5)) / 32;
+                glow.pixels[std::size_t(y) * 64 + std::size_t(x)] = alpha(s.accent, d < 1 ? (1 - d) * (1 - d) : 0);
+            }
+        // A round head over a body that widens into a skirt, arms raised.
+        platform::Image dancer = image(48, 96);
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const double dx = x - 23.5;
+                const bool head = dx * dx + (y - 12) * (y - 12) <= 64;
+                const bool body = y >= 20 && y < 80 && std::fabs(dx) <= 4 + (y - 20) * 0.25;
+                const bool arms = y >= 4 && y < 40 && std::fabs(std::fabs(dx) - (44 - y) * 0.5) < 2;
+                const bool legs = y >= 80 && (std::fabs(dx - 6) < 2.5 || std::fabs(dx + 6) < 2.5);
+                if (head || body || arms || legs)
+                    dancer.pixels[std::size_t(y) * 48 + std::size_t(x)] = Mix(0xFF000000u, s.bottom, 0.3);
+            }
+        platform::Image beam = image(80, 300);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const double half = 4 + y * 36.0 / 300;
+                const double dx = std::fabs(x - 39.5);
+                if (dx < half)
+                    beam.pixels[std::size_t(y) * 80 + std::size_t(x)] =
+                        alpha(s.accent, 0.55 * (1 - dx / half) * (1 - y / 330.0));
+            }
+        platform::Image spark = image(24, 24);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const double dx = std::fabs(x - 11.5), dy = std::fabs(y - 11.5);
+                if (dx * dy < 6 && dx + dy < 12)
+                    spark.pixels[std::size_t(y) * 24 + std::size_t(x)] = alpha(0xFFFFFFFFu, 1 - (dx + dy) / 12);
+            }
+        const platform::Image board = Panel(120, 40, Mix(s.accent, 0xFF000000u, 0.2), Mix(s.accent, 0xFF000000u, 0.6),
+                                            0xFFFFFFFFu, 10, 12);
+        platform::Image ribbon0 = image(160, 16), ribbon1 = image(160, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const double wave = 8 + 5 * std::sin(x / 12.0);
+                if (std::fabs(y - wave) < 2.5)
+                    ribbon0.pixels[std::size_t(y) * 160 + std::size_t(x)] = s.accent;
+                if (std::fabs(y - (16 - wave)) < 2.5)
+                    ribbon1.pixels[std::size_t(y) * 160 + std::size_t(x)] = s.accent;
+            }
+        ok = ok && WriteBackgroundFolder(datas, s.name,
+                                         {{"sky.an", {sky}},
+                                          {"glow.an", {glow}},
+                                          {"dancer.an", {dancer}},
+                                          {"beam.an", {beam}},
+                                          {"spark.an", {spark}},
+                                          {"board.an", {board}},
+                                          {"ribbon.an", {ribbon0, ribbon1}}});
+    }
+    return ok;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -759,5 +882,6 @@ int main(int argc, char** argv)
     ok = ok && WriteSampleDescriptions(datas);
     ok = ok && WriteSampleControls(datas);
     ok = ok && WriteLoginScreenPictures(datas);
+    ok = ok && WriteBackgroundScenes(datas);
     return ok ? 0 : 1;
 }
