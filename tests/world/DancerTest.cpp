@@ -1,0 +1,588 @@
+// The dancer: its gauges worked out by hand, the moves of a sample dance
+// script's sections against a fake frame clock (the motion, its segment and
+// speed at each section start, a seek into a section, moves that have
+// nothing to play), rest, reaction and walking motions, clamping to the
+// stage, its effects started and stopped with it, the hand trails following
+// the hands, the head's screen point, and a dancer drawn at fixed times.
+#include "world/Dancer.h"
+
+#include "System/AnimController.h"
+#include "System/ArcFile.h"
+#include "System/CameraMgr.h"
+#include "System/GameConfig.h"
+#include "System/Hierarchy.h"
+#include "System/Motion.h"
+#include "System/RenderQueue.h"
+#include "System/RenderSysD3D.h"
+#include "System/ResourceMgr.h"
+#include "System/TextureMgrD3D.h"
+#include "System/Timer.h"
+#include "game/RoomState.h"
+#include "platform/InstallConfig.h"
+#include "tests/System/ScreenTest.h"
+#include "tests/platform/RenderTestUtil.h"
+#include "tests/support/TestSupport.h"
+#include "world/Avatar.h"
+#include "world/DanceScript.h"
+#include "world/DressTable.h"
+#include "world/EffectSys.h"
+#include "world/MotionMgr.h"
+#include "world/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+using render_test::MatchesReference;
+using testing_support::BuiltProgram;
+using testing_support::ReadFileBytes;
+
+TEST(DancerGauges, HpEnergyMagicAndCombo)
+{
+    CDancer d(1, nullptr);
+    d.maxHp = 1000;
+    struct HpCase {
+        std::int32_t hp, delta, state, want;
+    };
+    const HpCase hps[] = {
+        {990, 50, 0, 1000}, // capped
+        {-100, -100, 0, -150}, // floor
+        {500, -30, 0, 470},
+        {500, -30, 1, 500}, // a knocked-out dancer's HP holds
+        {500, 30, 2, 500},
+    };
+    for (const HpCase& c : hps) {
+        d.hp = c.hp;
+        d.state = c.state;
+        d.AddHp(c.delta);
+        EXPECT_EQ(d.hp, c.want) << c.hp << " " << c.delta << " " << c.state;
+    }
+
+    d.energyLevels = {60, 92, 160};
+    struct EnergyCase {
+        std::int32_t energy, delta, want;
+    };
+    const EnergyCase energies[] = {
+        {30, -2, 0},   {60, -2, 30},   {61, -2, 21},  {92, -2, 52},   {93, -2, 43}, {160, -2, 110},
+        {30, -1, 20},  {61, -1, 46},   {93, -1, 73},  {5, -1, 0},     {150, 30, 160}, {10, -3, 7},
+    };
+    for (const EnergyCase& c : energies) {
+        d.energy = c.energy;
+        d.AddEnergy(c.delta);
+        EXPECT_EQ(d.energy, c.want) << c.energy << " " << c.delta;
+    }
+
+    d.maxMagic = 400;
+    d.magic = 390;
+    d.AddMagic(20);
+    EXPECT_EQ(d.magic, 400);
+    d.AddMagic(-500);
+    EXPECT_EQ(d.magic, 0);
+
+    d.combo = 12;
+    d.UpdateMaxCombo();
+    EXPECT_EQ(d.maxCombo, 12u);
+    d.combo = 3;
+    d.UpdateMaxCombo();
+    EXPECT_EQ(d.maxCombo, 12u);
+}
+
+TEST(DancerWalking, ClampsToTheRoomsSceneAndLeavesUnknownScenesAlone)
+{
+    CRoomState room;
+    struct Case {
+        std::uint32_t scene;
+        D3DXVECTOR3 in, want;
+    };
+    const Case cases[] = {
+        {0, {-500, 7, 500}, {-130, 7, 220}},
+        {0, {500, 0, -50}, {130, 0, -6}},
+        {0, {10, 0, 20}, {10, 0, 20}},
+        {19, {0, 0, 0}, {0, 0, 194}},
+        {20, {-500, 0, 900}, {-500, 0, 900}}, // scenes past the table walk unclamped
+        {0xFFFFFFFFu, {900, 0, -900}, {900, 0, -900}},
+    };
+    for (const Case& c : cases) {
+        room.sceneId = c.scene;
+        D3DXVECTOR3 p = c.in;
+        CDancer::ClampToStage(p);
+        EXPECT_EQ(p.x, c.want.x) << c.scene;
+        EXPECT_EQ(p.y, c.want.y) << c.scene;
+        EXPECT_EQ(p.z, c.want.z) << c.scene;
+    }
+}
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 300;
+constexpr int kTolerance = 8;
+
+struct LightNode : CSceneNode {
+    LightNode()
+    {
+        light.kind = 3;
+        light.diffuse = {0.8f, 0.8f, 0.75f, 1};
+        light.specular = {0, 0, 0, 0};
+        light.direction = {0.3f, -0.4f, 0.87f};
+    }
+    void Submit() override { CRenderQueue::GetInstance()->AddLight(&light); }
+    SSceneLight light;
+};
+
+class DancerTest : public ScreenTest {
+protected:
+    DancerTest() : ScreenTest(kWidth, kHeight) {}
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
+            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
+        std::string error;
+        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
+        ASSERT_TRUE(config) << error;
+        platform::SetInstallConfig(*config);
+        CArcFile::StartArc("Datas");
+        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_TRUE(GetDressTable().Load());
+        clock = std::make_unique<testing_support::FakeClock>(m_now);
+        timer = std::make_unique<CFrameTimer>();
+        resources = std::make_unique<CResourceMgr>();
+        queue = std::make_unique<CRenderQueue>();
+        queue->GetRoot()->AddChild(new LightNode);
+        cameras = std::make_unique<CCameraMgr>();
+        cameras->GetDefaultCamera().InitFixed({0, 120, -330}, {0, 80, 0});
+        cameras->SetAspect(float(kWidth) / float(kHeight));
+        cameras->Update();
+        effects = std::make_unique<CEffectSys>();
+        effects->Init();
+        motions = std::make_unique<CMotionMgr>();
+        motions->Load();
+        ClearArcFolder();
+        SetArcFolder("Datas\\Dance.bin");
+        ASSERT_TRUE(script.Load("sample01.dps"));
+        ASSERT_EQ(script.GetSectionCount(), 6u);
+        SetArcFolder("Datas\\Motion.bin");
+        ASSERT_TRUE(script.ResolveMotions());
+        ClearArcFolder();
+        GlobalRandom().seed(5489u);
+        std::srand(1);
+    }
+    void TearDown() override
+    {
+        dancer.reset();
+        if (queue)
+            queue->ClearScene();
+        if (effects)
+            effects->ReleaseAll();
+        effects.reset();
+        if (motions)
+            motions->ReleaseAll();
+        motions.reset();
+        cameras.reset();
+        queue.reset();
+        resources.reset();
+        timer.reset();
+        clock.reset();
+        ClearArcFolder();
+        CArcFile::EndArc();
+        platform::SetInstallConfig({});
+        ScreenTest::TearDown();
+    }
+    // A dressed man, set up the way the song screens set their dancers up.
+    void MakeDancer(TextureHandle trailTexture = 0)
+    {
+        SUserInfo look;
+        look.sex = 1;
+        look.bodyShape = 110;
+        for (int slot = 0; slot < 6; ++slot)
+            look.wornItems[slot] = 900001 + slot;
+        SetArcFolder("Datas\\Avatar.bin");
+        CAvatar* avatar = CreateAvatar(look);
+        ClearArcFolder();
+        ASSERT_NE(avatar, nullptr);
+        queue->GetRoot()->AddChild(avatar);
+        dancer = std::make_unique<CDancer>(1, avatar);
+        dancer->InitHandTrails(trailTexture);
+        dancer->FindRootBones();
+    }
+    CAnimController* Controller() { return dancer->GetAvatar()->GetSkeleton()->GetAnimController(); }
+    // Frames of 16 ms up to `to`, the dancer driven as the song screens do.
+    void RunTo(std::uint32_t to)
+    {
+        while (m_now < to) {
+            m_now = std::min(m_now + 16, to);
+            clock->Set(m_now);
+            timer->Tick();
+            dancer->Update();
+            queue->UpdateScene();
+            dancer->UpdateHandTrails();
+            dancer->UpdateEffects();
+            effects->Update();
+            dancer->NextStep(1);
+        }
+    }
+    platform::Image Frame()
+    {
+        EXPECT_TRUE(m_render->BeginScene());
+        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF283848, 1.0f);
+        m_render->SetAmbient(110, 110, 110);
+        m_render->SetViewMatrix(cameras->GetViewMatrix());
+        m_render->SetProjectionMatrix(&cameras->GetProjectionMatrix());
+        queue->Render();
+        effects->Render(1);
+        dancer->GetLeftTrail().Draw();
+        dancer->GetRightTrail().Draw();
+        m_render->EndScene();
+        platform::Image frame;
+        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
+        for (auto& p : frame.pixels)
+            p |= 0xFF000000;
+        return frame;
+    }
+
+    std::uint32_t m_now = 1000;
+    std::unique_ptr<testing_support::FakeClock> clock;
+    std::unique_ptr<CFrameTimer> timer;
+    std::unique_ptr<CResourceMgr> resources;
+    std::unique_ptr<CRenderQueue> queue;
+    std::unique_ptr<CCameraMgr> cameras;
+    std::unique_ptr<CEffectSys> effects;
+    std::unique_ptr<CMotionMgr> motions;
+    CDanceScript script;
+    std::unique_ptr<CDancer> dancer;
+};
+
+D3DXVECTOR3 WorldOf(CHierarchy* skeleton, const char* bone)
+{
+    const SBone* b = skeleton->FindBone(bone);
+    return b ? D3DXVECTOR3(b->world(3, 0), b->world(3, 1), b->world(3, 2)) : D3DXVECTOR3(0, 0, 0);
+}
+
+} // namespace
+
+TEST_F(DancerTest, SectionsPlayTheirMovesForTheTimeGiven)
+{
+    MakeDancer();
+    // Sample section moves: one second each, segments 0-90 and 0-60, moved
+    // 20 units left and then right.
+    DanceSection* section = script.GetSection(0);
+    ASSERT_EQ(section->moves.size(), 2u);
+    const CMotion* first = motions->GetDanceMotion(section->moves[0].motionIndex, 1);
+    const CMotion* second = motions->GetDanceMotion(section->moves[1].motionIndex, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    dancer->trailsHidden = 1;
+    dancer->SetDance(section, 1.5f);
+    dancer->PlaySection();
+    CAnimController* c = Controller();
+    EXPECT_EQ(c->m_motion, first);
+    EXPECT_EQ(c->m_loop, 0);
+    EXPECT_FLOAT_EQ(c->m_startTime, 0);
+    EXPECT_FLOAT_EQ(c->m_endTime, 90);
+    EXPECT_FLOAT_EQ(c->m_speed, 0.09f);
+    EXPECT_FLOAT_EQ(dancer->GetSectionTime(), 0.5f);
+    EXPECT_EQ(dancer->trailsHidden, 0);
+    EXPECT_EQ(dancer->GetMoveIndex(), 1u);
+    // The offset blends from where it was to the move's over 500 ms.
+    RunTo(1250);
+    EXPECT_NEAR(dancer->GetOffset().x, -10, 0.5f);
+    RunTo(1600);
+    EXPECT_FLOAT_EQ(dancer->GetOffset().x, -20);
+
+    // Half a second is left: half the second segment.
+    dancer->PlaySection();
+    EXPECT_EQ(c->m_motion, second);
+    EXPECT_FLOAT_EQ(c->m_startTime, 0);
+    EXPECT_FLOAT_EQ(c->m_endTime, 30);
+    EXPECT_FLOAT_EQ(c->m_speed, 0.06f);
+    EXPECT_FLOAT_EQ(dancer->GetSectionTime(), 0);
+    dancer->PlaySection(); // past the last move: nothing
+    EXPECT_EQ(dancer->GetMoveIndex(), 2u);
+    EXPECT_EQ(c->m_motion, second);
+
+    // A section with time for one move: the second only advances.
+    DanceSection three = *section;
+    three.moves.push_back(section->moves[0]);
+    dancer->SetDance(&three, 2.0f);
+    dancer->PlaySection();
+    dancer->PlaySection();
+    c->m_motion = nullptr;
+    dancer->PlaySection();
+    EXPECT_EQ(dancer->GetMoveIndex(), 3u);
+    EXPECT_EQ(c->m_motion, nullptr);
+
+    // Moves with no time or no segment play nothing and only advance, the
+    // time left for the section unchanged.
+    DanceSection broken = *section;
+    broken.moves[0].duration = 0;
+    broken.moves[1].segmentStart = 60;
+    broken.moves[1].segmentEnd = 10;
+    broken.moves.push_back(section->moves[0]);
+    broken.moves[2].duration = -1;
+    dancer->SetDance(&broken, 3.0f);
+    for (std::uint32_t i = 1; i <= 3; ++i) {
+        dancer->PlaySection();
+        EXPECT_EQ(dancer->GetMoveIndex(), i);
+        EXPECT_EQ(c->m_motion, nullptr) << i;
+        EXPECT_FLOAT_EQ(dancer->GetSectionTime(), 3.0f);
+    }
+
+    // A full-segment move plays to its end even with little time left.
+    DanceSection full = *section;
+    full.moves[0].fullSegment = 1;
+    dancer->SetDance(&full, 0.25f);
+    dancer->PlaySection();
+    EXPECT_EQ(c->m_motion, first);
+    EXPECT_FLOAT_EQ(c->m_endTime, 90);
+}
+
+TEST_F(DancerTest, SeekStartsTheMoveAtThePointInsideTheSection)
+{
+    MakeDancer();
+    DanceSection* section = script.GetSection(0);
+    const CMotion* second = motions->GetDanceMotion(section->moves[1].motionIndex, 1);
+    CAnimController* c = Controller();
+
+    dancer->SetDance(section, 2.0f);
+    dancer->SeekDance(1.2f);
+    EXPECT_EQ(c->m_motion, second);
+    EXPECT_NEAR(c->m_startTime, 12, 1e-3);
+    EXPECT_FLOAT_EQ(c->m_endTime, 60);
+    EXPECT_FLOAT_EQ(dancer->GetSectionTime(), 0);
+    EXPECT_EQ(dancer->GetMoveIndex(), 2u);
+
+    // Three seconds for the two moves: the rest stays for the next step.
+    dancer->SetDance(section, 3.0f);
+    dancer->SeekDance(0.5f);
+    EXPECT_NEAR(c->m_startTime, 45, 1e-3);
+    EXPECT_FLOAT_EQ(c->m_endTime, 90);
+    EXPECT_FLOAT_EQ(dancer->GetSectionTime(), 2.0f);
+    EXPECT_EQ(dancer->GetMoveIndex(), 1u);
+
+    // Seeking past the section's time ends it.
+    c->m_motion = nullptr;
+    dancer->SetDance(section, 1.0f);
+    dancer->SeekDance(1.0f);
+    EXPECT_FLOAT_EQ(dancer->GetSectionTime(), 0);
+    EXPECT_EQ(c->m_motion, nullptr);
+}
+
+TEST_F(DancerTest, EachSectionStartsItsFirstMoveAndRestsAfterTheLast)
+{
+    MakeDancer();
+    // Each section given its two seconds at its start; the dancer steps on
+    // by itself as each move ends.
+    for (std::size_t s = 0; s < script.GetSectionCount(); ++s) {
+        DanceSection* section = script.GetSection(s);
+        dancer->SetDance(section, script.GetSectionLength(s));
+        dancer->PlaySection();
+        EXPECT_EQ(Controller()->m_motion, motions->GetDanceMotion(section->moves[0].motionIndex, 1)) << s;
+        RunTo(m_now + 1100);
+        EXPECT_EQ(Controller()->m_motion, motions->GetDanceMotion(section->moves[1].motionIndex, 1)) << s;
+        EXPECT_EQ(dancer->GetMoveIndex(), 2u);
+        RunTo(m_now + 900);
+    }
+    // After the last move the end-of-dance group (rest group without an
+    // outfit) loops.
+    RunTo(m_now + 400);
+    EXPECT_EQ(Controller()->m_loop, 1);
+    EXPECT_EQ(Controller()->m_motion, motions->GetMotion(CDancer::kIdleGroup, 0, 1));
+}
+
+TEST_F(DancerTest, ReactionsWalksAndRests)
+{
+    MakeDancer();
+    CAnimController* c = Controller();
+    dancer->motionFlag = 1;
+    dancer->PlayReaction(3);
+    EXPECT_EQ(c->m_motion, motions->GetMotion(CDancer::kReactionGroup, 3, 1));
+    EXPECT_EQ(c->m_loop, 0);
+    EXPECT_TRUE(dancer->IsReacting());
+    EXPECT_EQ(dancer->motionFlag, 0);
+    dancer->PlayReaction(4); // one reaction at a time
+    EXPECT_EQ(c->m_motion, motions->GetMotion(CDancer::kReactionGroup, 3, 1));
+    dancer->StopReaction();
+    EXPECT_FALSE(dancer->IsReacting());
+    EXPECT_EQ(c->m_motion, motions->GetMotion(CDancer::kIdleGroup, 0, 1));
+    EXPECT_EQ(c->m_loop, 1);
+    EXPECT_EQ(dancer->idleStamp, m_now);
+
+    // Walking right from x 0 at speed 3: 0.06 units a millisecond.
+    dancer->StartWalk(CDancer::kRight);
+    EXPECT_TRUE(dancer->IsWalking());
+    EXPECT_EQ(c->m_motion, motions->GetMotion(CDancer::kWalkGroup, 0, 1));
+    EXPECT_EQ(c->m_loop, 1);
+    RunTo(m_now + 500);
+    EXPECT_NEAR(dancer->walkPosition.x, 30, 1e-3);
+    EXPECT_FLOAT_EQ(dancer->facing, 270);
+    // A target ahead stops the walk once passed, on the target.
+    dancer->CheckWalkTarget({40, 0, 0});
+    EXPECT_TRUE(dancer->HasWalkTarget());
+    RunTo(m_now + 400);
+    EXPECT_FALSE(dancer->IsWalking());
+    EXPECT_FLOAT_EQ(dancer->walkPosition.x, 40);
+    EXPECT_EQ(c->m_motion, motions->GetMotion(CDancer::kIdleGroup, 0, 1));
+    // A target behind stops it at once.
+    dancer->StartWalk(CDancer::kRight);
+    RunTo(m_now + 100);
+    dancer->CheckWalkTarget({20, 0, 0});
+    EXPECT_FALSE(dancer->IsWalking());
+    EXPECT_FALSE(dancer->HasWalkTarget());
+    EXPECT_FLOAT_EQ(dancer->walkPosition.x, 20);
+    EXPECT_EQ(c->m_motion, motions->GetMotion(CDancer::kIdleGroup, 0, 1));
+
+    // Walking forward on scene 2 ends at its far edge.
+    CRoomState room;
+    room.sceneId = 2;
+    dancer->StartWalk(CDancer::kForward);
+    RunTo(m_now + 4000);
+    EXPECT_FLOAT_EQ(dancer->walkPosition.z, 144);
+    EXPECT_FLOAT_EQ(dancer->facing, 180);
+    EXPECT_TRUE(dancer->IsWalking());
+}
+
+TEST_F(DancerTest, EffectsStartAndAllStopWithTheDancer)
+{
+    MakeDancer();
+    RunTo(1100);
+    struct Shown {
+        CEffect& handle;
+        std::int32_t id;
+    };
+    dancer->team = 2;
+    dancer->ShowTeamRing();
+    dancer->ShowStarEffect();
+    EXPECT_EQ(dancer->ShowComboEffect(3), 1);
+    dancer->ShowFinishEffect();
+    const Shown shown[] = {{dancer->GetTeamRing(), 11},
+                           {dancer->GetStar(), CDancer::kStarEffect},
+                           {dancer->GetComboEffect(), 22},
+                           {dancer->GetFinishEffect(), CDancer::kFinishEffect}};
+    std::vector<std::uint64_t> tokens;
+    for (const Shown& s : shown) {
+        EXPECT_EQ(s.handle.GetId(), s.id);
+        EXPECT_FALSE(effects->IsInstanceFinished(s.handle.GetToken())) << s.id;
+        EXPECT_EQ(effects->GetInstanceRecord(s.handle.GetInstanceId()).pass, 1);
+        tokens.push_back(s.handle.GetToken());
+    }
+    EXPECT_EQ(dancer->ShowComboEffect(5), 0);
+    EXPECT_EQ(dancer->GetComboEffect().GetId(), 22);
+    EXPECT_EQ(dancer->ShowComboEffect(-1), 0);
+
+    // They follow the figure's root and pelvis over the floor.
+    dancer->walkPosition = {50, 0, 30};
+    RunTo(1200);
+    CHierarchy* skeleton = dancer->GetAvatar()->GetSkeleton();
+    const D3DXVECTOR3 root = WorldOf(skeleton, "Bip01"), pelvis = WorldOf(skeleton, "Bip01_Pelvis");
+    EXPECT_NEAR(root.x, 50, 5);
+    EXPECT_EQ(dancer->GetTeamRing().GetPosition(), D3DXVECTOR3(root.x, 0.1f, root.z));
+    EXPECT_EQ(dancer->GetTeamRing().GetScale(), D3DXVECTOR3(20, 20, 20));
+    EXPECT_EQ(dancer->GetStar().GetPosition(), D3DXVECTOR3(root.x, 40, root.z));
+    EXPECT_EQ(dancer->GetComboEffect().GetPosition(), D3DXVECTOR3(pelvis.x, 0.1f, pelvis.z));
+    EXPECT_EQ(dancer->GetComboEffect().GetScale(), D3DXVECTOR3(30, 30, 30));
+    EXPECT_EQ(dancer->GetFinishEffect().GetScale(), D3DXVECTOR3(5, 5, 5));
+
+    dancer->HideStarEffect();
+    EXPECT_TRUE(effects->IsInstanceFinished(tokens[1]));
+    dancer->ShowStarEffect();
+    tokens[1] = dancer->GetStar().GetToken();
+    dancer.reset();
+    for (std::uint64_t token : tokens)
+        EXPECT_TRUE(effects->IsInstanceFinished(token));
+    EXPECT_EQ(effects->GetRunningCount(), 0);
+
+    // Teams past the ring table show no ring.
+    MakeDancer();
+    dancer->team = 4;
+    dancer->ShowTeamRing();
+    EXPECT_EQ(dancer->GetTeamRing().GetId(), CEffect::kNone);
+    EXPECT_EQ(effects->GetRunningCount(), 0);
+}
+
+TEST_F(DancerTest, HandTrailsFollowTheHandsAndTheHeadPointIsOnScreen)
+{
+    MakeDancer();
+    DanceSection* section = script.GetSection(0);
+    dancer->SetDance(section, 2.0f);
+    dancer->PlaySection();
+    CHierarchy* skeleton = dancer->GetAvatar()->GetSkeleton();
+    for (std::uint32_t at : {1031u, 1319u, 1703u}) { // frames that step the trails
+        RunTo(at);
+        // The head edge of each ribbon: a + 2 (b - a) from hand and finger,
+        // then the hand raised by half a unit.
+        const struct {
+            CLocusTrail& trail;
+            const char *hand, *finger;
+        } sides[] = {{dancer->GetLeftTrail(), "Bip01_L_Hand", "Bip01_L_Finger0"},
+                     {dancer->GetRightTrail(), "Bip01_R_Hand", "Bip01_R_Finger0"}};
+        for (const auto& s : sides) {
+            const D3DXVECTOR3 hand = WorldOf(skeleton, s.hand), finger = WorldOf(skeleton, s.finger);
+            const auto& v = s.trail.GetVertices();
+            ASSERT_EQ(v.size(), 26u);
+            const D3DXVECTOR3 tip = hand + (finger - hand) * 2;
+            EXPECT_NEAR(v[0].x, tip.x, 1e-3) << at << s.hand;
+            EXPECT_NEAR(v[0].y, tip.y, 1e-3) << at << s.hand;
+            EXPECT_NEAR(v[1].x, hand.x, 1e-3) << at << s.hand;
+            EXPECT_NEAR(v[1].y, hand.y + 0.5f, 1e-3) << at << s.hand;
+            EXPECT_NEAR(v[1].z, hand.z, 1e-3) << at << s.hand;
+        }
+    }
+    // Steps come no closer than 30 ms apart.
+    const int shifts = dancer->GetLeftTrail().GetShiftCount();
+    RunTo(m_now + 16);
+    EXPECT_EQ(dancer->GetLeftTrail().GetShiftCount(), shifts);
+
+    // The head point 70 units above the root, on the 800 x 600 screen.
+    D3DXVECTOR3 head;
+    dancer->GetHeadScreenPos(&head);
+    const D3DXVECTOR3 root = WorldOf(skeleton, "Bip01");
+    D3DXVECTOR3 p(root.x, 70, root.z), clip;
+    D3DXMATRIX viewProjection;
+    D3DXMatrixMultiply(&viewProjection, &cameras->GetViewMatrix(), &cameras->GetProjectionMatrix());
+    D3DXVec3TransformCoord(&clip, &p, &viewProjection);
+    EXPECT_EQ(head.x, float(int((clip.x + 1) * 400)));
+    EXPECT_EQ(head.y, float(int(300 - clip.y * 300)));
+    EXPECT_NEAR(head.x, 400, 60);
+    EXPECT_NEAR(dancer->headDepth, 330, 5);
+}
+
+TEST_F(DancerTest, DrawnAtFixedTimesWithRingComboAndTrails)
+{
+    SetArcFolder("Datas\\3DEft.bin");
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    ASSERT_NE(textures, nullptr);
+    const TextureHandle glow = textures->Load("fx_glow.png", 1, true, false);
+    ASSERT_NE(glow, 0u);
+    ClearArcFolder();
+    MakeDancer(glow);
+    // Far enough back for the whole ring, 360 units across.
+    cameras->GetDefaultCamera().InitFixed({0, 350, -700}, {0, 40, 0});
+    cameras->Update();
+    dancer->team = 1;
+    dancer->ShowTeamRing();
+    dancer->SetDance(script.GetSection(0), 2.0f);
+    dancer->PlaySection();
+    std::vector<platform::Image> frames;
+    RunTo(1400);
+    frames.push_back(Frame());
+    dancer->ShowComboEffect(0);
+    RunTo(1650);
+    frames.push_back(Frame());
+    RunTo(2600);
+    frames.push_back(Frame());
+    platform::Image strip;
+    strip.width = kWidth * 3;
+    strip.height = kHeight;
+    strip.pixels.resize(std::size_t(strip.width) * kHeight);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                strip.pixels[std::size_t(y) * strip.width + i * kWidth + x] = frames[i].At(x, y);
+    EXPECT_TRUE(MatchesReference(strip, "dancer_dancing.png", kTolerance));
+}
