@@ -1,0 +1,433 @@
+// The room actor: its emote words and voices, walking over a walk mask with
+// blocked cells against a fake frame clock, facing and arriving, the camera
+// following the local actor, the pick rectangle and the three click lists,
+// the lovers effect, a typed line on the room's chat path (a flooding line
+// refused), and an actor without a figure.
+#include "world/RoomActor.h"
+
+#include "2DControl/BitSet.h"
+#include "System/AnimController.h"
+#include "System/ArcFile.h"
+#include "System/Camera.h"
+#include "System/CameraMgr.h"
+#include "System/Hierarchy.h"
+#include "System/InputMap.h"
+#include "System/RenderQueue.h"
+#include "System/ResourceMgr.h"
+#include "System/Timer.h"
+#include "game/ChatHelper.h"
+#include "game/PlayerMgr.h"
+#include "platform/Gbk.h"
+#include "platform/InstallConfig.h"
+#include "tests/System/ScreenTest.h"
+#include "tests/game/Payload.h"
+#include "tests/support/TestSupport.h"
+#include "world/Avatar.h"
+#include "world/DressTable.h"
+#include "world/EffectSys.h"
+#include "world/MotionMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+using testing_support::BuiltProgram;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+// A walk mask open everywhere but the given cells (column gx, row gz).
+struct Cell {
+    int gx, gz;
+};
+std::unique_ptr<CBitSet> Mask(const std::vector<Cell>& blocked)
+{
+    constexpr std::uint32_t bits = CRoomActor::kMaskWidth * CRoomActor::kMaskHeight;
+    const std::uint32_t words = (bits + 31) / 32;
+    std::vector<std::uint32_t> w(words, 0xFFFFFFFFu);
+    for (const Cell& c : blocked) {
+        const std::uint32_t bit = std::uint32_t(c.gz * CRoomActor::kMaskWidth + c.gx);
+        w[bit / 32] &= ~(1u << (bit % 32));
+    }
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    put(bits);
+    put(words);
+    put(0);
+    for (std::uint32_t v : w)
+        put(v);
+    auto mask = std::make_unique<CBitSet>();
+    EXPECT_TRUE(mask->Read(bytes, bits));
+    return mask;
+}
+
+} // namespace
+
+TEST(RoomActorWords, EmoteWordsMatchWholeLinesIgnoringCase)
+{
+    struct Case {
+        std::string text;
+        int sex, want;
+    };
+    const Case cases[] = {
+        {"HELLO", 1, 4},        {"hello", 0, 4},   {"hello there", 1, -1}, {"88", 1, 6},
+        {"88", 0, 5},           {"kick", 1, 7},    {"Kick", 0, 7},         {"aoao", 0, 0},
+        {"aoao", 1, -1},        {"go", 1, 0},      {"", 1, -1},            {gbk::FromUtf8("哈哈"), 1, 1},
+        {gbk::FromUtf8("晕"), 1, 5}, {gbk::FromUtf8("难过"), 0, 6}, {gbk::FromUtf8("难过"), 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CRoomActor::FindEmote(c.text, c.sex), c.want) << gbk::ToUtf8(c.text) << " " << c.sex;
+    EXPECT_EQ(CRoomActor::VoiceFile(0, true), "SE\\MAN_0.wav");
+    EXPECT_EQ(CRoomActor::VoiceFile(6, false), "SE\\WOMAN_6.wav");
+    EXPECT_EQ(CRoomActor::VoiceFile(7, true), "");
+    EXPECT_EQ(CRoomActor::VoiceFile(-1, false), "");
+}
+
+TEST(RoomActorWalking, WalksAroundBlockedCellsFacesAndArrives)
+{
+    testing_support::FakeClock clock(1000);
+    CFrameTimer timer;
+    const auto at = [&](std::uint32_t ms) {
+        clock.Set(ms);
+        timer.Update();
+    };
+    // x = 0 is column 444 (444.4 in); z = 0 is row 262 (262.3 down). The
+    // cells just right of x 10 on row 262 are blocked.
+    auto mask = Mask({{455, 262}, {456, 262}});
+    SUserInfo player;
+    player.sex = 1;
+    player.actorAction = 3;
+    CRoomActor actor(&player, nullptr, mask.get());
+    EXPECT_TRUE(actor.CanWalkTo({0, 0, 0}));
+    EXPECT_FALSE(actor.CanWalkTo({10.7f, 0, 0}));
+    EXPECT_FALSE(actor.CanWalkTo({-444.5f, 0, 0}));
+    EXPECT_FALSE(actor.CanWalkTo({303.6f, 0, 0}));
+    EXPECT_FALSE(actor.CanWalkTo({0, 0, 262.4f}));
+    EXPECT_FALSE(actor.CanWalkTo({0, 0, -262.71f}));
+    EXPECT_TRUE(actor.CanWalkTo({0, 0, -262.6f}));
+
+    // Right at 0.06 units a millisecond: 100 ms to x 6, then the step into
+    // the blocked cells is refused and the actor walks on the spot.
+    actor.StartWalk(3);
+    EXPECT_EQ(actor.walking, 1);
+    at(1100);
+    actor.UpdateWalk();
+    EXPECT_FLOAT_EQ(actor.position.x, 6);
+    EXPECT_FLOAT_EQ(actor.GetFacing(), 270);
+    at(1200);
+    actor.UpdateWalk();
+    EXPECT_FLOAT_EQ(actor.position.x, 6);
+    EXPECT_EQ(actor.walking, 1);
+
+    // Round the block: up, then right past it and stop at a target.
+    actor.StartWalk(0); // walking without a target: only the direction changes
+    at(1300);
+    actor.UpdateWalk();
+    EXPECT_FLOAT_EQ(actor.position.z, 6);
+    EXPECT_FLOAT_EQ(actor.GetFacing(), 180);
+    actor.CheckArrive({6, 0, 6}); // equal counts as reached
+    EXPECT_EQ(actor.walking, 0);
+    actor.StartWalk(3);
+    at(1400);
+    actor.CheckArrive({15, 0, 6});
+    EXPECT_TRUE(actor.HasTarget());
+    for (std::uint32_t t = 1416; t <= 1600; t += 16) {
+        at(t);
+        actor.UpdateWalk();
+    }
+    EXPECT_EQ(actor.walking, 0);
+    EXPECT_FALSE(actor.HasTarget());
+    EXPECT_FLOAT_EQ(actor.position.x, 15);
+    EXPECT_FLOAT_EQ(actor.position.z, 6);
+    at(1600);
+
+    // A passed position stops the walk there at once; a pending target is
+    // dropped by a new start.
+    actor.StartWalk(1);
+    at(1700);
+    actor.UpdateWalk();
+    EXPECT_FLOAT_EQ(actor.position.x, 9);
+    actor.CheckArrive({12, 0, 6});
+    EXPECT_EQ(actor.walking, 0);
+    EXPECT_FLOAT_EQ(actor.position.x, 12);
+    actor.StartWalk(2);
+    actor.CheckArrive({12, 0, -50});
+    EXPECT_TRUE(actor.HasTarget());
+    actor.walkRequestSent = 1;
+    actor.StartWalk(2);
+    EXPECT_FALSE(actor.HasTarget());
+    EXPECT_EQ(actor.walking, 1);
+    EXPECT_EQ(actor.walkRequestSent, 0);
+}
+
+TEST(RoomActorWithoutFigure, StandsOffScreenWithAnEmptyPickRectangle)
+{
+    CCameraMgr cameras;
+    SUserInfo player;
+    CRoomActor actor(&player, nullptr, nullptr);
+    actor.depth = 5;
+    D3DXVECTOR3 point;
+    actor.GetScreenPos(&point);
+    EXPECT_EQ(point.x, CRoomActor::kOffScreen);
+    EXPECT_EQ(point.y, CRoomActor::kOffScreen);
+    EXPECT_EQ(actor.depth, 0);
+    const RECT& r = actor.GetPickRect();
+    EXPECT_EQ(r.left, r.right);
+    EXPECT_EQ(r.top, r.bottom);
+    actor.Update();
+    actor.UpdateLoversEffect();
+    actor.UpdateIdle();
+    actor.CheckMouse();
+}
+
+namespace {
+
+class TestInputMap : public CInputMap {
+public:
+    const std::vector<InputEvent>& GetEvents() const override { return events; }
+    std::vector<InputEvent> events;
+};
+
+InputEvent Mouse(std::uint32_t type, int x, int y) { return {type, 0, std::uint32_t(x) | std::uint32_t(y) << 16, 0}; }
+
+class RoomActorTest : public ScreenTest {
+protected:
+    RoomActorTest() : ScreenTest(0, 0) {}
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
+            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
+        std::string error;
+        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
+        ASSERT_TRUE(config) << error;
+        platform::SetInstallConfig(*config);
+        CArcFile::StartArc("Datas");
+        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_TRUE(GetDressTable().Load());
+        clock = std::make_unique<testing_support::FakeClock>(1000);
+        timer = std::make_unique<CFrameTimer>();
+        resources = std::make_unique<CResourceMgr>();
+        queue = std::make_unique<CRenderQueue>();
+        cameras = std::make_unique<CCameraMgr>();
+        cameras->GetDefaultCamera().InitFixed({0, 120, -330}, {0, 80, 0});
+        cameras->ChangeCamera(&cameras->GetDefaultCamera());
+        cameras->SetAspect(4.0f / 3.0f);
+        cameras->Update();
+        effects = std::make_unique<CEffectSys>();
+        effects->Init();
+        motions = std::make_unique<CMotionMgr>();
+        motions->Load();
+        ClearArcFolder();
+        mask = Mask({});
+        player.sex = 1;
+        player.bodyShape = 110;
+        for (int slot = 0; slot < 6; ++slot)
+            player.wornItems[slot] = 900001 + slot;
+        std::srand(1);
+    }
+    void TearDown() override
+    {
+        actor.reset();
+        if (queue)
+            queue->ClearScene();
+        if (effects)
+            effects->ReleaseAll();
+        effects.reset();
+        if (motions)
+            motions->ReleaseAll();
+        motions.reset();
+        cameras.reset();
+        queue.reset();
+        resources.reset();
+        timer.reset();
+        clock.reset();
+        ClearArcFolder();
+        CArcFile::EndArc();
+        platform::SetInstallConfig({});
+        ScreenTest::TearDown();
+    }
+    void MakeActor()
+    {
+        SetArcFolder("Datas\\Avatar.bin");
+        CAvatar* avatar = CreateAvatar(player);
+        ClearArcFolder();
+        ASSERT_NE(avatar, nullptr);
+        queue->GetRoot()->AddChild(avatar);
+        actor = std::make_unique<CRoomActor>(&player, avatar, mask.get());
+    }
+    void Frame(std::uint32_t ms)
+    {
+        clock->Set(ms);
+        timer->Tick();
+        actor->UpdateLoversEffect();
+        actor->UpdateWalk();
+        actor->Update();
+        actor->UpdateIdle();
+        queue->UpdateScene();
+        effects->Update();
+    }
+    CAnimController* Controller() { return actor->GetAvatar()->GetSkeleton()->GetAnimController(); }
+
+    std::unique_ptr<testing_support::FakeClock> clock;
+    std::unique_ptr<CFrameTimer> timer;
+    std::unique_ptr<CResourceMgr> resources;
+    std::unique_ptr<CRenderQueue> queue;
+    std::unique_ptr<CCameraMgr> cameras;
+    std::unique_ptr<CEffectSys> effects;
+    std::unique_ptr<CMotionMgr> motions;
+    std::unique_ptr<CBitSet> mask;
+    SUserInfo player;
+    std::unique_ptr<CRoomActor> actor;
+};
+
+} // namespace
+
+TEST_F(RoomActorTest, EmotesPlayTheirMotionAndVoiceThenRest)
+{
+    MakeActor();
+    Frame(1016);
+    actor->PlayChatAction("HELLO");
+    EXPECT_EQ(actor->chatActionRunning, 1);
+    EXPECT_EQ(Controller()->m_motion, motions->GetMotion(24, 4, 1));
+    EXPECT_EQ(Controller()->m_loop, 0);
+    EXPECT_EQ(actor->GetLastVoice(), "SE\\MAN_4.wav");
+    actor->PlayChatAction("kick"); // one emote at a time
+    EXPECT_EQ(Controller()->m_motion, motions->GetMotion(24, 4, 1));
+    std::uint32_t t = 1016;
+    while (actor->chatActionRunning && t < 20000)
+        Frame(t += 16);
+    EXPECT_EQ(actor->chatActionRunning, 0);
+    actor->PlayChatAction("kick");
+    EXPECT_EQ(Controller()->m_motion, motions->GetMotion(24, 7, 1));
+    EXPECT_EQ(actor->GetLastVoice(), ""); // emote 7 has no voice
+    actor->PlayChatAction("hello you");
+    EXPECT_EQ(Controller()->m_motion, motions->GetMotion(24, 7, 1));
+
+    // A walk ends the emote; arriving rests, by the record's pose.
+    player.roomPose = 1;
+    actor->StartWalk(3);
+    EXPECT_EQ(actor->chatActionRunning, 0);
+    EXPECT_EQ(Controller()->m_motion, motions->GetMotion(29, 0, 1));
+    Frame(t += 100);
+    actor->CheckArrive(actor->position);
+    EXPECT_EQ(Controller()->m_motion, motions->GetMotion(17, 0, 1));
+    EXPECT_EQ(Controller()->m_loop, 1);
+}
+
+TEST_F(RoomActorTest, TheLocalActorSteersTheCamera)
+{
+    MakeActor();
+    actor->isLocal = 1;
+    struct Case {
+        D3DXVECTOR3 at, eye, target;
+    };
+    const Case cases[] = {
+        {{200, 0, 0}, {95, 120, -240}, {95, 50, 0}},
+        {{-300, 0, -300}, {-115, 120, -421}, {-115, 50, -181}},
+        {{10, 0, 20}, {10, 120, -220}, {10, 50, 20}},
+    };
+    std::uint32_t t = 1000;
+    for (const Case& c : cases) {
+        actor->position = c.at;
+        Frame(t += 16);
+        const CCamera& camera = *cameras->GetCurrentCamera();
+        EXPECT_FLOAT_EQ(camera.GetEye().x, c.eye.x);
+        EXPECT_FLOAT_EQ(camera.GetEye().z, c.eye.z);
+        EXPECT_FLOAT_EQ(camera.GetTarget().x, c.target.x);
+        EXPECT_FLOAT_EQ(camera.GetTarget().y, c.target.y);
+        EXPECT_FLOAT_EQ(camera.GetTarget().z, c.target.z);
+    }
+    // Another player's actor leaves the camera alone.
+    actor->isLocal = 0;
+    actor->position = {50, 0, 50};
+    Frame(t += 16);
+    EXPECT_FLOAT_EQ(cameras->GetCurrentCamera()->GetEye().x, 10);
+}
+
+TEST_F(RoomActorTest, ClicksInsideThePickRectangleFireTheirLists)
+{
+    MakeActor();
+    Frame(1016);
+    D3DXVECTOR3 head;
+    actor->GetScreenPos(&head);
+    const RECT r = actor->GetPickRect();
+    EXPECT_LT(r.left, r.right);
+    EXPECT_LT(r.top, r.bottom);
+    EXPECT_GE(head.x, r.left);
+    EXPECT_LT(head.x, r.right);
+    EXPECT_NEAR(actor->depth, 330, 10);
+
+    int left = 0, right = 0, twice = 0;
+    struct Counter {
+        int* n;
+        CRoomActor* self;
+        void Hit(CRoomActor* who)
+        {
+            if (who == self)
+                ++*n;
+        }
+    };
+    Counter l{&left, actor.get()}, rr{&right, actor.get()}, d{&twice, actor.get()};
+    actor->leftClickList.Add(MakeDelegate(&l, &Counter::Hit));
+    actor->rightClickList.Add(MakeDelegate(&rr, &Counter::Hit));
+    actor->doubleClickList.Add(MakeDelegate(&d, &Counter::Hit));
+    TestInputMap input;
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    input.events = {Mouse(1, r.left - 5, cy), Mouse(4, cx, cy), // pressed outside, released inside
+                    Mouse(5, cx, cy),        Mouse(8, cx, cy),
+                    Mouse(4, r.right, cy),   Mouse(4, cx, r.bottom), Mouse(4, r.left, r.top)};
+    actor->CheckMouse();
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(right, 1);
+    EXPECT_EQ(twice, 1);
+}
+
+TEST_F(RoomActorTest, LoversEffectFollowsTheFeetAndStopsWithTheActor)
+{
+    MakeActor();
+    actor->position = {30, 0, 40};
+    actor->SetFacing(1);
+    actor->ShowLoversEffect(0, false);
+    ASSERT_EQ(actor->GetLoversEffect().GetId(), CRoomActor::kLoversEffect);
+    const std::uint64_t token = actor->GetLoversEffect().GetToken();
+    EXPECT_FALSE(effects->IsInstanceFinished(token));
+    actor->StartWalk(1);
+    Frame(1016);
+    Frame(1032);
+    actor->UpdateLoversEffect(); // the screens place it ahead of the frame's walk
+    const SBone* root = actor->GetAvatar()->GetSkeleton()->FindBone("Bip01");
+    EXPECT_EQ(actor->GetLoversEffect().GetPosition(), D3DXVECTOR3(root->world(3, 0), 0.1f, root->world(3, 2)));
+    EXPECT_EQ(actor->GetLoversEffect().GetRotation(), D3DXVECTOR3(0, 90, 0));
+    EXPECT_EQ(actor->GetLoversEffect().GetScale(), D3DXVECTOR3(20, 20, 20));
+    actor.reset();
+    EXPECT_TRUE(effects->IsInstanceFinished(token));
+}
+
+TEST_F(RoomActorTest, TypedLinesTakeTheRoomChatPath)
+{
+    RecordingNet net;
+    CPlayerMgr players;
+    CChatHelper chat;
+    MakeActor();
+    clock->Set(10000);
+    timer->Update();
+    actor->OnChatEntered(nullptr, "hi");
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(RecordingNet::Frame(net.sent[0]), (std::vector<std::uint8_t>{0x07, 0x00, 0xC3, 0x0B, 'h', 'i', 0x00}));
+    // The same line a second later floods and goes nowhere.
+    clock->Set(11000);
+    timer->Update();
+    actor->OnChatEntered(nullptr, "hi");
+    EXPECT_EQ(net.sent.size(), 1u);
+    clock->Set(13500);
+    timer->Update();
+    actor->OnChatEntered(nullptr, "hi");
+    EXPECT_EQ(net.sent.size(), 2u);
+}
