@@ -310,6 +310,9 @@ bool CNetHandlerBase::StartConnection(const std::vector<std::string>* hosts, con
         return false;
     m_thread.Bind(&m_socket, value, hosts, ports, index, NetThreadCallback, this);
     m_connecting = true;
+    // A new connection has had no silence yet: its first keep-alive is due
+    // a full period after it starts, never before the login.
+    m_receiveStamp = m_keepAliveStamp = m_timer.Now();
     const bool started = m_thread.Start();
     if (!started) {
         m_connecting = false;
