@@ -62,15 +62,19 @@ std::uint32_t Now()
 
 std::optional<std::string> LoadLoginDat()
 {
-    const auto bytes = platform::ReadSmallFile(kLoginDatFile, kAccountMax);
+    // One byte past the limit tells whether the limit splits a character.
+    const auto bytes = platform::ReadSmallFile(kLoginDatFile, kAccountMax + 1);
     if (!bytes || bytes->empty())
         return std::nullopt;
-    // A name cut in the middle of a character keeps only its whole ones.
     const std::string text(bytes->begin(), bytes->end());
-    std::string account(gbk::CutAt(text, kAccountMax));
-    if (account.empty())
+    std::string_view kept = gbk::CutAt(text, kAccountMax);
+    // A lead byte at the very end of the file has lost its trail byte.
+    std::size_t whole = 0;
+    while (whole < kept.size() && !(gbk::IsLeadByte(std::uint8_t(kept[whole])) && whole + 1 == kept.size()))
+        whole += gbk::IsLeadByte(std::uint8_t(kept[whole])) ? 2 : 1;
+    if (whole == 0)
         return std::nullopt;
-    return account;
+    return std::string(kept.substr(0, whole));
 }
 
 void SaveLoginDat(bool save, const std::string& account)

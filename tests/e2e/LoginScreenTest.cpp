@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -428,6 +429,84 @@ TEST_F(LoginScreenTest, TypesTabsSendsTheRequestAndShowsEveryRefusalThenLogsIn)
     EXPECT_EQ(lit, 0u) << "the form is still shown";
     const std::string verdict = EndServer();
     EXPECT_EQ(verdict.find("devserver: script"), verdict.rfind("devserver: script")) << verdict;
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+// "login.dat" as the form finds it, what the player does with the remember
+// box, and the file after an accepted login (nullopt: no file).
+struct RememberCase {
+    const char* name;
+    std::optional<std::string> before;
+    const char* typed;     // typed into the empty account field
+    bool clickBox;         // the player clicks the remember box once
+    std::string sent;      // the account of the request
+    std::optional<std::string> after;
+};
+
+class LoginDatTest : public LoginScreenTest, public ::testing::WithParamInterface<RememberCase> {};
+
+TEST_P(LoginDatTest, IsReadCutAtTheLimitAndWrittenOrDeletedByTheBox)
+{
+    const RememberCase& c = GetParam();
+    if (c.before)
+        WriteFileBytes(m_dir / "login.dat", *c.before);
+    // A 5.3 server clears the version byte that a 5.4 one had set.
+    WriteFileBytes(m_dir / "config.dat", std::string("\0\x01", 2));
+    if (!Start())
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    if (*c.typed) {
+        P().Click(kUserX, kUserY);
+        P().Type(c.typed);
+    }
+    if (c.clickBox)
+        P().Click(kFormX + kSaveX, kFormY + kSaveY);
+    P().Click(kUserX, kUserY + 38);
+    P().Type("pw");
+    ASSERT_TRUE(Serve("expect 1000 plain " + LoginReqHex(c.sent, "pw") + "\nsend 1001 plain " + AcceptedHex(3) +
+                      "\nexpect 2066 plain\nsleep 2000\n"))
+        << Logs();
+    P().Key(XK_Return);
+    std::this_thread::sleep_for(2500ms);
+    if (c.after) {
+        EXPECT_EQ(ReadFileBytes(m_dir / "login.dat"), *c.after);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "login.dat"));
+    }
+    EXPECT_EQ(ReadFileBytes(m_dir / "config.dat"), std::string("\0\0", 2));
+    const std::string verdict = EndServer();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginDatTest,
+    ::testing::Values(
+        // The first 20 bytes of a longer file, the box shown ticked, and the
+        // file rewritten with exactly those bytes.
+        RememberCase{"Long", std::string("abcdefghijklmnopqrstuvwxy"), "", false, "abcdefghijklmnopqrst",
+                     std::string("abcdefghijklmnopqrst")},
+        // A character across the limit is left out whole; unticking the box
+        // deletes the file.
+        RememberCase{"SplitCharacter", std::string(19, 'a') + "\xD5\xCA", "", true, std::string(19, 'a'),
+                     std::nullopt},
+        // No file: the ticked box makes one holding the account alone.
+        RememberCase{"New", std::nullopt, "newname", true, "newname", std::string("newname")},
+        // An empty file fills nothing and leaves the box clear.
+        RememberCase{"Empty", std::string(), "newname", false, "newname", std::nullopt}),
+    [](const ::testing::TestParamInfo<RememberCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LoginScreenTest, AServerThatClosesAfterTheRequestIsReported)
+{
+    WriteFileBytes(m_dir / "login.dat", "keep");
+    if (!Start())
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    P().Click(kUserX, kUserY + 38);
+    P().Type("pw");
+    ASSERT_TRUE(Serve("expect 1000 plain " + LoginReqHex("keep", "pw") + "\nclose\n")) << Logs();
+    P().Key(XK_Return);
+    std::this_thread::sleep_for(2000ms);
+    EXPECT_TRUE(LooksLike(Box(), "login_lost.png"));
+    EXPECT_EQ(ReadFileBytes(m_dir / "login.dat"), "keep");
+    const std::string verdict = EndServer();
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
 
