@@ -7,6 +7,7 @@
 #include "System/RenderSysD3D.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -71,10 +72,57 @@ void WriteQuad(const D3DXVECTOR3 corners[4], const SRect2D& tex, const std::uint
         out[i] = {corners[i].x, corners[i].y, 0, colours[i], u[i], v[i]};
 }
 
-void WriteSprite(const SRect2D& r, const SRect2D& tex, const std::uint32_t colours[4], SVertexColorTex* out)
+// A matrix whose last column is (0, 0, 0, 1) keeps w at 1, so its product
+// may be taken here and the quad drawn with the identity world matrix; only
+// a projective one must reach the device.
+bool IsAffine(const D3DXMATRIX& m) { return m(0, 3) == 0 && m(1, 3) == 0 && m(2, 3) == 0 && m(3, 3) == 1; }
+
+// The corners (z taken as 0) through an affine matrix.
+void TransformCorners(const D3DXVECTOR3 in[4], const D3DXMATRIX& m, D3DXVECTOR3 out[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        const float x = in[i].x, y = in[i].y;
+        out[i] = {x * m(0, 0) + y * m(1, 0) + m(3, 0), x * m(0, 1) + y * m(1, 1) + m(3, 1),
+                  x * m(0, 2) + y * m(1, 2) + m(3, 2)};
+    }
+}
+
+// A matrix that only moves by whole pixels, well inside the range where
+// floats hold every integer.
+bool WholePixelMove(const D3DXMATRIX& m, std::int32_t& dx, std::int32_t& dy)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col)
+            if ((row != 3 || col == 2 || col == 3) && m(row, col) != (row == col ? 1.0f : 0.0f))
+                return false;
+    const float x = m(3, 0), y = m(3, 1);
+    if (!(std::fabs(x) < 1e6f && std::fabs(y) < 1e6f) || x != std::floor(x) || y != std::floor(y))
+        return false;
+    dx = static_cast<std::int32_t>(x);
+    dy = static_cast<std::int32_t>(y);
+    return true;
+}
+
+void WriteQuadAt(const D3DXVECTOR3 corners[4], const SRect2D& tex, const std::uint32_t colours[4],
+                 SVertexColorTex* out)
+{
+    const float u[4] = {tex.x0, tex.x1, tex.x0, tex.x1};
+    const float v[4] = {tex.y0, tex.y0, tex.y1, tex.y1};
+    for (int i = 0; i < 4; ++i)
+        out[i] = {corners[i].x, corners[i].y, corners[i].z, colours[i], u[i], v[i]};
+}
+
+void WriteSprite(const SRect2D& r, const SRect2D& tex, const std::uint32_t colours[4], const D3DXMATRIX* baked,
+                 SVertexColorTex* out)
 {
     const D3DXVECTOR3 corners[4] = {{r.x0, r.y0, 0}, {r.x1, r.y0, 0}, {r.x0, r.y1, 0}, {r.x1, r.y1, 0}};
-    WriteQuad(corners, tex, colours, out);
+    if (!baked) {
+        WriteQuad(corners, tex, colours, out);
+        return;
+    }
+    D3DXVECTOR3 moved[4];
+    TransformCorners(corners, *baked, moved);
+    WriteQuadAt(moved, tex, colours, out);
 }
 
 platform::D3D9Device* DeviceOf(CRenderSysD3D* render) { return render ? render->GetDevice() : nullptr; }
@@ -153,6 +201,7 @@ void CRender2D::DrawSprite4(const SRect2D* rect, std::uint32_t layer, const SRec
         DrawSpriteImmediate(s);
         return;
     }
+    s.baked = IsAffine(s.matrix);
     m_sprites.push_back(s);
     m_spritesBuilt = false;
 }
@@ -203,6 +252,27 @@ void CRender2D::DrawText(const RECT* rect, std::uint32_t layer, std::uint32_t fo
 {
     if (!rect || !text)
         return;
+    if (!m_batching) {
+        // Straight to the font: a copy of the text is only kept for Flush. A
+        // move by whole pixels goes into the box, which keeps the world
+        // matrix the sprites left.
+        RECT box = *rect;
+        std::int32_t dx = 0, dy = 0;
+        const bool shifted = matrix && WholePixelMove(*matrix, dx, dy);
+        if (shifted) {
+            box.left += dx;
+            box.right += dx;
+            box.top += dy;
+            box.bottom += dy;
+        }
+        if (m_render)
+            m_render->SetWorldMatrix(matrix && !shifted ? *matrix : D3DXMATRIX());
+        if (CFontMgr* fonts = CFontMgr::GetInstance()) {
+            fonts->DrawTextFor2D(font, text, maxLength, &box, flags, colour, effectColour,
+                                 static_cast<std::int32_t>(effectKind));
+        }
+        return;
+    }
     SText t;
     t.rect = *rect;
     t.text = text;
@@ -215,10 +285,6 @@ void CRender2D::DrawText(const RECT* rect, std::uint32_t layer, std::uint32_t fo
     t.layer = layer;
     if (matrix)
         t.matrix = *matrix;
-    if (!m_batching) {
-        DrawTextNow(t);
-        return;
-    }
     m_texts.push_back(std::move(t));
 }
 
@@ -243,22 +309,27 @@ void CRender2D::DrawSpriteImmediate(const SSprite& sprite)
 void CRender2D::DrawSpriteNow(const D3DXVECTOR3 corners[4], const SRect2D* texRect, TextureHandle texture,
                               const std::uint32_t colours[4], const D3DXMATRIX* matrix)
 {
-    CHwBufferMgr* buffers = CHwBufferMgr::GetInstance();
     platform::D3D9Device* device = DeviceOf(m_render);
-    if (!buffers || !device || !corners || !colours)
+    if (!device || !corners || !colours)
         return;
-    CHwVtxBufferD3D* vb = buffers->GetDynamicVB(SVertexColorTex::s_format);
-    std::uint32_t first = 0;
-    auto* out = vb ? static_cast<SVertexColorTex*>(vb->LockAppend(first, 4)) : nullptr;
-    if (!out)
-        return;
-    WriteQuad(corners, texRect ? *texRect : SRect2D{0, 0, 1, 1}, colours, out);
-    vb->Unlock();
+    SVertexColorTex quad[4];
+    const SRect2D tex = texRect ? *texRect : SRect2D{0, 0, 1, 1};
+    // Taking the product here leaves the world matrix alone from one control
+    // to the next, and each change of it costs the device a state upload.
+    if (matrix && IsAffine(*matrix)) {
+        D3DXVECTOR3 moved[4];
+        TransformCorners(corners, *matrix, moved);
+        WriteQuadAt(moved, tex, colours, quad);
+        matrix = nullptr;
+    } else {
+        WriteQuad(corners, tex, colours, quad);
+    }
     m_render->SetWorldMatrix(matrix ? *matrix : D3DXMATRIX());
-    m_render->SetVertexBuffer(0, vb);
     m_render->SetTexture(0, texture);
     device->SetFVF(FormatFvf(SVertexColorTex::s_format));
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
+    // From memory: the device streams the four vertices without touching a
+    // buffer that earlier draws of the frame still read.
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertexColorTex));
 }
 
 void CRender2D::DrawPrimitiveImmediate(const SPrimitive& primitive)
@@ -407,7 +478,7 @@ void CRender2D::BuildSprites()
     if (!out)
         return;
     for (const SSprite& s : m_sprites) {
-        WriteSprite(s.rect, s.tex, s.colours, out);
+        WriteSprite(s.rect, s.tex, s.colours, s.baked ? &s.matrix : nullptr, out);
         out += 4;
     }
     m_spriteBuffer->Unlock();
@@ -466,9 +537,11 @@ void CRender2D::Flush()
         while (si < m_sprites.size() && m_sprites[si].layer == layer) {
             const SSprite& first = m_sprites[si];
             std::size_t end = si + 1;
+            // Sprites whose matrix was taken into their vertices join a run
+            // whatever their matrices.
             while (end < m_sprites.size() && end - si < kMaxRunSprites && m_sprites[end].layer == layer &&
-                   m_sprites[end].texture == first.texture &&
-                   std::memcmp(&m_sprites[end].matrix, &first.matrix, sizeof(D3DXMATRIX)) == 0)
+                   m_sprites[end].texture == first.texture && m_sprites[end].baked == first.baked &&
+                   (first.baked || std::memcmp(&m_sprites[end].matrix, &first.matrix, sizeof(D3DXMATRIX)) == 0))
                 ++end;
             if (previous != Kind::kSprite) {
                 m_render->SetVertexBuffer(0, m_spriteBuffer);
@@ -476,7 +549,7 @@ void CRender2D::Flush()
                 device->SetFVF(FormatFvf(SVertexColorTex::s_format));
                 previous = Kind::kSprite;
             }
-            m_render->SetWorldMatrix(first.matrix);
+            m_render->SetWorldMatrix(first.baked ? D3DXMATRIX() : first.matrix);
             m_render->SetTexture(0, first.texture);
             const auto quads = static_cast<std::uint32_t>(end - si);
             device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<std::int32_t>(4 * si), 0, 4 * quads, 0,

@@ -6,7 +6,8 @@
  * are never drawn. Recorded texts and world matrices are copied, so callers
  * may free theirs; a recorded 3D object must live until the next Flush or
  * Reset. The vertex buffers only grow. At Flush a run of sprites of one layer
- * with the same texture and matrix is one draw call. Errors of buffer creation and locking
+ * with the same texture is one draw call: an affine matrix is applied to the
+ * vertices, a projective one breaks the run where it changes. Errors of buffer creation and locking
  * are the buffer manager's.
  */
 #pragma once
@@ -89,6 +90,8 @@ private:
         std::uint32_t colours[4] = {};
         D3DXMATRIX matrix;
         std::uint32_t layer = 0;
+        // The matrix is in the vertices, which are drawn with the identity.
+        bool baked = false;
     };
     struct SPrimitive {
         float points[6] = {};

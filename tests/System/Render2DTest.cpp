@@ -230,11 +230,9 @@ TEST_F(Render2DTest, BuffersGrowByDoublingAndVerticesAreBuiltOnce)
     EXPECT_EQ(Draws() - before, 7u);
     EXPECT_EQ(m_2d->GetSpriteBuilds(), 1u);
 
-    // Another matrix or texture in a layer's run starts a new draw.
-    D3DXMATRIX moved;
-    D3DXMatrixTranslation(&moved, 1, 0, 0);
+    // Another texture in a layer's run starts a new draw.
     const SRect2D r{0, 0, 1, 1};
-    m_2d->DrawSprite(&r, 0, nullptr, 0, kRed, &moved);
+    m_2d->DrawSprite(&r, 0, nullptr, 1, kRed, nullptr);
     m_2d->DrawSprite(&r, 0, nullptr, 0, kRed, nullptr);
     before = Draws();
     m_2d->Flush();
@@ -254,6 +252,35 @@ TEST_F(Render2DTest, BuffersGrowByDoublingAndVerticesAreBuiltOnce)
     m_2d->Flush();
     EXPECT_EQ(m_2d->GetPrimitiveCapacity(), 256u); // 4 vertices per primitive
     m_render->EndScene();
+}
+
+TEST_F(Render2DTest, SpritesOfOneTextureShareADrawWhateverTheirAffineMatrices)
+{
+    Begin2D();
+    D3DXMATRIX moved, scaled, projective;
+    D3DXMatrixTranslation(&moved, 50, 10, 0);
+    D3DXMatrixScaling(&scaled, 2, 2, 1);
+    scaled(3, 0) = 100;
+    // w = 2 everywhere: the same place as the identity once divided, but
+    // only the device can divide.
+    D3DXMatrixScaling(&projective, 2, 2, 2);
+    projective(3, 3) = 2;
+    const SRect2D r{0, 0, 20, 20};
+    const SRect2D low{0, 100, 20, 120};
+    m_2d->DrawSprite(&r, 0, nullptr, 0, kRed, &moved);
+    m_2d->DrawSprite(&r, 0, nullptr, 0, kBlue, &scaled);
+    m_2d->DrawSprite(&low, 0, nullptr, 0, kGreen, &projective);
+    m_2d->DrawSprite(&low, 0, nullptr, 0, kYellow, &moved);
+    const std::uint64_t before = Draws();
+    m_2d->Flush();
+    EXPECT_EQ(Draws() - before, 3u); // the projective one breaks the run
+    const platform::Image shot = Crop(0, 0, 150, 150);
+
+    EXPECT_EQ(Rgb(shot, 60, 20), 0xFF0000u);
+    EXPECT_EQ(Rgb(shot, 45, 20), kBack & 0xFFFFFFu);
+    EXPECT_EQ(Rgb(shot, 135, 35), 0x0000FFu);
+    EXPECT_EQ(Rgb(shot, 10, 110), 0x00FF00u);
+    EXPECT_EQ(Rgb(shot, 60, 120), 0xFFFF00u);
 }
 
 TEST_F(Render2DTest, UnbatchedCallsDrawAtOnceAndFlushHasNothing)
