@@ -884,6 +884,23 @@ bool WritePopExpressionPictures(const std::filesystem::path& datas)
                                {"PageBtnHover.an", one(Panel(20, 20, 0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu, 5, 0))}});
 }
 
+// The test screens of the labels and buttons ("LabelButtonDlg\*.xml"):
+// their panels and the five button states.
+bool WriteLabelButtonDlgPictures(const std::filesystem::path& datas)
+{
+    const auto framed = [](std::uint32_t w, std::uint32_t h, std::uint32_t fill, std::uint32_t edge) {
+        return std::vector<platform::Image>{Filled(w, h, fill, edge)};
+    };
+    return WritePictureFolder(datas, "LabelButtonDlg",
+                              {{"panel.an", framed(160, 30, 0xFF506070u, 0xFFA0B0C0u)},
+                               {"tall.an", framed(160, 60, 0xFF506070u, 0xFFA0B0C0u)},
+                               {"normal.an", framed(80, 24, 0xFF707070u, 0xFFE0E0E0u)},
+                               {"hover.an", framed(80, 24, 0xFFA0A0A0u, 0xFFFFFFFFu)},
+                               {"pushed.an", framed(80, 24, 0xFF303030u, 0xFF909090u)},
+                               {"gray.an", framed(80, 24, 0xFF604040u, 0xFF806060u)},
+                               {"focus.an", framed(80, 24, 0xFF3040A0u, 0xFFFFFF00u)}});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -907,5 +924,6 @@ int main(int argc, char** argv)
     ok = ok && WriteLoginScreenPictures(datas);
     ok = ok && WriteBackgroundScenes(datas);
     ok = ok && WritePopExpressionPictures(datas);
+    ok = ok && WriteLabelButtonDlgPictures(datas);
     return ok ? 0 : 1;
 }
