@@ -1,12 +1,14 @@
 #include "2DControl/MessageBoxDlg.h"
 
 #include "2DControl/Callback.h"
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
 #include "System/Timer.h"
 #include "game/StateMgr.h"
 #include "platform/Window.h"
+#include "world/DressTable.h"
 
 #include <cstdio>
 
@@ -112,9 +114,7 @@ void CMessageBoxDlg::Initialize()
         m_itemNames[i] = dynamic_cast<CCtlLabel*>(Find(name));
     }
     m_background = Find("BG");
-    // The avatar preview control comes with its own work; until then the
-    // received item has no picture.
-    m_itemPreview = nullptr;
+    m_itemPreview = dynamic_cast<CCtlAvtShow*>(Find("Gaming-ItemAvt"));
     m_connectTime = Find("connect_time");
     m_ok = Find("Dialog-OK");
     m_cancel = Find("Dialog-Cancel");
@@ -183,6 +183,11 @@ void CMessageBoxDlg::SetItem(int itemId, const std::string& text)
 {
     m_itemId = itemId;
     m_itemText = text;
+    // The box knows no sex: a woman's item is shown on a woman's mannequin.
+    if (m_itemPreview) {
+        const std::int32_t kind = GetDressTable().Find(itemId).kind;
+        m_itemPreview->ShowItem(itemId, !((kind >= 100 && kind < 200) || kind == 200));
+    }
     if (m_itemNames[1])
         m_itemNames[1]->SetText(text);
 }

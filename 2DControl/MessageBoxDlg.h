@@ -9,8 +9,9 @@
  * act in its handler, so a handler may replace the box or close the top
  * dialog: the UI manager deletes both at its next update.
  *
- * The box is not on the dialog stack. The received item's preview shows
- * nothing until the avatar preview control exists.
+ * The box is not on the dialog stack. A received item is shown in the
+ * box's avatar preview, worn by a shop mannequin of the item's sex, from
+ * the moment the box has opened until it starts to close.
  */
 #pragma once
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+class CCtlAvtShow;
 class CCtlBase;
 class CCtlButton;
 class CCtlLabel;
@@ -69,7 +71,7 @@ private:
     CCtlBase* m_gamingClose = nullptr;
     CCtlLabel* m_itemNames[3] = {};
     CCtlBase* m_background = nullptr;
-    CCtlBase* m_itemPreview = nullptr;
+    CCtlAvtShow* m_itemPreview = nullptr;
     CCtlBase* m_connectTime = nullptr;
     CCtlBase* m_ok = nullptr;
     CCtlBase* m_cancel = nullptr;

@@ -3,13 +3,16 @@
 // times of a fake clock, the message box of each type, its buttons and
 // Escape, the result list, a handler that opens a new box from the old
 // one's button, and the quit dialog's two buttons.
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/EftTimed.h"
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
 #include "System/FontMgr.h"
+#include "System/Hierarchy.h"
 #include "System/InputMap.h"
+#include "System/ResourceMgr.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "platform/InstallConfig.h"
@@ -17,6 +20,8 @@
 #include "platform/Window.h"
 #include "tests/2DControl/UITestSupport.h"
 #include "tests/System/ScreenTest.h"
+#include "world/Avatar.h"
+#include "world/DressTable.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +75,10 @@ protected:
         fonts->SetFactory(new CFontFactoryD3DWin);
         fonts->InitDefaultFont();
         ASSERT_NE(fonts->GetDefaultFont(), 0u) << "no CJK font installed";
+        // The received item's preview dresses a shop mannequin from the dress table.
+        resources = std::make_unique<CResourceMgr>();
+        ASSERT_TRUE(GetDressTable().Load());
+        ClearArcFolder();
         ui = std::make_unique<CQelUIMgr>();
         ui->Initialize();
     }
@@ -78,6 +87,8 @@ protected:
         if (ui)
             ui->Shutdown();
         ui.reset();
+        CCtlAvtShow::ReleaseHierarchy();
+        resources.reset();
         if (fonts)
             fonts->Shutdown();
         fonts.reset();
@@ -132,6 +143,7 @@ protected:
     CFrameTimer frame;
     std::unique_ptr<CUIPicMgr> pictures;
     std::unique_ptr<CFontMgr> fonts;
+    std::unique_ptr<CResourceMgr> resources;
     std::unique_ptr<CQelUIMgr> ui;
     std::vector<int> results;
 };
@@ -198,6 +210,33 @@ TEST_F(DialogScreenTest, EachMessageBoxTypeShowsItsButtons)
                     cell.pixels[y * kCropW + x];
     }
     EXPECT_TRUE(render_test::MatchesReference(sheet, "msgbox_types.png", 8));
+}
+
+TEST_F(DialogScreenTest, AReceivedItemIsShownOnTheMannequinOfItsSexOnceTheBoxHasOpened)
+{
+    // A man's coat and a woman's one-piece.
+    const struct {
+        std::int32_t id;
+        bool male;
+    } items[] = {{2001, true}, {18001, false}};
+    platform::Image sheet = Plain(kCropW * 2, kCropH, 0);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        CMessageBoxDlg* box = ui->CreateMessageBox(5, 1);
+        ui->SetMessageBoxItem(items[i].id, "\xBB\xA8\xB3\xC4\xC9\xC0"); // "花衬衫"
+        auto* preview = dynamic_cast<CCtlAvtShow*>(ui->FindControl("Gaming-ItemAvt"));
+        ASSERT_NE(preview, nullptr);
+        ASSERT_NE(preview->GetModel(), nullptr);
+        EXPECT_EQ(preview->GetModel()->GetSkeleton(), CCtlAvtShow::GetMannequin(0, items[i].male));
+        EXPECT_NE(preview->GetModel()->GetPart(2), nullptr);
+        Frame(10);
+        EXPECT_FALSE(preview->IsVisible()) << "hidden while the box opens";
+        for (int k = 0; k < 10 && !box->IsOpened(); ++k)
+            Frame(50);
+        ASSERT_TRUE(box->IsOpened());
+        EXPECT_TRUE(preview->IsVisible());
+        DrawCell(sheet, i);
+    }
+    EXPECT_TRUE(render_test::MatchesReference(sheet, "msgbox_item.png", 8));
 }
 
 TEST_F(DialogScreenTest, ButtonsAndEscapeReportTheirResults)
