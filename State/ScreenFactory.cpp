@@ -3,6 +3,9 @@
 #include "State/StateBase.h"
 #include "State/StateLogin.h"
 #include "game/StateId.h"
+#if TARNWICK_DEV_SCREENS
+#include "State/StateDbgMenu.h"
+#endif
 
 IState* NewScreen(std::int32_t number)
 {
@@ -13,6 +16,10 @@ IState* NewScreen(std::int32_t number)
     switch (number) {
     case kStateLogin:
         return new CStateLogin;
+#if TARNWICK_DEV_SCREENS
+    case kStateDbgMenu:
+        return new CStateDbgMenu;
+#endif
     case kStateNone:
     default:
         return nullptr;

@@ -1,0 +1,149 @@
+// The developer menu, a screen of developer builds only: the arrow follows
+// Up and Down within the five items, and Enter asks for the item's screen
+// under the state manager's connection rule.
+#if TARNWICK_DEV_SCREENS
+
+#include "State/StateDbgMenu.h"
+
+#include "2DControl/CtlBase.h"
+#include "2DControl/QelUIMgr.h"
+#include "System/ArcFile.h"
+#include "System/InputMgrDInput.h"
+#include "game/GameNetHandler.h"
+#include "game/StateMgr.h"
+#include "platform/InstallConfig.h"
+#include "platform/PathResolver.h"
+#include "tests/game/TestScreen.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+using testing_support::BuiltProgram;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+constexpr std::uint32_t kUp = 200, kDown = 208, kEnter = 28;
+
+class CPressedKeys : public CInputMgrDInput {
+public:
+    std::set<std::uint32_t> pressed;
+    bool IsKeyPressed(std::uint32_t code) const override { return pressed.count(code) != 0; }
+};
+
+class DbgMenuTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
+            std::filesystem::copy_file(BuiltProgram("install") / file, file);
+        std::string error;
+        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
+        ASSERT_TRUE(config) << error;
+        platform::SetInstallConfig(*config);
+        platform::ClearPathCache();
+        CArcFile::StartArc("Datas");
+        ASSERT_TRUE(CArcFile::IsOpen());
+        SetArcFolder("Datas\\UI.bin");
+        ui.Initialize();
+    }
+    void TearDown() override
+    {
+        ui.Shutdown();
+        ClearArcFolder();
+        CArcFile::EndArc();
+        platform::SetInstallConfig({});
+        TempDirTest::TearDown();
+    }
+    // One frame with the keys pressed in it.
+    void Frame(CStateMgr& states, std::set<std::uint32_t> keys = {})
+    {
+        input.pressed = std::move(keys);
+        states.Update();
+        input.pressed.clear();
+    }
+    // A running menu, entered while connected.
+    void Enter(CStateMgr& states)
+    {
+        net.SetConnected(true);
+        ASSERT_EQ(states.ChangeState(16), 16);
+        for (int i = 0; i < 200 && !(states.GetCurrentStateId() == 16 && states.GetCurrentState()->GetPhase() ==
+                                                                             IState::kRunning);
+             ++i)
+            states.Update();
+        ASSERT_EQ(states.GetCurrentStateId(), 16);
+        ASSERT_EQ(states.GetCurrentState()->GetPhase(), IState::kRunning);
+    }
+    std::string ArrowBeside() { return ui.FindControl("arrow")->GetParent()->GetName(); }
+
+    CPressedKeys input;
+    CQelUIMgr ui;
+    CGameNetHandler net;
+    test_screen::Registration screens{{1, 17, 18, 19}};
+};
+
+} // namespace
+
+TEST_F(DbgMenuTest, TheArrowFollowsUpAndDownWithinTheItems)
+{
+    CStateMgr states;
+    Enter(states);
+    auto* menu = dynamic_cast<CStateDbgMenu*>(states.GetCurrentState());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(ArrowBeside(), "game");
+    const struct {
+        std::uint32_t key;
+        int index;
+        const char* item;
+    } steps[] = {
+        {kUp, 0, "game"},     {kDown, 1, "avatar"}, {kDown, 2, "scene"}, {kDown, 3, "sound"},
+        {kDown, 4, "effect"}, {kDown, 4, "effect"}, {kUp, 3, "sound"},
+    };
+    for (const auto& step : steps) {
+        Frame(states, {step.key});
+        EXPECT_EQ(menu->GetItemIndex(), step.index);
+        EXPECT_EQ(ArrowBeside(), step.item);
+    }
+    // Up wins over Down in one frame.
+    Frame(states, {kUp, kDown});
+    EXPECT_EQ(menu->GetItemIndex(), 2);
+}
+
+TEST_F(DbgMenuTest, EnterAsksForTheItemsScreen)
+{
+    const struct {
+        int downs;
+        bool connected;
+        std::int32_t shown; // the screen current once the menu has gone, 16 when it stays
+    } cases[] = {
+        {0, false, 1},  // the login is always taken
+        {1, true, 17},  // the avatar viewer
+        {2, true, 16},  // "scene" leads nowhere
+        {3, false, 16}, // the chart test is refused while disconnected
+        {3, true, 18},
+        {4, true, 19},
+    };
+    for (const auto& c : cases) {
+        CStateMgr states;
+        Enter(states);
+        for (int i = 0; i < c.downs; ++i)
+            Frame(states, {kDown});
+        net.SetConnected(c.connected);
+        Frame(states, {kEnter});
+        for (int i = 0; i < 50 && states.GetCurrentStateId() == 16; ++i)
+            Frame(states);
+        EXPECT_EQ(states.GetCurrentStateId(), c.shown) << c.downs << " " << c.connected;
+        if (c.shown == 16) {
+            EXPECT_EQ(states.GetCurrentState()->GetPhase(), IState::kLeft) << c.downs;
+        }
+        states.DestroyStates();
+    }
+}
+
+#endif // TARNWICK_DEV_SCREENS
