@@ -6,6 +6,8 @@
 #include "world/RoomActor.h"
 
 #include "2DControl/BitSet.h"
+#include "2DControl/CtlBubble.h"
+#include "2DControl/CtlEdit.h"
 #include "System/AnimController.h"
 #include "System/ArcFile.h"
 #include "System/Camera.h"
@@ -19,7 +21,9 @@
 #include "game/PlayerMgr.h"
 #include "platform/Gbk.h"
 #include "platform/InstallConfig.h"
+#include "System/RenderSysD3D.h"
 #include "tests/System/ScreenTest.h"
+#include "tests/platform/RenderTestUtil.h"
 #include "tests/game/Payload.h"
 #include "tests/support/TestSupport.h"
 #include "world/Avatar.h"
@@ -194,14 +198,28 @@ public:
     std::vector<InputEvent> events;
 };
 
+struct LightNode : CSceneNode {
+    LightNode()
+    {
+        light.kind = 3;
+        light.diffuse = {0.8f, 0.8f, 0.75f, 1};
+        light.specular = {0, 0, 0, 0};
+        light.direction = {0.3f, -0.4f, 0.87f};
+    }
+    void Submit() override { CRenderQueue::GetInstance()->AddLight(&light); }
+    SSceneLight light;
+};
+
 InputEvent Mouse(std::uint32_t type, int x, int y) { return {type, 0, std::uint32_t(x) | std::uint32_t(y) << 16, 0}; }
 
-class RoomActorTest : public ScreenTest {
+class RoomActorBase : public ScreenTest {
 protected:
-    RoomActorTest() : ScreenTest(0, 0) {}
+    RoomActorBase(int width, int height) : ScreenTest(width, height) {}
     void SetUp() override
     {
         ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
         for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
             std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
         std::string error;
@@ -219,6 +237,7 @@ protected:
         cameras->GetDefaultCamera().InitFixed({0, 120, -330}, {0, 80, 0});
         cameras->ChangeCamera(&cameras->GetDefaultCamera());
         cameras->SetAspect(4.0f / 3.0f);
+        queue->GetRoot()->AddChild(new LightNode);
         cameras->Update();
         effects = std::make_unique<CEffectSys>();
         effects->Init();
@@ -235,6 +254,7 @@ protected:
     void TearDown() override
     {
         actor.reset();
+        others.clear();
         if (queue)
             queue->ClearScene();
         if (effects)
@@ -253,15 +273,17 @@ protected:
         platform::SetInstallConfig({});
         ScreenTest::TearDown();
     }
-    void MakeActor()
+    std::unique_ptr<CRoomActor> NewActor(const SUserInfo& record)
     {
         SetArcFolder("Datas\\Avatar.bin");
-        CAvatar* avatar = CreateAvatar(player);
+        CAvatar* avatar = CreateAvatar(record);
         ClearArcFolder();
-        ASSERT_NE(avatar, nullptr);
-        queue->GetRoot()->AddChild(avatar);
-        actor = std::make_unique<CRoomActor>(&player, avatar, mask.get());
+        EXPECT_NE(avatar, nullptr);
+        if (avatar)
+            queue->GetRoot()->AddChild(avatar);
+        return std::make_unique<CRoomActor>(&record, avatar, mask.get());
     }
+    void MakeActor() { actor = NewActor(player); }
     void Frame(std::uint32_t ms)
     {
         clock->Set(ms);
@@ -285,6 +307,12 @@ protected:
     std::unique_ptr<CBitSet> mask;
     SUserInfo player;
     std::unique_ptr<CRoomActor> actor;
+    std::vector<std::unique_ptr<CRoomActor>> others;
+};
+
+class RoomActorTest : public RoomActorBase {
+protected:
+    RoomActorTest() : RoomActorBase(0, 0) {}
 };
 
 } // namespace
@@ -430,4 +458,127 @@ TEST_F(RoomActorTest, TypedLinesTakeTheRoomChatPath)
     timer->Update();
     actor->OnChatEntered(nullptr, "hi");
     EXPECT_EQ(net.sent.size(), 2u);
+}
+
+TEST_F(RoomActorTest, TheBoundBubbleSendsOnlyWhileTheActorLives)
+{
+    RecordingNet net;
+    CPlayerMgr players;
+    CChatHelper chat;
+    clock->Set(10000);
+    timer->Update();
+    CCtlBubble bubble;
+    {
+        MakeActor();
+        actor->isLocal = 1;
+        bubble.GetEdit()->SetEnabled(false);
+        actor->BindView(&bubble);
+        EXPECT_FALSE(bubble.GetEdit()->IsDisabled());
+        bubble.GetSendList().Fire2(&bubble, "hey");
+        ASSERT_EQ(net.sent.size(), 1u);
+        EXPECT_EQ(RecordingNet::Frame(net.sent[0]),
+                  (std::vector<std::uint8_t>{0x08, 0x00, 0xC3, 0x0B, 'h', 'e', 'y', 0x00}));
+        actor.reset();
+    }
+    // The actor is gone: its delegate went with it.
+    clock->Set(20000);
+    timer->Update();
+    bubble.GetSendList().Fire2(&bubble, "later");
+    EXPECT_EQ(net.sent.size(), 1u);
+
+    // Another player's bubble has no typing field to use.
+    MakeActor();
+    actor->BindView(&bubble);
+    EXPECT_TRUE(bubble.GetEdit()->IsDisabled());
+    actor.reset();
+}
+
+namespace {
+
+constexpr int kDrawWidth = 400, kDrawHeight = 300;
+
+class RoomActorDrawTest : public RoomActorBase {
+protected:
+    RoomActorDrawTest() : RoomActorBase(kDrawWidth, kDrawHeight) {}
+    platform::Image Picture()
+    {
+        EXPECT_TRUE(m_render->BeginScene());
+        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF283848, 1.0f);
+        m_render->SetAmbient(110, 110, 110);
+        m_render->SetViewMatrix(cameras->GetViewMatrix());
+        m_render->SetProjectionMatrix(&cameras->GetProjectionMatrix());
+        queue->Render();
+        effects->Render(1);
+        m_render->EndScene();
+        platform::Image frame;
+        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
+        for (auto& p : frame.pixels)
+            p |= 0xFF000000;
+        return frame;
+    }
+};
+
+} // namespace
+
+TEST_F(RoomActorDrawTest, AWalkBlockedByTheMaskAndAnEmoteWithTheLoversEffect)
+{
+    cameras->GetDefaultCamera().InitFixed({0, 150, -420}, {0, 70, 0});
+    cameras->Update();
+    // Column 424 is x = -20: the man walking right from x = -90 stops short
+    // of it and walks on the spot.
+    std::vector<Cell> wall;
+    for (int row = 250; row < 275; ++row)
+        wall.push_back({424, row});
+    mask = Mask(wall);
+    player.actorAction = 3;
+    MakeActor();
+    actor->position = {-90, 0, 0};
+    SUserInfo woman;
+    woman.sex = 0;
+    woman.bodyShape = 90;
+    for (int slot = 0; slot < 6; ++slot)
+        woman.wornItems[slot] = 900007 + slot;
+    woman.actorAction = 2;
+    others.push_back(NewActor(woman));
+    CRoomActor& her = *others.back();
+    her.position = {60, 0, 0};
+    her.SetFacing(2);
+    her.ShowLoversEffect(0, false);
+
+    std::uint32_t t = 1000;
+    const auto runTo = [&](std::uint32_t to) {
+        while (t < to) {
+            t += 16;
+            clock->Set(t);
+            timer->Tick();
+            for (CRoomActor* a : {actor.get(), &her}) {
+                a->UpdateLoversEffect();
+                a->UpdateWalk();
+                a->Update();
+                a->UpdateIdle();
+            }
+            queue->UpdateScene();
+            effects->Update();
+        }
+    };
+    runTo(1016);
+    actor->StartWalk(3);
+    her.PlayChatAction("hello");
+    std::vector<platform::Image> frames;
+    for (std::uint32_t at : {1400u, 2200u, 3000u}) {
+        runTo(at);
+        frames.push_back(Picture());
+    }
+    EXPECT_LT(actor->position.x, -20.4f);
+    EXPECT_GT(actor->position.x, -21.4f);
+    EXPECT_EQ(actor->walking, 1);
+    platform::Image strip;
+    strip.width = kDrawWidth * 3;
+    strip.height = kDrawHeight;
+    strip.pixels.resize(std::size_t(strip.width) * kDrawHeight);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        for (int y = 0; y < kDrawHeight; ++y)
+            for (int x = 0; x < kDrawWidth; ++x)
+                strip.pixels[std::size_t(y) * strip.width + i * kDrawWidth + x] = frames[i].At(x, y);
+    EXPECT_TRUE(render_test::MatchesReference(strip, "room_actors.png", 8));
 }
