@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -27,6 +28,21 @@ using testing_support::ReadFileBytes;
 namespace {
 
 constexpr std::uint32_t kBack = 0xFF203040;
+
+// A 24 x 24 face: a yellow disc with two eyes, or an orange one.
+platform::Image Face(std::uint32_t colour)
+{
+    platform::Image img = Plain(24, 24, 0x00000000);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const int dx = x - 12, dy = y - 12;
+            if (dx * dx + dy * dy <= 121)
+                img.pixels[std::size_t(y * 24 + x)] = colour;
+            if ((std::abs(x - 8) <= 1 || std::abs(x - 15) <= 1) && std::abs(y - 9) <= 1)
+                img.pixels[std::size_t(y * 24 + x)] = 0xFF000000;
+        }
+    return img;
+}
 
 class LabelButtonDlgScreenTest : public ScreenTest {
 protected:
@@ -43,13 +59,18 @@ protected:
         ASSERT_TRUE(config) << error;
         platform::SetInstallConfig(*config);
         platform::ClearPathCache();
+        // The sample's emote folder is empty: the faces are read from files
+        // before the archive opens.
+        ASSERT_TRUE(WritePictureFolder("expressions", {{"expressions\\s_expression3.an", {Face(0xFFFFD020)}},
+                                                       {"expressions\\s_expression15.an", {Face(0xFFFF8020)}}}));
+        pictures = std::make_unique<CUIPicMgr>();
+        pictures->LoadPics("expressions\\");
         CArcFile::StartArc("Datas");
         ASSERT_TRUE(CArcFile::IsOpen());
         SetArcFolder("Datas\\UI.bin");
         frame.Update();
         SetFocusInput(nullptr);
         CCtlInput::SetCapture(false);
-        pictures = std::make_unique<CUIPicMgr>();
         pictures->LoadPics("LabelButtonDlg\\");
         fonts = std::make_unique<CFontMgr>();
         fonts->SetFactory(new CFontFactoryD3DWin);
@@ -146,4 +167,20 @@ TEST_F(LabelButtonDlgScreenTest, TheButtonsLayoutShowsEachState)
     EXPECT_TRUE(buttons[1]->IsHover());
     EXPECT_TRUE(buttons[2]->IsPressed());
     EXPECT_TRUE(render_test::MatchesReference(Draw(460, 80), "ctl_buttons.png", 8));
+}
+
+TEST_F(LabelButtonDlgScreenTest, TheLabelsLayoutAlignsWrapsOutlinesAndShowsEmotes)
+{
+    Load("LabelButtonDlg\\Labels.xml");
+    auto* outlined = Find<CCtlLabel>("LabelOutlined");
+    auto* emotes = Find<CCtlLabel>("LabelEmotes");
+    ASSERT_NE(outlined, nullptr);
+    ASSERT_NE(emotes, nullptr);
+    // A layout names neither the text's outline nor emotes: a screen sets them.
+    outlined->m_textEffectKind = 2;
+    outlined->m_textEffectColour = 0xFF000000;
+    emotes->SetExpressions(true);
+    emotes->SetText(emotes->GetText());
+    Frame(1);
+    EXPECT_TRUE(render_test::MatchesReference(Draw(350, 200), "ctl_labels.png", 8));
 }
