@@ -302,6 +302,25 @@ TEST(DevServerGameTest, TheHostClosesOpensAndClearsSeatsAndRenamesTheRoom)
     EXPECT_EQ(h.Reason(), "message 3008 names seat 16");
 }
 
+TEST(DevServerGameTest, RoomChatReachesEveryoneInTheRoomUnderTheSpeakersName)
+{
+    Harness h(kWorld);
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    auto& cat = h.LogIn("cat", "pw", 0, 0);
+    h.Run(ann, 2004, "4100" "00");
+    h.Run(bob, 3002, "02000000" "00");
+    h.Take();
+    // "hi" from Bob: Ann and Bob hear "Bob", "hi"; Cat, in no room, nothing.
+    h.Run(bob, 3011, "686900");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3012, "426f6200" "686900"}, {bob.id, 3012, "426f6200" "686900"}}));
+    h.Run(cat, 3011, "686900");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{}));
+    EXPECT_FALSE(h.Closed(cat));
+    h.Run(ann, 3011, "6869");  // no terminating NUL
+    EXPECT_TRUE(h.Closed(ann));
+}
+
 TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
 {
     const struct {

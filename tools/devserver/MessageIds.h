@@ -81,6 +81,8 @@ inline constexpr std::uint16_t kMsgRoomLeaveBC = 3007;
 inline constexpr std::uint16_t kMsgSeatStateReq = 3008;
 inline constexpr std::uint16_t kMsgSeatStateBC = 3009;
 inline constexpr std::uint16_t kMsgSeatsResetBC = 3010;
+inline constexpr std::uint16_t kMsgRoomChatReq = 3011;
+inline constexpr std::uint16_t kMsgRoomChatAck = 3012;
 
 // Server configuration.
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;

@@ -344,6 +344,21 @@ void OnRoomNameReq(Context& ctx, PayloadReader& in)
     ctx.Send(To::Room, kMsgRoomNameAck, PayloadWriter().Text(room->name, kRoomNameBytes).Take());
 }
 
+// A room chat line goes to everyone in the room, the speaker included, under
+// the speaker's nickname. The client checks flood and words before sending;
+// this server trusts its test clients and relays the line as it came.
+void OnRoomChatReq(Context& ctx, PayloadReader& in)
+{
+    const std::string text = in.Text(kRequestTextBytes);
+    if (!ctx.Finish(kMsgRoomChatReq, in))
+        return;
+    const Account* speaker = ctx.world.FindAccount(ctx.session.account);
+    if (RoomOf(ctx) == nullptr || speaker == nullptr)
+        return;
+    ctx.Send(To::Room, kMsgRoomChatAck,
+             PayloadWriter().Text(speaker->nickname, kRequestTextBytes).Text(text, kRequestTextBytes).Take());
+}
+
 } // namespace
 
 void LeaveRoom(Context& ctx)
@@ -380,6 +395,7 @@ void RegisterRoomHandlers(HandlerTable& table)
     table[kMsgRoomLeaveReq] = {OnRoomLeaveReq, true};
     table[kMsgSeatStateReq] = {OnSeatStateReq, true};
     table[kMsgRoomNameReq] = {OnRoomNameReq, true};
+    table[kMsgRoomChatReq] = {OnRoomChatReq, true};
 }
 
 } // namespace devserver
