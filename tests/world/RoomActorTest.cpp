@@ -582,3 +582,34 @@ TEST_F(RoomActorDrawTest, AWalkBlockedByTheMaskAndAnEmoteWithTheLoversEffect)
                 strip.pixels[std::size_t(y) * strip.width + i * kDrawWidth + x] = frames[i].At(x, y);
     EXPECT_TRUE(render_test::MatchesReference(strip, "room_actors.png", 8));
 }
+
+TEST_F(RoomActorTest, AStandingActorSometimesPlaysAnIdleVariation)
+{
+    MakeActor();
+    // A seed whose first draw varies (above 50) and one whose first does not.
+    std::vector<unsigned> seeds(2, 0);
+    for (unsigned s = 1; !seeds[0] || !seeds[1]; ++s) {
+        std::srand(s);
+        seeds[std::rand() % 100 > 50 ? 1 : 0] = s;
+    }
+    std::uint32_t t = 1000;
+    for (int varies : {0, 1}) {
+        actor->StartWalk(3);
+        Frame(t += 16);
+        actor->CheckArrive(actor->position); // stops and rests, looping
+        ASSERT_EQ(Controller()->m_loop, 1);
+        std::srand(seeds[std::size_t(varies)]);
+        Frame(t += 16); // the rest motion's start counts as a wrap once its first frame is past
+        Frame(t += 16);
+        EXPECT_EQ(actor->IsIdleVariation(), varies == 1) << varies;
+        EXPECT_EQ(Controller()->m_loop, varies ? 0 : 1) << varies;
+        if (!varies)
+            continue;
+        // Once it has played, the rest motion loops again.
+        for (int i = 0; i < 1000 && actor->IsIdleVariation(); ++i)
+            Frame(t += 16);
+        EXPECT_FALSE(actor->IsIdleVariation());
+        EXPECT_EQ(Controller()->m_loop, 1);
+        EXPECT_EQ(Controller()->m_motion, motions->GetMotion(0, 0, 1));
+    }
+}
