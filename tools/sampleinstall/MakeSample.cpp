@@ -779,7 +779,7 @@ bool WriteBackgroundScenes(const std::filesystem::path& datas)
         std::uint32_t top, bottom, accent;
     };
     const Scene scenes[] = {
-        {"BG_Login", 0xFF101840u, 0xFF5030A0u, 0xFFFFD060u},    {"BG_LobbySel", 0xFF0C2848u, 0xFF1C7090u, 0xFF80FFE0u},
+        {"BG_Login", 0xFF101840u, 0xFF302068u, 0xFFFFD060u},    {"BG_LobbySel", 0xFF0C2848u, 0xFF1C7090u, 0xFF80FFE0u},
         {"BG_Lobby", 0xFF200C38u, 0xFF802868u, 0xFFFF90D0u},    {"BG_MatchLobby", 0xFF080808u, 0xFF303848u, 0xFFE0E8FFu},
         {"BG_Teaching", 0xFF183818u, 0xFF50A040u, 0xFFFFFFA0u}, {"BG_Shop", 0xFF402008u, 0xFFC06020u, 0xFFFFF0B0u},
     };
