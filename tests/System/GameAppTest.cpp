@@ -133,6 +133,14 @@ protected:
         WriteFileBytes("Datas.sai", std::string(16, '\0'));
         WriteFileBytes("Datas.sac", "");
         g_trace.clear();
+        // The frame, not the login form, is under test: the form's layout
+        // is not in this archive.
+        CStateMgr::RegisterScreen(1, &MakeRecordingScreen);
+    }
+    void TearDown() override
+    {
+        CStateMgr::RegisterScreen(1, nullptr);
+        TempDirTest::TearDown();
     }
 
     CFrameTimer m_frameTimer;

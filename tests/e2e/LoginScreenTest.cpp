@@ -510,4 +510,28 @@ TEST_F(LoginScreenTest, AServerThatClosesAfterTheRequestIsReported)
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
 
+TEST_F(LoginScreenTest, EscapeAsksBeforeQuittingAndRegisterLeavesWithoutAConnection)
+{
+    if (!Start())
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    P().Key(XK_Escape);
+    Settle();
+    EXPECT_TRUE(LooksLike(P().Shot(270, 260, 260, 60), "login_quit_asked.png"));
+    // A second Escape closes the question and the form takes input again.
+    P().Key(XK_Escape);
+    Settle();
+    P().Click(kUserX, kUserY);
+    P().Type("abc");
+    Settle();
+    EXPECT_TRUE(LooksLike(Form(), "login_after_quit_closed.png"));
+    // No server listens: register still fades over to the next screen.
+    P().Click(kFormX + 122 + 48, kFormY + 176 + 15);
+    std::this_thread::sleep_for(2000ms);
+    std::size_t lit = 0;
+    for (const std::uint32_t p : P().Shot(kFormX, kFormY, 340, 230).pixels)
+        lit += (p & 0xFFFFFF) != 0;
+    EXPECT_EQ(lit, 0u) << "the form is still shown";
+    EXPECT_TRUE(m_client.Running());
+}
+
 } // namespace
