@@ -884,6 +884,33 @@ bool WritePopExpressionPictures(const std::filesystem::path& datas)
                                {"PageBtnHover.an", one(Panel(20, 20, 0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu, 5, 0))}});
 }
 
+// The test screen of the control effects ("EffectDlg\Effects.xml"): a
+// 32 x 32 checker of red and white with a blue top row, so that turns and
+// flips show, and four frames, each of its own colour with a bar at its index.
+bool WriteEffectDlgPictures(const std::filesystem::path& datas)
+{
+    platform::Image checker;
+    checker.width = checker.height = 32;
+    checker.pixels.assign(32 * 32, 0);
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 32; ++x) {
+            const bool odd = ((x / 8) + (y / 8)) % 2 != 0;
+            checker.pixels[y * 32 + x] = y < 8 ? (odd ? 0xFF0000FFu : 0xFFFFFFFFu) : (odd ? 0xFFFF0000u : 0xFFFFFFFFu);
+        }
+    const std::uint32_t colours[4] = {0xFFE04040u, 0xFF40C040u, 0xFF4060E0u, 0xFFE0C020u};
+    std::vector<platform::Image> frames;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        platform::Image frame;
+        frame.width = frame.height = 32;
+        frame.pixels.assign(32 * 32, colours[i]);
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = i * 8; x < i * 8 + 8; ++x)
+                frame.pixels[y * 32 + x] = 0xFF000000u;
+        frames.push_back(std::move(frame));
+    }
+    return WritePictureFolder(datas, "EffectDlg", {{"checker.an", {checker}}, {"frames.an", frames}});
+}
+
 // The test screens of the labels and buttons ("LabelButtonDlg\*.xml"):
 // their panels and the five button states.
 bool WriteLabelButtonDlgPictures(const std::filesystem::path& datas)
@@ -898,7 +925,8 @@ bool WriteLabelButtonDlgPictures(const std::filesystem::path& datas)
                                {"hover.an", framed(80, 24, 0xFFA0A0A0u, 0xFFFFFFFFu)},
                                {"pushed.an", framed(80, 24, 0xFF303030u, 0xFF909090u)},
                                {"gray.an", framed(80, 24, 0xFF604040u, 0xFF806060u)},
-                               {"focus.an", framed(80, 24, 0xFF3040A0u, 0xFFFFFF00u)}});
+                               {"focus.an", framed(80, 24, 0xFF3040A0u, 0xFFFFFF00u)}}) &&
+           WriteEffectDlgPictures(datas);
 }
 
 int main(int argc, char** argv)
