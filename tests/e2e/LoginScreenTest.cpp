@@ -443,6 +443,8 @@ struct RememberCase {
     std::optional<std::string> after;
 };
 
+void PrintTo(const RememberCase& c, std::ostream* os) { *os << c.name; }
+
 class LoginDatTest : public LoginScreenTest, public ::testing::WithParamInterface<RememberCase> {};
 
 TEST_P(LoginDatTest, IsReadCutAtTheLimitAndWrittenOrDeletedByTheBox)
