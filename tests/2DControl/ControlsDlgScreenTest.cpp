@@ -8,129 +8,44 @@
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlTab.h"
 #include "2DControl/CtlTextList.h"
-#include "2DControl/QelUIMgr.h"
-#include "2DControl/UIFolder.h"
-#include "2DControl/XMLInterfacePharse.h"
-#include "System/ArcFile.h"
-#include "System/FontMgr.h"
-#include "System/Render2D.h"
-#include "System/Timer.h"
-#include "System/UIPicMgr.h"
-#include "platform/InstallConfig.h"
-#include "platform/PathResolver.h"
-#include "tests/2DControl/UITestSupport.h"
-#include "tests/System/ScreenTest.h"
+#include "tests/2DControl/ControlScreenFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-
-using testing_support::BuiltProgram;
-using testing_support::ReadFileBytes;
 
 namespace {
 
 constexpr std::uint32_t kBackdrop = 0xFF406050;
 constexpr std::uint32_t kCellW = 400, kCellH = 300;
 
-class ControlsDlgScreenTest : public ScreenTest {
+class ControlsDlgScreenTest : public SampleScreenTest {
 protected:
-    ControlsDlgScreenTest() : ScreenTest(800, 600) {}
+    ControlsDlgScreenTest() : SampleScreenTest("ControlsDlg") {}
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
-        std::string error;
-        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
-        ASSERT_TRUE(config) << error;
-        platform::SetInstallConfig(*config);
-        platform::ClearPathCache();
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
-        SetArcFolder("Datas\\UI.bin");
-        frame.Update();
-        SetFocusInput(nullptr);
-        CCtlInput::SetCapture(false);
-        pictures = std::make_unique<CUIPicMgr>();
-        pictures->LoadPics("ControlsDlg\\");
-        fonts = std::make_unique<CFontMgr>();
-        fonts->SetFactory(new CFontFactoryD3DWin);
-        fonts->InitDefaultFont();
-        ASSERT_NE(fonts->GetDefaultFont(), 0u) << "no CJK font installed";
-        m_2d = std::make_unique<CRender2D>();
-        CRender2D::SetInstance(m_2d.get());
-        m_2d->SetBatching(false);
+        SampleScreenTest::SetUp();
         sheet.width = kCellW * 3;
         sheet.height = kCellH * 2;
         sheet.pixels.assign(std::size_t(sheet.width) * sheet.height, 0xFF000000);
     }
-    void TearDown() override
-    {
-        root.DeleteChildren();
-        m_2d.reset();
-        if (fonts)
-            fonts->Shutdown();
-        fonts.reset();
-        pictures.reset();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
-        ScreenTest::TearDown();
-    }
+    // Each layout starts from an empty root with no focus or capture.
     void Load(const char* layout)
     {
         root.DeleteChildren();
         SetFocusInput(nullptr);
         CCtlInput::SetCapture(false);
-        SetArcFolder("Datas\\UI.bin");
-        ASSERT_TRUE(reader.LoadScreen(&root, layout)) << reader.GetLastError();
-    }
-    void Frame(std::uint32_t ms)
-    {
-        now += ms;
-        clock.Set(now);
-        frame.Tick();
-        root.Update();
+        SampleScreenTest::Load(layout);
     }
     void Send(std::uint32_t type, int x, int y) { root.HandleInputTree(InputEvent{type, 0, Point(x, y)}); }
-    template <typename T>
-    T* Find(const char* name)
-    {
-        return dynamic_cast<T*>(ui.FindControl(name));
-    }
     // The dialog's 400 x 300 at (200, 150) into cell `index`.
     void DrawCell(std::uint32_t index)
     {
-        ASSERT_TRUE(m_render->BeginScene());
-        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackdrop, 1.0f);
-        m_render->Set2DProjection();
-        m_render->SetDepth(false, false);
-        m_render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-        m_render->SetCullMode(kCullNone);
-        root.Render(nullptr);
-        m_render->EndScene();
-        platform::Image image;
-        ASSERT_TRUE(m_render->GetDevice()->ReadRenderTarget(image));
+        const platform::Image image = RenderRoot(kBackdrop);
         const std::uint32_t left = index % 3 * kCellW, top = index / 3 * kCellH;
         for (std::uint32_t y = 0; y < kCellH; ++y)
             for (std::uint32_t x = 0; x < kCellW; ++x)
                 sheet.pixels[(top + y) * sheet.width + left + x] = image.At(200 + x, 150 + y) | 0xFF000000;
     }
 
-    std::uint32_t now = 1000;
-    testing_support::FakeClock clock{1000};
-    CFrameTimer frame;
-    std::unique_ptr<CUIPicMgr> pictures;
-    std::unique_ptr<CFontMgr> fonts;
-    std::unique_ptr<CRender2D> m_2d;
-    CQelUIMgr ui;
-    CXMLInterfacePharse reader;
-    CUIFolderScope folder{"ControlsDlg\\"};
-    CCtlStatic root;
     platform::Image sheet;
 };
 

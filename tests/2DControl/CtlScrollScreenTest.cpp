@@ -8,136 +8,49 @@
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/CtlTextList.h"
-#include "2DControl/UIFolder.h"
-#include "System/ArcFile.h"
-#include "System/FontMgr.h"
-#include "System/Render2D.h"
-#include "System/Timer.h"
-#include "System/UIPicMgr.h"
-#include "platform/PathResolver.h"
+#include "tests/2DControl/ControlScreenFixture.h"
 #include "tests/2DControl/LayoutNodeSupport.h"
-#include "tests/2DControl/UITestSupport.h"
-#include "tests/System/ScreenTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr std::uint32_t kBack = 0xFF203040;
-
-platform::Image Framed(std::uint32_t w, std::uint32_t h, std::uint32_t fill, std::uint32_t edge)
-{
-    platform::Image img = Plain(w, h, fill);
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x)
-            if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
-                img.pixels[y * w + x] = edge;
-    return img;
-}
-
-// A 24 x 24 face.
-platform::Image Face(std::uint32_t colour)
-{
-    platform::Image img = Plain(24, 24, 0x00000000);
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 24; ++x) {
-            const int dx = x - 12, dy = y - 12;
-            if (dx * dx + dy * dy <= 121)
-                img.pixels[std::size_t(y * 24 + x)] = colour;
-            if ((std::abs(x - 8) <= 1 || std::abs(x - 15) <= 1) && std::abs(y - 9) <= 1)
-                img.pixels[std::size_t(y * 24 + x)] = 0xFF000000;
-        }
-    return img;
-}
-
-class CtlScrollScreenTest : public ScreenTest {
+class CtlScrollScreenTest : public ControlScreenTest {
 protected:
-    CtlScrollScreenTest() : ScreenTest(800, 600) {}
-    void SetUp() override
+    CtlScrollScreenTest()
+        : ControlScreenTest(std::vector<PictureFolder>{{"sb", SbPictures()},
+                                                       {"expressions", ExpressionFaces()},
+                                                       {"myhousedlg", HousePictures()}})
     {
-        ScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        platform::ClearPathCache();
-        ClearArcFolder();
-        SetFocusInput(nullptr);
-        CCtlInput::SetCapture(false);
-        frame.Update();
-        ASSERT_TRUE(WritePictureFolder(
-            "sb", {{"sb\\bar.an", {Framed(16, 122, 0xFF304050, 0xFF8090A0)}},
-                   {"sb\\hbar.an", {Framed(122, 16, 0xFF304050, 0xFF8090A0)}},
-                   {"sb\\up.an", {Framed(16, 12, 0xFF6080A0, 0xFFE0E0E0)}},
-                   {"sb\\down.an", {Framed(16, 12, 0xFF6080A0, 0xFFE0E0E0)}},
-                   {"sb\\left.an", {Framed(12, 16, 0xFF6080A0, 0xFFE0E0E0)}},
-                   {"sb\\right.an", {Framed(12, 16, 0xFF6080A0, 0xFFE0E0E0)}},
-                   {"sb\\handle.an", {Framed(16, 20, 0xFFD0A040, 0xFFFFFFFF)}},
-                   {"sb\\hhandle.an", {Framed(20, 16, 0xFFD0A040, 0xFFFFFFFF)}},
-                   {"sb\\slider.an", {Framed(120, 8, 0xFF506070, 0xFFA0B0C0)}},
-                   {"sb\\knob.an", {Framed(10, 16, 0xFF40C060, 0xFFFFFFFF)}},
-                   {"sb\\list.an", {Framed(200, 124, 0xFF283848, 0xFF8090A0)}},
-                   {"sb\\cell.an", {Framed(12, 12, 0xFFE04040, 0xFFFFFFFF)}},
-                   {"sb\\big.an", {Framed(40, 40, 0xFF40E0E0, 0xFFFFFFFF)}},
-                   {"sb\\highlight.an", {Framed(180, 20, 0xFF705030, 0xFFFFC080)}},
-                   {"sb\\box.an", {Framed(120, 20, 0xFF506070, 0xFFA0B0C0)}},
-                   {"sb\\drop.an", {Framed(120, 100, 0xFF304050, 0xFF8090A0)}},
-                   {"sb\\marker.an", {Framed(10, 10, 0xFF40C0FF, 0xFFFFFFFF)}},
-                   {"sb\\row.an", {Framed(104, 20, 0xFF705030, 0xFFFFC080)}},
-                   {"sb\\tab.an", {Framed(40, 18, 0xFF405060, 0xFFA0B0C0)}},
-                   {"sb\\tabon.an", {Framed(40, 18, 0xFFC08030, 0xFFFFFFFF)}},
-                   {"sb\\page.an", {Framed(200, 60, 0xFF506070, 0xFFA0B0C0)}}}));
-        ASSERT_TRUE(WritePictureFolder("myhousedlg",
-                                       {{"myhousedlg\\housecomputerdlg56.an", {Framed(10, 10, 0xFF40C0FF, 0xFFFFFFFF)}},
-                                        {"myhousedlg\\housecomputerdlg57.an", {Framed(10, 10, 0xFFFF4040, 0xFFFFFFFF)}}}));
-        ASSERT_TRUE(WritePictureFolder("expressions", {{"expressions\\s_expression3.an", {Face(0xFFFFD020)}},
-                                                       {"expressions\\s_expression15.an", {Face(0xFFFF8020)}}}));
-        pictures = std::make_unique<CUIPicMgr>();
-        pictures->LoadPics("sb\\");
-        pictures->LoadPics("expressions\\");
-        pictures->LoadPics("myhousedlg\\");
-        fonts = std::make_unique<CFontMgr>();
-        fonts->SetFactory(new CFontFactoryD3DWin);
-        fonts->InitDefaultFont();
-        ASSERT_NE(fonts->GetDefaultFont(), 0u) << "no CJK font installed";
-        m_2d = std::make_unique<CRender2D>();
-        CRender2D::SetInstance(m_2d.get());
-        m_2d->SetBatching(false);
     }
-    void TearDown() override
+    static std::vector<TestPicture> SbPictures()
     {
-        root.DeleteChildren();
-        m_2d.reset();
-        if (fonts)
-            fonts->Shutdown();
-        fonts.reset();
-        pictures.reset();
-        ScreenTest::TearDown();
+        return {{"sb\\bar.an", {Framed(16, 122, 0xFF304050, 0xFF8090A0)}},
+                {"sb\\hbar.an", {Framed(122, 16, 0xFF304050, 0xFF8090A0)}},
+                {"sb\\up.an", {Framed(16, 12, 0xFF6080A0, 0xFFE0E0E0)}},
+                {"sb\\down.an", {Framed(16, 12, 0xFF6080A0, 0xFFE0E0E0)}},
+                {"sb\\left.an", {Framed(12, 16, 0xFF6080A0, 0xFFE0E0E0)}},
+                {"sb\\right.an", {Framed(12, 16, 0xFF6080A0, 0xFFE0E0E0)}},
+                {"sb\\handle.an", {Framed(16, 20, 0xFFD0A040, 0xFFFFFFFF)}},
+                {"sb\\hhandle.an", {Framed(20, 16, 0xFFD0A040, 0xFFFFFFFF)}},
+                {"sb\\slider.an", {Framed(120, 8, 0xFF506070, 0xFFA0B0C0)}},
+                {"sb\\knob.an", {Framed(10, 16, 0xFF40C060, 0xFFFFFFFF)}},
+                {"sb\\list.an", {Framed(200, 124, 0xFF283848, 0xFF8090A0)}},
+                {"sb\\cell.an", {Framed(12, 12, 0xFFE04040, 0xFFFFFFFF)}},
+                {"sb\\big.an", {Framed(40, 40, 0xFF40E0E0, 0xFFFFFFFF)}},
+                {"sb\\highlight.an", {Framed(180, 20, 0xFF705030, 0xFFFFC080)}},
+                {"sb\\box.an", {Framed(120, 20, 0xFF506070, 0xFFA0B0C0)}},
+                {"sb\\drop.an", {Framed(120, 100, 0xFF304050, 0xFF8090A0)}},
+                {"sb\\marker.an", {Framed(10, 10, 0xFF40C0FF, 0xFFFFFFFF)}},
+                {"sb\\row.an", {Framed(104, 20, 0xFF705030, 0xFFFFC080)}},
+                {"sb\\tab.an", {Framed(40, 18, 0xFF405060, 0xFFA0B0C0)}},
+                {"sb\\tabon.an", {Framed(40, 18, 0xFFC08030, 0xFFFFFFFF)}},
+                {"sb\\page.an", {Framed(200, 60, 0xFF506070, 0xFFA0B0C0)}}};
     }
-    void Frame(std::uint32_t ms)
+    static std::vector<TestPicture> HousePictures()
     {
-        now += ms;
-        clock.Set(now);
-        frame.Tick();
-        root.Update();
-    }
-    platform::Image Draw(std::uint32_t w, std::uint32_t h)
-    {
-        EXPECT_TRUE(m_render->BeginScene());
-        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBack, 1.0f);
-        m_render->Set2DProjection();
-        m_render->SetDepth(false, false);
-        m_render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-        m_render->SetCullMode(kCullNone);
-        root.Render(nullptr);
-        m_render->EndScene();
-        platform::Image frame;
-        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
-        platform::Image out;
-        out.width = w;
-        out.height = h;
-        for (std::uint32_t y = 0; y < h; ++y)
-            for (std::uint32_t x = 0; x < w; ++x)
-                out.pixels.push_back(frame.At(x, y) | 0xFF000000);
-        return out;
+        return {{"myhousedlg\\housecomputerdlg56.an", {Framed(10, 10, 0xFF40C0FF, 0xFFFFFFFF)}},
+                {"myhousedlg\\housecomputerdlg57.an", {Framed(10, 10, 0xFFFF4040, 0xFFFFFFFF)}}};
     }
     CCtlScrollBarV* Vertical(int x, int y, std::int32_t maximum, std::int32_t position)
     {
@@ -151,15 +64,6 @@ protected:
         bar->SetPos(position);
         return bar;
     }
-
-    std::uint32_t now = 1000;
-    testing_support::FakeClock clock{1000};
-    CFrameTimer frame;
-    std::unique_ptr<CUIPicMgr> pictures;
-    std::unique_ptr<CFontMgr> fonts;
-    std::unique_ptr<CRender2D> m_2d;
-    CUIFolderScope folder{"sb\\"};
-    CCtlStatic root;
 };
 
 } // namespace

@@ -15,9 +15,9 @@
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
-#include "platform/InstallConfig.h"
 #include "platform/PathResolver.h"
 #include "platform/Window.h"
+#include "tests/2DControl/SampleInstallSupport.h"
 #include "tests/2DControl/UITestSupport.h"
 #include "tests/System/ScreenTest.h"
 #include "world/Avatar.h"
@@ -25,11 +25,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-
-using testing_support::BuiltProgram;
-using testing_support::ReadFileBytes;
 
 namespace {
 
@@ -56,15 +52,7 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
-        std::string error;
-        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
-        ASSERT_TRUE(config) << error;
-        platform::SetInstallConfig(*config);
-        platform::ClearPathCache();
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
         ClearArcFolder();
         frame.Update();
         SetFocusInput(nullptr);
@@ -93,9 +81,7 @@ protected:
             fonts->Shutdown();
         fonts.reset();
         pictures.reset();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
+        CloseSampleInstall();
         ScreenTest::TearDown();
     }
     void Frame(std::uint32_t ms, CDlgBase* dialog = nullptr)

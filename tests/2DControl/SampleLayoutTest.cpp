@@ -16,18 +16,14 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "System/Render2D.h"
-#include "platform/InstallConfig.h"
+#include "tests/2DControl/SampleInstallSupport.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <utility>
-
-using testing_support::BuiltProgram;
-using testing_support::ReadFileBytes;
 
 namespace {
 
@@ -36,14 +32,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
-        std::string error;
-        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
-        ASSERT_TRUE(config) << error;
-        platform::SetInstallConfig(*config);
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
         frame.Update();
         fonts.SetFactory(new CFontFactoryD3DWin);
         fonts.InitDefaultFont();
@@ -52,9 +41,7 @@ protected:
     {
         root.DeleteChildren();
         fonts.Shutdown();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
+        CloseSampleInstall();
         TempDirTest::TearDown();
     }
     template <typename T>
@@ -133,14 +120,7 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
-        std::string error;
-        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
-        ASSERT_TRUE(config) << error;
-        platform::SetInstallConfig(*config);
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
         clock.Set(1000);
         frame.Update();
         pictures = std::make_unique<CUIPicMgr>();
@@ -159,9 +139,7 @@ protected:
             fonts->Shutdown();
         fonts.reset();
         pictures.reset();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
+        CloseSampleInstall();
         ScreenTest::TearDown();
     }
 
