@@ -152,8 +152,8 @@ protected:
         : ControlScreenTest(std::vector<PictureFolder>{{"panel", std::move(pictureList)}})
     {
     }
-    explicit ControlScreenTest(std::vector<PictureFolder> folders)
-        : ControlDrawTest(folders.front().name + "\\"), m_folders(std::move(folders))
+    explicit ControlScreenTest(std::vector<PictureFolder> folders, bool withFonts = true)
+        : ControlDrawTest(folders.front().name + "\\"), m_folders(std::move(folders)), m_withFonts(withFonts)
     {
     }
     void SetUp() override
@@ -172,7 +172,9 @@ protected:
         pictures = std::make_unique<CUIPicMgr>();
         for (const PictureFolder& loaded : m_folders)
             pictures->LoadPics(loaded.name + "\\");
-        ASSERT_NO_FATAL_FAILURE(StartFonts());
+        if (m_withFonts) {
+            ASSERT_NO_FATAL_FAILURE(StartFonts());
+        }
         Start2D();
     }
     void TearDown() override
@@ -182,6 +184,7 @@ protected:
     }
 private:
     std::vector<PictureFolder> m_folders;
+    bool m_withFonts;
 };
 
 // The dialog's layouts are read from the archive's "Datas\UI.bin"; its

@@ -44,16 +44,7 @@ protected:
             return;
         platform::ClearPathCache();
         ClearArcFolder();
-        // A 32x32 checker of 8-pixel squares, red and white, with a blue
-        // first row of squares so that orientation shows.
-        platform::Image img;
-        img.width = img.height = 32;
-        for (std::uint32_t y = 0; y < 32; ++y)
-            for (std::uint32_t x = 0; x < 32; ++x) {
-                const bool odd = ((x / 8) + (y / 8)) % 2 != 0;
-                img.pixels.push_back(y < 8 ? (odd ? 0xFF0000FF : 0xFFFFFFFF) : (odd ? 0xFFFF0000 : 0xFFFFFFFF));
-            }
-        ASSERT_TRUE(platform::WriteFileAtomic("checker.png", platform::EncodePng(img)));
+        ASSERT_TRUE(platform::WriteFileAtomic("checker.png", platform::EncodePng(Checker())));
         m_picture = CTextureMgr::GetInstance()->Load("checker.png", 1, true, false);
         ASSERT_NE(m_picture, 0u);
         m_2d = std::make_unique<CRender2D>();

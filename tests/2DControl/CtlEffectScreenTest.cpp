@@ -5,14 +5,7 @@
 // half of the way out, and a quarter of the way back.
 #include "2DControl/CtlStatic.h"
 #include "2DControl/EftTimed.h"
-#include "2DControl/UIFolder.h"
-#include "System/ArcFile.h"
-#include "System/Render2D.h"
-#include "System/Timer.h"
-#include "System/UIPicMgr.h"
-#include "platform/PathResolver.h"
-#include "tests/2DControl/UITestSupport.h"
-#include "tests/System/ScreenTest.h"
+#include "tests/2DControl/ControlScreenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +13,9 @@
 
 namespace {
 
-constexpr std::uint32_t kBack = 0xFF203040;
 constexpr std::uint32_t kCellW = 128, kCellH = 80;
 // Where the animated control stands in its cell.
 constexpr int kX = 40, kY = 24;
-
-// A 32 x 32 checker of 8-pixel squares, red and white, with a blue first
-// row of squares so that turns and flips show.
-platform::Image Checker()
-{
-    platform::Image img = Plain(32, 32, 0);
-    for (std::uint32_t y = 0; y < 32; ++y)
-        for (std::uint32_t x = 0; x < 32; ++x) {
-            const bool odd = ((x / 8) + (y / 8)) % 2 != 0;
-            img.pixels[y * 32 + x] = y < 8 ? (odd ? 0xFF0000FF : 0xFFFFFFFF) : (odd ? 0xFFFF0000 : 0xFFFFFFFF);
-        }
-    return img;
-}
 
 // Frame `i` of the animation: a colour of its own with a bar at its index.
 platform::Image AnimationFrame(std::uint32_t i)
@@ -57,66 +36,26 @@ struct EffectCase {
     bool ownPictures = false;
 };
 
-class CtlEffectScreenTest : public ScreenTest {
+// No text is drawn: the screen runs without a font.
+class CtlEffectScreenTest : public ControlScreenTest {
 protected:
-    CtlEffectScreenTest() : ScreenTest(800, 600) {}
-    void SetUp() override
+    CtlEffectScreenTest()
+        : ControlScreenTest(
+              {{"panel",
+                {{"panel\\checker.an", {Checker()}},
+                 {"panel\\frames.an", {AnimationFrame(0), AnimationFrame(1), AnimationFrame(2), AnimationFrame(3)}}}}},
+              false)
     {
-        ScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        platform::ClearPathCache();
-        ClearArcFolder();
-        frame.Update();
-        ASSERT_TRUE(WritePictureFolder(
-            "panel", {{"panel\\checker.an", {Checker()}},
-                      {"panel\\frames.an", {AnimationFrame(0), AnimationFrame(1), AnimationFrame(2), AnimationFrame(3)}}}));
-        pictures = std::make_unique<CUIPicMgr>();
-        pictures->LoadPics("panel\\");
-        m_2d = std::make_unique<CRender2D>();
-        CRender2D::SetInstance(m_2d.get());
-        m_2d->SetBatching(false);
-    }
-    void TearDown() override
-    {
-        root.DeleteChildren();
-        m_2d.reset();
-        pictures.reset();
-        ScreenTest::TearDown();
-    }
-    void Frame(std::uint32_t ms)
-    {
-        now += ms;
-        clock.Set(now);
-        frame.Tick();
-        root.Update();
     }
     // The first cell's area of the frame, drawn now, copied into `sheet` at
     // cell `index`.
     void DrawCell(platform::Image& sheet, std::uint32_t index)
     {
-        ASSERT_TRUE(m_render->BeginScene());
-        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBack, 1.0f);
-        m_render->Set2DProjection();
-        m_render->SetDepth(false, false);
-        m_render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-        m_render->SetCullMode(kCullNone);
-        root.Render(nullptr);
-        m_render->EndScene();
-        platform::Image image;
-        ASSERT_TRUE(m_render->GetDevice()->ReadRenderTarget(image));
+        const platform::Image image = RenderRoot(kBack);
         for (std::uint32_t y = 0; y < kCellH; ++y)
             for (std::uint32_t x = 0; x < kCellW; ++x)
                 sheet.pixels[y * sheet.width + index * kCellW + x] = image.At(x, y) | 0xFF000000;
     }
-
-    std::uint32_t now = 1000;
-    testing_support::FakeClock clock{1000};
-    CFrameTimer frame;
-    std::unique_ptr<CUIPicMgr> pictures;
-    std::unique_ptr<CRender2D> m_2d;
-    CUIFolderScope folder{"panel\\"};
-    CCtlStatic root;
 };
 
 } // namespace

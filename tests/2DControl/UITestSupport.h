@@ -72,6 +72,19 @@ inline platform::Image Plain(std::uint32_t w, std::uint32_t h, std::uint32_t col
     return img;
 }
 
+// A 32 x 32 checker of 8-pixel squares, red and white, with a blue first
+// row of squares so that turns and flips show.
+inline platform::Image Checker()
+{
+    platform::Image img = Plain(32, 32, 0);
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 32; ++x) {
+            const bool odd = ((x / 8) + (y / 8)) % 2 != 0;
+            img.pixels[y * 32 + x] = y < 8 ? (odd ? 0xFF0000FF : 0xFFFFFFFF) : (odd ? 0xFFFF0000 : 0xFFFFFFFF);
+        }
+    return img;
+}
+
 // A UI picture folder "datas/ui/<folder>/" for the picture manager: each
 // named picture gets its frames, written as PNG files; the names go into
 // "ani.dat" as given (lower case, with any folder part the lookups use).
