@@ -21,7 +21,7 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "platform/PathResolver.h"
-#include "tests/2DControl/SampleInstallSupport.h"
+#include "tests/support/SampleInstallSupport.h"
 #include "tests/2DControl/UITestSupport.h"
 #include "tests/System/ScreenTest.h"
 

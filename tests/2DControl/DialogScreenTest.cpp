@@ -17,7 +17,7 @@
 #include "System/UIPicMgr.h"
 #include "platform/PathResolver.h"
 #include "platform/Window.h"
-#include "tests/2DControl/SampleInstallSupport.h"
+#include "tests/support/SampleInstallSupport.h"
 #include "tests/2DControl/UITestSupport.h"
 #include "tests/System/ScreenTest.h"
 #include "world/Avatar.h"

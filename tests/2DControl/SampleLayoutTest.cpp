@@ -16,7 +16,7 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "System/Render2D.h"
-#include "tests/2DControl/SampleInstallSupport.h"
+#include "tests/support/SampleInstallSupport.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,39 +9,25 @@
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
-#include "platform/InstallConfig.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
+#include "tests/support/SampleInstallSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/world/SceneLightNode.h"
 #include "world/Avatar.h"
 #include "world/DressTable.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 using render_test::MatchesReference;
-using testing_support::BuiltProgram;
-using testing_support::ReadFileBytes;
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 200;
 constexpr int kTolerance = 6;
-
-struct LightNode : CSceneNode {
-    LightNode()
-    {
-        light.kind = 3;
-        light.diffuse = {0.8f, 0.8f, 0.75f, 1};
-        light.specular = {0, 0, 0, 0};
-        light.direction = {0.3f, -0.4f, 0.87f};
-    }
-    void Submit() override { CRenderQueue::GetInstance()->AddLight(&light); }
-    SSceneLight light;
-};
 
 class AvatarDrawTest : public ScreenTest {
 protected:
@@ -51,14 +37,7 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
-        std::string error;
-        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
-        ASSERT_TRUE(config) << error;
-        platform::SetInstallConfig(*config);
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
         ASSERT_TRUE(GetDressTable().Load());
         clock = std::make_unique<testing_support::FakeClock>(1000);
         timer = std::make_unique<CFrameTimer>();
@@ -74,9 +53,7 @@ protected:
         resources.reset();
         timer.reset();
         clock.reset();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
+        CloseSampleInstall();
         ScreenTest::TearDown();
     }
     // Figures side by side, 70 units apart, facing the camera.

@@ -17,11 +17,11 @@
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
-#include "platform/InstallConfig.h"
 #include "platform/PathResolver.h"
 #include "tests/2DControl/UITestSupport.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
+#include "tests/support/SampleInstallSupport.h"
 #include "tests/support/TestSupport.h"
 #include "world/Avatar.h"
 #include "world/DressTable.h"
@@ -31,14 +31,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 using render_test::MatchesReference;
-using testing_support::BuiltProgram;
-using testing_support::ReadFileBytes;
 
 namespace {
 
@@ -58,15 +55,7 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
-        std::string error;
-        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
-        ASSERT_TRUE(config) << error;
-        platform::SetInstallConfig(*config);
-        platform::ClearPathCache();
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
         ASSERT_TRUE(GetDressTable().Load());
         clock = std::make_unique<testing_support::FakeClock>(1000);
         timer = std::make_unique<CFrameTimer>();
@@ -87,9 +76,7 @@ protected:
         resources.reset();
         timer.reset();
         clock.reset();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
+        CloseSampleInstall();
         ScreenTest::TearDown();
     }
     CCtlAvtShow* Preview(int x, int y, int w = kBoxW, int h = kBoxH)

@@ -8,9 +8,9 @@
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
-#include "platform/InstallConfig.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
+#include "tests/support/SampleInstallSupport.h"
 #include "tests/support/TestSupport.h"
 #include "world/Effect.h"
 #include "world/EffectSys.h"
@@ -19,13 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 using render_test::MatchesReference;
-using testing_support::BuiltProgram;
-using testing_support::ReadFileBytes;
 
 namespace {
 
@@ -41,14 +38,7 @@ protected:
         if (IsSkipped())
             return;
         setenv("TARNWICK_NO_DIALOGS", "1", 1);
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
-        std::string error;
-        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
-        ASSERT_TRUE(config) << error;
-        platform::SetInstallConfig(*config);
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
         clock = std::make_unique<testing_support::FakeClock>(1000);
         timer = std::make_unique<CFrameTimer>();
         resources = std::make_unique<CResourceMgr>();
@@ -69,9 +59,7 @@ protected:
         resources.reset();
         timer.reset();
         clock.reset();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
+        CloseSampleInstall();
         ScreenTest::TearDown();
     }
     void Look(const D3DXVECTOR3& eye, const D3DXVECTOR3& target)

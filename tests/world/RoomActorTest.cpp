@@ -20,12 +20,13 @@
 #include "game/ChatHelper.h"
 #include "game/PlayerMgr.h"
 #include "platform/Gbk.h"
-#include "platform/InstallConfig.h"
 #include "System/RenderSysD3D.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/game/Payload.h"
+#include "tests/support/SampleInstallSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/world/SceneLightNode.h"
 #include "world/Avatar.h"
 #include "world/DressTable.h"
 #include "world/EffectSys.h"
@@ -34,12 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-using testing_support::BuiltProgram;
-using testing_support::ReadFileBytes;
 
 namespace {
 
@@ -198,18 +196,6 @@ public:
     std::vector<InputEvent> events;
 };
 
-struct LightNode : CSceneNode {
-    LightNode()
-    {
-        light.kind = 3;
-        light.diffuse = {0.8f, 0.8f, 0.75f, 1};
-        light.specular = {0, 0, 0, 0};
-        light.direction = {0.3f, -0.4f, 0.87f};
-    }
-    void Submit() override { CRenderQueue::GetInstance()->AddLight(&light); }
-    SSceneLight light;
-};
-
 InputEvent Mouse(std::uint32_t type, int x, int y) { return {type, 0, std::uint32_t(x) | std::uint32_t(y) << 16, 0}; }
 
 class RoomActorBase : public ScreenTest {
@@ -220,14 +206,7 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
-        std::string error;
-        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
-        ASSERT_TRUE(config) << error;
-        platform::SetInstallConfig(*config);
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
         ASSERT_TRUE(GetDressTable().Load());
         clock = std::make_unique<testing_support::FakeClock>(1000);
         timer = std::make_unique<CFrameTimer>();
@@ -268,9 +247,7 @@ protected:
         resources.reset();
         timer.reset();
         clock.reset();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
+        CloseSampleInstall();
         ScreenTest::TearDown();
     }
     std::unique_ptr<CRoomActor> NewActor(const SUserInfo& record)

@@ -15,9 +15,9 @@
 #include "System/Timer.h"
 #include "game/RoomState.h"
 #include "platform/ByteIO.h"
-#include "platform/InstallConfig.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
+#include "tests/support/SampleInstallSupport.h"
 #include "tests/support/TestSupport.h"
 #include "world/Avatar.h"
 #include "world/Effect.h"
@@ -31,13 +31,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 using render_test::MatchesReference;
-using testing_support::BuiltProgram;
-using testing_support::ReadFileBytes;
 
 namespace {
 
@@ -123,14 +120,7 @@ protected:
         if (IsSkipped())
             return;
         setenv("TARNWICK_NO_DIALOGS", "1", 1);
-        for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, Dir() / file);
-        std::string error;
-        auto config = platform::InstallConfig::Parse(ReadFileBytes("install.cfg"), "install.cfg", error);
-        ASSERT_TRUE(config) << error;
-        platform::SetInstallConfig(*config);
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
         clock = std::make_unique<testing_support::FakeClock>(1000);
         timer = std::make_unique<CFrameTimer>();
         resources = std::make_unique<CResourceMgr>();
@@ -152,9 +142,7 @@ protected:
         resources.reset();
         timer.reset();
         clock.reset();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
+        CloseSampleInstall();
         ScreenTest::TearDown();
     }
     // Frames of 33 ms up to the time `ms` after the start, each updating the
