@@ -199,13 +199,15 @@ private:
 
 // The pixels of `shot` within 24 levels of the reference, all but a few:
 // the caret blinks and the 3D effect behind the form drifts.
-::testing::AssertionResult LooksLike(const platform::Image& shot, const std::string& name)
+::testing::AssertionResult LooksLike(const platform::Image& shot, const std::string& name, bool keep = true)
 {
     platform::Image want;
     if (!render_test::LoadPng(render_test::DataPath(name), want) || want.width != shot.width ||
         want.height != shot.height) {
-        render_test::SavePng(name + ".actual.png", shot);
-        render_test::KeepActualPictures();
+        if (keep) {
+            render_test::SavePng(name + ".actual.png", shot);
+            render_test::KeepActualPictures();
+        }
         return ::testing::AssertionFailure() << "no reference of this size: " << name;
     }
     std::size_t off = 0;
@@ -216,11 +218,29 @@ private:
                 break;
             }
     if (off * 100 > want.pixels.size()) {
-        render_test::SavePng(name + ".actual.png", shot);
-        render_test::KeepActualPictures();
+        if (keep) {
+            render_test::SavePng(name + ".actual.png", shot);
+            render_test::KeepActualPictures();
+        }
         return ::testing::AssertionFailure() << name << ": " << off << " pixels differ";
     }
     return ::testing::AssertionSuccess();
+}
+
+// LooksLike on fresh shots until one matches or `limit` passes: on a loaded
+// machine the client may draw a step later than the test's pauses assume.
+template <class Shot>
+::testing::AssertionResult Eventually(Shot shot, const std::string& name,
+                                      std::chrono::milliseconds limit = std::chrono::seconds(15))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const bool last = std::chrono::steady_clock::now() >= end;
+        ::testing::AssertionResult result = LooksLike(shot(), name, last);
+        if (result || last)
+            return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
 }
 
 // Where the form lies in the window, and the parts of the screen that the
@@ -393,24 +413,24 @@ TEST_F(LoginScreenTest, TypesTabsSendsTheRequestAndShowsEveryRefusalThenLogsIn)
     P().Key(XK_Tab);
     P().Type("pass12");
     Settle();
-    EXPECT_TRUE(LooksLike(Form(), "login_typed.png"));
+    EXPECT_TRUE(Eventually([&] { return Form(); }, "login_typed.png"));
     ASSERT_TRUE(Serve(script)) << Logs();
     P().Key(XK_Return);
     std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(LooksLike(Box(), "login_wait.png"));
+    EXPECT_TRUE(Eventually([&] { return Box(); }, "login_wait.png"));
     // The server answers a moment after the request.
     std::this_thread::sleep_for(1500ms);
 
     for (std::size_t i = 0; i < std::size(refusals); ++i) {
         Settle();
-        EXPECT_TRUE(LooksLike(Box(), refusals[i].reference)) << i;
+        EXPECT_TRUE(Eventually([&] { return Box(); }, refusals[i].reference)) << i;
         CloseBox();
         // The password went with the request: OK now finds it empty.
         if (i == 0) {
-            EXPECT_TRUE(LooksLike(Form(), "login_password_wiped.png"));
+            EXPECT_TRUE(Eventually([&] { return Form(); }, "login_password_wiped.png"));
             P().Key(XK_Return);
             Settle();
-            EXPECT_TRUE(LooksLike(Box(), "login_empty.png"));
+            EXPECT_TRUE(Eventually([&] { return Box(); }, "login_empty.png"));
             CloseBox();
         }
         P().Click(kUserX, kUserY + 38);
@@ -506,7 +526,7 @@ TEST_F(LoginScreenTest, AServerThatClosesAfterTheRequestIsReported)
     ASSERT_TRUE(Serve("expect 1000 plain " + LoginReqHex("keep", "pw") + "\nclose\n")) << Logs();
     P().Key(XK_Return);
     std::this_thread::sleep_for(2000ms);
-    EXPECT_TRUE(LooksLike(Box(), "login_lost.png"));
+    EXPECT_TRUE(Eventually([&] { return Box(); }, "login_lost.png"));
     EXPECT_EQ(ReadFileBytes(m_dir / "login.dat"), "keep");
     const std::string verdict = EndServer();
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
@@ -525,7 +545,7 @@ TEST_F(LoginScreenTest, EscapeAsksBeforeQuittingAndRegisterLeavesWithoutAConnect
     P().Click(kUserX, kUserY);
     P().Type("abc");
     Settle();
-    EXPECT_TRUE(LooksLike(Form(), "login_after_quit_closed.png"));
+    EXPECT_TRUE(Eventually([&] { return Form(); }, "login_after_quit_closed.png"));
     // No server listens: register still fades over to the next screen.
     P().Click(kFormX + 122 + 48, kFormY + 176 + 15);
     std::this_thread::sleep_for(2000ms);
