@@ -404,6 +404,14 @@ struct SamplePicture {
 bool WritePictureFolder(const std::filesystem::path& datas, const std::string& folder,
                         const std::vector<SamplePicture>& pictures)
 {
+    // The tables name the pictures by their archive path ("A\B\pic0.png");
+    // on disk each part of the folder is a directory.
+    std::filesystem::path dir = datas / "UI";
+    for (std::size_t start = 0; start <= folder.size();) {
+        const std::size_t end = std::min(folder.find('\\', start), folder.size());
+        dir /= folder.substr(start, end - start);
+        start = end + 1;
+    }
     ByteWriter pid, ani, ann;
     const auto field = [](ByteWriter& w, const std::string& text) {
         std::vector<std::uint8_t> bytes(260, 0);
@@ -419,13 +427,12 @@ bool WritePictureFolder(const std::filesystem::path& datas, const std::string& f
         for (const platform::Image& frame : picture.frames) {
             const std::string file = "pic" + std::to_string(index) + ".png";
             field(pid, folder + "\\" + file);
-            ok = ok && WriteFile(datas / "UI" / folder / file, platform::EncodePng(frame));
+            ok = ok && WriteFile(dir / file, platform::EncodePng(frame));
             ann.WriteU32(index++);
         }
     }
-    return ok && WriteFile(datas / "UI" / folder / "pid.dat", pid.Take()) &&
-           WriteFile(datas / "UI" / folder / "ani.dat", ani.Take()) &&
-           WriteFile(datas / "UI" / folder / "ann.dat", ann.Take());
+    return ok && WriteFile(dir / "pid.dat", pid.Take()) && WriteFile(dir / "ani.dat", ani.Take()) &&
+           WriteFile(dir / "ann.dat", ann.Take());
 }
 
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, double t)
@@ -738,36 +745,6 @@ bool WriteLoginScreenPictures(const std::filesystem::path& datas)
          {"Xmas.an", one(xmas)}});
 }
 
-// A picture folder below "BG\": the tables name the pictures by their path
-// in the archive, the files go into the matching folders on disk.
-bool WriteBackgroundFolder(const std::filesystem::path& datas, const std::string& scene,
-                           const std::vector<SamplePicture>& pictures)
-{
-    const std::string folder = "BG\\" + scene;
-    const std::filesystem::path dir = datas / "UI" / "BG" / scene;
-    ByteWriter pid, ani, ann;
-    const auto field = [](ByteWriter& w, const std::string& text) {
-        std::vector<std::uint8_t> bytes(260, 0);
-        std::copy(text.begin(), text.end(), bytes.begin());
-        w.WriteBytes(bytes.data(), bytes.size());
-    };
-    bool ok = true;
-    std::uint32_t index = 0;
-    for (const SamplePicture& picture : pictures) {
-        field(ani, folder + "\\" + picture.name);
-        ani.WriteU32(std::uint32_t(ann.Size()));
-        ani.WriteU32(std::uint32_t(picture.frames.size()));
-        for (const platform::Image& frame : picture.frames) {
-            const std::string file = "pic" + std::to_string(index) + ".png";
-            field(pid, folder + "\\" + file);
-            ok = ok && WriteFile(dir / file, platform::EncodePng(frame));
-            ann.WriteU32(index++);
-        }
-    }
-    return ok && WriteFile(dir / "pid.dat", pid.Take()) && WriteFile(dir / "ani.dat", ani.Take()) &&
-           WriteFile(dir / "ann.dat", ann.Take());
-}
-
 // The pictures of the six background scenes ("BG\BG_*\"): each folder has
 // the same shapes in its scene's colours, a sky over a stage floor, a soft
 // glow, a dancer's outline, a light beam, a four-pointed spark, a sign
@@ -849,7 +826,7 @@ bool WriteBackgroundScenes(const std::filesystem::path& datas)
                 if (std::fabs(y - (16 - wave)) < 2.5)
                     ribbon1.pixels[std::size_t(y) * 160 + std::size_t(x)] = s.accent;
             }
-        ok = ok && WriteBackgroundFolder(datas, s.name,
+        ok = ok && WritePictureFolder(datas, std::string("BG\\") + s.name,
                                          {{"sky.an", {sky}},
                                           {"glow.an", {glow}},
                                           {"dancer.an", {dancer}},
