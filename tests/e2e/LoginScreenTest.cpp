@@ -2,6 +2,7 @@
 // installation under a virtual X server of the test's own, driven by key and
 // mouse events, against the development server playing a script.
 #include "platform/Image.h"
+#include "tests/e2e/PrivateXServer.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,52 +36,9 @@ using testing_support::WriteFileBytes;
 
 namespace {
 
+using e2e::PrivateXServer;
+
 const char* const kTitle = "Stepvanev5.30 Amberveil";
-
-class OwnXServer {
-public:
-    OwnXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        const std::string fd = std::to_string(fds[1]);
-        const pid_t parent = getpid();
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (m_pid > 0 && poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            m_name = ":" + number;
-    }
-    ~OwnXServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
 
 // The game window of one client and the player's hands on it.
 class Player {
@@ -304,7 +262,7 @@ protected:
     // input.
     bool Start()
     {
-        m_x = std::make_unique<OwnXServer>();
+        m_x = std::make_unique<PrivateXServer>();
         if (m_x->Name().empty())
             return false;
         const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -377,7 +335,7 @@ protected:
 
     std::filesystem::path m_dir;
     std::vector<std::string> m_env;
-    std::unique_ptr<OwnXServer> m_x;
+    std::unique_ptr<PrivateXServer> m_x;
     std::unique_ptr<Player> m_player;
     ChildProcess m_server, m_client;
     std::string m_port;
