@@ -400,7 +400,7 @@ std::uint32_t CCtlReportList::ColumnWidth(std::size_t column) const
 
 bool CCtlReportList::DefineColumn(const SLayoutNode& element) { return ReadColumns(element, "", 16); }
 
-bool CCtlReportList::CreateScrollBar(const SLayoutNode* element)
+bool CCtlListCtrl::CreateScrollBar(const SLayoutNode* element)
 {
     if (m_scrollBar)
         return element == nullptr;

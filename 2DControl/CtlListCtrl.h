@@ -122,6 +122,9 @@ public:
 
     const RECT& GetRowsRect() const { return m_rowsRect; }
     CCtlScrollBarV* GetScrollBar() const { return m_scrollBar; }
+    // The vertical bar right of the rows, made once: a second "ScrollBar"
+    // element fails, a call without one while the bar exists does not.
+    bool CreateScrollBar(const SLayoutNode* element);
     RowList& GetSelectList() { return m_selectList; }
     RowList& GetRightClickList() { return m_rightClickList; }
     RowList& GetRowDoubleClickList() { return m_doubleClickList; }
@@ -184,9 +187,6 @@ public:
 
     // Layout errors for a bad "Columns" element.
     bool DefineColumn(const SLayoutNode& element);
-    // Once: a second "ScrollBar" element fails, a call without one while the
-    // bar exists does not.
-    bool CreateScrollBar(const SLayoutNode* element);
     bool ReadChildren(const SLayoutNode* element);
     bool Create(const char* background, const RECT* rect, CCtlBase* parent, const SLayoutNode* element);
 

@@ -202,22 +202,6 @@ bool CCtlTextList::AllocColumns(std::uint32_t count)
 
 bool CCtlTextList::DefineColumn(const SLayoutNode& element) { return ReadColumns(element, "SimSun", 12); }
 
-bool CCtlTextList::CreateScrollBar(const SLayoutNode* element)
-{
-    if (m_scrollBar)
-        return element == nullptr;
-    const std::string* background = element ? element->Find("background") : nullptr;
-    const RECT rect{m_rowsRect.right + 1, m_rowsRect.top, m_rowsRect.left + (m_rect.right - m_rect.left) + 1,
-                    m_rowsRect.bottom};
-    auto* bar = new CCtlScrollBarV;
-    if (!bar->Create(background ? background->c_str() : nullptr, &rect, this, element)) {
-        delete bar;
-        return false;
-    }
-    m_scrollBar = bar;
-    return true;
-}
-
 bool CCtlTextList::ReadChildren(const SLayoutNode* element)
 {
     if (element)

@@ -39,7 +39,6 @@ public:
     void Tick() override;
 
     bool DefineColumn(const SLayoutNode& element);
-    bool CreateScrollBar(const SLayoutNode* element);
     // Makes sure of a bar after the children.
     bool ReadChildren(const SLayoutNode* element);
     // A layout error when there is no column 0 with a width.
