@@ -307,7 +307,10 @@ TEST_F(ClientTest, OpensItsWindowRunsFramesAndExitsCleanlyOnClose)
         shots.clear();
         if (std::filesystem::is_directory(dir / "screensave"))
             for (const auto& entry : std::filesystem::directory_iterator(dir / "screensave"))
-                shots.push_back(entry.path());
+                // A picture is written beside its name and renamed when whole;
+                // the half-written one is not a shot yet.
+                if (entry.path().extension() != ".tmp")
+                    shots.push_back(entry.path());
     }
     ASSERT_EQ(shots.size(), 2u) << ReadFileBytes(dir / "output.txt") << (shots.empty() ? "" : shots[0].string());
     const std::regex name(R"(\d{8}_\d{6}(_1)?\.bmp)");
