@@ -5,6 +5,7 @@
 #include "game/StateId.h"
 #if TARNWICK_DEV_SCREENS
 #include "State/StateDbgMenu.h"
+#include "State/StateAvatarShow.h"
 #endif
 
 IState* NewScreen(std::int32_t number)
@@ -19,6 +20,8 @@ IState* NewScreen(std::int32_t number)
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;
+    case kStateAvatarShow:
+        return new CStateAvatarShow;
 #endif
     case kStateNone:
     default:

@@ -255,6 +255,47 @@ bool WriteSampleAvatar(const std::filesystem::path& datas)
     return ok && WriteFile(datas / "dress.txt", Text(table.c_str()));
 }
 
+// What the avatar viewer of developer builds shows: the default parts it
+// dresses a new figure in (copies of the base items) in the archive, and its
+// part list, a loose file of the installation ("datas\dress.txt" on disk,
+// apart from the archive's dress table), naming the sample items of both
+// sexes by gender and part words.
+bool WriteViewerParts(const std::filesystem::path& stage)
+{
+    const std::filesystem::path folder = stage / "Datas" / "Avatar";
+    const struct {
+        const char* base; // the base item's suffix
+        const char* viewer;
+        const char* part;
+    } slots[] = {
+        {"face", "head", "head"}, {"hair", "hair", "hair"},   {"coat", "upper", "body"},
+        {"pant", "under", "leg"}, {"hand", "glove", "hand"}, {"shoes", "foot", "foot"},
+    };
+    bool ok = true;
+    std::string list;
+    for (int man : {1, 0}) {
+        for (int slot = 0; slot < 6; ++slot) {
+            const std::string base = std::to_string((man ? 900001 : 900007) + slot) + (man ? "_man_" : "_woman_") +
+                                     slots[slot].base + ".msh";
+            const std::string copy = std::string(man ? "m" : "w") + "0007_" + slots[slot].viewer + ".msh";
+            std::error_code error;
+            std::filesystem::copy_file(folder / base, folder / copy, std::filesystem::copy_options::overwrite_existing,
+                                       error);
+            ok = ok && !error;
+            list += copy + (man ? " boy " : " girl ") + slots[slot].part + " 0\r\n";
+        }
+        for (const char* item : {"hair", "coat", "pant", "hand", "shoes"}) {
+            const std::string part = std::string(item) == "coat"   ? "body"
+                                     : std::string(item) == "pant" ? "leg"
+                                     : std::string(item) == "shoes" ? "foot"
+                                                                    : item;
+            list += std::string("sample_") + (man ? "man_" : "woman_") + item + ".msh" + (man ? " boy " : " girl ") +
+                    part + " 0\r\n";
+        }
+    }
+    return ok && WriteFile(stage / "loose" / "datas" / "dress.txt", Text(list.c_str()));
+}
+
 // A motion with its keys spread over `factor` times the time: a slower or
 // faster dance of the same moves.
 modelgen::MotionDesc Stretched(modelgen::MotionDesc motion, float factor)
@@ -921,6 +962,7 @@ int main(int argc, char** argv)
     ok = ok && WriteLoginDlgPictures(datas);
     ok = ok && WriteControlsDlgPictures(datas);
     ok = ok && WriteSampleAvatar(datas);
+    ok = ok && WriteViewerParts(std::filesystem::path(argv[1]));
     ok = ok && WriteSampleMotions(datas);
     ok = ok && WriteSampleDanceScripts(datas);
     ok = ok && WriteSampleCameras(datas);
