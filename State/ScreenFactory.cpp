@@ -6,6 +6,7 @@
 #if TARNWICK_DEV_SCREENS
 #include "State/StateDbgMenu.h"
 #include "State/StateAvatarShow.h"
+#include "State/StateSceneView.h"
 #endif
 
 IState* NewScreen(std::int32_t number)
@@ -22,6 +23,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateDbgMenu;
     case kStateAvatarShow:
         return new CStateAvatarShow;
+    case kStateSceneView:
+        return new CStateSceneView;
 #endif
     case kStateNone:
     default:
