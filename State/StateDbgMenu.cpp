@@ -4,6 +4,7 @@
 
 #include "2DControl/CtlBase.h"
 #include "2DControl/QelUIMgr.h"
+#include "System/ArcFile.h"
 #include "System/InputMgrDInput.h"
 #include "game/StateMgr.h"
 
@@ -35,6 +36,8 @@ void CStateDbgMenu::Initialize()
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     if (!ui)
         return;
+    // The viewers leave their own folders current when they go back here.
+    SetArcFolder("Datas\\UI.bin");
     ui->CreateMainScreen(kLayout);
     m_arrow = ui->FindControl("arrow");
     MoveArrow();
