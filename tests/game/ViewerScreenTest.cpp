@@ -38,6 +38,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -260,6 +262,14 @@ TEST_F(ViewerScreenTest, TheAvatarViewerDressesTheFigureFromItsLists)
     EXPECT_TRUE(Rows("PartModel").empty());
     EXPECT_TRUE(MatchesReference(Shot(), "viewer_avatar_boy.png", kTolerance));
 
+    // Its free camera follows its keys but the figure is still seen through
+    // the camera that was current.
+    const D3DXVECTOR3 forward = AvatarViewer()->GetCamera()->GetForward();
+    Hold(SDL_SCANCODE_L, 10);
+    const D3DXVECTOR3 turned = AvatarViewer()->GetCamera()->GetForward();
+    EXPECT_GT(std::abs(turned.x - forward.x) + std::abs(turned.z - forward.z), 0.05f);
+    EXPECT_EQ(cameras.GetCurrentCamera(), &appCamera);
+
     // A part type lists the boy's models of its slot; a model goes on.
     ClickRow(kTypeTop, kBody);
     EXPECT_EQ(Rows("PartModel"), (std::vector<std::string>{"m0007_upper.msh", "sample_man_coat.msh"}));
@@ -364,6 +374,73 @@ TEST_F(ViewerScreenTest, TheSceneViewerStartsTheTestEffectOnEAndLooksThroughItsC
     const D3DXVECTOR3 after = viewer->GetEye();
     EXPECT_LT(D3DXVec3Length(&after), D3DXVec3Length(&before) - 30);
     EXPECT_TRUE(MatchesReference(Shot(), "viewer_scene_closer.png", kTolerance));
+}
+
+namespace {
+
+// A silent 8-bit mono WAV of 8000 Hz lasting `seconds`.
+std::string SilentWav(std::uint32_t seconds)
+{
+    const std::uint32_t bytes = 8000 * seconds;
+    std::string wav;
+    const auto u32 = [&wav](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav += char((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [&wav](std::uint16_t v) {
+        wav += char(v & 0xFF);
+        wav += char(v >> 8);
+    };
+    wav += "RIFF";
+    u32(36 + bytes);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);    // PCM
+    u16(1);    // mono
+    u32(8000); // samples per second
+    u32(8000); // bytes per second
+    u16(1);    // block
+    u16(8);    // bits
+    wav += "data";
+    u32(bytes);
+    wav.append(bytes, char(0x80));
+    return wav;
+}
+
+} // namespace
+
+TEST_F(ViewerScreenTest, TheSceneViewerPlaysAnArrowsSoundOnEveryFrameItIsHeld)
+{
+    // Interface sounds 0, 1 and 2 last 1, 2 and 3 seconds, so the slot
+    // tells which one played.
+    for (std::uint32_t n = 0; n < 3; ++n) {
+        std::string name = CSoundMgr::EffectName(int(n));
+        std::replace(name.begin(), name.end(), '\\', '/');
+        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+        WriteFileBytes(name, SilentWav(n + 1));
+    }
+    ASSERT_TRUE(OpenFromMenu(4, 19));
+    CSysChannel* slot = sound.GetEffectSlot(0);
+    const struct {
+        SDL_Scancode key;
+        std::uint32_t seconds;
+    } arrows[] = {{SDL_SCANCODE_UP, 1}, {SDL_SCANCODE_DOWN, 1}, {SDL_SCANCODE_LEFT, 2}, {SDL_SCANCODE_RIGHT, 3}};
+    for (const auto& arrow : arrows) {
+        Key(arrow.key, true);
+        // Each frame the key is held starts the sound again.
+        for (int i = 0; i < 3; ++i) {
+            slot->Release();
+            Frame();
+            std::uint32_t seconds = 0;
+            slot->GetLengthSeconds(seconds);
+            EXPECT_EQ(seconds, arrow.seconds) << SDL_GetScancodeName(arrow.key) << " frame " << i;
+        }
+        Key(arrow.key, false);
+        Frame();
+        slot->Release();
+        Frame();
+        EXPECT_FALSE(slot->HasSound()) << SDL_GetScancodeName(arrow.key);
+    }
 }
 
 TEST_F(ViewerScreenTest, LeavingTheSceneViewerGivesTheCameraBack)
