@@ -2,6 +2,7 @@
 
 #include "State/StateBase.h"
 #include "State/StateLogin.h"
+#include "State/StateWeb.h"
 #include "game/StateId.h"
 #if TARNWICK_DEV_SCREENS
 #include "State/StateDbgMenu.h"
@@ -18,6 +19,8 @@ IState* NewScreen(std::int32_t number)
     switch (number) {
     case kStateLogin:
         return new CStateLogin;
+    case kStateWeb:
+        return new CStateWeb;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;

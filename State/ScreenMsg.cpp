@@ -44,4 +44,37 @@ std::string LoginResultText(std::int32_t result)
     }
 }
 
+void WriteEnterChannelReq(CMsg& message, std::uint16_t group, std::uint16_t channel)
+{
+    message.ID(kMsgEnterChannelReq);
+    message.WriteData(&group, 2);
+    message.WriteData(&channel, 2);
+}
+
+EnterChannelAck ReadEnterChannelAck(CMsg& message)
+{
+    EnterChannelAck ack;
+    ByteReader in = game_msg::PayloadOf(message);
+    if (!in.ReadI32(ack.status)) {
+        ack.status = -1;
+        return ack;
+    }
+    // A refusal without its code shows the empty text.
+    if (ack.status == 1 && !in.ReadI32(ack.code))
+        ack.code = 0;
+    return ack;
+}
+
+std::string EnterChannelRefusalText(std::int32_t code)
+{
+    switch (code) {
+    case -1: return gbk::FromUtf8("频道已满");
+    case -2: return gbk::FromUtf8("频道不存在");
+    case -3: return gbk::FromUtf8("非开放时间");
+    case -4: return gbk::FromUtf8("比赛时间不能进入");
+    case -5: return gbk::FromUtf8("G币/M币不足,请检查");
+    default: return {};
+    }
+}
+
 } // namespace screen_msg

@@ -11,6 +11,8 @@
 
 inline constexpr std::uint16_t kMsgLoginReq = 1000;
 inline constexpr std::uint16_t kMsgLoginAck = 1001;
+inline constexpr std::uint16_t kMsgEnterChannelReq = 1004;
+inline constexpr std::uint16_t kMsgEnterChannelAck = 1005;
 inline constexpr std::uint16_t kMsgWebPageReq = 2066;
 inline constexpr std::uint16_t kMsgWebPageAck = 2067;
 
@@ -42,5 +44,17 @@ LoginAck ReadLoginAck(CMsg& message);
 
 // The texts of the refused login results.
 std::string LoginResultText(std::int32_t result);
+
+// EnterChannelReq: the server group and the channel index, u16 each.
+void WriteEnterChannelReq(CMsg& message, std::uint16_t group, std::uint16_t channel);
+
+struct EnterChannelAck {
+    std::int32_t status = -1; // 0 entered, 1 refused; -1 when cut short
+    std::int32_t code = 0;    // read only for status 1
+};
+EnterChannelAck ReadEnterChannelAck(CMsg& message);
+
+// The text of a refused channel entry's code; empty for an unknown code.
+std::string EnterChannelRefusalText(std::int32_t code);
 
 } // namespace screen_msg
