@@ -94,7 +94,13 @@ bool WebServer::Start(const std::filesystem::path& root, int port, std::string& 
     m_server->set_read_timeout(2, 0);
     if (m_log) {
         m_server->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-            std::string line = request.method + " " + request.path + " " + std::to_string(response.status);
+            // A page's query as the server took it apart, one key=value per
+            // parameter; a form's posted fields stay out of the log.
+            std::string query;
+            if (request.method == "GET")
+                for (const auto& [key, value] : request.params)
+                    query += (query.empty() ? "?" : "&") + key + "=" + value;
+            std::string line = request.method + " " + request.path + query + " " + std::to_string(response.status);
             for (char& c : line) {
                 if (c < 0x20 || c > 0x7E)
                     c = '?';

@@ -786,6 +786,68 @@ bool WriteLoginScreenPictures(const std::filesystem::path& datas)
          {"Xmas.an", one(xmas)}});
 }
 
+// The web-page screen ("StateWeb\StateWeb.xml"): a stage of soft coloured
+// lights behind two framed panels, the blue one of the plain pages and the
+// gold one of the match entry, the inset frame under each page and the two
+// panels' buttons.
+bool WriteWebScreenPictures(const std::filesystem::path& datas)
+{
+    const auto one = [](platform::Image image) { return std::vector<platform::Image>{std::move(image)}; };
+    platform::Image back;
+    back.width = 800;
+    back.height = 600;
+    back.pixels.assign(800u * 600u, 0);
+    // Round lights in the haze behind the panels.
+    const struct {
+        double x, y, r;
+        std::uint32_t colour;
+    } lights[] = {{90, 110, 160, 0xFF5A3CC8u}, {700, 80, 190, 0xFFC040A0u}, {420, 620, 260, 0xFF2C70D0u},
+                  {760, 520, 140, 0xFFE0A040u}, {30, 520, 120, 0xFF40B0C0u}};
+    for (std::uint32_t y = 0; y < 600; ++y) {
+        for (std::uint32_t x = 0; x < 800; ++x) {
+            std::uint32_t c = Mix(0xFF0C1030u, 0xFF200C38u, double(y) / 599.0);
+            for (const auto& light : lights) {
+                const double d = std::hypot(double(x) - light.x, double(y) - light.y) / light.r;
+                if (d < 1.0)
+                    c = Mix(c, light.colour, 0.45 * (1.0 - d) * (1.0 - d));
+            }
+            // Fine diagonal streaks of light.
+            if ((x + 2 * y) % 97 < 2)
+                c = Mix(c, 0xFFFFFFFFu, 0.06);
+            if (((x * 7919u + y * 104729u) % 1733u) == 0)
+                c = Mix(c, 0xFFFFFFFFu, 0.8);
+            back.pixels[std::size_t(y) * 800 + x] = c;
+        }
+    }
+    // The page's inset: a dark well with a two-tone rim.
+    const auto well = [](std::uint32_t rim, std::uint32_t inner) {
+        platform::Image image = Filled(688, 432, 0xFF080A18u, rim);
+        for (std::uint32_t y = 1; y + 1 < 432; ++y)
+            for (std::uint32_t x = 1; x + 1 < 688; ++x)
+                if (x < 4 || y < 4 || x >= 684 || y >= 428)
+                    image.pixels[std::size_t(y) * 688 + x] = inner;
+        return image;
+    };
+    const auto button = [&](std::uint32_t top, std::uint32_t bottom, std::uint32_t edge) {
+        return one(Panel(96, 30, top, bottom, edge, 10, 12));
+    };
+    return WritePictureFolder(
+        datas, "StateWeb",
+        {{"WebBack.an", one(back)},
+         {"WebPanel.an", one(Panel(720, 540, 0xEC24306Cu, 0xEC101432u, 0xFF90B0FFu, 16, 36))},
+         {"WebMatchPanel.an", one(Panel(720, 540, 0xEC5A3A14u, 0xEC22140Au, 0xFFF0C860u, 16, 36))},
+         {"WebWell.an", one(well(0xFF90B0FFu, 0xFF2A3A70u))},
+         {"WebMatchWell.an", one(well(0xFFF0C860u, 0xFF6A4A18u))},
+         {"WebBtnNormal.an", button(0xFF4C78D0u, 0xFF284C9Cu, 0xFFA0C0FFu)},
+         {"WebBtnHover.an", button(0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu)},
+         {"WebBtnPushed.an", button(0xFF284C9Cu, 0xFF3C64C0u, 0xFF80A0E0u)},
+         {"WebBtnGray.an", button(0xFF808080u, 0xFF585858u, 0xFFA0A0A0u)},
+         {"WebGoldNormal.an", button(0xFFE0A030u, 0xFFA06010u, 0xFFFFE0A0u)},
+         {"WebGoldHover.an", button(0xFFF8C050u, 0xFFC07820u, 0xFFFFF0C8u)},
+         {"WebGoldPushed.an", button(0xFFA06010u, 0xFFC88028u, 0xFFE0C080u)},
+         {"WebGoldGray.an", button(0xFF808080u, 0xFF585858u, 0xFFA0A0A0u)}});
+}
+
 // The pictures of the six background scenes ("BG\BG_*\"): each folder has
 // the same shapes in its scene's colours, a sky over a stage floor, a soft
 // glow, a dancer's outline, a light beam, a four-pointed spark, a sign
@@ -969,6 +1031,7 @@ int main(int argc, char** argv)
     ok = ok && WriteSampleDescriptions(datas);
     ok = ok && WriteSampleControls(datas);
     ok = ok && WriteLoginScreenPictures(datas);
+    ok = ok && WriteWebScreenPictures(datas);
     ok = ok && WriteBackgroundScenes(datas);
     ok = ok && WritePopExpressionPictures(datas);
     ok = ok && WriteLabelButtonDlgPictures(datas);
