@@ -401,10 +401,11 @@ TEST_F(LoginScreenTest, TypesTabsSendsTheRequestAndShowsEveryRefusalThenLogsIn)
     EXPECT_FALSE(std::filesystem::exists(m_dir / "login.dat"));
     EXPECT_EQ(ReadFileBytes(m_dir / "config.dat"), std::string("\0\x01", 2));
     std::this_thread::sleep_for(2000ms);
-    std::size_t lit = 0;
-    for (const std::uint32_t p : P().Shot(kFormX, kFormY, 340, 230).pixels)
-        lit += (p & 0xFFFFFF) != 0;
-    EXPECT_EQ(lit, 0u) << "the form is still shown";
+    // The web-page screen has taken the form's place: its title is gone.
+    std::size_t white = 0;
+    for (const std::uint32_t p : P().Shot(kFormX + 140, kFormY + 8, 60, 20).pixels)
+        white += (p & 0xFFFFFF) == 0xFFFFFF;
+    EXPECT_EQ(white, 0u) << "the form is still shown";
     const std::string verdict = EndServer();
     EXPECT_EQ(verdict.find("devserver: script"), verdict.rfind("devserver: script")) << verdict;
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
@@ -507,10 +508,11 @@ TEST_F(LoginScreenTest, EscapeAsksBeforeQuittingAndRegisterLeavesWithoutAConnect
     // No server listens: register still fades over to the next screen.
     P().Click(kFormX + 122 + 48, kFormY + 176 + 15);
     std::this_thread::sleep_for(2000ms);
-    std::size_t lit = 0;
-    for (const std::uint32_t p : P().Shot(kFormX, kFormY, 340, 230).pixels)
-        lit += (p & 0xFFFFFF) != 0;
-    EXPECT_EQ(lit, 0u) << "the form is still shown";
+    // The web-page screen has taken the form's place: its title is gone.
+    std::size_t white = 0;
+    for (const std::uint32_t p : P().Shot(kFormX + 140, kFormY + 8, 60, 20).pixels)
+        white += (p & 0xFFFFFF) == 0xFFFFFF;
+    EXPECT_EQ(white, 0u) << "the form is still shown";
     EXPECT_TRUE(m_client.Running());
 }
 
