@@ -528,4 +528,38 @@ TEST_F(DevServerDemoTest, APlayerWhoGoesAwayLeavesHisRoom)
     EXPECT_EQ(host->Answer(2007), "01000000");
 }
 
+// Two clients over the wire in one room: one walks and stops, the other
+// hears both with the walker's seat, byte for byte.
+TEST_F(DevServerDemoTest, OneDancerWalksAndTheOtherInTheRoomSeesIt)
+{
+    DemoServer server(Crowd(2) + "group id=0\nchannel group=0 index=0 name=A0 capacity=100\n");
+    Player host, guest;
+    for (int i = 0; i < 2; ++i) {
+        Player& p = i == 0 ? host : guest;
+        ASSERT_TRUE(p.Connect(server.Port()));
+        ASSERT_TRUE(p.Send(1000, Login(HexOf("p" + std::to_string(i)), "7077")));
+        ASSERT_EQ(p.Next().id, 1001);
+        ASSERT_TRUE(p.Send(1004, "0000 0000"));
+        ASSERT_EQ(p.Answer(1005), "00000000");
+    }
+    ASSERT_TRUE(host.Send(2004, "5200 00"));
+    ASSERT_EQ(host.Next().id, 2005);
+    ASSERT_EQ(host.Next().id, 2006);
+    ASSERT_EQ(guest.Next().id, 2006);
+    ASSERT_TRUE(guest.Send(3002, "01000000 00"));
+    ASSERT_EQ(guest.Next().id, 3003);
+    ASSERT_EQ(guest.Next().id, 2009);
+    ASSERT_EQ(host.Next().id, 3004);
+    ASSERT_EQ(host.Next().id, 2009);
+
+    // The guest, in seat 1, walks towards -x (1) from (-30, 0, 12.5), then
+    // stops at x -42.
+    ASSERT_TRUE(guest.Send(4033, "01 00 0000f0c1 00000000 00004841"));
+    EXPECT_EQ(host.Answer(4034), "01" "01" "00" "0000f0c1" "00000000" "00004841");
+    EXPECT_EQ(guest.Answer(4034), "01" "01" "00" "0000f0c1" "00000000" "00004841");
+    ASSERT_TRUE(guest.Send(4033, "01 01 000028c2 00000000 00004841"));
+    EXPECT_EQ(host.Answer(4034), "01" "01" "01" "000028c2" "00000000" "00004841");
+    EXPECT_EQ(guest.Answer(4034), "01" "01" "01" "000028c2" "00000000" "00004841");
+}
+
 } // namespace

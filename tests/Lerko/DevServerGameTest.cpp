@@ -321,6 +321,84 @@ TEST(DevServerGameTest, RoomChatReachesEveryoneInTheRoomUnderTheSpeakersName)
     EXPECT_TRUE(h.Closed(ann));
 }
 
+// A dancer's walk: everyone in the room hears it with his seat, the walker
+// too, and whoever comes in later finds him where he last stood.
+TEST(DevServerGameTest, ADancersWalkReachesTheRoomAndStaysWithHim)
+{
+    Harness h(kWorld);
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    auto& cat = h.LogIn("cat", "pw", 0, 0);
+    h.Run(ann, 2004, "4100" "00");
+    h.Run(bob, 3002, "02000000" "00");
+    h.Take();
+    // Bob walks right (3) from (10, 0, -20): 10.0f is 00002041, -20.0f 0000a0c1.
+    h.Run(bob, 4033, "03" "00" "00002041" "00000000" "0000a0c1");
+    const std::string walking = "01" "03" "00" "00002041" "00000000" "0000a0c1";
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 4034, walking}, {bob.id, 4034, walking}}));
+    // He stops at x 25.5 (0000cc41), facing right.
+    h.Run(bob, 4033, "03" "01" "0000cc41" "00000000" "0000a0c1");
+    const std::string standing = "01" "03" "01" "0000cc41" "00000000" "0000a0c1";
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 4034, standing}, {bob.id, 4034, standing}}));
+
+    // Cat comes in: Bob's occupant record carries his last state, Ann's the
+    // standing figure at the origin she entered with.
+    h.Run(cat, 3002, "02000000" "00");
+    const auto seats = h.To(cat, 3003);
+    ASSERT_EQ(seats.size(), 1u);
+    const std::string bobsRecord = "426f6200" "09000000" "00000000" "01" "01" "00" "00" "6e000000" "00" "ff"
+                                   "03" "01" "0000cc41" "00000000" "0000a0c1";
+    EXPECT_NE(seats[0].find(bobsRecord), std::string::npos) << seats[0];
+    const std::string annsRecord = "416e6e00" "07000000" "00000000" "00" "01" "00" "00" "5a000000" "00" "ff"
+                                   "01" "01" + Repeat("00000000", 3);
+    EXPECT_NE(seats[0].find(annsRecord), std::string::npos) << seats[0];
+    h.Take();
+
+    // Leaving and coming back puts him at the origin again.
+    h.Run(bob, 3005);
+    h.Run(bob, 3002, "02000000" "00");
+    const auto arrival = h.To(ann, 3004);
+    ASSERT_EQ(arrival.size(), 1u);
+    EXPECT_EQ(arrival[0], "00" "01" + kBob);
+    h.Take();
+
+    // An onlooker has no figure to walk: his request goes nowhere.
+    h.Run(cat, 3005);
+    devserver::Room* room = h.World().FindRoom(0, 0, 2);
+    ASSERT_NE(room, nullptr);
+    for (int seat = 2; seat < 6; ++seat)
+        room->seats[static_cast<std::size_t>(seat)].state = devserver::Seat::State::Closed;
+    h.Run(cat, 3002, "02000000" "00");
+    EXPECT_EQ(cat.room, 2);
+    h.Take();
+    h.Run(cat, 4033, "00" "00" + Repeat("00000000", 3));
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{}));
+    // Nor does one from a player in no room.
+    auto& dan = h.LogIn("dan", "pw", 0, 0);
+    h.Run(dan, 4033, "00" "00" + Repeat("00000000", 3));
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{}));
+    EXPECT_FALSE(h.Closed(dan));
+
+    // A direction or kind the scene does not know, or a short request,
+    // ends the session.
+    const struct {
+        const char* payload;
+        const char* reason;
+    } bad[] = {{"04" "00" "000000000000000000000000", "message 4033 names direction 4 and kind 0"},
+               {"00" "02" "000000000000000000000000", "message 4033 names direction 0 and kind 2"},
+               {"00" "00" "0000000000000000000000", "message 4033 does not read"}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.payload);
+        Harness fresh(kWorld);
+        auto& walker = fresh.LogIn("ann", "pw", 0, 0);
+        fresh.Run(walker, 2004, "4100" "00");
+        fresh.Take();
+        fresh.Run(walker, 4033, b.payload);
+        EXPECT_TRUE(fresh.Closed(walker));
+        EXPECT_EQ(fresh.Reason().rfind(b.reason, 0), 0u) << fresh.Reason();
+    }
+}
+
 TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
 {
     const struct {

@@ -18,6 +18,14 @@
 
 namespace devserver {
 
+// A player's figure in the room scene as his client last told it: the
+// walking direction 0 to 3, walking (0) or standing (1), and where.
+struct ActorState {
+    std::uint8_t direction = 1;
+    std::uint8_t kind = 1;
+    float x = 0, y = 0, z = 0;
+};
+
 // One client's place in the world, as the handlers keep it.
 struct Session {
     int id = 0;
@@ -28,6 +36,7 @@ struct Session {
     std::uint16_t channel = 0;
     std::int32_t room = -1;     // negative: in no room
     std::uint8_t inputMode = 1; // 1 keyboard, 0 dance mat
+    ActorState actor;           // standing at the origin until the client walks
 
     std::string Label() const;
 };

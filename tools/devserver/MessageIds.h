@@ -83,6 +83,8 @@ inline constexpr std::uint16_t kMsgSeatStateBC = 3009;
 inline constexpr std::uint16_t kMsgSeatsResetBC = 3010;
 inline constexpr std::uint16_t kMsgRoomChatReq = 3011;
 inline constexpr std::uint16_t kMsgRoomChatAck = 3012;
+inline constexpr std::uint16_t kMsgPlayerActionReq = 4033;
+inline constexpr std::uint16_t kMsgPlayerActionAck = 4034;
 
 // Server configuration.
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;

@@ -1,5 +1,5 @@
 // Rooms: the channel's room list, creating, entering and leaving a room,
-// the host's seat changes and its name. The world changes first and the
+// the host's seat changes and its name, room chat and the dancers' walks. The world changes first and the
 // messages go last, since a send may close a session that does not read,
 // and its leaving changes the rooms again.
 #include "tools/devserver/MessageIds.h"
@@ -115,8 +115,8 @@ void WriteHeader(PayloadWriter& out, const Room& room, std::uint8_t localSeat, b
         out.U8(0);
 }
 
-// The actor in the room scene: standing (action 1, second byte 1), no values.
-void WriteActor(PayloadWriter& out) { out.U8(1).U8(1).U32(0).U32(0).U32(0); }
+// The player's figure in the room scene: direction, walking or standing, where.
+void WriteActor(PayloadWriter& out, const ActorState& a) { out.U8(a.direction).U8(a.kind).F32(a.x).F32(a.y).F32(a.z); }
 
 void WriteOccupant(PayloadWriter& out, Context& ctx, const std::string& account)
 {
@@ -126,7 +126,7 @@ void WriteOccupant(PayloadWriter& out, Context& ctx, const std::string& account)
     const Account& p = a != nullptr ? *a : none;
     out.Text(p.nickname, 16).U32(static_cast<std::uint32_t>(p.level)).U32(0).U8(p.sex);
     out.U8(s != nullptr ? s->inputMode : 1).U8(0).U8(0).I32(BodyShape(p)).U8(0).U8(kNoPose);  // team 0, not ready
-    WriteActor(out);
+    WriteActor(out, s != nullptr ? s->actor : ActorState{});
     const Family* f = ctx.world.FamilyOf(account);
     out.Text(f != nullptr ? f->name : "", 259).U16(f != nullptr ? static_cast<std::uint16_t>(f->id) : 0xFFFF);
     for (int i = 0; i < 4; ++i)  // base look of hair, coat, trousers and shoes: the defaults
@@ -216,11 +216,12 @@ void OnCreateRoomReq(Context& ctx, PayloadReader& in)
     room.seats[0] = {Seat::State::Occupied, ctx.session.account};
     room.host = 0;
     ctx.session.room = room.number;
+    ctx.session.actor = ActorState{};
 
     PayloadWriter ack;
     ack.I32(kOk);
     WriteHeader(ack, room, 0, false);
-    WriteActor(ack);
+    WriteActor(ack, ctx.session.actor);
     PayloadWriter added;
     WriteRoomRecord(added, ctx.world, room);
     ctx.world.rooms.push_back(std::move(room));
@@ -252,6 +253,7 @@ void OnIntoRoomReq(Context& ctx, PayloadReader& in)
         room->host = static_cast<std::uint8_t>(seat);
     room->seats[static_cast<std::size_t>(seat)] = {Seat::State::Occupied, ctx.session.account};
     ctx.session.room = number;
+    ctx.session.actor = ActorState{};
 
     PayloadWriter ack;
     ack.I32(kOk);
@@ -359,6 +361,35 @@ void OnRoomChatReq(Context& ctx, PayloadReader& in)
              PayloadWriter().Text(speaker->nickname, kRequestTextBytes).Text(text, kRequestTextBytes).Take());
 }
 
+// A dancer starts or stops walking. Everyone in the room hears it, the
+// walker too: his own figure moves only when the answer comes back. An
+// onlooker has no figure to walk, so his request goes nowhere.
+void OnPlayerActionReq(Context& ctx, PayloadReader& in)
+{
+    ActorState a;
+    a.direction = in.U8();
+    a.kind = in.U8();
+    a.x = in.F32();
+    a.y = in.F32();
+    a.z = in.F32();
+    if (!ctx.Finish(kMsgPlayerActionReq, in))
+        return;
+    if (a.direction > 3 || a.kind > 1) {
+        ctx.server.Close(ctx.session, "message 4033 names direction " + std::to_string(a.direction) + " and kind " +
+                                          std::to_string(a.kind));
+        return;
+    }
+    Room* room = RoomOf(ctx);
+    const int seat = room != nullptr ? SeatOf(*room, ctx.session.account) : -1;
+    if (seat < 0 || seat >= kDancerSeats)
+        return;
+    ctx.session.actor = a;
+    PayloadWriter ack;
+    ack.U8(static_cast<std::uint8_t>(seat));
+    WriteActor(ack, a);
+    ctx.Send(To::Room, kMsgPlayerActionAck, ack.Take());
+}
+
 } // namespace
 
 void LeaveRoom(Context& ctx)
@@ -396,6 +427,7 @@ void RegisterRoomHandlers(HandlerTable& table)
     table[kMsgSeatStateReq] = {OnSeatStateReq, true};
     table[kMsgRoomNameReq] = {OnRoomNameReq, true};
     table[kMsgRoomChatReq] = {OnRoomChatReq, true};
+    table[kMsgPlayerActionReq] = {OnPlayerActionReq, true};
 }
 
 } // namespace devserver
