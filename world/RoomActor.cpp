@@ -10,6 +10,8 @@
 #include "System/InputMap.h"
 #include "System/Timer.h"
 #include "game/ChatSend.h"
+#include "game/GameMsg.h"
+#include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
 #include "platform/Gbk.h"
 #include "world/Avatar.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -536,4 +539,49 @@ void CRoomActor::PlayVoice(int index, bool male)
     if (m_lastVoice.empty())
         return;
     m_voice.Play(std::wstring(m_lastVoice.begin(), m_lastVoice.end()), 0, false, true);
+}
+
+bool SActorWalk::Read(CMsg& message, SActorWalk& out)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    SActorWalk w;
+    if (!in.ReadU8(w.seat) || !in.ReadU8(w.direction) || !in.ReadU8(w.kind) || !in.ReadF32(w.position.x) ||
+        !in.ReadF32(w.position.y) || !in.ReadF32(w.position.z))
+        return false;
+    if (w.direction > 3 || w.kind > kStanding)
+        return false;
+    out = w;
+    return true;
+}
+
+bool CRoomActor::SendWalkRequest(std::uint8_t kind)
+{
+    CGameNetHandler* net = CGameNetHandler::GetInstance();
+    if (!net)
+        return false;
+    CMsg message;
+    message.ID(kMsgPlayerActionReq);
+    message.WriteU8(m_direction);
+    message.WriteU8(kind);
+    for (float v : {position.x, position.y, position.z}) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        message.WriteU32(int(bits));
+    }
+    if (!net->Send(&message, false, 0))
+        return false;
+    if (kind == SActorWalk::kWalking)
+        walkRequestSent = 1;
+    return true;
+}
+
+void CRoomActor::ApplyWalk(const SActorWalk& walk)
+{
+    if (walk.kind == SActorWalk::kWalking) {
+        position = walk.position;
+        StartWalk(walk.direction);
+    } else {
+        SetFacing(walk.direction);
+        CheckArrive(walk.position);
+    }
 }

@@ -26,11 +26,30 @@
 
 class CAvatar;
 class CBitSet;
+class CMsg;
 class CCtlBubble;
 class CCtlElement;
 class CMotion;
 struct SBone;
 struct SUserInfo;
+
+inline constexpr std::uint16_t kMsgPlayerActionReq = 4033;
+inline constexpr std::uint16_t kMsgPlayerActionAck = 4034;
+
+// A dancer's walk state as the room's walk messages carry it: the walking
+// direction 0 to 3, walking (0) or standing (1), and where.
+struct SActorWalk {
+    static constexpr std::uint8_t kWalking = 0;
+    static constexpr std::uint8_t kStanding = 1;
+    std::uint8_t seat = 0;
+    std::uint8_t direction = 0;
+    std::uint8_t kind = kStanding;
+    D3DXVECTOR3 position{0, 0, 0};
+
+    // A relayed walk (4034): seat, direction, kind, x, y, z. False for a
+    // short message or a direction or kind the scene does not know.
+    static bool Read(CMsg& message, SActorWalk& out);
+};
 
 class CRoomActor {
 public:
@@ -66,6 +85,13 @@ public:
     void PlayVoice(int index, bool male);
     // The bubble's typed line; what became of it.
     void OnChatEntered(CCtlBubble* bubble, std::string text);
+    // The local player's walk request (4033): the actor's direction, the
+    // kind and its position. The actor itself moves only once the server
+    // relays the request back; a start marks the request sent.
+    bool SendWalkRequest(std::uint8_t kind);
+    // A relayed walk state of this actor's player: a walk starts from its
+    // position, a stop faces its direction and ends the walk at its position.
+    void ApplyWalk(const SActorWalk& walk);
 
     // The emote index of a chat line that is an emote word, else -1.
     static int FindEmote(const std::string& text, int sex);
@@ -76,8 +102,10 @@ public:
     const RECT& GetPickRect() const { return m_pickRect; }
     float GetFacing() const { return m_facing; }
     bool HasTarget() const { return m_targetSet != 0; }
+    int GetDirection() const { return m_direction; }
     bool IsIdleVariation() const { return m_idleVariation != 0; }
     const std::string& GetLastVoice() const { return m_lastVoice; }
+    const CSoundPlayer& GetVoice() const { return m_voice; }
     CEffect& GetLoversEffect() { return m_lovers; }
     CCtlBubble* GetBubble() const { return m_bubble; }
 
