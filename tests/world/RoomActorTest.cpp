@@ -8,19 +8,27 @@
 #include "2DControl/BitSet.h"
 #include "2DControl/CtlBubble.h"
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlStatic.h"
 #include "System/AnimController.h"
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
+#include "System/FontMgr.h"
 #include "System/Hierarchy.h"
 #include "System/InputMap.h"
 #include "System/RenderQueue.h"
 #include "System/ResourceMgr.h"
+#include "System/TextureMgrD3D.h"
 #include "System/Timer.h"
+#include "System/UIPicMgr.h"
 #include "game/ChatHelper.h"
 #include "game/PlayerMgr.h"
+#include "platform/AudioMixer.h"
 #include "platform/Gbk.h"
+#include "platform/PathResolver.h"
 #include "System/RenderSysD3D.h"
+#include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/game/Payload.h"
@@ -35,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -589,4 +598,118 @@ TEST_F(RoomActorTest, AStandingActorSometimesPlaysAnIdleVariation)
         EXPECT_EQ(Controller()->m_loop, 1);
         EXPECT_EQ(Controller()->m_motion, motions->GetMotion(0, 0, 1));
     }
+}
+
+namespace {
+
+// A mono 16-bit WAV of `frames` silent frames at 22050 Hz, its header
+// written field by field.
+std::string SilentWav(std::uint32_t frames)
+{
+    std::string out;
+    const auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(char(v >> (8 * i)));
+    };
+    const auto u16 = [&](std::uint32_t v) {
+        out.push_back(char(v));
+        out.push_back(char(v >> 8));
+    };
+    text("RIFF");
+    u32(36 + frames * 2);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);     // PCM
+    u16(1);     // mono
+    u32(22050); // rate
+    u32(44100); // bytes a second
+    u16(2);     // block
+    u16(16);    // bits
+    text("data");
+    u32(frames * 2);
+    out.resize(out.size() + frames * 2, '\0');
+    return out;
+}
+
+} // namespace
+
+TEST_F(RoomActorTest, EmoteVoicesPlayAtTheSoundEffectVolume)
+{
+    std::filesystem::create_directories("SE");
+    testing_support::WriteFileBytes("SE/MAN_4.wav", SilentWav(22050));
+    testing_support::WriteFileBytes("SE/MAN_1.wav", SilentWav(22050));
+    platform::ClearPathCache();
+    CSysMusic music;
+    ASSERT_TRUE(music.Init());
+    CSoundMgr sound;
+    sound.InitChannels();
+    sound.SetSeVolume(102, 1);
+    MakeActor(); // its voice player takes its slot from the audio system
+    actor->PlayChatAction("hello");
+    const CSysChannel* slot = actor->GetVoice().GetSlot();
+    ASSERT_TRUE(slot->HasSound());
+    EXPECT_FLOAT_EQ(music.GetMixer()->GetVolume(slot->GetChannel()), 0.4f);
+
+    // A changed effect volume holds for the next voice.
+    sound.SetSeVolume(51, 1);
+    actor->chatActionRunning = 0;
+    actor->PlayChatAction(gbk::FromUtf8("哈哈"));
+    EXPECT_EQ(actor->GetLastVoice(), "SE\\MAN_1.wav");
+    ASSERT_TRUE(slot->HasSound());
+    EXPECT_FLOAT_EQ(music.GetMixer()->GetVolume(slot->GetChannel()), 0.2f);
+    actor.reset(); // before the audio system
+}
+
+TEST_F(RoomActorTest, ShowChatPutsTheLineInTheBubbleUntilItsTimeIsUp)
+{
+    CFontMgr fonts;
+    fonts.SetFactory(new CFontFactoryD3DWin);
+    fonts.InitDefaultFont();
+    ASSERT_NE(fonts.GetFontObject(0), nullptr) << "no CJK font installed";
+    CUIPicMgr pictures;
+    pictures.LoadPics("Bubble2\\");
+    CCtlStatic panel;
+    auto* bubble = new CCtlBubble; // a child of the panel
+    bubble->SetFolder("Bubble2\\");
+    bubble->GetEdit()->SetLimitText(50);
+    const RECT home{-20, -220, 151, -109};
+    ASSERT_TRUE(bubble->Create(&home, &panel, true));
+
+    // Without a bubble a line goes nowhere.
+    MakeActor();
+    actor->ShowChat("lost");
+    EXPECT_EQ(bubble->GetCount(), 0);
+
+    // The local player was typing: the line closes the typing field first.
+    actor->isLocal = 1;
+    actor->BindView(bubble);
+    bubble->SelectStyle(0);
+    bubble->GetEdit()->SetVisible(true);
+    std::uint32_t t = 1000;
+    Frame(t += 16);
+    actor->ShowChat("hello");
+    EXPECT_FALSE(bubble->GetEdit()->IsVisible());
+    EXPECT_EQ(bubble->GetStyle(), -1);
+    ASSERT_EQ(bubble->GetCount(), 1);
+    EXPECT_EQ(bubble->GetBubble(0)->GetLabel()->GetText(), "hello");
+    EXPECT_TRUE(bubble->GetBubble(0)->IsVisible());
+
+    // It stays above the head while the actor walks, for the bubble's
+    // lifetime, then goes.
+    actor->StartWalk(3);
+    const float startX = bubble->m_x;
+    for (std::uint32_t end = t + 9900; t < end;) {
+        Frame(t += 100);
+        panel.Update();
+    }
+    EXPECT_EQ(bubble->GetCount(), 1);
+    EXPECT_GT(bubble->m_x, startX);
+    Frame(t += 200);
+    panel.Update();
+    EXPECT_EQ(bubble->GetCount(), 0);
+    actor.reset();
+    panel.DeleteChildren();
+    fonts.Shutdown();
 }
