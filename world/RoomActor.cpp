@@ -158,9 +158,10 @@ const SEmoteWord kWomenWords[] = {
 
 
 enum Use { kWalk, kRest, kEmote };
-constexpr int kPlainGroups[3] = {6, 0, 24};
-// By room pose 0 to 4; poses past the table take the plain groups.
-constexpr int kPoseGroups[3][5] = {{6, 29, 29, 6, 29}, {0, 17, 17, 0, 17}, {24, 25, 25, 24, 25}};
+// By use: the plain group, then the groups of room poses 0 to 4. Poses past
+// the table take the plain group.
+constexpr int kPoseCount = 5;
+constexpr int kGroups[3][1 + kPoseCount] = {{6, 6, 29, 29, 6, 29}, {0, 0, 17, 17, 0, 17}, {24, 24, 25, 25, 24, 25}};
 
 std::uint32_t Now()
 {
@@ -205,26 +206,26 @@ CRoomActor::~CRoomActor()
 
 int CRoomActor::GroupOf(int use) const
 {
-    if (record && record->IsPoseSet() && record->roomPose < 5)
-        return kPoseGroups[use][record->roomPose];
-    return kPlainGroups[use];
+    const bool posed = record && record->IsPoseSet() && record->roomPose < kPoseCount;
+    return kGroups[use][posed ? 1 + record->roomPose : 0];
 }
 
-const CMotion* CRoomActor::RandomMotion(int use) const
+void CRoomActor::PlayPoseMotion(int use, bool loop, int index)
 {
     CMotionMgr* motions = CMotionMgr::GetInstance();
-    return motions ? motions->GetRandomMotion(GroupOf(use), m_sex) : nullptr;
-}
-
-void CRoomActor::PlayLooping(const CMotion* motion)
-{
-    if (m_avatar)
-        m_avatar->PlayMotion(motion, true, true, 0, 0);
+    // An emote names its motion by index, which needs the library.
+    if (!m_avatar || (index >= 0 && !motions))
+        return;
+    const CMotion* motion = nullptr;
+    if (motions)
+        motion = index < 0 ? motions->GetRandomMotion(GroupOf(use), m_sex)
+                           : motions->GetMotion(GroupOf(use), std::size_t(index), m_sex);
+    m_avatar->PlayMotion(motion, loop, true, 0, 0);
 }
 
 void CRoomActor::PlayRest()
 {
-    PlayLooping(RandomMotion(kRest));
+    PlayPoseMotion(kRest, true);
     m_idleVariation = 0;
 }
 
@@ -247,7 +248,7 @@ void CRoomActor::StartWalk(int direction)
     walking = 1;
     m_targetSet = 0;
     m_walkStamp = Now();
-    PlayLooping(RandomMotion(kWalk));
+    PlayPoseMotion(kWalk, true);
     m_idleVariation = 0;
 }
 
@@ -325,7 +326,7 @@ void CRoomActor::UpdateWalk()
             *axis = (axis == &position.x) ? m_walkTarget.x : m_walkTarget.z;
             walking = 0;
             m_targetSet = 0;
-            PlayLooping(RandomMotion(kRest));
+            PlayPoseMotion(kRest, true);
         }
     }
     if (m_avatar)
@@ -442,8 +443,7 @@ void CRoomActor::UpdateIdle()
         return;
     if (std::rand() % 100 > 50) {
         m_idleVariation = 1;
-        if (m_avatar)
-            m_avatar->PlayMotion(RandomMotion(kRest), false, true, 0, 0);
+        PlayPoseMotion(kRest, false);
     }
 }
 
@@ -520,9 +520,7 @@ void CRoomActor::PlayChatAction(const std::string& text)
         return;
     walking = 0;
     chatActionRunning = 1;
-    const CMotionMgr* motions = CMotionMgr::GetInstance();
-    if (m_avatar && motions)
-        m_avatar->PlayMotion(motions->GetMotion(GroupOf(kEmote), std::size_t(index), m_sex), false, true, 0, 0);
+    PlayPoseMotion(kEmote, false, index);
     PlayVoice(index, m_sex == 1);
 }
 

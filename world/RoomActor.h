@@ -124,9 +124,10 @@ public:
 
 private:
     int GroupOf(int use) const;
-    const CMotion* RandomMotion(int use) const;
+    // A motion of the record's pose group for the use, blended from the
+    // current pose: a random one, or the one at `index`.
+    void PlayPoseMotion(int use, bool loop, int index = -1);
     void PlayRest();
-    void PlayLooping(const CMotion* motion);
 
     CAvatar* m_avatar;
     float m_facing = 0;
