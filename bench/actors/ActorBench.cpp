@@ -1,0 +1,304 @@
+// Main-thread CPU time of the characters on the sample installation's
+// stages, a frame at a time (update and drawing on a small window; skipped
+// without an X display):
+//  - six dancers of a song with their hand trails, team rings and stars
+//    against six plain figures of the same look on the same stage, the two
+//    scenes measured alternately in one run, so that the machine's load
+//    falls on both alike; the counters give each scene's median frame over
+//    blocks of frames and their ratio;
+//  - sixteen room actors walking about the room's floor inside its walk
+//    mask, turning every second.
+#include "System/ArcFile.h"
+#include "System/CameraMgr.h"
+#include "System/RenderQueue.h"
+#include "System/RenderSysD3D.h"
+#include "System/ResourceMgr.h"
+#include "System/SceneNode.h"
+#include "System/TextureMgrD3D.h"
+#include "System/Timer.h"
+#include "bench/support/BenchWindow.h"
+#include "game/PlayerMgr.h"
+#include "platform/InstallConfig.h"
+#include "world/Avatar.h"
+#include "world/Dancer.h"
+#include "world/DressTable.h"
+#include "world/EffectSys.h"
+#include "world/MotionMgr.h"
+#include "world/RoomActor.h"
+#include "world/Stage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+double ThreadCpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The sample installation opened as the client opens it, with the engine
+// pieces every character needs, on the bench window; closed in reverse.
+class Installation {
+public:
+    explicit Installation(platform::Window& window) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(std::filesystem::path(TARNWICK_BINARY_DIR) / "install");
+        std::ifstream in("install.cfg");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (auto config = platform::InstallConfig::Parse(text.str(), "install.cfg", error))
+            platform::SetInstallConfig(*config);
+        CArcFile::StartArc("Datas");
+        render.InitializeOn(window, 320, 240, true);
+        cameras.GetDefaultCamera().InitFixed({0, 150, -420}, {0, 60, 0});
+        cameras.ChangeCamera(&cameras.GetDefaultCamera());
+        cameras.SetAspect(4.0f / 3);
+        cameras.Update();
+        effects.Init();
+        motions.Load();
+        ClearArcFolder();
+        ok = GetDressTable().Load();
+        SetArcFolder("Datas\\3DEft.bin");
+        if (CTextureMgr* textures = CTextureMgr::GetInstance())
+            glow = textures->Load("fx_glow.png", 1, true, false);
+        ClearArcFolder();
+    }
+    ~Installation()
+    {
+        queue.ClearScene();
+        effects.ReleaseAll();
+        motions.ReleaseAll();
+        render.Shutdown();
+        ClearArcFolder();
+        CArcFile::EndArc();
+        platform::SetInstallConfig({});
+        std::filesystem::current_path(m_previous);
+    }
+
+    // A figure in the base look of the sex, as a player without clothes
+    // of his own wears it.
+    static CAvatar* Figure(int sex)
+    {
+        SUserInfo look;
+        look.sex = std::uint8_t(sex);
+        look.bodyShape = sex == 1 ? 110 : 90;
+        for (int slot = 0; slot < 6; ++slot)
+            look.wornItems[std::size_t(slot)] = (sex == 1 ? 900001 : 900007) + slot;
+        SetArcFolder("Datas\\Avatar.bin");
+        CAvatar* avatar = CreateAvatar(look);
+        ClearArcFolder();
+        return avatar;
+    }
+
+    void Draw(const std::function<void()>& extra)
+    {
+        render.BeginScene();
+        render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
+        render.SetViewMatrix(cameras.GetViewMatrix());
+        render.SetProjectionMatrix(&cameras.GetProjectionMatrix());
+        queue.Render();
+        extra();
+        render.EndScene();
+        render.SwapBuffers();
+    }
+
+    bool ok = false;
+    TextureHandle glow = 0;
+    CFrameTimer timer;
+    CRenderSysD3D render;
+    CResourceMgr resources;
+    CCameraMgr cameras;
+    CRenderQueue queue;
+    CEffectSys effects;
+    CMotionMgr motions;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+D3DXVECTOR3 SeatPosition(int seat) { return {float(seat % 3) * 90 - 90, 0, float(seat / 3) * 80}; }
+
+void DancersAgainstFigures(benchmark::State& state)
+{
+    platform::Window window;
+    if (!bench_support::OpenBenchWindow(state, window))
+        return;
+    {
+        Installation install(window);
+        if (!install.ok || !install.glow) {
+            state.SkipWithError("the sample installation is incomplete");
+            return;
+        }
+        // Each scene hangs under a group of its own, which is under the
+        // root only while that scene is measured.
+        auto* dancerGroup = new CSceneNode;
+        auto* figureGroup = new CSceneNode;
+        auto dancerStage = std::make_unique<CStage>(0);
+        auto figureStage = std::make_unique<CStage>(0);
+        dancerGroup->AddChild(dancerStage->GetRoot());
+        figureGroup->AddChild(figureStage->GetRoot());
+        std::vector<std::unique_ptr<CDancer>> dancers;
+        std::vector<CAvatar*> figures;
+        for (int seat = 0; seat < 6; ++seat) {
+            const int sex = seat % 2 == 0 ? 1 : 0;
+            CAvatar* avatar = Installation::Figure(sex);
+            dancerGroup->AddChild(avatar);
+            dancers.push_back(std::make_unique<CDancer>(std::uint8_t(sex), avatar));
+            CDancer& d = *dancers.back();
+            d.InitHandTrails(install.glow);
+            d.FindRootBones();
+            d.team = std::uint8_t(seat % 4);
+            d.walkPosition = SeatPosition(seat);
+            d.ShowTeamRing();
+            d.ShowStarEffect();
+            d.PlayIdle();
+
+            CAvatar* figure = Installation::Figure(sex);
+            figureGroup->AddChild(figure);
+            figure->SetObjectPosition(SeatPosition(seat));
+            figure->PlayMotion(install.motions.GetRandomMotion(0, sex), true, true, 0, 0);
+            figures.push_back(figure);
+        }
+        CSceneNode* root = install.queue.GetRoot();
+        const auto dancerFrame = [&] {
+            install.timer.Tick();
+            dancerStage->Update();
+            for (auto& d : dancers)
+                d->Update();
+            install.queue.UpdateScene();
+            for (auto& d : dancers) {
+                d->UpdateHandTrails();
+                d->UpdateEffects();
+            }
+            install.effects.Update();
+            install.Draw([&] {
+                dancerStage->Render();
+                install.effects.Render(1);
+                for (auto& d : dancers) {
+                    d->GetLeftTrail().Draw();
+                    d->GetRightTrail().Draw();
+                }
+            });
+        };
+        const auto figureFrame = [&] {
+            install.timer.Tick();
+            figureStage->Update();
+            install.queue.UpdateScene();
+            install.Draw([&] { figureStage->Render(); });
+        };
+        constexpr int kBlock = 20;
+        const auto block = [&](CSceneNode* group, const std::function<void()>& frame) {
+            root->AddChild(group);
+            frame(); // the scene comes back: its first frame catches up
+            const double start = ThreadCpuMicroseconds();
+            for (int i = 0; i < kBlock; ++i)
+                frame();
+            const double spent = ThreadCpuMicroseconds() - start;
+            root->RemoveChild(group);
+            return spent / kBlock;
+        };
+        std::vector<double> dancerTimes, figureTimes;
+        for (auto _ : state) {
+            dancerTimes.push_back(block(dancerGroup, dancerFrame));
+            figureTimes.push_back(block(figureGroup, figureFrame));
+        }
+        const double dancer = Median(dancerTimes), figure = Median(figureTimes);
+        state.counters["dancer_us"] = dancer;
+        state.counters["figure_us"] = figure;
+        state.counters["ratio"] = figure > 0 ? dancer / figure : 0;
+        state.SetLabel("a block of 20 frames of each scene per iteration");
+        dancers.clear();
+        dancerStage.reset();
+        figureStage.reset();
+        for (CSceneNode* group : {dancerGroup, figureGroup}) {
+            root->AddChild(group);
+            install.queue.ClearScene();
+        }
+    }
+    window.Destroy();
+}
+
+void RoomActorsWalking(benchmark::State& state)
+{
+    platform::Window window;
+    if (!bench_support::OpenBenchWindow(state, window))
+        return;
+    {
+        Installation install(window);
+        if (!install.ok) {
+            state.SkipWithError("the sample installation is incomplete");
+            return;
+        }
+        install.cameras.GetDefaultCamera().InitFixed({0, 65, -240}, {0, 20, 200});
+        install.cameras.Update();
+        auto stage = std::make_unique<CStage>(20);
+        install.queue.GetRoot()->AddChild(stage->GetRoot());
+        CBitSet mask = stage->GetWalkMask();
+        std::vector<SUserInfo> records(16);
+        std::vector<std::unique_ptr<CRoomActor>> actors;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            records[i].sex = std::uint8_t(i % 2);
+            records[i].actorAction = std::uint8_t(i % 4);
+            CAvatar* avatar = Installation::Figure(records[i].sex);
+            install.queue.GetRoot()->AddChild(avatar);
+            actors.push_back(std::make_unique<CRoomActor>(&records[i], avatar, &mask));
+            actors.back()->position = {float(i % 4) * 100 - 200, 0, float(i / 4) * 70 - 100};
+            actors.back()->StartWalk(int(i % 4));
+        }
+        int turn = 0;
+        std::uint32_t turnStamp = CFrameTimer::GetInstance()->GetNow();
+        for (auto _ : state) {
+            install.timer.Tick();
+            const std::uint32_t now = CFrameTimer::GetInstance()->GetNow();
+            if (now - turnStamp >= 1000) {
+                turnStamp = now;
+                ++turn;
+                for (std::size_t i = 0; i < actors.size(); ++i)
+                    actors[i]->StartWalk(int((i + std::size_t(turn)) % 4));
+            }
+            stage->Update();
+            for (auto& a : actors) {
+                a->UpdateLoversEffect();
+                a->UpdateWalk();
+                a->Update();
+                a->UpdateIdle();
+            }
+            install.queue.UpdateScene();
+            install.effects.Update();
+            install.Draw([&] {
+                stage->Render();
+                install.effects.Render(1);
+            });
+        }
+        state.counters["actors"] = double(actors.size());
+        state.SetLabel("update and draw per frame");
+        actors.clear();
+        stage.reset();
+    }
+    window.Destroy();
+}
+
+} // namespace
+
+BENCHMARK(DancersAgainstFigures)->Unit(benchmark::kMicrosecond)->Iterations(15)->Repetitions(5);
+BENCHMARK(RoomActorsWalking)->Unit(benchmark::kMicrosecond)->Repetitions(5);
