@@ -14,11 +14,8 @@
 #include "platform/ShellOpen.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
+#include "tests/2DControl/WebTestSupport.h"
 #include "tests/support/TestSupport.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +26,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,95 +33,13 @@
 using namespace std::chrono_literals;
 using testing_support::BuiltProgram;
 using testing_support::ReadFileBytes;
+using web_test::Describe;
+using web_test::Placed;
 
 namespace {
 
 constexpr auto kPageWait = 60s;
 constexpr auto kWindowWait = 15s;
-
-struct Placed {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Placed&) const = default;
-};
-
-std::string Describe(const std::vector<Placed>& windows)
-{
-    std::string text = windows.empty() ? "no window shown" : "shown:";
-    for (const Placed& p : windows)
-        text += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.width) + " x " +
-                std::to_string(p.height) + ")";
-    return text;
-}
-
-// Other processes' windows come and go while they are looked at; a window
-// that has gone is simply not counted.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-// Where the X server shows the windows of one process.
-class XWindows {
-public:
-    // A virtual X server resets when its last client leaves, as between two
-    // of these tests, and refuses connections for that moment.
-    XWindows()
-    {
-        for (int attempt = 0; attempt < 200 && !m_display; ++attempt) {
-            m_display = XOpenDisplay(nullptr);
-            if (!m_display)
-                std::this_thread::sleep_for(50ms);
-        }
-        XSetErrorHandler(IgnoreXError);
-    }
-    ~XWindows()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool Ok() const { return m_display != nullptr; }
-
-    // The viewable top-level windows whose _NET_WM_PID is `pid`.
-    std::vector<Placed> Shown(int pid)
-    {
-        std::vector<Placed> found;
-        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return found;
-        for (unsigned i = 0; i < count; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                   &after, &data) != Success)
-                continue;
-            const bool ours = data && items == 1 && format == 32 && int(*reinterpret_cast<unsigned long*>(data)) == pid;
-            if (data)
-                XFree(data);
-            XWindowAttributes a;
-            if (ours && XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable)
-                found.push_back({a.x, a.y, a.width, a.height});
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    // The colour shown on the screen at (x, y), as 0xRRGGBB.
-    unsigned long PixelAt(int x, int y)
-    {
-        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return 0xFFFFFFFF;
-        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
-
-private:
-    Display* m_display = nullptr;
-};
 
 class WebBrowseTest : public TempDirTest {
 protected:
@@ -171,22 +85,8 @@ protected:
 
     void StartWebServer()
     {
-        testing_support::WriteFileBytes("install.cfg", "KeyBytePosition = 5\n");
-        ASSERT_TRUE(m_server.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", "0", "--install",
-                                    "install.cfg", "--http-port", "0"},
-                                   Dir(), {}, Dir() / "server.log"));
-        const std::regex ready("web on 127\\.0\\.0\\.1:([0-9]+)");
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        std::smatch match;
-        std::string log;
-        while (std::chrono::steady_clock::now() < deadline) {
-            log = ReadFileBytes(Dir() / "server.log");
-            if (std::regex_search(log, match, ready))
-                break;
-            std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_TRUE(std::regex_search(log, match, ready)) << log;
-        m_port = std::stoi(match[1]);
+        m_port = web_test::StartWebServer(m_server, Dir(), 0);
+        ASSERT_NE(m_port, 0) << ServerLog();
     }
 
     std::string WebHost() const { return "127.0.0.1:" + std::to_string(m_port); }
@@ -241,7 +141,7 @@ protected:
         return {m_originX + 20 + x, m_originY + 10 + y, width, height};
     }
 
-    XWindows m_x;
+    web_test::XWindows m_x;
     testing_support::ChildProcess m_server;
     int m_port = 0;
     std::vector<std::string> m_opened;

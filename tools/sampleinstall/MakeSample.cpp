@@ -654,7 +654,8 @@ std::vector<platform::Image> DigitPictures()
 }
 
 // The pictures of the sample controls screen "Samples\Controls.xml" (edit
-// boxes, number labels, progress bars, a pop-up menu) and of the speech
+// boxes, number labels, progress bars, a pop-up menu), of the notice board
+// "Samples\Board.xml" (a web page beside a bubble stack) and of the speech
 // bubbles of the rooms ("Bubble2\"): for each of the eleven sizes a body
 // with its text area, the hover and typing pictures, then the opening and
 // the empty label picture.
@@ -666,6 +667,7 @@ bool WriteSampleControls(const std::filesystem::path& datas)
             fore.pixels[y * 200 + x] = 0xFF000000u | (40 + x) << 16 | (220 - x) << 8 | 0x40u;
     const std::vector<SamplePicture> controls = {
         {"back.an", {Filled(400, 300, 0xFF283848, 0xFF8090A0)}},
+        {"board.an", {Filled(560, 360, 0xFF302838, 0xFFA090B0)}},
         {"edit.an", {Filled(200, 22, 0xFFF4F4F4, 0xFF808080)}},
         {"digits.an", DigitPictures()},
         {"bar_fore.an", {fore}},
