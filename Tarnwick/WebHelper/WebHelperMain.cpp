@@ -45,6 +45,10 @@ struct HelperWindow {
     WebKitWebView* view = nullptr;
     // Set while the carrier page of a POST is loading.
     bool postPending = false;
+    // Set from the player's click into the page until the page loses the
+    // keyboard focus.
+    bool clicked = false;
+    guint focusCheck = 0;
 };
 
 int g_socket = -1;
@@ -198,6 +202,59 @@ void OnRealize(GtkWidget* widget, gpointer)
     }
 }
 
+// The keys belong to the game. The page keeps the keyboard focus only when
+// the player clicked into it; focus it got any other way, as from a window
+// manager that focuses windows as they appear or move, goes back to the game
+// window. The check waits a moment because a window manager may hand over
+// the focus before it passes on the click that earned it.
+constexpr guint kFocusCheckMs = 60;
+
+gboolean GiveFocusBack(gpointer data)
+{
+    auto* w = static_cast<HelperWindow*>(data);
+    w->focusCheck = 0;
+    if (w->clicked || g_owner == 0 || !gtk_window_has_toplevel_focus(GTK_WINDOW(w->window)))
+        return G_SOURCE_REMOVE;
+    GdkDisplay* display = gtk_widget_get_display(w->window);
+    gdk_x11_display_error_trap_push(display);
+    XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), Window(g_owner), RevertToParent, CurrentTime);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    auto* w = static_cast<HelperWindow*>(data);
+    if (!w->clicked && w->focusCheck == 0)
+        w->focusCheck = g_timeout_add(kFocusCheckMs, GiveFocusBack, w);
+    return FALSE;
+}
+
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    static_cast<HelperWindow*>(data)->clicked = false;
+    return FALSE;
+}
+
+// A click into the page gives it the keys, also where no window manager
+// moves the focus on a click.
+gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    auto* w = static_cast<HelperWindow*>(data);
+    w->clicked = true;
+    if (!gtk_window_has_toplevel_focus(GTK_WINDOW(w->window)))
+        gtk_window_present_with_time(GTK_WINDOW(w->window), event->time);
+    return FALSE;
+}
+
+void Destroy(HelperWindow& w)
+{
+    if (w.focusCheck)
+        g_source_remove(w.focusCheck);
+    w.focusCheck = 0;
+    gtk_widget_destroy(w.window);
+}
+
 void Create(const WebPacket& p)
 {
     if (g_windows.count(p.window))
@@ -216,11 +273,14 @@ void Create(const WebPacket& p)
     gtk_widget_set_size_request(w->window, std::max(1, p.width), std::max(1, p.height));
     gtk_window_move(window, p.x, p.y);
     g_signal_connect(w->window, "realize", G_CALLBACK(OnRealize), nullptr);
+    g_signal_connect(w->window, "focus-in-event", G_CALLBACK(OnFocusIn), w.get());
+    g_signal_connect(w->window, "focus-out-event", G_CALLBACK(OnFocusOut), w.get());
 
     w->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
     g_signal_connect(w->view, "load-changed", G_CALLBACK(OnLoadChanged), w.get());
     g_signal_connect(w->view, "decide-policy", G_CALLBACK(OnDecidePolicy), w.get());
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), w.get());
+    g_signal_connect(w->view, "button-press-event", G_CALLBACK(OnButtonPress), w.get());
     gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
     gtk_widget_show_all(w->window);
     g_windows[p.window] = std::move(w);
@@ -252,7 +312,7 @@ void Handle(const WebPacket& p)
         gtk_widget_hide(w.window);
         break;
     case WebCommand::kClose:
-        gtk_widget_destroy(w.window);
+        Destroy(w);
         g_windows.erase(found);
         break;
     default:
@@ -310,7 +370,7 @@ int main(int argc, char** argv)
     g_unix_fd_add(g_socket, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnSocket, nullptr);
     gtk_main();
     for (auto& [id, w] : g_windows)
-        gtk_widget_destroy(w->window);
+        Destroy(*w);
     g_windows.clear();
     return 0;
 }

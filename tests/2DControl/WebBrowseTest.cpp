@@ -1,8 +1,8 @@
 // The web control against the real web helper and the development server's
 // pages, on the X display the tests run under. Where the page's window is
 // and whether it is shown is read from the X server itself, not from the
-// helper. WebKit can take seconds to start on a busy machine, so every wait
-// is generous but bounded.
+// helper, and so is which window has the keyboard focus. WebKit can take
+// seconds to start on a busy machine, so every wait is generous but bounded.
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlWebBrowse.h"
 #include "2DControl/QelUIMgr.h"
@@ -16,6 +16,8 @@
 #include "platform/Window.h"
 #include "tests/2DControl/WebTestSupport.h"
 #include "tests/support/TestSupport.h"
+
+#include <X11/extensions/XTest.h>
 
 #include <gtest/gtest.h>
 
@@ -324,4 +326,65 @@ TEST_F(WebBrowseTest, TheLayoutElementOpensItsPageAndNeedsOne)
         [&] { return Shown(control) == std::vector{Placed{m_originX + 30, m_originY + 20, 240, 160}}; },
         kWindowWait))
         << Describe(Shown(control));
+}
+
+TEST_F(WebBrowseTest, TheGameKeepsTheKeysUnlessThePlayerClicksIntoThePage)
+{
+    CCtlWebBrowse* control = MakeControl(Page("/gameweb/panel.html"), RECT{40, 30, 360, 230});
+    ASSERT_TRUE(FramesUntil([&] { return *control->GetWebCtrl()->GetLocation() != 0; }, kPageWait)) << ServerLog();
+    ASSERT_TRUE(FramesUntil([&] { return Shown(control).size() == 1; }, kWindowWait));
+    const int pid = control->GetWebCtrl()->GetSite().GetView().GetHelperProcessId();
+    const Window game = Window(m_window.GetPlatformWindow().GetX11Window());
+    ASSERT_NE(game, Window(0));
+    const auto page = [&] {
+        const std::vector<Window> ids = m_x.ShownIds(pid);
+        return ids.size() == 1 ? ids[0] : Window(0);
+    };
+    m_x.SetFocus(game);
+
+    // A window manager may focus the page's window whenever it appears or
+    // moves; the focus goes back to the game.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        Placed then;
+    } cases[] = {
+        {"the page appears again",
+         [&] {
+             control->SetVisible(false);
+             ASSERT_TRUE(FramesUntil([&] { return Shown(control).empty(); }, kWindowWait));
+             control->SetVisible(true);
+         },
+         At(40, 30, 320, 200)},
+        {"the page moves", [&] { control->m_x = 100; }, At(100, 30, 320, 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_TRUE(FramesUntil([&] { return Shown(control) == std::vector{c.then}; }, kWindowWait))
+            << Describe(Shown(control));
+        m_x.SetFocus(page());
+        EXPECT_TRUE(FramesUntil([&] { return m_x.Focus() == game; }, kWindowWait)) << m_x.Focus();
+    }
+
+    // A click into the page gives it the keys, and it keeps them as it
+    // moves, until the focus has gone elsewhere.
+    const Placed at = At(100 + 310, 30 + 190, 0, 0);
+    XTestFakeMotionEvent(m_x.GetDisplay(), -1, at.x, at.y, CurrentTime);
+    XTestFakeButtonEvent(m_x.GetDisplay(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_x.GetDisplay(), 1, False, CurrentTime);
+    XSync(m_x.GetDisplay(), False);
+    EXPECT_TRUE(FramesUntil([&] { return m_x.Focus() == page(); }, kWindowWait)) << m_x.Focus();
+    control->m_x = 140;
+    ASSERT_TRUE(FramesUntil([&] { return Shown(control) == std::vector{At(140, 30, 320, 200)}; }, kWindowWait));
+    bool kept = true;
+    for (const auto until = std::chrono::steady_clock::now() + 500ms; std::chrono::steady_clock::now() < until;) {
+        Frame();
+        kept = kept && m_x.Focus() == page();
+        std::this_thread::sleep_for(15ms);
+    }
+    EXPECT_TRUE(kept) << m_x.Focus();
+    m_x.SetFocus(game);
+    m_x.SetFocus(page());
+    EXPECT_TRUE(FramesUntil([&] { return m_x.Focus() == game; }, kWindowWait)) << m_x.Focus();
 }
