@@ -3,15 +3,34 @@
 #include "2DControl/XMLInterfacePharse.h"
 #include "System/WindowWnd.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
 
-void MainClientOrigin(int& x, int& y)
+// The layouts' picture, 800 x 600, is stretched over the game window's
+// client area, in full screen as in a window of another size.
+constexpr float kPictureWidth = 800, kPictureHeight = 600;
+
+struct ClientArea {
+    int x = 0, y = 0;
+    float scaleX = 1, scaleY = 1;
+};
+
+ClientArea MainClientArea()
 {
-    x = y = 0;
-    if (CWindowWnd* main = CWindowWnd::GetInstance())
-        main->GetPlatformWindow().GetClientOrigin(x, y);
+    ClientArea area;
+    if (CWindowWnd* main = CWindowWnd::GetInstance()) {
+        platform::Window& window = main->GetPlatformWindow();
+        window.GetClientOrigin(area.x, area.y);
+        int w = 0, h = 0;
+        window.GetClientSize(w, h);
+        if (w > 0 && h > 0) {
+            area.scaleX = float(w) / kPictureWidth;
+            area.scaleY = float(h) / kPictureHeight;
+        }
+    }
+    return area;
 }
 
 // "WebBrowse": the rectangle, the name and the page opened first; no tip and
@@ -56,14 +75,17 @@ void CCtlWebBrowse::Close()
     m_web.reset();
 }
 
-RECT CCtlWebBrowse::ScreenRect(int originX, int originY) const
+RECT CCtlWebBrowse::ScreenRect(int originX, int originY, float scaleX, float scaleY) const
 {
+    // Both edges are scaled, so that pages side by side stay side by side.
     const D3DXVECTOR2 at = LocalToScreen(D3DXVECTOR2(0, 0));
+    const float right = at.x + float(m_rect.right - m_rect.left);
+    const float bottom = at.y + float(m_rect.bottom - m_rect.top);
     RECT r;
-    r.left = originX + int(at.x);
-    r.top = originY + int(at.y);
-    r.right = r.left + (m_rect.right - m_rect.left);
-    r.bottom = r.top + (m_rect.bottom - m_rect.top);
+    r.left = originX + int(std::lround(at.x * scaleX));
+    r.top = originY + int(std::lround(at.y * scaleY));
+    r.right = originX + int(std::lround(right * scaleX));
+    r.bottom = originY + int(std::lround(bottom * scaleY));
     return r;
 }
 
@@ -73,13 +95,13 @@ void CCtlWebBrowse::Tick()
 {
     if (!m_web)
         return;
-    int x = 0, y = 0;
-    MainClientOrigin(x, y);
+    const ClientArea area = MainClientArea();
+    const int x = area.x, y = area.y;
     if (!m_opened) {
         m_opened = true;
         m_originX = x;
         m_originY = y;
-        m_web->Create(ScreenRect(x, y), nullptr, nullptr);
+        m_web->Create(ScreenRect(x, y, area.scaleX, area.scaleY), nullptr, nullptr);
     }
     m_web->ProcessEvents();
     if (!m_web)
@@ -88,7 +110,7 @@ void CCtlWebBrowse::Tick()
     m_originX = x;
     m_originY = y;
     CWebSite& site = m_web->GetSite();
-    site.Place(ScreenRect(x, y));
+    site.Place(ScreenRect(x, y, area.scaleX, area.scaleY));
     site.SetShown(ShouldShow() && !moving);
 }
 

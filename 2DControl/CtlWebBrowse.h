@@ -5,8 +5,10 @@
  * neither it nor a parent is disabled. Hiding or disabling the control or a
  * parent hides the window at once; showing it again shows it at the next
  * frame. While the game window is being moved the page is hidden and
- * follows it, and shows again once the game window stands still. Without a
- * main window the control's coordinates are taken as screen coordinates.
+ * follows it, and shows again once the game window stands still. Where the
+ * game's picture is stretched over a larger or smaller window, as in full
+ * screen, the page is stretched with it. Without a main window the
+ * control's coordinates are taken as screen coordinates.
  */
 #pragma once
 
@@ -38,8 +40,10 @@ public:
     CWebCtrl* GetWebCtrl() const { return m_web.get(); }
 
 private:
-    // The window's screen rectangle and whether it should be shown now.
-    RECT ScreenRect(int originX, int originY) const;
+    // The window's screen rectangle, for the game window's client area at
+    // the origin with the picture stretched by the scales, and whether it
+    // should be shown now.
+    RECT ScreenRect(int originX, int originY, float scaleX, float scaleY) const;
     bool ShouldShow() const;
 
     std::unique_ptr<CWebCtrl> m_web;

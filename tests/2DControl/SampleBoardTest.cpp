@@ -241,3 +241,56 @@ TEST_F(SampleBoardTest, ThePageLiesOverTheNoticeAndTheChatRisesBesideIt)
     // The page stays where it was.
     EXPECT_EQ(Shown(), over) << Describe(Shown());
 }
+
+namespace {
+
+// The game's picture stretched over a window or screen of another size.
+struct Stretch {
+    const char* name;
+    bool fullScreen;
+    int width, height;  // of the configured window
+    int clientW, clientH; // what it must come out as
+    Placed notice;      // the notice's page, from the client area's origin
+};
+
+void PrintTo(const Stretch& s, std::ostream* out) { *out << s.name; }
+
+class SampleBoardStretchTest : public SampleBoardTest, public testing::WithParamInterface<Stretch> {};
+
+} // namespace
+
+TEST_P(SampleBoardStretchTest, ThePageCoversTheNoticeInTheStretchedPicture)
+{
+    const Stretch& s = GetParam();
+    m_config.emplace();
+    m_config->m_fullScreen = s.fullScreen ? 1 : 0;
+    m_config->m_width = s.width;
+    m_config->m_height = s.height;
+    ASSERT_NO_FATAL_FAILURE(OpenBoard(false));
+    int w = 0, h = 0;
+    m_window.GetPlatformWindow().GetClientSize(w, h);
+    if (s.fullScreen && (w != s.clientW || h != s.clientH))
+        GTEST_SKIP() << "the screen is " << w << " x " << h << ", not " << s.clientW << " x " << s.clientH;
+    ASSERT_EQ(w, s.clientW);
+    ASSERT_EQ(h, s.clientH);
+    const std::vector<Placed> over{
+        {m_originX + s.notice.x, m_originY + s.notice.y, s.notice.width, s.notice.height}};
+    ASSERT_TRUE(FramesUntil([&] { return *notice->GetWebCtrl()->GetLocation() != 0; }, kPageWait)) << ServerLog();
+    EXPECT_TRUE(FramesUntil([&] { return Shown() == over; }, kWindowWait)) << Describe(Shown());
+}
+
+// The notice lies at (136, 160), 320 x 200, in the 800 x 600 picture.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SampleBoardStretchTest,
+    testing::Values(Stretch{"a larger window", false, 1000, 750, 1000, 750, {170, 200, 400, 250}},
+                    Stretch{"a smaller window", false, 640, 480, 640, 480, {109, 128, 256, 160}},
+                    // Without an 800 x 600 mode the picture covers the whole
+                    // screen the tests run on.
+                    Stretch{"full screen", true, 800, 600, 1024, 768, {174, 205, 410, 256}}),
+    [](const testing::TestParamInfo<Stretch>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ')
+                c = '_';
+        return name;
+    });
