@@ -302,17 +302,18 @@ void CStateLogin::WatchConnection()
     } else if (connected && !m_requestSent) {
         SendLoginReq();
         m_requestSent = 1;
-        m_connectStamp = kNotTiming;
+        // The answer gets the same time as the connection had: a server
+        // that takes the request and says nothing would otherwise leave the
+        // player before a wait box without a button for good.
+        m_connectStamp = Now();
         net->SetConnecting(false);
-    } else if (m_connectStamp != kNotTiming && net->IsConnecting()) {
+    } else if (m_connectStamp != kNotTiming && (net->IsConnecting() || m_requestSent)) {
         const std::uint32_t now = Now();
         if (m_connectStamp == 0) {
             m_connectStamp = now;
         } else if (now - m_connectStamp > kConnectTimeoutMs) {
             ShowBox(1, gbk::FromUtf8("连接超时……"));
-            m_connectStamp = 0;
-            net->SetConnecting(false);
-            net->Disconnect();
+            EndAttempt();
         }
     }
 }
@@ -363,6 +364,7 @@ void CStateLogin::OnMessage(CMsg& message)
 void CStateLogin::OnLoginAck(CMsg& message)
 {
     const screen_msg::LoginAck ack = screen_msg::ReadLoginAck(message);
+    m_connectStamp = kNotTiming;
     if (ack.result != 0) {
         EndAttempt();
         ShowBox(1, screen_msg::LoginResultText(ack.result));

@@ -4,9 +4,9 @@
  * of the command line, sends the login as soon as the connection is up and,
  * on an accepted answer of a version it speaks, asks for the web-page
  * setting and fades over to the web-page screen once it arrives. Every
- * refusal, the 30 s connect time-out and a connection lost after the
- * request close the connection and show why; the form then takes a new
- * attempt. The password leaves the screen as soon as the request is queued.
+ * refusal, 30 s without a connection or without an answer to the request,
+ * and a connection lost after the request close the connection and show
+ * why; the form then takes a new attempt. The password leaves the screen as soon as the request is queued.
  *
  * "login.dat" (working directory) is the remembered account's GBK bytes and
  * nothing else: at most kAccountMax bytes are taken, cut at a character

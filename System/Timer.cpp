@@ -2,7 +2,48 @@
 
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+// Test hook, inert unless TARNWICK_TEST_CLOCK is set when the frame timer is
+// made: then every SIGUSR1 sent with a value (sigqueue) moves the frame
+// timer's time forward by that many milliseconds, so that an end-to-end test
+// can pass the client's long waits without sitting them out. Everything timed
+// by the frame (time-outs, fades, the network handler's clock) sees the jump;
+// the players' clients never set the variable and keep the offset at 0.
+std::atomic<std::uint32_t> g_testClockOffset{0};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the signal handler adds to it");
+
+void OnTestClockSignal(int, siginfo_t* info, void*)
+{
+    if (info != nullptr && info->si_code == SI_QUEUE)
+        g_testClockOffset.fetch_add(static_cast<std::uint32_t>(info->si_value.sival_int));
+}
+
+void InstallTestClockHook()
+{
+    static const bool installed = [] {
+        if (std::getenv("TARNWICK_TEST_CLOCK") == nullptr)
+            return false;
+        struct sigaction action {};
+        action.sa_sigaction = OnTestClockSignal;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGUSR1, &action, nullptr) == 0;
+    }();
+    (void)installed;
+}
+
+std::uint32_t FrameClock()
+{
+    return platform::TimeGetTime() + g_testClockOffset.load(std::memory_order_relaxed);
+}
+
+} // namespace
 
 int CTimer::Start()
 {
@@ -20,16 +61,20 @@ bool CTimer::HasElapsed(const CTimer& timer, std::uint32_t& stamp, std::uint32_t
     return true;
 }
 
-CFrameTimer::CFrameTimer() { m_now = platform::TimeGetTime(); }
+CFrameTimer::CFrameTimer()
+{
+    InstallTestClockHook();
+    m_now = FrameClock();
+}
 
 CFrameTimer::~CFrameTimer() = default;
 
-void CFrameTimer::Update() { m_now = platform::TimeGetTime(); }
+void CFrameTimer::Update() { m_now = FrameClock(); }
 
 void CFrameTimer::Tick()
 {
     m_previous = m_now;
-    m_now = platform::TimeGetTime();
+    m_now = FrameClock();
     m_delta = m_now - m_previous;
 }
 

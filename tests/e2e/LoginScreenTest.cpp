@@ -475,6 +475,102 @@ INSTANTIATE_TEST_SUITE_P(
         RememberCase{"Empty", std::string(), "newname", false, "newname", std::nullopt}),
     [](const ::testing::TestParamInfo<RememberCase>& info) { return std::string(info.param.name); });
 
+// A wait of 30 s on the client's clock: the test moves that clock forward
+// instead of sitting the time out.
+struct TimeoutCase {
+    const char* name;
+    bool accepts;  // the server takes the connection and the request, then says nothing
+};
+
+void PrintTo(const TimeoutCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginTimeoutTest : public LoginScreenTest, public ::testing::WithParamInterface<TimeoutCase> {
+protected:
+    // Moves the frame clock of the client forward.
+    void Advance(int ms)
+    {
+        sigval value{};
+        value.sival_int = ms;
+        ASSERT_EQ(sigqueue(m_client.Pid(), SIGUSR1, value), 0);
+    }
+
+    // A listener at the client's port whose one-place queue a connection of
+    // the test's own fills, so that the client's connection never completes.
+    bool Stall()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(std::uint16_t(std::stoi(m_port)));
+        const int one = 1;
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        m_filler = socket(AF_INET, SOCK_STREAM, 0);
+        return m_listener >= 0 && m_filler >= 0 &&
+               setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
+               bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               listen(m_listener, 0) == 0 &&
+               connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    void TearDown() override
+    {
+        m_client.Kill();
+        for (const int fd : {m_filler, m_listener})
+            if (fd >= 0)
+                close(fd);
+        LoginScreenTest::TearDown();
+    }
+
+    int m_listener = -1, m_filler = -1;
+};
+
+TEST_P(LoginTimeoutTest, GivesUpAfterThirtySecondsAndTakesANewAttempt)
+{
+    const TimeoutCase& c = GetParam();
+    m_env.push_back("TARNWICK_TEST_CLOCK=1");
+    if (!Start())
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    P().Click(kUserX, kUserY);
+    P().Type("dancer");
+    P().Key(XK_Tab);
+    P().Type("pass12");
+    const std::string request = "expect 1000 plain " + LoginReqHex("dancer", "pass12") + "\n";
+    // The first connection goes once the client gives up; the second
+    // attempt's request shows the form worked again.
+    if (c.accepts) {
+        ASSERT_TRUE(Serve("accept\n" + request + "sleep 8000\nexpect-close\naccept\n" + request + "sleep 3000\n"))
+            << Logs();
+    } else {
+        ASSERT_TRUE(Stall());
+    }
+    P().Key(XK_Return);
+    EXPECT_TRUE(Eventually([&] { return Box(); }, "login_wait.png"));
+    // 25 s on: still waiting.
+    Advance(25000);
+    Settle();
+    EXPECT_TRUE(LooksLike(Box(), "login_wait.png"));
+    // Past 30 s: the attempt ends with the time-out.
+    Advance(6000);
+    EXPECT_TRUE(Eventually([&] { return Box(); }, "login_timeout.png"));
+    CloseBox();
+    // The password went with the request and must be typed again.
+    if (c.accepts) {
+        P().Click(kUserX, kUserY + 38);
+        P().Type("pass12");
+    }
+    EXPECT_TRUE(Eventually([&] { return Form(); }, "login_typed.png"));
+    P().Key(XK_Return);
+    EXPECT_TRUE(Eventually([&] { return Box(); }, "login_wait.png"));
+    if (c.accepts) {
+        const std::string verdict = EndServer();
+        EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginTimeoutTest,
+                         ::testing::Values(TimeoutCase{"NoConnection", false}, TimeoutCase{"NoAnswer", true}),
+                         [](const ::testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
+
 TEST_F(LoginScreenTest, AServerThatClosesAfterTheRequestIsReported)
 {
     WriteFileBytes(m_dir / "login.dat", "keep");
