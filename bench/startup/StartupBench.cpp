@@ -1,12 +1,16 @@
-// Start-up time of the game client against the bare SDL2 + OpenGL program:
-// from process start to the first picture presented after the logo (for the
-// bare program, to its first picture), watched on a private virtual X
-// server. Prints the median of several runs of each and their ratio.
+// Start-up time of the game client against the bare SDL2 + OpenGL program,
+// watched on a private virtual X server: for the bare program, from process
+// start to its first picture; for the client, to the first picture after the
+// logo and to the login form taking input (a typed letter showing in the
+// account field). The two programs run in turn; prints the median of several
+// runs of each, their ratios and the machine's load.
 //
 //   startup_bench TARNWICK BARE INSTALL_DIR [RUNS]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -29,6 +34,8 @@ namespace {
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, const std::string& display, int keepFd = -1)
 {
+    // The child must not write out what the parent has yet to print.
+    std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -97,34 +104,27 @@ Window FindWindowOf(Display* display, Window w, pid_t pid)
     return found;
 }
 
-// Milliseconds from start until `done` holds for the window's pixel at
-// (x, y); -1 on time-out.
-double TimeTo(const std::vector<std::string>& args, const std::string& dir, int x, int y,
-              const std::function<bool(unsigned long)>& done)
+// Starts the program on a fresh X server and calls `step` with the time
+// since the start, as often as it can once the program's window exists,
+// until `step` says it is done or 30 s pass. False on time-out.
+bool Watch(const std::vector<std::string>& args, const std::string& dir,
+           const std::function<bool(Display*, Window, double)>& step)
 {
     pid_t server = -1;
     const std::string display = StartXServer(server);
     if (display.empty())
-        return -1;
+        return false;
     Display* x11 = XOpenDisplay(display.c_str());
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const auto start = Clock::now();
     const pid_t pid = Spawn(args, dir, display);
-    double ms = -1;
+    bool done = false;
     Window w = 0;
-    while (Clock::now() - start < std::chrono::seconds(30)) {
+    while (!done && Clock::now() - start < std::chrono::seconds(30)) {
         if (!w)
             w = FindWindowOf(x11, DefaultRootWindow(x11), pid);
-        if (w) {
-            if (XImage* image = XGetImage(x11, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
-                const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-                XDestroyImage(image);
-                if (done(pixel)) {
-                    ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                    break;
-                }
-            }
-        }
+        if (w)
+            done = step(x11, w, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     kill(pid, SIGTERM);
@@ -132,7 +132,110 @@ double TimeTo(const std::vector<std::string>& args, const std::string& dir, int 
     XCloseDisplay(x11);
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+    return done;
+}
+
+int Channel(unsigned long pixel, int shift) { return int((pixel >> shift) & 0xFF); }
+
+int Brightest(unsigned long pixel) { return std::max({Channel(pixel, 16), Channel(pixel, 8), Channel(pixel, 0)}); }
+
+// How many pixels of the window's rectangle `count` takes; -1 when the
+// window cannot be read.
+int Count(Display* x11, Window w, int x, int y, int width, int height, const std::function<bool(unsigned long)>& count)
+{
+    XImage* image = XGetImage(x11, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int n = 0;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            n += count(XGetPixel(image, i, j) & 0xFFFFFF) ? 1 : 0;
+    XDestroyImage(image);
+    return n;
+}
+
+// Milliseconds to the bare program's first picture; -1 on time-out.
+double BareFirstPicture(const std::string& bare)
+{
+    double ms = -1;
+    Watch({bare}, "", [&](Display* x11, Window w, double now) {
+        if (Count(x11, w, 400, 300, 1, 1, [](unsigned long p) {
+                return std::abs(Channel(p, 16) - 51) < 8 && std::abs(Channel(p, 8) - 102) < 8 &&
+                       std::abs(Channel(p, 0) - 153) < 8;
+            }) != 1)
+            return false;
+        ms = now;
+        return true;
+    });
     return ms;
+}
+
+struct ClientTimes {
+    double afterLogo = -1;  // the first picture after the logo
+    double ready = -1;      // a typed key shows in the account field
+};
+
+// Where the login form lies: its white title, and the inside of the account
+// field from the caret on (white until a letter is typed into it; the caret
+// alone darkens one column of it).
+constexpr int kTitleX = 370, kTitleY = 198, kTitleW = 60, kTitleH = 20;
+constexpr int kAccountX = 344, kAccountY = 250, kAccountW = 60, kAccountH = 14;
+constexpr int kTypedDarkPixels = 30;
+
+ClientTimes ClientStart(const std::string& tarnwick, const std::string& install)
+{
+    ClientTimes times;
+    bool logoSeen = false, formShown = false, keyDown = false;
+    double lastKey = -1e9;
+    Watch({tarnwick, "127.0.0.1", "16010", "0"}, install, [&](Display* x11, Window w, double now) {
+        if (times.afterLogo < 0) {
+            // The logo's ring of lights crosses (620, 300); the first
+            // picture after the logo no longer shows it.
+            const int lit = Count(x11, w, 620, 300, 1, 1, [](unsigned long p) { return Brightest(p) > 150; });
+            const int dark = Count(x11, w, 620, 300, 1, 1, [](unsigned long p) { return Brightest(p) < 100; });
+            logoSeen = logoSeen || lit == 1;
+            if (logoSeen && dark == 1)
+                times.afterLogo = now;
+            return false;
+        }
+        if (!formShown) {
+            // Keys go to the window only once the form has faded in whole,
+            // so that none can act on an earlier screen.
+            formShown = Count(x11, w, kTitleX, kTitleY, kTitleW, kTitleH, [](unsigned long p) {
+                            return std::min({Channel(p, 16), Channel(p, 8), Channel(p, 0)}) >= 250;
+                        }) > 20;
+            if (formShown) {
+                XSetInputFocus(x11, w, RevertToParent, CurrentTime);
+                XFlush(x11);
+            }
+            return false;
+        }
+        if (Count(x11, w, kAccountX, kAccountY, kAccountW, kAccountH, [](unsigned long p) {
+                return Brightest(p) < 100;
+            }) >= kTypedDarkPixels) {
+            times.ready = now;
+            return true;
+        }
+        // A wide letter, held for 20 ms and let go for 20 ms, until one
+        // shows: the form takes keys from the frame at which its fade-in
+        // has ended, and a frame must see the key down.
+        if (now - lastKey >= 20) {
+            keyDown = !keyDown;
+            XTestFakeKeyEvent(x11, XKeysymToKeycode(x11, XK_M), keyDown ? True : False, CurrentTime);
+            XFlush(x11);
+            lastKey = now;
+        }
+        return false;
+    });
+    return times;
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 double Median(std::vector<double> v)
@@ -140,8 +243,6 @@ double Median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
 }
-
-int Channel(unsigned long pixel, int shift) { return int((pixel >> shift) & 0xFF); }
 
 } // namespace
 
@@ -154,27 +255,29 @@ int main(int argc, char** argv)
     const std::string tarnwick = std::filesystem::absolute(argv[1]);
     const std::string bare = std::filesystem::absolute(argv[2]);
     const std::string install = std::filesystem::absolute(argv[3]);
-    const int runs = argc > 4 ? std::atoi(argv[4]) : 7;
+    const int runs = std::max(1, argc > 4 ? std::atoi(argv[4]) : 7);
 
-    std::vector<double> bareTimes, clientTimes;
+    // One of each in turn, so that a change of the machine's load falls on
+    // both alike.
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    std::vector<double> bareTimes, logoTimes, readyTimes;
     for (int i = 0; i < runs; ++i) {
-        bareTimes.push_back(TimeTo({bare}, "", 400, 300, [](unsigned long p) {
-            return std::abs(Channel(p, 16) - 51) < 8 && std::abs(Channel(p, 8) - 102) < 8 && std::abs(Channel(p, 0) - 153) < 8;
-        }));
-        // The logo's ring of lights crosses (620, 300); the first picture
-        // after the logo no longer shows it.
-        bool logoSeen = false;
-        clientTimes.push_back(TimeTo({tarnwick, "127.0.0.1", "16010", "0"}, install, 620, 300, [&](unsigned long p) {
-            const int brightest = std::max({Channel(p, 16), Channel(p, 8), Channel(p, 0)});
-            if (brightest > 150)
-                logoSeen = true;
-            return logoSeen && brightest < 100;
-        }));
+        bareTimes.push_back(BareFirstPicture(bare));
+        const ClientTimes client = ClientStart(tarnwick, install);
+        logoTimes.push_back(client.afterLogo);
+        readyTimes.push_back(client.ready);
     }
-    const double b = Median(bareTimes), c = Median(clientTimes);
-    std::printf("bare program, first picture:   median %.1f ms over %d runs\n", b, runs);
-    std::printf("client, first frame after logo: median %.1f ms over %d runs\n", c, runs);
-    if (b > 0 && c > 0)
-        std::printf("ratio %.2f\n", c / b);
-    return b > 0 && c > 0 ? 0 : 1;
+    std::printf("load average after:  %s\n", LoadAverage().c_str());
+    const double b = Median(bareTimes), c = Median(logoTimes), r = Median(readyTimes);
+    const bool failed = std::min({*std::min_element(bareTimes.begin(), bareTimes.end()),
+                                  *std::min_element(logoTimes.begin(), logoTimes.end()),
+                                  *std::min_element(readyTimes.begin(), readyTimes.end())}) < 0;
+    std::printf("bare program, first picture:      median %.1f ms over %d runs\n", b, runs);
+    std::printf("client, first frame after logo:   median %.1f ms over %d runs\n", c, runs);
+    std::printf("client, login form takes a key:   median %.1f ms over %d runs\n", r, runs);
+    if (b > 0 && c > 0 && r > 0)
+        std::printf("ratio to the bare program: after logo %.2f, form ready %.2f\n", c / b, r / b);
+    if (failed)
+        std::printf("some runs timed out\n");
+    return failed ? 1 : 0;
 }
