@@ -7,30 +7,13 @@
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlTextList.h"
 #include "2DControl/LayoutNode.h"
-#include "2DControl/UIFolder.h"
-#include "System/CameraMgr.h"
-#include "System/FontMgr.h"
-#include "System/Render2D.h"
-#include "System/RenderSysD3D.h"
-#include "System/Timer.h"
-#include "System/UIPicMgr.h"
-#include "platform/PathResolver.h"
-#include "platform/Window.h"
-#include "tests/2DControl/UITestSupport.h"
+#include "bench/support/BenchScreen.h"
 
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 
 namespace {
-
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
 
 SLayoutNode Columns(std::vector<std::pair<std::string, std::string>> first,
                     std::vector<std::pair<std::string, std::string>> second = {})
@@ -41,70 +24,17 @@ SLayoutNode Columns(std::vector<std::pair<std::string, std::string>> first,
     return columns;
 }
 
-struct Screen {
-    std::filesystem::path dir;
-    platform::Window window;
-    std::unique_ptr<CRenderSysD3D> render;
-    std::unique_ptr<CCameraMgr> cameras;
-    std::unique_ptr<CRender2D> r2d;
-    std::unique_ptr<CUIPicMgr> pictures;
-    std::unique_ptr<CFontMgr> fonts;
-    std::unique_ptr<CUIFolderScope> folder;
-    CFrameTimer frame;
-    CCtlStatic root;
-    bool ok = false;
-
+struct Screen : bench_support::BenchScreen {
     Screen()
+        : BenchScreen("lists_bench", {{"panel", {{"panel\\list.an", {Plain(300, 400, 0xFF283848)}},
+                                                 {"panel\\up.an", {Plain(16, 12, 0xFF6080A0)}},
+                                                 {"panel\\handle.an", {Plain(16, 20, 0xFFD0A040)}},
+                                                 {"panel\\cell.an", {Plain(12, 12, 0xFFE04040)}}}},
+                                      {"expressions", {{"expressions\\s_expression3.an", {Plain(24, 24, 0xFFFFD020)}}}}})
     {
-        dir = std::filesystem::temp_directory_path() / ("lists_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        platform::ClearPathCache();
-        if (!platform::InitVideo() ||
-            !window.Create("bench", "bench", 0, 0, kWidth, kHeight, platform::Window::Style::Captioned, nullptr))
-            return;
-        render = std::make_unique<CRenderSysD3D>();
-        render->InitializeOn(window, kWidth, kHeight, true);
-        if (!render->IsReady())
-            return;
-        cameras = std::make_unique<CCameraMgr>();
-        r2d = std::make_unique<CRender2D>();
-        CRender2D::SetInstance(r2d.get());
-        r2d->SetBatching(false);
-        if (!WritePictureFolder("panel", {{"panel\\list.an", {Plain(300, 400, 0xFF283848)}},
-                                          {"panel\\up.an", {Plain(16, 12, 0xFF6080A0)}},
-                                          {"panel\\handle.an", {Plain(16, 20, 0xFFD0A040)}},
-                                          {"panel\\cell.an", {Plain(12, 12, 0xFFE04040)}}}))
-            return;
-        if (!WritePictureFolder("expressions", {{"expressions\\s_expression3.an", {Plain(24, 24, 0xFFFFD020)}}}))
-            return;
-        pictures = std::make_unique<CUIPicMgr>();
-        pictures->LoadPics("panel\\");
-        pictures->LoadPics("expressions\\");
-        fonts = std::make_unique<CFontMgr>();
-        fonts->SetFactory(new CFontFactoryD3DWin);
-        fonts->InitDefaultFont();
-        if (fonts->GetDefaultFont() == 0)
-            return;
-        folder = std::make_unique<CUIFolderScope>("panel\\");
-        frame.Update();
-        ok = true;
-    }
-    ~Screen()
-    {
-        root.DeleteChildren();
-        folder.reset();
-        r2d.reset();
-        if (fonts)
-            fonts->Shutdown();
-        fonts.reset();
-        pictures.reset();
-        cameras.reset();
-        if (render)
-            render->Shutdown();
-        std::error_code ignored;
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::filesystem::remove_all(dir, ignored);
+        // Every draw goes to the device at once, unless a frame says otherwise.
+        if (r2d)
+            r2d->SetBatching(false);
     }
     SLayoutNode Bar() const
     {
@@ -126,20 +56,7 @@ struct Screen {
             r2d->SetBatching(false);
             return;
         }
-        frame.Tick();
-        root.Update();
-        render->BeginScene();
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f);
-        render->Set2DProjection();
-        render->SetDepth(false, false);
-        render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-        render->SetCullMode(kCullNone);
-        r2d->Reset();
-        root.Render(nullptr);
-        r2d->Flush();
-        render->EndScene();
-        render->SwapBuffers();
-        glFinish();
+        DeviceFrame();
     }
 };
 

@@ -8,30 +8,14 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/EftTimed.h"
-#include "2DControl/UIFolder.h"
-#include "System/CameraMgr.h"
-#include "System/FontMgr.h"
-#include "System/Render2D.h"
-#include "System/RenderSysD3D.h"
-#include "System/Timer.h"
-#include "System/UIPicMgr.h"
-#include "platform/PathResolver.h"
-#include "platform/Window.h"
-#include "tests/2DControl/UITestSupport.h"
+#include "bench/support/BenchScreen.h"
 
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
 constexpr int kEach = 100;
 
 // A w x h picture of `fill` with a one-pixel `edge` frame.
@@ -45,52 +29,19 @@ platform::Image Framed(std::uint32_t w, std::uint32_t h, std::uint32_t fill, std
     return img;
 }
 
-struct Screen {
-    std::filesystem::path dir;
-    platform::Window window;
-    std::unique_ptr<CRenderSysD3D> render;
-    std::unique_ptr<CCameraMgr> cameras;
-    std::unique_ptr<CRender2D> r2d;
-    std::unique_ptr<CUIPicMgr> pictures;
-    std::unique_ptr<CFontMgr> fonts;
-    std::unique_ptr<CUIFolderScope> folder;
-    CFrameTimer frame;
-    CCtlStatic root;
-    bool ok = false;
-
+struct Screen : bench_support::BenchScreen {
     Screen()
+        : BenchScreen("ui_bench", {{"panel", {{"panel\\label.an", {Framed(120, 20, 0xFF506070, 0xFFA0B0C0)}},
+                                              {"panel\\normal.an", {Framed(60, 20, 0xFF707070, 0xFFE0E0E0)}},
+                                              {"panel\\hover.an", {Framed(60, 20, 0xFFA0A0A0, 0xFFFFFFFF)}},
+                                              {"panel\\pushed.an", {Framed(60, 20, 0xFF303030, 0xFF909090)}},
+                                              {"panel\\gray.an", {Framed(60, 20, 0xFF604040, 0xFF806060)}},
+                                              {"panel\\focus.an", {Framed(60, 20, 0xFF3040A0, 0xFFFFFF00)}},
+                                              {"panel\\picture.an", {Framed(32, 32, 0xFFC08040, 0xFFFFFFFF)}}}}})
     {
-        dir = std::filesystem::temp_directory_path() / ("ui_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::filesystem::current_path(dir);
-        platform::ClearPathCache();
-        if (!platform::InitVideo() ||
-            !window.Create("bench", "bench", 0, 0, kWidth, kHeight, platform::Window::Style::Captioned, nullptr))
+        if (!ok)
             return;
-        render = std::make_unique<CRenderSysD3D>();
-        render->InitializeOn(window, kWidth, kHeight, true);
-        if (!render->IsReady())
-            return;
-        cameras = std::make_unique<CCameraMgr>();
-        r2d = std::make_unique<CRender2D>();
-        CRender2D::SetInstance(r2d.get());
-        if (!WritePictureFolder("panel", {{"panel\\label.an", {Framed(120, 20, 0xFF506070, 0xFFA0B0C0)}},
-                                          {"panel\\normal.an", {Framed(60, 20, 0xFF707070, 0xFFE0E0E0)}},
-                                          {"panel\\hover.an", {Framed(60, 20, 0xFFA0A0A0, 0xFFFFFFFF)}},
-                                          {"panel\\pushed.an", {Framed(60, 20, 0xFF303030, 0xFF909090)}},
-                                          {"panel\\gray.an", {Framed(60, 20, 0xFF604040, 0xFF806060)}},
-                                          {"panel\\focus.an", {Framed(60, 20, 0xFF3040A0, 0xFFFFFF00)}},
-                                          {"panel\\picture.an", {Framed(32, 32, 0xFFC08040, 0xFFFFFFFF)}}}))
-            return;
-        pictures = std::make_unique<CUIPicMgr>();
-        pictures->LoadPics("panel\\");
-        fonts = std::make_unique<CFontMgr>();
-        fonts->SetFactory(new CFontFactoryD3DWin);
-        fonts->InitDefaultFont();
-        if (fonts->GetDefaultFont() == 0)
-            return;
-        folder = std::make_unique<CUIFolderScope>("panel\\");
-        frame.Update();
+        ok = false;
         const D3DXVECTOR3 z(0, 0, 1);
         for (int i = 0; i < kEach * 3; ++i) {
             const int column = i % 10, row = i / 10;
@@ -135,41 +86,12 @@ struct Screen {
         }
         ok = true;
     }
-    ~Screen()
-    {
-        root.DeleteChildren();
-        folder.reset();
-        r2d.reset();
-        if (fonts)
-            fonts->Shutdown();
-        fonts.reset();
-        pictures.reset();
-        cameras.reset();
-        if (render)
-            render->Shutdown();
-        std::error_code ignored;
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
-        std::filesystem::remove_all(dir, ignored);
-    }
 };
 
 void Frame(Screen& s, bool batched)
 {
-    s.frame.Tick();
-    s.root.Update();
-    s.render->BeginScene();
-    s.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f);
-    s.render->Set2DProjection();
-    s.render->SetDepth(false, false);
-    s.render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-    s.render->SetCullMode(kCullNone);
     s.r2d->SetBatching(batched);
-    s.r2d->Reset();
-    s.root.Render(nullptr);
-    s.r2d->Flush();
-    s.render->EndScene();
-    s.render->SwapBuffers();
-    glFinish();
+    s.DeviceFrame();
 }
 
 void Run(benchmark::State& state, bool batched)
