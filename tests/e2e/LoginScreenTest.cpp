@@ -287,8 +287,9 @@ protected:
         for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
             const platform::Image title = m_player->Shot(kFormX + 140, kFormY + 8, 60, 20);
             std::size_t white = 0;
+            // The title's white is drawn as 254, not 255.
             for (const std::uint32_t p : title.pixels)
-                white += (p & 0xFFFFFF) == 0xFFFFFF;
+                white += (p & 0xFF) >= 250 && ((p >> 8) & 0xFF) >= 250 && ((p >> 16) & 0xFF) >= 250;
             if (white > 20)
                 break;
             std::this_thread::sleep_for(100ms);
