@@ -1016,8 +1016,17 @@ void CEffectSys::DrawElement(EffectElement& e, platform::D3D9Device* device)
         render->SetTexture(0, texture);
         device->SetFVF(kVertexFormat);
         if (p.flags & kEftRing) {
-            for (std::size_t i = 0; i < e.vertices.size(); i += 4)
-                device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, &e.vertices[i], sizeof(SEffectVertex));
+            // Each segment's quad as the two triangles its fan would make, in
+            // the same order, so that the blend comes out alike; one draw for
+            // the whole ring instead of one a segment.
+            m_ringTriangles.clear();
+            for (std::size_t i = 0; i + 4 <= e.vertices.size(); i += 4) {
+                const SEffectVertex* v = &e.vertices[i];
+                m_ringTriangles.insert(m_ringTriangles.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+            }
+            if (!m_ringTriangles.empty())
+                device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, std::uint32_t(m_ringTriangles.size() / 3),
+                                        m_ringTriangles.data(), sizeof(SEffectVertex));
         } else {
             device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(SEffectVertex));
         }

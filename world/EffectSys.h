@@ -200,6 +200,8 @@ private:
     D3DXVECTOR3 m_viewerPosition{0, 0, 0};
     D3DXVECTOR3 m_viewerRotation{0, 0, 0};
     D3DXVECTOR3 m_viewerScale{1, 1, 1};
+    // A ring's segments as one triangle list, kept between draws.
+    std::vector<SEffectVertex> m_ringTriangles;
 };
 
 // Helpers of the element rules, on the global random generator.

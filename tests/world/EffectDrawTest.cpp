@@ -153,6 +153,19 @@ TEST_F(EffectDrawTest, EachSampleEffectAtFixedSteps)
     }
 }
 
+// A ring reaches the device in one draw however many segments it has; the
+// picture of the rings above shows that they look as they did.
+TEST_F(EffectDrawTest, ARingIsOneDrawForAllItsSegments)
+{
+    Look({0, 70, -70}, {0, 0, 0});
+    CEffect rings;
+    ASSERT_TRUE(rings.Start(10, CEffect::kAlways)); // two rings of 32 segments
+    RunTo(30);
+    const std::uint64_t before = m_render->GetDevice()->GetCounters().draws;
+    EXPECT_TRUE(AnyLit(Frame()));
+    EXPECT_EQ(m_render->GetDevice()->GetCounters().draws - before, 2u);
+}
+
 TEST_F(EffectDrawTest, MovedSpunAndStoppedThroughTheHandle)
 {
     Look({0, 70, -70}, {0, 0, 0});
