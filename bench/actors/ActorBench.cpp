@@ -224,6 +224,7 @@ void DancersAgainstFigures(benchmark::State& state)
         }
         const double dancer = Median(dancerTimes), figure = Median(figureTimes);
         state.counters["dancer_us"] = dancer;
+        state.counters["elements"] = install.effects.GetRunningCount();
         state.counters["figure_us"] = figure;
         state.counters["ratio"] = figure > 0 ? dancer / figure : 0;
         state.SetLabel("a block of 20 frames of each scene per iteration");
