@@ -12,14 +12,10 @@ input { width: 240px; padding: 4px; border: 1px solid #5ab48a; border-radius: 4p
 </style></head>
 <body>
 <h1>Register an account</h1>
-<div class="area">Area <span id="area">?</span></div>
+<div class="area">A new dancer's account</div>
 <form>
 <label>Account</label><input name="account">
 <label>Password</label><input name="password" type="password">
 </form>
-<script>
-var area = new URLSearchParams(location.search).get("areaid");
-if (area !== null) document.getElementById("area").textContent = area;
-</script>
 </body>
 </html>
