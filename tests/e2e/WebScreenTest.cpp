@@ -418,6 +418,9 @@ TEST_F(WebScreenTest, TheLoginLeadsToTheStarPageWhoseCancelAsksAndWhoseNextLeave
         GTEST_SKIP() << "needs Xvfb, the client and its web helper: " << Logs();
     // The login's own page stands beside the form first.
     ASSERT_TRUE(Within(60s, [&] { return P().Pages().size() == 1; })) << Describe(P().Pages());
+    // The keys go to the game window, not to the page that has just opened.
+    std::this_thread::sleep_for(500ms);
+    P().Focus();
     P().Click(kUserX, kUserY);
     P().Type("dancer");
     P().Key(XK_Tab);
