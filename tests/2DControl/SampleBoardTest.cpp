@@ -29,6 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -59,11 +63,22 @@ protected:
             GTEST_SKIP() << "needs an X display";
         TempDirTest::SetUp();
         ASSERT_TRUE(m_x.Ok());
-        if (web_test::StartWebServer(m_server, Dir(), kSampleWebPort) != kSampleWebPort) {
+        // The port is the machine's: the tests on it take it in turn, also
+        // across test programs, and wait a moment for a server that is
+        // still going away.
+        m_portLock = open((std::filesystem::temp_directory_path() / "tarnwick-sample-web-port.lock").c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(m_portLock, 0);
+        ASSERT_EQ(flock(m_portLock, LOCK_EX), 0);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (web_test::StartWebServer(m_server, Dir(), kSampleWebPort) != kSampleWebPort) {
+            m_server.Kill();
             const std::string log = ReadFileBytes(Dir() / "server.log");
-            if (log.find("in use") != std::string::npos)
+            if (log.find("cannot bind") == std::string::npos)
+                FAIL() << log;
+            if (std::chrono::steady_clock::now() > deadline)
                 GTEST_SKIP() << "the sample's web port " << kSampleWebPort << " is taken: " << log;
-            FAIL() << log;
+            std::this_thread::sleep_for(200ms);
         }
         ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
         platform::SetWebHelperPath(BuiltProgram("Tarnwick/TarnwickWeb").string());
@@ -78,6 +93,9 @@ protected:
 
     void TearDown() override
     {
+        m_server.Kill();
+        if (m_portLock >= 0)
+            close(m_portLock);
         if (IsSkipped())
             return;
         root.DeleteChildren();
@@ -96,7 +114,6 @@ protected:
         platform::SetUrlOpenerForTesting({});
         platform::SetWebHelperPath({});
         CloseSampleInstall();
-        m_server.Kill();
         TempDirTest::TearDown();
     }
 
@@ -179,6 +196,7 @@ protected:
     }
 
     web_test::XWindows m_x;
+    int m_portLock = -1;
     testing_support::ChildProcess m_server;
     std::vector<std::string> m_opened;
     std::optional<CLogMgr> m_log;
