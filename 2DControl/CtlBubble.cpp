@@ -289,6 +289,8 @@ bool CCtlBubble::Create(const RECT* home, CCtlBase* parent, bool editable)
     m_home = area;
     m_lastChange = FrameNow();
     GetKeyDownList().Add(MakeDelegate(this, &CCtlBubble::OnKey));
+    if (editable)
+        EditRegistry::SetKeyOpener(m_edit);
     return true;
 }
 
@@ -405,6 +407,8 @@ void CCtlBubble::Reset()
         core->SetText(nullptr);
     m_edit->SetVisible(false);
     m_size = 0;
+    if (m_edit->GetEditCore() && EditRegistry::GetKeyOpener() == m_edit->GetEditCore())
+        EditRegistry::SetKeyOpener(nullptr);
     m_editable = false;
     m_typing = false;
     SelectStyle(-1);
@@ -517,6 +521,10 @@ void CCtlBubble::OnKey(std::uint32_t key, std::uint32_t, CCtlBase*)
     } else {
         StartTyping();
     }
+    // The key's text came before the key and found no field: it is the
+    // first of the line.
+    if (const std::string text = EditRegistry::TakeUnclaimedText(m_keyTime); !text.empty())
+        m_edit->GetEditCore()->OnTextInput(text);
     SelectStyle(m_size);
     RestartTypingPicture();
 }
@@ -532,8 +540,10 @@ bool CCtlBubble::HandleInput(const InputEvent& event)
         if (!HitTest(x, y) && ui && ui->GetDefaultEdit())
             EditRegistry::SetCurrent(ui->GetDefaultEdit()->GetEditCore());
     }
-    if (event.type == kKeyDown)
+    if (event.type == kKeyDown) {
+        m_keyTime = event.time;
         GetKeyDownList().Fire3(event.code, event.param, this);
+    }
     if (!m_interactive || event.type == kKeyDown || event.type == kKeyUp)
         return false;
     for (CCtlBubbleItem* item : m_bubbles) {

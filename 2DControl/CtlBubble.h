@@ -18,9 +18,11 @@
  * folder, the typing field's limit and the capacity before Create.
  *
  * The typing field and the typing pictures are children of the bubble,
- * over the same rectangle, and go with it. Main thread only. Keys reach the typing field through the edit registry;
- * the bubble only opens, sends and closes it on the key-down events the UI
- * manager gives it.
+ * over the same rectangle, and go with it. Main thread only. Keys reach
+ * the typing field through the edit registry; the bubble only opens, sends
+ * and closes it on the key-down events the UI manager gives it. The local
+ * player's bubble is the registry's key opener, so the text of the key that
+ * opens the field, which comes before the UI sees the key, is its first.
  */
 #pragma once
 
@@ -157,5 +159,7 @@ private:
     std::uint32_t m_bubbleColour = 0xFFFFFFFF;
     std::int32_t m_lifetime = 10000;
     std::uint32_t m_lastChange = 0;
+    // The time of the key-down event OnKey handles.
+    std::uint32_t m_keyTime = 0;
     SendList m_send;
 };

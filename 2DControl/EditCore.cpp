@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -31,7 +32,14 @@ struct RegistryState {
     CWindowWnd* window = nullptr;
     CWindowWnd::MessageFilter replaced = nullptr;
     int caretX = -1, caretY = -1, caretHeight = -1;
+    CEditCore* keyOpener = nullptr;
+    // Text no field took, with the time it came, oldest first.
+    std::vector<std::pair<std::uint32_t, std::string>> unclaimed;
 };
+
+// Text nobody claims within this long of the newest is no longer the text of
+// a key the UI has yet to see.
+constexpr std::uint32_t kUnclaimedKeepMs = 2000;
 
 RegistryState& Registry()
 {
@@ -884,6 +892,10 @@ void EditRegistry::Remove(CEditCore* engine)
         r.current = fallback != engine ? fallback : nullptr;
         r.focusInput = nullptr;
     }
+    if (r.keyOpener == engine) {
+        r.keyOpener = nullptr;
+        r.unclaimed.clear();
+    }
     if (r.registered.empty() && r.installed) {
         if (r.window && r.window == CWindowWnd::GetInstance())
             r.window->SetMessageFilter(r.replaced);
@@ -907,12 +919,44 @@ void EditRegistry::Install(CWindowWnd* window)
     r.installed = true;
 }
 
+void EditRegistry::SetKeyOpener(CCtlEdit* field)
+{
+    {
+        RegistryState& r = Registry();
+        std::lock_guard lock(r.mutex);
+        r.keyOpener = field ? field->GetEditCore() : nullptr;
+        r.unclaimed.clear();
+    }
+    SyncTextInput();
+}
+
+CEditCore* EditRegistry::GetKeyOpener()
+{
+    RegistryState& r = Registry();
+    std::lock_guard lock(r.mutex);
+    return r.keyOpener;
+}
+
+std::string EditRegistry::TakeUnclaimedText(std::uint32_t keyTime)
+{
+    RegistryState& r = Registry();
+    std::lock_guard lock(r.mutex);
+    std::string text;
+    for (const auto& [time, part] : r.unclaimed)
+        if (std::int32_t(time - keyTime) >= 0)
+            text += part;
+    r.unclaimed.clear();
+    return text;
+}
+
 void EditRegistry::SyncTextInput()
 {
     CEditCore* current = GetCurrent();
     CCtlEdit* owner = current ? current->GetOwner() : nullptr;
-    const bool wanted = current && current->IsFocused() && !(current->GetFlags() & CEditCore::kHiddenDefault) &&
-                        owner->IsVisible() && owner->IsShown();
+    const bool focused = current && current->IsFocused();
+    const bool wanted = (focused && !(current->GetFlags() & CEditCore::kHiddenDefault) && owner->IsVisible() &&
+                         owner->IsShown()) ||
+                        (!focused && GetKeyOpener());
     if (platform::IsTextInputActive() == wanted)
         return;
     if (wanted)
@@ -976,6 +1020,13 @@ bool EditRegistry::EditWndProc(const platform::WindowMessage& message)
     } else if (current && message.type == M::kKeyDown &&
                platform::VirtualKeyFromScancode(message.a) == platform::kVkTab) {
         SetFocusInput(current->GetOwner());
+    } else if (message.type == M::kTextInput) {
+        RegistryState& r = Registry();
+        std::lock_guard lock(r.mutex);
+        if (r.keyOpener) {
+            std::erase_if(r.unclaimed, [&](const auto& kept) { return message.timestamp - kept.first > kUnclaimedKeepMs; });
+            r.unclaimed.emplace_back(message.timestamp, message.text);
+        }
     }
     SyncTextInput();
     CWindowWnd::MessageFilter replaced = nullptr;

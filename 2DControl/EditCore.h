@@ -229,6 +229,18 @@ public:
     static void SetCaretRect(float x, float y, std::int32_t height);
     static bool IsInstalled();
 
+    // The field that the first key typed opens while no field has the keys,
+    // as the local player's chat bubble does (null: none). The system sends
+    // a key's text before the UI sees the key, so while there is such a
+    // field text input stays on, and text that no field takes is kept until
+    // the field takes it.
+    static void SetKeyOpener(CCtlEdit* field);
+    static CEditCore* GetKeyOpener();
+    // The kept text that came with or after the key pressed at `keyTime`
+    // (the system's clock, as the key's event carries it); text from before
+    // that key is dropped. Nothing is kept afterwards.
+    static std::string TakeUnclaimedText(std::uint32_t keyTime);
+
 private:
     friend class CEditCore;
     static void Add(CEditCore* engine);

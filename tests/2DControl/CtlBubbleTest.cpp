@@ -1,23 +1,32 @@
 // Speech bubbles on a clock the test moves: the size chosen for a table of
 // texts (emote codes counted by their icons, whole characters, any length),
 // the lifetime and the capacity of the stack, the rise of the newest bubble
-// and the drift of the older ones, typing and sending with Enter, and a
-// settled stack drawn on a real device.
+// and the drift of the older ones, typing and sending with Enter, the keys
+// of the local player's bubble as the system sends them, and a settled
+// stack drawn on a real device.
 #include "2DControl/CtlBubble.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
 #include "System/FontMgr.h"
+#include "System/InputMgrDInput.h"
+#include "System/WindowWnd.h"
 #include "System/TextureMgrD3D.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "platform/PathResolver.h"
+#include "platform/TextInput.h"
+#include "platform/Window.h"
 #include "tests/2DControl/ControlScreenFixture.h"
 #include "tests/2DControl/UITestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -288,4 +297,143 @@ TEST_F(CtlBubbleScreenTest, ASettledStackOfThreeSizes)
     for (int i = 0; i < 30; ++i)
         Frame(51);
     EXPECT_TRUE(render_test::MatchesReference(Draw(220, 270), "ctl_bubbles.png", 8));
+}
+
+namespace {
+
+// The local player's bubble in the main screen, with the game's window
+// procedure, input manager and UI manager between the system's events and
+// the bubble.
+class CtlBubbleKeysTest : public ScreenTest {
+protected:
+    CtlBubbleKeysTest() : ScreenTest(320, 240, false) {}
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        platform::ClearPathCache();
+        ClearArcFolder();
+        clock.Set(1000);
+        frame.Update();
+        fonts.SetFactory(new CFontFactoryD3DWin);
+        fonts.InitDefaultFont();
+        ASSERT_NE(fonts.GetFontObject(0), nullptr) << "no CJK font installed";
+        ASSERT_TRUE(WritePictureFolder("bubble", BubblePictures("bubble\\")));
+        pictures.LoadPics("bubble\\");
+        SetFocusInput(nullptr);
+        CCtlInput::SetCapture(false);
+        ui.Initialize();
+        input.Initialize();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        bubble = new CCtlBubble;
+        bubble->SetFolder("bubble\\");
+        bubble->GetEdit()->SetLimitText(50);
+        const RECT home{100, 100, 100 + kW, 100 + kH};
+        ASSERT_TRUE(bubble->Create(&home, ui.GetLayer(CQelUIMgr::kMainLayer), true));
+        bubble->GetSendList().Add(MakeDelegate(&sent, &Sent::OnSend));
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        ui.Shutdown();
+        input.Shutdown();
+        fonts.Shutdown();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ScreenTest::TearDown();
+    }
+
+    static void PushKey(SDL_Scancode key, bool down)
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = key;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static void PushText(const char* utf8)
+    {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    // A key as the system sends it: down, its text, up.
+    static void Type(SDL_Scancode key, const char* utf8)
+    {
+        PushKey(key, true);
+        if (*utf8)
+            PushText(utf8);
+        PushKey(key, false);
+    }
+    // The window's messages, then one frame of input for the UI.
+    void Frame()
+    {
+        platform::WindowMessage m;
+        while (platform::PeekWindowMessage(m))
+            window.WndProc(m);
+        input.Update();
+    }
+    std::string Typed() const { return bubble->GetEdit()->GetEditCore()->GetText(); }
+
+    testing_support::FakeClock clock{1000};
+    CFrameTimer frame;
+    CWindowWnd window;
+    CFontMgr fonts;
+    CTextureMgrD3D textures{nullptr};
+    CUIPicMgr pictures;
+    CQelUIMgr ui;
+    CInputMgrDInput input;
+    CCtlBubble* bubble = nullptr;
+    Sent sent;
+};
+
+} // namespace
+
+TEST_F(CtlBubbleKeysTest, TheKeyThatOpensTheTypingIsTheFirstOfTheLine)
+{
+    // The system sends a key's text only while text input is on.
+    EXPECT_TRUE(platform::IsTextInputActive());
+    Type(SDL_SCANCODE_H, "h");
+    Type(SDL_SCANCODE_I, "i");
+    Frame();
+    EXPECT_TRUE(bubble->IsTyping());
+    EXPECT_EQ(Typed(), "hi");
+    Type(SDL_SCANCODE_1, "!");
+    Frame();
+    EXPECT_EQ(Typed(), "hi!");
+    Type(SDL_SCANCODE_RETURN, "");
+    Frame();
+    EXPECT_FALSE(bubble->IsTyping());
+    EXPECT_EQ(sent.lines, std::vector<std::string>{"hi!"});
+    EXPECT_TRUE(platform::IsTextInputActive());
+
+    // Text that came before the key that opens the typing is not the key's.
+    PushText("z");
+    Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Type(SDL_SCANCODE_A, "\xE4\xBD\xA0");
+    Frame();
+    EXPECT_EQ(Typed(), "\xC4\xE3");
+
+    // Enter sends it; Enter then opens an empty line, and closes it unsent.
+    Type(SDL_SCANCODE_RETURN, "");
+    Frame();
+    EXPECT_EQ(sent.lines, (std::vector<std::string>{"hi!", "\xC4\xE3"}));
+    Type(SDL_SCANCODE_RETURN, "");
+    Frame();
+    EXPECT_TRUE(bubble->IsTyping());
+    EXPECT_EQ(Typed(), "");
+    Type(SDL_SCANCODE_RETURN, "");
+    Frame();
+    EXPECT_FALSE(bubble->IsTyping());
+    EXPECT_EQ(sent.lines.size(), 2u);
+
+    // A bubble that is no longer the local player's keeps no text.
+    bubble->Reset();
+    Type(SDL_SCANCODE_B, "b");
+    Frame();
+    EXPECT_FALSE(bubble->IsTyping());
+    EXPECT_EQ(EditRegistry::TakeUnclaimedText(0), "");
 }
