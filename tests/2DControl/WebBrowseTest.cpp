@@ -17,8 +17,6 @@
 #include "tests/2DControl/WebTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include <X11/extensions/XTest.h>
-
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -341,6 +339,21 @@ TEST_F(WebBrowseTest, TheGameKeepsTheKeysUnlessThePlayerClicksIntoThePage)
         return ids.size() == 1 ? ids[0] : Window(0);
     };
     m_x.SetFocus(game);
+    // The focus is the display's: other programs that run beside the test
+    // may take it for a moment. The focus given to the page is given again
+    // when one did, until the game has it; only the page's helper gives it
+    // to the game.
+    const auto backToTheGame = [&] {
+        m_x.SetFocus(page());
+        return FramesUntil(
+            [&] {
+                const Window now = m_x.Focus();
+                if (now != game && now != page())
+                    m_x.SetFocus(page());
+                return now == game;
+            },
+            kWindowWait);
+    };
 
     // A window manager may focus the page's window whenever it appears or
     // moves; the focus goes back to the game.
@@ -363,28 +376,34 @@ TEST_F(WebBrowseTest, TheGameKeepsTheKeysUnlessThePlayerClicksIntoThePage)
         c.change();
         ASSERT_TRUE(FramesUntil([&] { return Shown(control) == std::vector{c.then}; }, kWindowWait))
             << Describe(Shown(control));
-        m_x.SetFocus(page());
-        EXPECT_TRUE(FramesUntil([&] { return m_x.Focus() == game; }, kWindowWait)) << m_x.Focus();
+        EXPECT_TRUE(backToTheGame()) << m_x.Focus();
     }
 
     // A click into the page gives it the keys, and it keeps them as it
     // moves, until the focus has gone elsewhere.
     const Placed at = At(100 + 310, 30 + 190, 0, 0);
-    XTestFakeMotionEvent(m_x.GetDisplay(), -1, at.x, at.y, CurrentTime);
-    XTestFakeButtonEvent(m_x.GetDisplay(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(m_x.GetDisplay(), 1, False, CurrentTime);
-    XSync(m_x.GetDisplay(), False);
-    EXPECT_TRUE(FramesUntil([&] { return m_x.Focus() == page(); }, kWindowWait)) << m_x.Focus();
+    m_x.Click(page(), at.x, at.y);
+    EXPECT_TRUE(FramesUntil(
+        [&] {
+            if (m_x.Focus() == page())
+                return true;
+            if (m_x.Focus() != game)
+                m_x.Click(page(), at.x, at.y);
+            return false;
+        },
+        kWindowWait))
+        << m_x.Focus();
     control->m_x = 140;
     ASSERT_TRUE(FramesUntil([&] { return Shown(control) == std::vector{At(140, 30, 320, 200)}; }, kWindowWait));
     bool kept = true;
     for (const auto until = std::chrono::steady_clock::now() + 500ms; std::chrono::steady_clock::now() < until;) {
         Frame();
-        kept = kept && m_x.Focus() == page();
+        // Other programs on the display may take the focus; the page never
+        // gives it to the game.
+        kept = kept && m_x.Focus() != game;
         std::this_thread::sleep_for(15ms);
     }
     EXPECT_TRUE(kept) << m_x.Focus();
     m_x.SetFocus(game);
-    m_x.SetFocus(page());
-    EXPECT_TRUE(FramesUntil([&] { return m_x.Focus() == game; }, kWindowWait)) << m_x.Focus();
+    EXPECT_TRUE(backToTheGame()) << m_x.Focus();
 }

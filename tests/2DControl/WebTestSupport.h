@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -129,7 +130,16 @@ public:
         XSync(m_display, False);
     }
 
-    Display* GetDisplay() const { return m_display; }
+    // A left click of the pointer at (x, y) on the screen, over `window`
+    // raised first, so that no other program's window there takes it.
+    void Click(Window window, int x, int y)
+    {
+        XRaiseWindow(m_display, window);
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
 
 private:
     Display* m_display = nullptr;
