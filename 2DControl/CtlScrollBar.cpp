@@ -32,6 +32,9 @@ Size PicSize(const std::string& name)
 
 std::int32_t Width(const CCtlElement* e) { return e ? e->m_rect.right - e->m_rect.left : 0; }
 std::int32_t Height(const CCtlElement* e) { return e ? e->m_rect.bottom - e->m_rect.top : 0; }
+// A vertical bar runs along y, a horizontal one along x.
+std::int32_t Length(const CCtlElement* e, bool vertical) { return vertical ? Height(e) : Width(e); }
+float& Along(CCtlBase& e, bool vertical) { return vertical ? e.m_y : e.m_x; }
 
 // A part that has no element: no picture, no size, placed by the bar.
 void PlaceBare(CCtlBase* part, std::int32_t x, std::int32_t y, CCtlBase* parent)
@@ -296,213 +299,189 @@ CCtlHandle* CCtlScrollBar::MakeHandle(const SLayoutNode* attributes, bool vertic
 }
 
 // ---------------------------------------------------------------------------
-// CCtlScrollBarV
+// Along an axis: what the vertical and the horizontal bar share
+
+bool CCtlScrollBar::MakeStepButton(CCtlButton*& button, const SLayoutNode* attributes, int corner)
+{
+    if (button)
+        return true;
+    button = MakeButton(attributes, corner);
+    return button != nullptr;
+}
+
+bool CCtlScrollBar::MakeHandleAlong(const SLayoutNode* attributes, bool vertical)
+{
+    if (m_handle)
+        return true;
+    m_handle = MakeHandle(attributes, vertical);
+    return m_handle != nullptr;
+}
+
+bool CCtlScrollBar::CreateAlong(const char* background, const RECT* rect, CCtlBase* parent,
+                                const SLayoutNode* element, bool vertical)
+{
+    if (!SetPicture(background, rect) || !ReadParts(element))
+        return false;
+    const std::int32_t start = Length(m_ulButton, vertical) + 1;
+    m_track = vertical ? RECT{0, start, Width(this), Height(this) - start}
+                       : RECT{start, 0, Width(this) - start, Height(this)};
+    Along(*m_handle, vertical) = float(start);
+    return ConnectParts(background, parent);
+}
+
+float CCtlScrollBar::TravelAlong(bool vertical) const
+{
+    return float(TrackEnd(vertical) - Length(m_handle, vertical) - TrackStart(vertical));
+}
+
+std::int32_t CCtlScrollBar::ValueAlong(float at, bool vertical, bool round) const
+{
+    return ValueAt(at - float(TrackStart(vertical)), TravelAlong(vertical), m_min, m_max, round);
+}
+
+void CCtlScrollBar::DragAlong(float x, float y, bool vertical)
+{
+    const D3DXVECTOR2 local = m_handle->ScreenToLocal(D3DXVECTOR2(x, y));
+    const float grab = vertical ? m_handle->GetLeftGrabY() : m_handle->GetLeftGrabX();
+    float& at = Along(*m_handle, vertical);
+    float start = at + ((vertical ? local.y : local.x) - grab);
+    start = std::min(start, float(TrackEnd(vertical) - Length(m_handle, vertical)));
+    start = std::max(start, float(TrackStart(vertical)));
+    at = start;
+    m_pos = Clamped(ValueFromHandle(m_handle->m_x, m_handle->m_y));
+    FirePosition();
+}
+
+bool CCtlScrollBar::HandleInputAlong(const InputEvent& event, bool vertical)
+{
+    HandleWheel(event);
+    float x = 0, y = 0;
+    EventPoint(event, x, y);
+    const bool onPart = (m_ulButton && m_ulButton->HitTest(x, y)) || (m_drButton && m_drButton->HitTest(x, y)) ||
+                        (m_handle && m_handle->HitTest(x, y));
+    const bool inBar = HitTest(x, y);
+    TrackHover(event, inBar || onPart);
+    if (onPart || !inBar || !TakeFocus())
+        return false;
+    if (event.type != kLeftPress)
+        return true;
+    const D3DXVECTOR2 local = ScreenToLocal(D3DXVECTOR2(x, y));
+    const float at = vertical ? local.y : local.x;
+    const float handle = Along(*m_handle, vertical);
+    if (at < handle) {
+        m_pos = std::int32_t(std::max<std::int64_t>(m_min, std::int64_t(m_pos) - m_page));
+        m_dirty = true;
+    } else if (at > handle + float(Length(m_handle, vertical))) {
+        m_pos = std::int32_t(std::min<std::int64_t>(m_max, std::int64_t(m_pos) + m_page));
+        m_dirty = true;
+    }
+    return true;
+}
+
+bool CCtlScrollBar::SettleAlong(bool vertical)
+{
+    UpdateTip();
+    if (!m_dirty)
+        return false;
+    m_dirty = false;
+    if (m_min == m_max) {
+        Along(*m_handle, vertical) = float(TrackStart(vertical));
+        return false;
+    }
+    return true;
+}
+
+void CCtlScrollBar::PlaceHandleAlong(bool vertical)
+{
+    const double travel = double(TrackEnd(vertical) - Length(m_handle, vertical) - TrackStart(vertical));
+    Along(*m_handle, vertical) =
+        float(travel * ((double(m_pos) - m_min) / (double(m_max) - m_min)) + TrackStart(vertical));
+}
+
+void CCtlScrollBar::TickAlong(bool vertical)
+{
+    if (!SettleAlong(vertical))
+        return;
+    PlaceHandleAlong(vertical);
+    FirePosition();
+}
+
+// ---------------------------------------------------------------------------
+// CCtlScrollBarV and CCtlScrollBarH. A missing picture names the bar's own
+// operation, so each checks its element itself.
 
 bool CCtlScrollBarV::CreateULButton(const SLayoutNode* attributes, CCtlBase*)
 {
-    if (m_ulButton)
-        return true;
-    if (attributes && !attributes->Find("bgnormal"))
+    if (!m_ulButton && attributes && !attributes->Find("bgnormal"))
         THROW_ERROR("xml error: bgnormal must be specified");
-    m_ulButton = MakeButton(attributes, kTop);
-    return m_ulButton != nullptr;
+    return MakeStepButton(m_ulButton, attributes, kTop);
 }
 
 bool CCtlScrollBarV::CreateDRButton(const SLayoutNode* attributes, CCtlBase*)
 {
-    if (m_drButton)
-        return true;
-    if (attributes && !attributes->Find("bgnormal"))
+    if (!m_drButton && attributes && !attributes->Find("bgnormal"))
         THROW_ERROR("xml error: bgnormal must be specified");
-    m_drButton = MakeButton(attributes, kBottom);
-    return m_drButton != nullptr;
+    return MakeStepButton(m_drButton, attributes, kBottom);
 }
 
 bool CCtlScrollBarV::CreateHandle(const SLayoutNode* attributes, CCtlBase*)
 {
-    if (m_handle)
-        return true;
-    if (attributes && !attributes->Find("background"))
+    if (!m_handle && attributes && !attributes->Find("background"))
         THROW_ERROR("xml error: background must be specified");
-    m_handle = MakeHandle(attributes, true);
-    return m_handle != nullptr;
+    return MakeHandleAlong(attributes, true);
 }
 
 bool CCtlScrollBarV::Create(const char* background, const RECT* rect, CCtlBase* parent, const SLayoutNode* element)
 {
-    if (!SetPicture(background, rect) || !ReadParts(element))
-        return false;
-    const std::int32_t up = Height(m_ulButton) + 1;
-    m_track = RECT{0, up, Width(this), Height(this) - up};
-    m_handle->m_y = float(m_track.top);
-    return ConnectParts(background, parent);
+    return CreateAlong(background, rect, parent, element, true);
 }
 
-std::int32_t CCtlScrollBarV::ValueFromHandle(float, float y)
-{
-    const float travel = float(m_track.bottom - Height(m_handle) - m_track.top);
-    return ValueAt(y - float(m_track.top), travel, m_min, m_max, false);
-}
+std::int32_t CCtlScrollBarV::ValueFromHandle(float, float y) { return ValueAlong(y, true, false); }
 
-void CCtlScrollBarV::DragHandle(float x, float y)
-{
-    const D3DXVECTOR2 local = m_handle->ScreenToLocal(D3DXVECTOR2(x, y));
-    float top = m_handle->m_y + (local.y - m_handle->GetLeftGrabY());
-    top = std::min(top, float(m_track.bottom - Height(m_handle)));
-    top = std::max(top, float(m_track.top));
-    m_handle->m_y = top;
-    m_pos = Clamped(ValueFromHandle(m_handle->m_x, m_handle->m_y));
-    FirePosition();
-}
+void CCtlScrollBarV::DragHandle(float x, float y) { DragAlong(x, y, true); }
 
-bool CCtlScrollBarV::HandleInput(const InputEvent& event)
-{
-    HandleWheel(event);
-    float x = 0, y = 0;
-    EventPoint(event, x, y);
-    const bool onPart = (m_ulButton && m_ulButton->HitTest(x, y)) || (m_drButton && m_drButton->HitTest(x, y)) ||
-                        (m_handle && m_handle->HitTest(x, y));
-    const bool inBar = HitTest(x, y);
-    TrackHover(event, inBar || onPart);
-    if (onPart || !inBar || !TakeFocus())
-        return false;
-    if (event.type != kLeftPress)
-        return true;
-    const D3DXVECTOR2 local = ScreenToLocal(D3DXVECTOR2(x, y));
-    if (local.y < m_handle->m_y) {
-        m_pos = std::int32_t(std::max<std::int64_t>(m_min, std::int64_t(m_pos) - m_page));
-        m_dirty = true;
-    } else if (local.y > m_handle->m_y + float(Height(m_handle))) {
-        m_pos = std::int32_t(std::min<std::int64_t>(m_max, std::int64_t(m_pos) + m_page));
-        m_dirty = true;
-    }
-    return true;
-}
+bool CCtlScrollBarV::HandleInput(const InputEvent& event) { return HandleInputAlong(event, true); }
 
-void CCtlScrollBarV::Tick()
-{
-    UpdateTip();
-    if (!m_dirty)
-        return;
-    m_dirty = false;
-    if (m_min == m_max) {
-        m_handle->m_y = float(m_track.top);
-        return;
-    }
-    const double travel = double(m_track.bottom - Height(m_handle) - m_track.top);
-    m_handle->m_y = float(travel * ((double(m_pos) - m_min) / (double(m_max) - m_min)) + m_track.top);
-    FirePosition();
-}
-
-// ---------------------------------------------------------------------------
-// CCtlScrollBarH
+void CCtlScrollBarV::Tick() { TickAlong(true); }
 
 bool CCtlScrollBarH::CreateULButton(const SLayoutNode* attributes, CCtlBase*)
 {
-    if (m_ulButton)
-        return true;
-    if (attributes && !attributes->Find("bgnormal"))
+    if (!m_ulButton && attributes && !attributes->Find("bgnormal"))
         THROW_ERROR("xml error: bgnormal must be specified");
-    m_ulButton = MakeButton(attributes, kLeft);
-    return m_ulButton != nullptr;
+    return MakeStepButton(m_ulButton, attributes, kLeft);
 }
 
 bool CCtlScrollBarH::CreateDRButton(const SLayoutNode* attributes, CCtlBase*)
 {
-    if (m_drButton)
-        return true;
-    if (attributes && !attributes->Find("bgnormal"))
+    if (!m_drButton && attributes && !attributes->Find("bgnormal"))
         THROW_ERROR("xml error: bgnormal must be specified");
-    m_drButton = MakeButton(attributes, kRight);
-    return m_drButton != nullptr;
+    return MakeStepButton(m_drButton, attributes, kRight);
 }
 
 bool CCtlScrollBarH::CreateHandle(const SLayoutNode* attributes, CCtlBase*)
 {
-    if (m_handle)
-        return true;
-    if (attributes && !attributes->Find("background"))
+    if (!m_handle && attributes && !attributes->Find("background"))
         THROW_ERROR("xml error: background must be specified");
-    m_handle = MakeHandle(attributes, false);
-    return m_handle != nullptr;
+    return MakeHandleAlong(attributes, false);
 }
 
 bool CCtlScrollBarH::Create(const char* background, const RECT* rect, CCtlBase* parent, const SLayoutNode* element)
 {
-    if (!SetPicture(background, rect) || !ReadParts(element))
-        return false;
-    const std::int32_t left = Width(m_ulButton) + 1;
-    m_track = RECT{left, 0, Width(this) - left, Height(this)};
-    m_handle->m_x = float(m_track.left);
-    return ConnectParts(background, parent);
+    return CreateAlong(background, rect, parent, element, false);
 }
 
-std::int32_t CCtlScrollBarH::ValueFromHandle(float x, float)
-{
-    const float travel = float(m_track.right - Width(m_handle) - m_track.left);
-    return ValueAt(x - float(m_track.left), travel, m_min, m_max, false);
-}
+std::int32_t CCtlScrollBarH::ValueFromHandle(float x, float) { return ValueAlong(x, false, false); }
 
-void CCtlScrollBarH::DragHandle(float x, float y)
-{
-    const D3DXVECTOR2 local = m_handle->ScreenToLocal(D3DXVECTOR2(x, y));
-    float left = m_handle->m_x + (local.x - m_handle->GetLeftGrabX());
-    left = std::min(left, float(m_track.right - Width(m_handle)));
-    left = std::max(left, float(m_track.left));
-    m_handle->m_x = left;
-    m_pos = Clamped(ValueFromHandle(m_handle->m_x, m_handle->m_y));
-    FirePosition();
-}
+void CCtlScrollBarH::DragHandle(float x, float y) { DragAlong(x, y, false); }
 
-bool CCtlScrollBarH::HandleInput(const InputEvent& event)
-{
-    HandleWheel(event);
-    float x = 0, y = 0;
-    EventPoint(event, x, y);
-    const bool onPart = (m_ulButton && m_ulButton->HitTest(x, y)) || (m_drButton && m_drButton->HitTest(x, y)) ||
-                        (m_handle && m_handle->HitTest(x, y));
-    const bool inBar = HitTest(x, y);
-    TrackHover(event, inBar || onPart);
-    if (onPart || !inBar || !TakeFocus())
-        return false;
-    if (event.type != kLeftPress)
-        return true;
-    const D3DXVECTOR2 local = ScreenToLocal(D3DXVECTOR2(x, y));
-    if (local.x < m_handle->m_x) {
-        m_pos = std::int32_t(std::max<std::int64_t>(m_min, std::int64_t(m_pos) - m_page));
-        m_dirty = true;
-    } else if (local.x > m_handle->m_x + float(Width(m_handle))) {
-        m_pos = std::int32_t(std::min<std::int64_t>(m_max, std::int64_t(m_pos) + m_page));
-        m_dirty = true;
-    }
-    return true;
-}
+bool CCtlScrollBarH::HandleInput(const InputEvent& event) { return HandleInputAlong(event, false); }
 
-void CCtlScrollBarH::Tick()
-{
-    UpdateTip();
-    if (!m_dirty)
-        return;
-    m_dirty = false;
-    if (m_min == m_max) {
-        m_handle->m_x = float(m_track.left);
-        return;
-    }
-    const double travel = double(m_track.right - Width(m_handle) - m_track.left);
-    m_handle->m_x = float(travel * ((double(m_pos) - m_min) / (double(m_max) - m_min)) + m_track.left);
-    FirePosition();
-}
+void CCtlScrollBarH::Tick() { TickAlong(false); }
 
 // ---------------------------------------------------------------------------
 // CCtlSlider
 
-bool CCtlSlider::CreateHandle(const SLayoutNode* attributes, CCtlBase*)
-{
-    if (m_handle)
-        return true;
-    m_handle = MakeHandle(attributes, false);
-    return m_handle != nullptr;
-}
+bool CCtlSlider::CreateHandle(const SLayoutNode* attributes, CCtlBase*) { return MakeHandleAlong(attributes, false); }
 
 bool CCtlSlider::Create(const char* background, const RECT* rect, CCtlBase* parent, const SLayoutNode* element)
 {
@@ -517,11 +496,7 @@ bool CCtlSlider::Create(const char* background, const RECT* rect, CCtlBase* pare
     return ConnectParts(background, parent);
 }
 
-std::int32_t CCtlSlider::ValueFromHandle(float x, float)
-{
-    const float travel = float(m_track.right - Width(m_handle) - m_track.left);
-    return ValueAt(x - float(m_track.left), travel, m_min, m_max, true);
-}
+std::int32_t CCtlSlider::ValueFromHandle(float x, float) { return ValueAlong(x, false, true); }
 
 std::int32_t CCtlSlider::Snapped() const { return Snap(m_min, m_max, m_page, m_pos); }
 
@@ -535,8 +510,7 @@ bool CCtlSlider::HandleInput(const InputEvent& event)
         return false;
     if (event.type == kLeftPress) {
         const D3DXVECTOR2 local = ScreenToLocal(D3DXVECTOR2(x, y));
-        const float travel = float(m_track.right - Width(m_handle) - m_track.left);
-        m_pos = Clamped(ValueAt(local.x - float(m_track.left), travel, m_min, m_max, false));
+        m_pos = Clamped(ValueAlong(local.x, false, false));
         m_dirty = true;
     }
     return true;
@@ -544,16 +518,9 @@ bool CCtlSlider::HandleInput(const InputEvent& event)
 
 void CCtlSlider::Tick()
 {
-    UpdateTip();
-    if (!m_dirty)
+    if (!SettleAlong(false))
         return;
-    m_dirty = false;
-    if (m_min == m_max) {
-        m_handle->m_x = float(m_track.left);
-        return;
-    }
     m_pos = Snapped();
-    const double travel = double(m_track.right - Width(m_handle) - m_track.left);
-    m_handle->m_x = float(travel * ((double(m_pos) - m_min) / (double(m_max) - m_min)) + m_track.left);
+    PlaceHandleAlong(false);
     FirePosition();
 }

@@ -116,6 +116,27 @@ protected:
     void OnPartClick(int code, CCtlBase* sender, std::uint32_t param) { OnNotify(code, sender, param); }
     void FirePosition() { m_positionList.Fire2(this, m_pos); }
 
+    // The vertical and the horizontal bar are one bar along an axis: a
+    // vertical one runs along y from its top, a horizontal one along x from
+    // its left, with the up or left part first.
+    bool MakeStepButton(CCtlButton*& button, const SLayoutNode* attributes, int corner);
+    bool MakeHandleAlong(const SLayoutNode* attributes, bool vertical);
+    bool CreateAlong(const char* background, const RECT* rect, CCtlBase* parent, const SLayoutNode* element,
+                     bool vertical);
+    std::int32_t TrackStart(bool vertical) const { return vertical ? m_track.top : m_track.left; }
+    std::int32_t TrackEnd(bool vertical) const { return vertical ? m_track.bottom : m_track.right; }
+    // How far the handle can move along the track.
+    float TravelAlong(bool vertical) const;
+    // The position the handle's start at `at` (bar coordinates) stands for.
+    std::int32_t ValueAlong(float at, bool vertical, bool round) const;
+    void DragAlong(float x, float y, bool vertical);
+    bool HandleInputAlong(const InputEvent& event, bool vertical);
+    // The tick's start: true when the handle must go to the position; an
+    // empty range rests it at the track start.
+    bool SettleAlong(bool vertical);
+    void PlaceHandleAlong(bool vertical);
+    void TickAlong(bool vertical);
+
     CCtlButton* m_ulButton = nullptr;
     CCtlButton* m_drButton = nullptr;
     CCtlHandle* m_handle = nullptr;
