@@ -16,8 +16,10 @@
  * control takes, so resting the mouse elsewhere does not stop typing. The
  * registry sees the main window's messages before the window does, and
  * text input is on exactly while a visible, focused field other than the
- * hidden default edit is current. Removing the current engine makes the
- * UI manager's default edit current, so no key ever reaches a freed engine.
+ * hidden default edit is current, or while no field is focused and a key
+ * opener (see SetKeyOpener) waits for the first key. Removing the current
+ * engine makes the UI manager's default edit current, so no key ever
+ * reaches a freed engine.
  *
  * A password field takes no input-method text, draws only its mask
  * character, copies nothing and wipes every byte it held when its text is
