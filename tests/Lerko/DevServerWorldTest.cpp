@@ -8,6 +8,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 
 using devserver::Bytes;
 
@@ -119,6 +121,37 @@ TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroups)
     }
     EXPECT_TRUE(withoutCharacter && banned && online && v54);
     EXPECT_EQ(world->server.version.minor, 3);
+}
+
+// What the server and channel selection screen has to show with the demo
+// world: a channel in every group, one group longer than a page of fifteen,
+// a full channel, a busy one (at least 80 percent) and a gap in the indices.
+TEST(DevServerWorldTest, TheDemoWorldHasEverySelectionScreenCase)
+{
+    std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/data/world.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const auto world = devserver::ParseWorld(text, "world.txt", error);
+    ASSERT_TRUE(world) << error;
+    std::map<std::uint16_t, std::set<std::uint16_t>> indices;
+    bool full = false, busy = false;
+    for (const devserver::Channel& c : world->channels) {
+        indices[c.group].insert(c.index);
+        full = full || c.players >= c.capacity;
+        busy = busy || (c.players < c.capacity && c.players >= c.capacity * 8 / 10);
+    }
+    bool longGroup = false, gap = false;
+    for (std::uint16_t group = 0; group < 6; ++group) {
+        SCOPED_TRACE(group);
+        ASSERT_FALSE(indices[group].empty());
+        longGroup = longGroup || indices[group].size() > 15;
+        gap = gap || *indices[group].rbegin() + 1u != indices[group].size();
+    }
+    EXPECT_TRUE(longGroup);
+    EXPECT_TRUE(full);
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(gap);
 }
 
 TEST(DevServerPayloadTest, WritesLittleEndianFieldsAndGbkTexts)
