@@ -1,6 +1,7 @@
 #include "State/ScreenFactory.h"
 
 #include "State/StateBase.h"
+#include "State/StateLobbySel.h"
 #include "State/StateLogin.h"
 #include "State/StateWeb.h"
 #include "game/StateId.h"
@@ -21,6 +22,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateLogin;
     case kStateWeb:
         return new CStateWeb;
+    case kStateLobbySel:
+        return new CStateLobbySel;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;

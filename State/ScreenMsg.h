@@ -15,6 +15,12 @@ inline constexpr std::uint16_t kMsgEnterChannelReq = 1004;
 inline constexpr std::uint16_t kMsgEnterChannelAck = 1005;
 inline constexpr std::uint16_t kMsgWebPageReq = 2066;
 inline constexpr std::uint16_t kMsgWebPageAck = 2067;
+inline constexpr std::uint16_t kMsgChannelListReq = 1002;
+inline constexpr std::uint16_t kMsgInputModeReq = 1007;
+inline constexpr std::uint16_t kMsgNewerTeachReq = 1011;
+inline constexpr std::uint16_t kMsgNewerTeachAck = 1012;
+inline constexpr std::uint16_t kMsgOptionLoadReq = 2041;
+inline constexpr std::uint16_t kMsgOptionLoadAck = 2042;
 
 // The longest account name in bytes, agreed by the login form, the settings,
 // "login.dat" and the login request.

@@ -164,6 +164,9 @@ public:
     std::uint8_t m_openOptionsFlag = 0;
     std::uint8_t m_characterFlag = 1;
     std::uint8_t m_sexByte = 0;
+    // Tutorials passed, 0 to 4; below 4 the server selection offers one. No
+    // offer until the server has told it.
+    std::uint8_t m_tutorialProgress = 4;
 
 private:
     std::array<std::uint8_t, 6> m_carried{};

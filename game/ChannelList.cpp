@@ -36,8 +36,9 @@ void CChannelList::OnChannelList(CMsg& message)
         entry.group = U16(in);
         entry.index = U16(in);
         entry.name = Text(in, SChannelEntry::kNameSize);
-        entry.users = I32(in);
+        // The server sends the capacity before the players there now.
         entry.capacity = I32(in);
+        entry.users = I32(in);
         entry.exists = 1;
         if (!in.Ok())
             return;

@@ -57,6 +57,7 @@ public:
 
     std::uint16_t serverIndex = 0;
     std::uint16_t channelIndex = 0;
+    std::string channelName;  // at most 20 bytes
     std::int32_t roomNumber = 0;
     std::uint8_t localSeat = 0;
     std::uint8_t localTeam = 0;

@@ -35,7 +35,8 @@ void PrintTo(const Row& r, std::ostream* os) { *os << r.index << ":" << r.name <
 
 TEST(ChannelList, ReadsEntriesFromHandWrittenBytes)
 {
-    // count 2, status 0; {group 0, index 0, "A", 10, 100}, {group 0, index 2, "C", -1, 7}
+    // count 2, status 0; {group 0, index 0, "A", capacity 10, players 100},
+    // {group 0, index 2, "C", capacity -1, players 7}
     const std::vector<std::uint8_t> bytes = {
         0x02, 0x00, 0x00, 0x00, 0x00,                                              //
         0x00, 0x00, 0x00, 0x00, 'A', 0x00, 0x0A, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, //
@@ -49,9 +50,9 @@ TEST(ChannelList, ReadsEntriesFromHandWrittenBytes)
     list.OnChannelList(m);
     EXPECT_EQ(Rows(list, 0), (std::vector<Row>{{0, "A", 1}, {1, "C", 0}, {2, "C", 1}}));
     const SChannelEntry& c = list.FindGroup(0)->channels[2];
-    EXPECT_EQ(c.users, -1);
-    EXPECT_EQ(c.capacity, 7);
-    EXPECT_EQ(list.FindGroup(0)->channels[1].users, -1) << "a placeholder takes the entry's values";
+    EXPECT_EQ(c.capacity, -1);
+    EXPECT_EQ(c.users, 7);
+    EXPECT_EQ(list.FindGroup(0)->channels[1].capacity, -1) << "a placeholder takes the entry's values";
     EXPECT_TRUE(list.ChannelExists(0, 0));
     EXPECT_FALSE(list.ChannelExists(0, 1));
     EXPECT_TRUE(list.ChannelExists(0, 2));
