@@ -2,6 +2,7 @@
 
 #include "State/StateBase.h"
 #include "State/StateLobbySel.h"
+#include "State/StateLobbyStub.h"
 #include "State/StateLogin.h"
 #include "State/StateWeb.h"
 #include "game/StateId.h"
@@ -24,6 +25,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateWeb;
     case kStateLobbySel:
         return new CStateLobbySel;
+    case kStateLobby:
+        return new CStateLobbyStub;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;

@@ -297,9 +297,10 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
     ASSERT_TRUE(pump([&] { return net.IsConnected() && net.HasKey(); }));
     ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 1; }));
 
-    // The lobby, reached while connected.
-    states->ChangeState(3);
-    ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 3; }));
+    // The room, reached while connected (a screen still to come, which
+    // shows nothing of its own).
+    states->ChangeState(5);
+    ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 5; }));
     EXPECT_FALSE(ui.IsMessageBoxShown());
 
     server.Stop();
