@@ -850,6 +850,148 @@ bool WriteWebScreenPictures(const std::filesystem::path& datas)
          {"WebGoldGray.an", button(0xFF808080u, 0xFF585858u, 0xFFA0A0A0u)}});
 }
 
+// The server and channel selection ("LobbySel\QelLobbySel.xml"): a stage
+// in blue and teal under a ring of lights, three glass panes, the server,
+// channel and input-device boxes, the load bar, the busy marker (a pulsing
+// flame in three frames), the page arrows and digits, the buttons, and
+// the pictures of a keyboard and a dance mat for the chosen device.
+bool WriteLobbySelPictures(const std::filesystem::path& datas)
+{
+    const auto one = [](platform::Image image) { return std::vector<platform::Image>{std::move(image)}; };
+    const auto put = [](platform::Image& img, int x, int y, std::uint32_t c) {
+        if (x >= 0 && y >= 0 && std::uint32_t(x) < img.width && std::uint32_t(y) < img.height)
+            img.pixels[std::size_t(y) * img.width + std::size_t(x)] = c;
+    };
+    platform::Image back;
+    back.width = 800;
+    back.height = 600;
+    back.pixels.assign(800u * 600u, 0);
+    for (std::uint32_t y = 0; y < 600; ++y) {
+        for (std::uint32_t x = 0; x < 800; ++x) {
+            std::uint32_t c = Mix(0xFF06142Cu, 0xFF0C4660u, double(y) / 599.0);
+            // A soft ring of light over the middle of the stage.
+            const double dx = (double(x) - 400.0) / 380.0, dy = (double(y) - 300.0) / 200.0;
+            const double ring = std::abs(std::sqrt(dx * dx + dy * dy) - 0.8);
+            if (ring < 0.08)
+                c = Mix(c, 0xFF60E0F0u, 0.25 * (1.0 - ring / 0.08));
+            if (y >= 470) {
+                const double depth = double(y - 470) / 130.0;
+                const double u = (double(x) - 400.0) / (0.4 + depth) / 70.0;
+                const int row = int(depth * 5.0), col = int(std::floor(u));
+                const std::uint32_t tile = (row + col) % 2 == 0 ? 0xFF1C6C84u : 0xFF0E3450u;
+                c = Mix(c, tile, 0.5 + 0.3 * depth);
+                if (std::abs(u - std::round(u)) < 0.03 || std::fmod(depth * 5.0, 1.0) < 0.05)
+                    c = Mix(c, 0xFF90FFF0u, 0.45);
+            }
+            if (y < 440 && ((x * 7919u + y * 104729u) % 1777u) == 0)
+                c = 0xFFE0FFFFu;
+            back.pixels[std::size_t(y) * 800 + x] = c;
+        }
+    }
+    const auto pane = [](std::uint32_t w, std::uint32_t h) {
+        return Panel(w, h, 0xD8183C64u, 0xD80A1A30u, 0xFF70D8F0u, 12, 30);
+    };
+    const auto boxes = [&](const char* stem, std::uint32_t w, std::uint32_t h, std::uint32_t radius) {
+        return std::vector<SamplePicture>{
+            {std::string(stem) + "Off.an", one(Panel(w, h, 0xFF24507Cu, 0xFF163456u, 0xFF4C88B8u, radius, h / 2))},
+            {std::string(stem) + "Hover.an", one(Panel(w, h, 0xFF3470A0u, 0xFF204C78u, 0xFFA0E8FFu, radius, h / 2))},
+            {std::string(stem) + "On.an", one(Panel(w, h, 0xFFF0B040u, 0xFFC07418u, 0xFFFFF0B0u, radius, h / 2))},
+            {std::string(stem) + "Gray.an", one(Panel(w, h, 0x80304050u, 0x80203040u, 0x80506070u, radius, 0))}};
+    };
+    // The load bar: green for a quiet channel to red for a crowded one.
+    platform::Image fore = Filled(80, 12, 0, 0);
+    for (std::uint32_t y = 0; y < 12; ++y)
+        for (std::uint32_t x = 0; x < 80; ++x) {
+            const double t = double(x) / 79.0;
+            std::uint32_t c = t < 0.5 ? Mix(0xFF40D060u, 0xFFF0E040u, t * 2) : Mix(0xFFF0E040u, 0xFFF04030u, t * 2 - 1);
+            if (y < 4)
+                c = Mix(c, 0xFFFFFFFFu, 0.35);
+            fore.pixels[y * 80 + x] = (y == 0 || y == 11) ? 0xFF103020u : c;
+        }
+    // The busy marker: a flame that grows and shrinks.
+    std::vector<platform::Image> flame;
+    for (const double size : {0.7, 0.9, 1.1}) {
+        platform::Image f = Filled(16, 16, 0, 0);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const double fx = (x - 7.5) / (5.0 * size), fy = (y - 10.0) / (6.0 * size);
+                const double d = fy < 0 ? fx * fx + fy * fy * 0.35 : fx * fx + fy * fy * 1.6;
+                if (d < 1.0)
+                    put(f, x, y, Mix(0xFFFFF080u, 0xFFF03010u, std::min(1.0, d * 1.2)));
+            }
+        flame.push_back(f);
+    }
+    // The page arrows, pointing left or right.
+    const auto arrow = [](bool right, std::uint32_t top, std::uint32_t bottom, std::uint32_t edge) {
+        platform::Image a = Panel(28, 24, top, bottom, edge, 6, 0);
+        for (int y = 6; y < 18; ++y)
+            for (int i = 0; i < 8 - std::abs(y - 12) * 8 / 6; ++i) {
+                const int x = right ? 10 + i : 17 - i;
+                a.pixels[std::size_t(y) * 28 + std::size_t(x)] = 0xFFFFFFFFu;
+            }
+        return a;
+    };
+    // A keyboard of small keys, and a dance mat of nine squares with arrows.
+    platform::Image keyboard = Panel(160, 54, 0xFF304058u, 0xFF1C2838u, 0xFF90B0D0u, 8, 0);
+    for (int row = 0; row < 3; ++row)
+        for (int key = 0; key < 12 - row; ++key) {
+            const int x0 = 10 + row * 6 + key * 12, y0 = 8 + row * 14;
+            for (int y = y0; y < y0 + 11; ++y)
+                for (int x = x0; x < x0 + 10; ++x)
+                    put(keyboard, x, y, y == y0 ? 0xFFFFFFFFu : 0xFFD8E0E8u);
+        }
+    platform::Image mat = Panel(160, 54, 0xFF503060u, 0xFF301C40u, 0xFFE0A0FFu, 8, 0);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int x0 = 50 + c * 20, y0 = 3 + r * 16;
+            const bool arrowSquare = (r + c) % 2 == 1;
+            for (int y = y0; y < y0 + 15; ++y)
+                for (int x = x0; x < x0 + 19; ++x)
+                    put(mat, x, y, arrowSquare ? 0xFFF060C0u : 0xFF7050A0u);
+            if (!arrowSquare)
+                continue;
+            // A white triangle pointing away from the middle square.
+            const int dx = c - 1, dy = r - 1;
+            for (int t = 0; t < 5; ++t)
+                for (int w = -(4 - t); w <= 4 - t; ++w) {
+                    const int along = t - 2;
+                    put(mat, x0 + 9 + dx * along + dy * w, y0 + 7 + dy * along + dx * w, 0xFFFFFFFFu);
+                }
+        }
+    std::vector<SamplePicture> pictures = {
+        {"LobbySelBack.an", one(back)},
+        {"Title.an", one(Panel(240, 56, 0xE0205878u, 0xE00C2C48u, 0xFF90F0FFu, 16, 24))},
+        {"Xmas.an", one(Panel(120, 40, 0xFFD02030u, 0xFF801018u, 0xFFFFFFFFu, 10, 12))},
+        {"ServerPanel.an", one(pane(190, 460))},
+        {"ChannelPanel.an", one(pane(340, 460))},
+        {"InfoPanel.an", one(pane(190, 460))},
+        {"WebBack.an", one(Panel(170, 250, 0xC0081828u, 0xC0102840u, 0xFF306080u, 6, 0))},
+        {"BarBack.an", one(Filled(80, 12, 0xFF102030u, 0xFF406080u))},
+        {"BarFore.an", one(fore)},
+        {"Busy.an", flame},
+        {"Digits.an", DigitPictures()},
+        {"Hint.an", one(Panel(90, 20, 0xFFFFF0A0u, 0xFFF0C040u, 0xFFFFFFFFu, 6, 0))},
+        {"Keyboard.an", one(keyboard)},
+        {"DanceMat.an", one(mat)},
+        {"LeftNormal.an", one(arrow(false, 0xFF2C6898u, 0xFF184470u, 0xFF80D0F0u))},
+        {"LeftHover.an", one(arrow(false, 0xFF4088C0u, 0xFF2460A0u, 0xFFFFFFFFu))},
+        {"LeftPushed.an", one(arrow(false, 0xFF184470u, 0xFF2C6898u, 0xFF60A0C0u))},
+        {"LeftGray.an", one(arrow(false, 0xFF506070u, 0xFF384858u, 0xFF708090u))},
+        {"RightNormal.an", one(arrow(true, 0xFF2C6898u, 0xFF184470u, 0xFF80D0F0u))},
+        {"RightHover.an", one(arrow(true, 0xFF4088C0u, 0xFF2460A0u, 0xFFFFFFFFu))},
+        {"RightPushed.an", one(arrow(true, 0xFF184470u, 0xFF2C6898u, 0xFF60A0C0u))},
+        {"RightGray.an", one(arrow(true, 0xFF506070u, 0xFF384858u, 0xFF708090u))},
+        {"BtnNormal.an", one(Panel(160, 40, 0xFF20A0C0u, 0xFF106080u, 0xFFB0F8FFu, 12, 18))},
+        {"BtnHover.an", one(Panel(160, 40, 0xFF40C8E8u, 0xFF2080A0u, 0xFFFFFFFFu, 12, 18))},
+        {"BtnPushed.an", one(Panel(160, 40, 0xFF106080u, 0xFF2090B0u, 0xFF90D0E0u, 12, 18))},
+        {"BtnGray.an", one(Panel(160, 40, 0xFF607080u, 0xFF405060u, 0xFF8090A0u, 12, 18))},
+    };
+    for (auto& set : {boxes("Server", 160, 38, 10), boxes("Channel", 200, 22, 6), boxes("Mode", 76, 28, 8)})
+        for (const SamplePicture& picture : set)
+            pictures.push_back(picture);
+    return WritePictureFolder(datas, "LobbySel", pictures);
+}
+
 // The pictures of the six background scenes ("BG\BG_*\"): each folder has
 // the same shapes in its scene's colours, a sky over a stage floor, a soft
 // glow, a dancer's outline, a light beam, a four-pointed spark, a sign
@@ -1034,6 +1176,7 @@ int main(int argc, char** argv)
     ok = ok && WriteSampleControls(datas);
     ok = ok && WriteLoginScreenPictures(datas);
     ok = ok && WriteWebScreenPictures(datas);
+    ok = ok && WriteLobbySelPictures(datas);
     ok = ok && WriteBackgroundScenes(datas);
     ok = ok && WritePopExpressionPictures(datas);
     ok = ok && WriteLabelButtonDlgPictures(datas);
