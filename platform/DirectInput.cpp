@@ -1,5 +1,7 @@
 #include "platform/DirectInput.h"
 
+#include <cstdlib>
+
 #include <SDL.h>
 
 #include <array>
@@ -89,7 +91,14 @@ bool InitJoysticks()
 {
     // Joystick messages need no focus when no window exists; with a window
     // they follow its focus, like a foreground device.
-    return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+        return false;
+    // Test hook: with TARNWICK_TEST_VIRTUAL_MAT set, a virtual joystick of
+    // ten buttons stands in for a plugged-in dance mat, so that end-to-end
+    // tests can choose the mat on a machine without one.
+    if (std::getenv("TARNWICK_TEST_VIRTUAL_MAT") && SDL_NumJoysticks() == 0)
+        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 0, 10, 0);
+    return true;
 }
 
 void QuitJoysticks() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
