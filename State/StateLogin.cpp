@@ -26,6 +26,7 @@
 #include "platform/InstallConfig.h"
 #include "sound/SoundMgr.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -409,5 +410,8 @@ void CStateLogin::OnWebPageAck(CMsg& message)
         room->stageVariant = variant;
     if (CGameConfig* config = CGameConfig::GetInstance())
         config->m_webPageSelector = 1;
-    m_change.Arm(kStateWeb);
+    // Test hook: with TARNWICK_TEST_SKIP_WEB_PAGE set the login leads
+    // straight to the server selection, so that end-to-end tests of the
+    // later screens need not page through the web-page screen.
+    m_change.Arm(std::getenv("TARNWICK_TEST_SKIP_WEB_PAGE") ? kStateLobbySel : kStateWeb);
 }

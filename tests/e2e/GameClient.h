@@ -1,0 +1,352 @@
+/*
+ * What the end-to-end tests of the screens share: the game window of one
+ * client and the player's hands on it, picture comparisons against the
+ * references, and a fixture that runs the real client from a copy of the
+ * sample installation under a virtual X server of the test's own, against
+ * the development server playing a script.
+ */
+#pragma once
+
+#include "platform/Image.h"
+#include "tests/e2e/PrivateXServer.h"
+#include "tests/platform/RenderTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+inline const char* const kTitle = "Stepvanev5.30 Amberveil";
+
+// The game window of one client and the player's hands on it.
+class Player {
+public:
+    explicit Player(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
+    {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~Player()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool Ok() const { return m_display != nullptr; }
+
+    bool FindWindow(std::chrono::seconds limit)
+    {
+        for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+            m_window = Walk(DefaultRootWindow(m_display));
+            if (m_window)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    platform::Image Shot(int x = 0, int y = 0, int w = 800, int h = 600)
+    {
+        platform::Image image;
+        XImage* x11 = XGetImage(m_display, m_window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        if (!x11)
+            return image;
+        image.width = std::uint32_t(w);
+        image.height = std::uint32_t(h);
+        image.pixels.resize(std::size_t(w) * std::size_t(h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                image.pixels[std::size_t(j) * std::size_t(w) + std::size_t(i)] =
+                    0xFF000000u | std::uint32_t(XGetPixel(x11, i, j) & 0xFFFFFF);
+        XDestroyImage(x11);
+        return image;
+    }
+
+    void Focus()
+    {
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(200ms);
+    }
+
+    void Key(KeySym key, bool shift = false)
+    {
+        const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(m_display, key);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(60ms);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(60ms);
+    }
+
+    void Type(const std::string& text)
+    {
+        for (const char c : text)
+            Key(KeySym(std::uint8_t(c)));
+    }
+
+    void Click(int x, int y)
+    {
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), x, y, &rx, &ry, &child);
+        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(150ms);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(80ms);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(150ms);
+    }
+
+    // A second press about 150 ms after a click, well within the client's
+    // double-click time.
+    void DoubleClick(int x, int y)
+    {
+        Click(x, y);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(60ms);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(150ms);
+    }
+
+private:
+    Window Walk(Window w)
+    {
+        char* name = nullptr;
+        Window found = 0;
+        if (XFetchName(m_display, w, &name) && name) {
+            if (std::string(name) == kTitle)
+                found = w;
+            XFree(name);
+        }
+        if (found)
+            return found;
+        Window root, parent;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(m_display, w, &root, &parent, &children, &n)) {
+            for (unsigned int i = 0; i < n && !found; ++i)
+                found = Walk(children[i]);
+            if (children)
+                XFree(children);
+        }
+        return found;
+    }
+
+    Display* m_display;
+    Window m_window = 0;
+};
+
+// The pixels of `shot` within 24 levels of the reference, all but a few:
+// the caret blinks and the 3D effect behind the form drifts.
+inline ::testing::AssertionResult LooksLike(const platform::Image& shot, const std::string& name, bool keep = true)
+{
+    platform::Image want;
+    if (!render_test::LoadPng(render_test::DataPath(name), want) || want.width != shot.width ||
+        want.height != shot.height) {
+        if (keep) {
+            render_test::SavePng(name + ".actual.png", shot);
+            render_test::KeepActualPictures();
+        }
+        return ::testing::AssertionFailure() << "no reference of this size: " << name;
+    }
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < want.pixels.size(); ++i)
+        for (int s = 0; s < 24; s += 8)
+            if (std::abs(int((want.pixels[i] >> s) & 0xFF) - int((shot.pixels[i] >> s) & 0xFF)) > 24) {
+                ++off;
+                break;
+            }
+    if (off * 100 > want.pixels.size()) {
+        if (keep) {
+            render_test::SavePng(name + ".actual.png", shot);
+            render_test::KeepActualPictures();
+        }
+        return ::testing::AssertionFailure() << name << ": " << off << " pixels differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// LooksLike on fresh shots until one matches or `limit` passes: on a loaded
+// machine the client may draw a step later than the test's pauses assume.
+template <class Shot>
+::testing::AssertionResult Eventually(Shot shot, const std::string& name,
+                                      std::chrono::milliseconds limit = std::chrono::seconds(15))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const bool last = std::chrono::steady_clock::now() >= end;
+        ::testing::AssertionResult result = LooksLike(shot(), name, last);
+        if (result || last)
+            return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+}
+
+// Where the message box shows its text, and its one button.
+inline constexpr int kBoxTextX = 280, kBoxTextY = 265, kBoxTextW = 240, kBoxTextH = 60;
+inline constexpr int kBoxButtonX = 400, kBoxButtonY = 365;
+// The login form's place, and the title band whose white text tells that
+// the form is shown.
+inline constexpr int kFormX = 230, kFormY = 190;
+
+inline std::string Hex(const std::string& bytes)
+{
+    static const char* const digits = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += digits[std::uint8_t(c) >> 4];
+        out += digits[std::uint8_t(c) & 15];
+    }
+    return out;
+}
+
+class GameClientTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        std::filesystem::create_directories(Dir() / "home/config");
+        std::filesystem::create_directories(Dir() / "home/run");
+        m_env = {"XDG_CONFIG_HOME=" + (Dir() / "home/config").string(),
+                 "XDG_RUNTIME_DIR=" + (Dir() / "home/run").string(), "TARNWICK_NO_DIALOGS=1",
+                 "SDL_AUDIODRIVER=dummy"};
+        m_dir = Dir() / "game";
+        std::filesystem::create_directories(m_dir);
+        for (const char* file : {"Datas.sai", "Datas.sac"})
+            std::filesystem::copy_file(BuiltProgram("install") / file, m_dir / file);
+        std::istringstream config(ReadFileBytes(BuiltProgram("install") / "install.cfg"));
+        std::string kept, line;
+        while (std::getline(config, line))
+            if (line.rfind("WebHost", 0) != 0)
+                kept += line + "\n";
+        WriteFileBytes(m_dir / "install.cfg", kept);
+        WriteFileBytes(m_dir / "config.dat", std::string("\0\0", 2));
+    }
+
+    // Starts the client against a port the server takes later (the server
+    // waits only ten seconds for a client), and waits until the login form
+    // takes input. `extraEnv` goes to the client alone.
+    bool Start(const std::vector<std::string>& extraEnv = {})
+    {
+        m_x = std::make_unique<PrivateXServer>();
+        if (m_x->Name().empty())
+            return false;
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        m_port = std::to_string(ntohs(address.sin_port));
+        close(listener);
+        auto env = m_env;
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        env.push_back("DISPLAY=" + m_x->Name());
+        if (!m_client.Start({BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", m_port, "0"}, m_dir, env,
+                            Dir() / "client.txt"))
+            return false;
+        m_player = std::make_unique<Player>(m_x->Name());
+        if (!m_player->Ok() || !m_player->FindWindow(20s))
+            return false;
+        // The logo first, then the form fades in and takes the keys.
+        WaitForLoginForm();
+        m_player->Focus();
+        return true;
+    }
+
+    // Until the login form's title shows, and a moment more for its fade-in
+    // to end.
+    void WaitForLoginForm()
+    {
+        for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+            const platform::Image title = m_player->Shot(kFormX + 140, kFormY + 8, 60, 20);
+            std::size_t white = 0;
+            // The title's white is drawn as 254, not 255.
+            for (const std::uint32_t p : title.pixels)
+                white += (p & 0xFF) >= 250 && ((p >> 8) & 0xFF) >= 250 && ((p >> 16) & 0xFF) >= 250;
+            if (white > 20)
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        std::this_thread::sleep_for(1500ms);
+    }
+
+    // The server on the script, at the client's port.
+    bool Serve(const std::string& script)
+    {
+        WriteFileBytes(Dir() / "script.txt", script);
+        if (!m_server.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", m_port, "--install",
+                             (m_dir / "install.cfg").string(), "--script", (Dir() / "script.txt").string()},
+                            Dir(), m_env, Dir() / "server.txt"))
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            if (ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    Player& P() { return *m_player; }
+    // The message box's text.
+    platform::Image Box() { return P().Shot(kBoxTextX, kBoxTextY, kBoxTextW, kBoxTextH); }
+    void Settle() { std::this_thread::sleep_for(900ms); }
+    // Closes the message box with its button.
+    void CloseBox()
+    {
+        P().Click(kBoxButtonX, kBoxButtonY);
+        Settle();
+    }
+    std::string Logs() { return ReadFileBytes(Dir() / "server.txt") + ReadFileBytes(Dir() / "client.txt"); }
+    // The server's verdict on the script, after the client has gone.
+    std::string EndServer()
+    {
+        m_client.Kill();
+        m_server.Wait(15s);
+        return ReadFileBytes(Dir() / "server.txt");
+    }
+
+    std::filesystem::path m_dir;
+    std::vector<std::string> m_env;
+    std::unique_ptr<PrivateXServer> m_x;
+    std::unique_ptr<Player> m_player;
+    ChildProcess m_server, m_client;
+    std::string m_port;
+};
+
+} // namespace e2e
