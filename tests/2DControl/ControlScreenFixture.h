@@ -65,6 +65,66 @@ inline std::vector<TestPicture> ExpressionFaces()
             {"expressions\\s_expression15.an", {Face(0xFFFF8020)}}};
 }
 
+// The font manager with the default font, which must be there.
+inline void StartDefaultFont(std::unique_ptr<CFontMgr>& fonts)
+{
+    fonts = std::make_unique<CFontMgr>();
+    fonts->SetFactory(new CFontFactoryD3DWin);
+    fonts->InitDefaultFont();
+    ASSERT_NE(fonts->GetDefaultFont(), 0u) << "no CJK font installed";
+}
+
+// The 2D renderer in force, drawing every call at once.
+inline std::unique_ptr<CRender2D> StartRender2D()
+{
+    auto render2d = std::make_unique<CRender2D>();
+    CRender2D::SetInstance(render2d.get());
+    render2d->SetBatching(false);
+    return render2d;
+}
+
+// The controls under `root` gone, then the 2D renderer, fonts and pictures
+// they drew with.
+inline void StopControls(CCtlStatic& root, std::unique_ptr<CRender2D>& render2d, std::unique_ptr<CFontMgr>& fonts,
+                         std::unique_ptr<CUIPicMgr>& pictures)
+{
+    root.DeleteChildren();
+    render2d.reset();
+    if (fonts)
+        fonts->Shutdown();
+    fonts.reset();
+    pictures.reset();
+}
+
+// The whole frame with `root` drawn over `back`.
+inline platform::Image RenderControls(CRenderSysD3D& render, CCtlStatic& root, std::uint32_t back)
+{
+    EXPECT_TRUE(render.BeginScene());
+    render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, back, 1.0f);
+    render.Set2DProjection();
+    render.SetDepth(false, false);
+    render.SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
+    render.SetCullMode(kCullNone);
+    root.Render(nullptr);
+    render.EndScene();
+    platform::Image image;
+    EXPECT_TRUE(render.GetDevice()->ReadRenderTarget(image));
+    return image;
+}
+
+// The w x h pixels of `image` from (x, y), opaque.
+inline platform::Image Crop(const platform::Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                            std::uint32_t h)
+{
+    platform::Image out;
+    out.width = w;
+    out.height = h;
+    for (std::uint32_t j = y; j < y + h; ++j)
+        for (std::uint32_t i = x; i < x + w; ++i)
+            out.pixels.push_back(image.At(i, j) | 0xFF000000);
+    return out;
+}
+
 // A picture folder the fixture writes and loads, in the order given.
 struct PictureFolder {
     std::string name;
@@ -77,29 +137,10 @@ protected:
     static constexpr std::uint32_t kBack = 0xFF203040;
 
     explicit ControlDrawTest(const std::string& uiFolder) : ScreenTest(800, 600), folder{uiFolder} {}
-    void StartFonts()
-    {
-        fonts = std::make_unique<CFontMgr>();
-        fonts->SetFactory(new CFontFactoryD3DWin);
-        fonts->InitDefaultFont();
-        ASSERT_NE(fonts->GetDefaultFont(), 0u) << "no CJK font installed";
-    }
-    void Start2D()
-    {
-        m_2d = std::make_unique<CRender2D>();
-        CRender2D::SetInstance(m_2d.get());
-        m_2d->SetBatching(false);
-    }
+    void StartFonts() { ASSERT_NO_FATAL_FAILURE(StartDefaultFont(fonts)); }
+    void Start2D() { m_2d = StartRender2D(); }
     // Everything SetUp started but the device.
-    void StopControls()
-    {
-        root.DeleteChildren();
-        m_2d.reset();
-        if (fonts)
-            fonts->Shutdown();
-        fonts.reset();
-        pictures.reset();
-    }
+    void StopControls() { ::StopControls(root, m_2d, fonts, pictures); }
     void Frame(std::uint32_t ms)
     {
         now += ms;
@@ -108,33 +149,10 @@ protected:
         root.Update();
     }
     // The whole frame with the root drawn over `back`.
-    platform::Image RenderRoot(std::uint32_t back)
-    {
-        EXPECT_TRUE(m_render->BeginScene());
-        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, back, 1.0f);
-        m_render->Set2DProjection();
-        m_render->SetDepth(false, false);
-        m_render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-        m_render->SetCullMode(kCullNone);
-        root.Render(nullptr);
-        m_render->EndScene();
-        platform::Image image;
-        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(image));
-        return image;
-    }
+    platform::Image RenderRoot(std::uint32_t back) { return RenderControls(*m_render, root, back); }
 
     // The top-left w x h pixels of the root drawn over kBack.
-    platform::Image Draw(std::uint32_t w, std::uint32_t h)
-    {
-        const platform::Image frameImage = RenderRoot(kBack);
-        platform::Image out;
-        out.width = w;
-        out.height = h;
-        for (std::uint32_t y = 0; y < h; ++y)
-            for (std::uint32_t x = 0; x < w; ++x)
-                out.pixels.push_back(frameImage.At(x, y) | 0xFF000000);
-        return out;
-    }
+    platform::Image Draw(std::uint32_t w, std::uint32_t h) { return Crop(RenderRoot(kBack), 0, 0, w, h); }
 
     std::uint32_t now = 1000;
     testing_support::FakeClock clock{1000};

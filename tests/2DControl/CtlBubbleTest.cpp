@@ -59,6 +59,23 @@ std::vector<TestPicture> BubblePictures(const std::string& folder)
     return list;
 }
 
+// What a bubble stands on: the default font, the bubble pictures written
+// and loaded from "bubble\", no control with the focus or the mouse, and the
+// UI manager started.
+void StartBubbleParts(CFontMgr& fonts, CUIPicMgr& pictures, CQelUIMgr& ui)
+{
+    platform::ClearPathCache();
+    ClearArcFolder();
+    fonts.SetFactory(new CFontFactoryD3DWin);
+    fonts.InitDefaultFont();
+    ASSERT_NE(fonts.GetFontObject(0), nullptr) << "no CJK font installed";
+    ASSERT_TRUE(WritePictureFolder("bubble", BubblePictures("bubble\\")));
+    pictures.LoadPics("bubble\\");
+    SetFocusInput(nullptr);
+    CCtlInput::SetCapture(false);
+    ui.Initialize();
+}
+
 struct Sent {
     std::vector<std::string> lines;
     void OnSend(CCtlBubble*, std::string text) { lines.push_back(std::move(text)); }
@@ -69,18 +86,9 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        platform::ClearPathCache();
-        ClearArcFolder();
         clock.Set(now);
         frame.Update();
-        fonts.SetFactory(new CFontFactoryD3DWin);
-        fonts.InitDefaultFont();
-        ASSERT_NE(fonts.GetFontObject(0), nullptr) << "no CJK font installed";
-        ASSERT_TRUE(WritePictureFolder("bubble", BubblePictures("bubble\\")));
-        pictures.LoadPics("bubble\\");
-        SetFocusInput(nullptr);
-        CCtlInput::SetCapture(false);
-        ui.Initialize();
+        ASSERT_NO_FATAL_FAILURE(StartBubbleParts(fonts, pictures, ui));
     }
     void TearDown() override
     {
@@ -312,18 +320,9 @@ protected:
         ScreenTest::SetUp();
         if (IsSkipped())
             return;
-        platform::ClearPathCache();
-        ClearArcFolder();
         clock.Set(1000);
         frame.Update();
-        fonts.SetFactory(new CFontFactoryD3DWin);
-        fonts.InitDefaultFont();
-        ASSERT_NE(fonts.GetFontObject(0), nullptr) << "no CJK font installed";
-        ASSERT_TRUE(WritePictureFolder("bubble", BubblePictures("bubble\\")));
-        pictures.LoadPics("bubble\\");
-        SetFocusInput(nullptr);
-        CCtlInput::SetCapture(false);
-        ui.Initialize();
+        ASSERT_NO_FATAL_FAILURE(StartBubbleParts(fonts, pictures, ui));
         input.Initialize();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         bubble = new CCtlBubble;

@@ -22,6 +22,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
+#include "tests/2DControl/ControlScreenFixture.h"
 #include "tests/2DControl/WebTestSupport.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/SampleInstallSupport.h"
@@ -98,12 +99,7 @@ protected:
             close(m_portLock);
         if (IsSkipped())
             return;
-        root.DeleteChildren();
-        m_2d.reset();
-        if (fonts)
-            fonts->Shutdown();
-        fonts.reset();
-        pictures.reset();
+        StopControls(root, m_2d, fonts, pictures);
         if (m_render)
             m_render->Shutdown();
         m_render.reset();
@@ -130,12 +126,8 @@ protected:
             ASSERT_NE(m_render->GetDevice(), nullptr);
         }
         pictures = std::make_unique<CUIPicMgr>();
-        fonts = std::make_unique<CFontMgr>();
-        fonts->SetFactory(new CFontFactoryD3DWin);
-        fonts->InitDefaultFont();
-        m_2d = std::make_unique<CRender2D>();
-        CRender2D::SetInstance(m_2d.get());
-        m_2d->SetBatching(false);
+        ASSERT_NO_FATAL_FAILURE(StartDefaultFont(fonts));
+        m_2d = StartRender2D();
         pictures->LoadPics("Samples\\");
         pictures->LoadPics("Bubble2\\");
         SetArcFolder("Datas\\UI.bin");
@@ -158,14 +150,7 @@ protected:
     }
     bool FramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Frame();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(15ms);
-        }
-        return done();
+        return web_test::StepsUntil([&] { Frame(); }, done, limit);
     }
     std::vector<Placed> Shown()
     {
@@ -174,26 +159,7 @@ protected:
     std::string ServerLog() { return ReadFileBytes(Dir() / "server.log"); }
 
     // The board drawn by the device: its 560 x 360 pixels.
-    platform::Image DrawBoard()
-    {
-        EXPECT_TRUE(m_render->BeginScene());
-        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
-        m_render->Set2DProjection();
-        m_render->SetDepth(false, false);
-        m_render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-        m_render->SetCullMode(kCullNone);
-        root.Render(nullptr);
-        m_render->EndScene();
-        platform::Image screen;
-        EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(screen));
-        platform::Image out;
-        out.width = 560;
-        out.height = 360;
-        for (std::uint32_t y = 120; y < 480; ++y)
-            for (std::uint32_t x = 120; x < 680; ++x)
-                out.pixels.push_back(screen.At(x, y) | 0xFF000000);
-        return out;
-    }
+    platform::Image DrawBoard() { return Crop(RenderControls(*m_render, root, 0xFF000000), 120, 120, 560, 360); }
 
     web_test::XWindows m_x;
     int m_portLock = -1;

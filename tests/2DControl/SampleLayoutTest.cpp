@@ -16,6 +16,7 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "System/Render2D.h"
+#include "tests/2DControl/ControlScreenFixture.h"
 #include "tests/support/SampleInstallSupport.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/support/TestSupport.h"
@@ -112,55 +113,17 @@ TEST_F(SampleLayoutTest, TheRoomBubbleFolderServesEverySize)
 
 namespace {
 
-class SampleLayoutScreenTest : public ScreenTest {
+class SampleLayoutScreenTest : public SampleScreenTest {
 protected:
-    SampleLayoutScreenTest() : ScreenTest(800, 600) {}
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
-        clock.Set(1000);
-        frame.Update();
-        pictures = std::make_unique<CUIPicMgr>();
-        fonts = std::make_unique<CFontMgr>();
-        fonts->SetFactory(new CFontFactoryD3DWin);
-        fonts->InitDefaultFont();
-        m_2d = std::make_unique<CRender2D>();
-        CRender2D::SetInstance(m_2d.get());
-        m_2d->SetBatching(false);
-    }
-    void TearDown() override
-    {
-        root.DeleteChildren();
-        m_2d.reset();
-        if (fonts)
-            fonts->Shutdown();
-        fonts.reset();
-        pictures.reset();
-        CloseSampleInstall();
-        ScreenTest::TearDown();
-    }
-
-    testing_support::FakeClock clock{1000};
-    CFrameTimer frame;
-    std::unique_ptr<CUIPicMgr> pictures;
-    std::unique_ptr<CFontMgr> fonts;
-    std::unique_ptr<CRender2D> m_2d;
-    CQelUIMgr ui;
-    CXMLInterfacePharse reader;
-    CCtlStatic root;
+    SampleLayoutScreenTest() : SampleScreenTest("Samples") {}
 };
 
 } // namespace
 
 TEST_F(SampleLayoutScreenTest, TheControlsScreenWithTextTypedIn)
 {
-    pictures->LoadPics("Samples\\");
-    SetArcFolder("Datas\\UI.bin");
-    const CUIFolderScope folder("Samples\\");
-    ASSERT_TRUE(reader.LoadScreen(&root, "Samples\\Controls.xml")) << reader.GetLastError();
+    // The fixture has loaded the sample folder's pictures.
+    ASSERT_NO_FATAL_FAILURE(Load("Samples\\Controls.xml"));
     for (const auto& [name, text] : {std::pair{"SamplePassword", "secret"}, std::pair{"SampleDigits", "2024"},
                                      std::pair{"SampleLimited", "ABCDE"},
                                      std::pair{"SampleNote", "A note longer than its box, scrolled"}})
@@ -169,24 +132,7 @@ TEST_F(SampleLayoutScreenTest, TheControlsScreenWithTextTypedIn)
     SetFocusEdit(line);
     line->GetEditCore()->OnTextInput("Hello \xC4\xE3\xBA\xC3");
     dynamic_cast<CCtlProgressBar*>(ui.FindControl("SampleLoading"))->SetPos(60);
-    clock.Set(1016);
-    frame.Tick();
-    root.Update();
-    ASSERT_TRUE(m_render->BeginScene());
-    m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
-    m_render->Set2DProjection();
-    m_render->SetDepth(false, false);
-    m_render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-    m_render->SetCullMode(kCullNone);
-    root.Render(nullptr);
-    m_render->EndScene();
-    platform::Image screen;
-    ASSERT_TRUE(m_render->GetDevice()->ReadRenderTarget(screen));
-    platform::Image out;
-    out.width = 400;
-    out.height = 300;
-    for (std::uint32_t y = 150; y < 450; ++y)
-        for (std::uint32_t x = 200; x < 600; ++x)
-            out.pixels.push_back(screen.At(x, y) | 0xFF000000);
-    EXPECT_TRUE(render_test::MatchesReference(out, "sample_controls.png", 8));
+    Frame(16);
+    EXPECT_TRUE(render_test::MatchesReference(Crop(RenderRoot(0xFF000000), 200, 150, 400, 300),
+                                              "sample_controls.png", 8));
 }

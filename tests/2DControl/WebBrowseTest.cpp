@@ -111,14 +111,7 @@ protected:
 
     bool FramesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Frame();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(15ms);
-        }
-        return done();
+        return web_test::StepsUntil([&] { Frame(); }, done, limit);
     }
 
     // Waits without running frames, so the game's side stands still.

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -144,6 +145,22 @@ public:
 private:
     Display* m_display = nullptr;
 };
+
+// `step` (one frame of the game) over and over until `done` or `limit`
+// passes; whether it is done in the end.
+inline bool StepsUntil(const std::function<void()>& step, const std::function<bool()>& done,
+                       std::chrono::milliseconds limit)
+{
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        step();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(15ms);
+    }
+    return done();
+}
 
 // The development server with its web pages on `httpPort` (0: any free
 // port), started in `dir`; the port it serves on, or 0 when it did not come
