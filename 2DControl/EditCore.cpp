@@ -1006,6 +1006,14 @@ bool EditRegistry::EditWndProc(const platform::WindowMessage& message)
             CEditCore* now = GetCurrent();
             if (c && !platform::HasCtrl(message.b) && now && now->IsFocused())
                 now->OnChar(c);
+            // A key read while text input was still off, typed straight
+            // after the click that made its field current, has no text
+            // behind it: the field gets the key's own character.
+            if (!c && message.c && now && now->IsFocused()) {
+                SyncTextInput();
+                if (const char typed = platform::CharOfKey(message.a, message.b); typed && platform::IsTextInputActive())
+                    now->OnTextInput(std::string(1, typed));
+            }
             break;
         }
         case M::kTextInput:

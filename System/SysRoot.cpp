@@ -221,9 +221,23 @@ void CSysRoot::Startup2()
     CSongMgr::GetInstance()->Init();
 }
 
+void CSysRoot::TakeFrame()
+{
+    if (auto* net = CGameNetHandler::GetInstance())
+        net->Update();
+    if (m_active)
+        CInputMgrDInput::GetInstance()->Update();
+    else
+        platform::Sleep(100);
+    if (auto* game = CGameApp::GetInstance())
+        game->Tick();
+    CSysMusic::GetInstance()->Update();
+}
+
 void CSysRoot::MessageLoop()
 {
     platform::WindowMessage message;
+    bool clickWaiting = false;
     for (;;) {
         message.type = platform::WindowMessage::kNone;
         if (m_loopPhase == 0) {
@@ -235,18 +249,22 @@ void CSysRoot::MessageLoop()
         } else {
             sched_yield();
             if (platform::PeekWindowMessage(message)) {
-                if (message.type != platform::WindowMessage::kQuit)
+                using M = platform::WindowMessage;
+                // A key read together with the click before it goes to the
+                // field the click chose: the click is taken first, as it
+                // would have been had the key come a moment later.
+                if (clickWaiting && (message.type == M::kKeyDown || message.type == M::kKeyRepeat ||
+                                     message.type == M::kTextInput || message.type == M::kTextEditing)) {
+                    TakeFrame();
+                    clickWaiting = false;
+                }
+                if (message.type == M::kMouseDown || message.type == M::kMouseUp)
+                    clickWaiting = true;
+                if (message.type != M::kQuit)
                     m_window->WndProc(message);
             } else {
-                if (auto* net = CGameNetHandler::GetInstance())
-                    net->Update();
-                if (m_active)
-                    CInputMgrDInput::GetInstance()->Update();
-                else
-                    platform::Sleep(100);
-                if (auto* game = CGameApp::GetInstance())
-                    game->Tick();
-                CSysMusic::GetInstance()->Update();
+                TakeFrame();
+                clickWaiting = false;
             }
         }
         if (message.type == platform::WindowMessage::kQuit)

@@ -38,6 +38,8 @@ public:
 
 private:
     void DrawLogo();
+    // The network, the input of the frame, the game's frame and the music.
+    void TakeFrame();
 
     void* m_instance = nullptr;
     std::int32_t m_active = 0;

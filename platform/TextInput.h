@@ -8,6 +8,7 @@
  */
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -15,6 +16,13 @@ namespace platform {
 void StartTextInput();
 void StopTextInput();
 bool IsTextInputActive();
+// The window's queue takes what the system has for it (platform/Window.cpp).
+// A key read while text input was off comes without its text message.
+void ReadSystemEvents();
+bool QueuedKeysHaveText();
+// The character a printable key gives under the modifiers, 0 for any other
+// key or with Ctrl or Alt held: for a key that came without its text.
+char CharOfKey(std::int32_t scancode, std::int32_t modifiers);
 // Where the input method places its candidate list: under this rectangle.
 void SetTextInputRect(int x, int y, int width, int height);
 

@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include "platform/Gbk.h"
+#include "platform/TextInput.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -268,6 +269,7 @@ bool Translate(const SDL_Event& e, WindowMessage& m)
                                          : WindowMessage::kKeyUp;
         m.a = e.key.keysym.scancode;
         m.b = e.key.keysym.mod;
+        m.c = e.type != SDL_KEYUP && !QueuedKeysHaveText() ? 1 : 0;
         return true;
     case SDL_TEXTINPUT:
         m.type = WindowMessage::kTextInput;
@@ -332,12 +334,21 @@ bool Translate(const SDL_Event& e, WindowMessage& m)
 
 bool PeekWindowMessage(WindowMessage& message)
 {
+    // What the system has is read only once the queue is empty, so that all
+    // keys waiting were read under one state of text input.
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    bool read = false;
+    for (;;) {
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+            if (read)
+                return false;
+            ReadSystemEvents();
+            read = true;
+            continue;
+        }
         if (Translate(e, message))
             return true;
     }
-    return false;
 }
 
 void PostQuitMessage(int exitCode)

@@ -20,9 +20,9 @@ struct WindowMessage {
         kQuit,          // a: exit code
         kActivate,      // a: 1 active, 0 inactive
         kClose,         // the user asked to close the window
-        kKeyDown,       // a: SDL scancode, b: modifier state
+        kKeyDown,       // a: SDL scancode, b: modifier state, c: 1 when no text message follows it
         kKeyUp,
-        kKeyRepeat,     // a, b: as kKeyDown
+        kKeyRepeat,     // a, b, c: as kKeyDown
         kTextInput,     // text: GBK
         kTextEditing,   // text: GBK composition, a: cursor, b: selection length
         kMouseMove,     // a, b: position in window coordinates

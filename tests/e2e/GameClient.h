@@ -112,6 +112,24 @@ public:
             Key(KeySym(std::uint8_t(c)));
     }
 
+    // A click and the keys typed straight after it, all sent before the
+    // client reads any of them.
+    void ClickAndTypeAtOnce(int x, int y, const std::string& text)
+    {
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), x, y, &rx, &ry, &child);
+        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        for (const char c : text) {
+            const KeyCode code = XKeysymToKeycode(m_display, KeySym(std::uint8_t(c)));
+            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        }
+        XSync(m_display, False);
+    }
+
     void Click(int x, int y)
     {
         int rx = 0, ry = 0;

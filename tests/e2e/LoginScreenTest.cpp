@@ -266,6 +266,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginTimeoutTest,
                          ::testing::Values(TimeoutCase{"NoConnection", false}, TimeoutCase{"NoAnswer", true}),
                          [](const ::testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.name); });
 
+struct AtOnceCase {
+    const char* name;
+    bool clickBox; // the remember box has the focus before, so no field takes text
+};
+
+void PrintTo(const AtOnceCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginAtOnceTest : public LoginScreenTest, public ::testing::WithParamInterface<AtOnceCase> {
+protected:
+    // Click and keys reach the client in one go, as on a busy machine that
+    // takes a while for a frame: the client is held while they are sent.
+    void ClickAndTypeAtOnce(int x, int y, const std::string& text)
+    {
+        kill(m_client.Pid(), SIGSTOP);
+        P().ClickAndTypeAtOnce(x, y, text);
+        std::this_thread::sleep_for(100ms);
+        kill(m_client.Pid(), SIGCONT);
+        Settle();
+    }
+};
+
+TEST_P(LoginAtOnceTest, TheKeysTypedRightAfterAClickGoToTheClickedField)
+{
+    if (!Start())
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    if (GetParam().clickBox)
+        P().Click(kFormX + kSaveX, kFormY + kSaveY);
+    ClickAndTypeAtOnce(kUserX, kUserY, "dancer");
+    ClickAndTypeAtOnce(kUserX, kUserY + 38, "pw");
+    ASSERT_TRUE(Serve("expect 1000 plain " + LoginReqHex("dancer", "pw") + "\nclose\n")) << Logs();
+    P().Key(XK_Return);
+    std::this_thread::sleep_for(2000ms);
+    const std::string verdict = EndServer();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginAtOnceTest,
+                         ::testing::Values(AtOnceCase{"FromTheField", false}, AtOnceCase{"FromTheRememberBox", true}),
+                         [](const ::testing::TestParamInfo<AtOnceCase>& info) { return std::string(info.param.name); });
+
 TEST_F(LoginScreenTest, AServerThatClosesAfterTheRequestIsReported)
 {
     WriteFileBytes(m_dir / "login.dat", "keep");
