@@ -284,6 +284,10 @@ void CStateLogin::EndAttempt()
     m_connectStamp = 0;
     m_requestSent = 0;
     if (CGameNetHandler* net = Net()) {
+        // Disconnect leaves a connection still being made alone, and one
+        // that completed after the player was told the attempt had ended
+        // would log in on its own: the thread stops whatever its state.
+        net->Shutdown();
         net->Disconnect();
         net->SetConnecting(false);
     }

@@ -207,6 +207,32 @@ protected:
                connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
 
+    // The next connection the stalled listener takes within `limit`, or -1.
+    int AcceptWithin(std::chrono::milliseconds limit)
+    {
+        pollfd fd{m_listener, POLLIN, 0};
+        if (poll(&fd, 1, int(limit.count())) != 1)
+            return -1;
+        return accept(m_listener, nullptr, nullptr);
+    }
+
+    // What the client sends on `fd` within `limit`.
+    static std::string ReadFor(int fd, std::chrono::milliseconds limit)
+    {
+        std::string got;
+        for (const auto end = std::chrono::steady_clock::now() + limit;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1)
+                return got;
+            char buffer[512];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return got;
+            got.append(buffer, std::size_t(n));
+        }
+    }
+
     void TearDown() override
     {
         m_client.Kill();
@@ -239,6 +265,7 @@ TEST_P(LoginTimeoutTest, GivesUpAfterThirtySecondsAndTakesANewAttempt)
         ASSERT_TRUE(Stall());
     }
     P().Key(XK_Return);
+    const auto pressed = std::chrono::steady_clock::now();
     EXPECT_TRUE(Eventually([&] { return Box(); }, "login_wait.png"));
     // 25 s on: still waiting.
     Advance(25000);
@@ -248,6 +275,20 @@ TEST_P(LoginTimeoutTest, GivesUpAfterThirtySecondsAndTakesANewAttempt)
     Advance(6000);
     EXPECT_TRUE(Eventually([&] { return Box(); }, "login_timeout.png"));
     CloseBox();
+    // The request as it travels, plain.
+    const std::string sent = std::string("dancer") + '\0' + "pass12" + '\0';
+    if (!c.accepts) {
+        // The listener has room again: the connection of the attempt given
+        // up would complete with the system's next try, at the latest some
+        // 15 s after it began. It must not log in.
+        close(accept(m_listener, nullptr, nullptr));
+        if (const int late = AcceptWithin(std::chrono::duration_cast<std::chrono::milliseconds>(
+                pressed + 17s - std::chrono::steady_clock::now()));
+            late >= 0) {
+            EXPECT_EQ(ReadFor(late, 2s), "") << "the attempt given up sent its request";
+            close(late);
+        }
+    }
     // The password went with the request and must be typed again.
     if (c.accepts) {
         P().Click(kUserX, kUserY + 38);
@@ -256,6 +297,17 @@ TEST_P(LoginTimeoutTest, GivesUpAfterThirtySecondsAndTakesANewAttempt)
     EXPECT_TRUE(Eventually([&] { return Form(); }, "login_typed.png"));
     P().Key(XK_Return);
     EXPECT_TRUE(Eventually([&] { return Box(); }, "login_wait.png"));
+    if (!c.accepts) {
+        // The new attempt connects afresh and asks once.
+        const int fresh = AcceptWithin(10s);
+        ASSERT_GE(fresh, 0) << Logs();
+        const std::string got = ReadFor(fresh, 3s);
+        close(fresh);
+        std::size_t requests = 0;
+        for (std::size_t at = got.find(sent); at != std::string::npos; at = got.find(sent, at + 1))
+            ++requests;
+        EXPECT_EQ(requests, 1u) << Hex(got);
+    }
     if (c.accepts) {
         const std::string verdict = EndServer();
         EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
