@@ -16,6 +16,7 @@
 #include "System/SceneNode.h"
 #include "System/TextureMgrD3D.h"
 #include "System/Timer.h"
+#include "bench/support/BenchInstall.h"
 #include "bench/support/BenchWindow.h"
 #include "game/PlayerMgr.h"
 #include "platform/InstallConfig.h"
@@ -59,16 +60,8 @@ double Median(std::vector<double> values)
 // pieces every character needs, on the bench window; closed in reverse.
 class Installation {
 public:
-    explicit Installation(platform::Window& window) : m_previous(std::filesystem::current_path())
+    explicit Installation(platform::Window& window) : m_previous(bench_support::OpenSampleInstall())
     {
-        std::filesystem::current_path(std::filesystem::path(TARNWICK_BINARY_DIR) / "install");
-        std::ifstream in("install.cfg");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (auto config = platform::InstallConfig::Parse(text.str(), "install.cfg", error))
-            platform::SetInstallConfig(*config);
-        CArcFile::StartArc("Datas");
         render.InitializeOn(window, 320, 240, true);
         cameras.GetDefaultCamera().InitFixed({0, 150, -420}, {0, 60, 0});
         cameras.ChangeCamera(&cameras.GetDefaultCamera());
@@ -89,10 +82,7 @@ public:
         effects.ReleaseAll();
         motions.ReleaseAll();
         render.Shutdown();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetInstallConfig({});
-        std::filesystem::current_path(m_previous);
+        bench_support::CloseSampleInstall(m_previous);
     }
 
     // A figure in the base look of the sex, as a player without clothes

@@ -14,6 +14,7 @@
 #include "System/ResourceMgr.h"
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
+#include "bench/support/BenchInstall.h"
 #include "bench/support/BenchWindow.h"
 #include "world/Effect.h"
 #include "world/EffectSys.h"
@@ -160,15 +161,7 @@ void StageFrame(benchmark::State& state)
     platform::Window window;
     if (!bench_support::OpenBenchWindow(state, window))
         return;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(TARNWICK_BINARY_DIR) / "install");
-    std::ifstream in("install.cfg");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    if (auto config = platform::InstallConfig::Parse(text.str(), "install.cfg", error))
-        platform::SetInstallConfig(*config);
-    CArcFile::StartArc("Datas");
+    const std::filesystem::path previous = bench_support::OpenSampleInstall();
     {
         CFrameTimer timer;
         CRenderSysD3D render;
@@ -228,10 +221,7 @@ void StageFrame(benchmark::State& state)
         effects.ReleaseAll();
         render.Shutdown();
     }
-    ClearArcFolder();
-    CArcFile::EndArc();
-    platform::SetInstallConfig({});
-    std::filesystem::current_path(previous);
+    bench_support::CloseSampleInstall(previous);
     window.Destroy();
 }
 

@@ -10,6 +10,7 @@
 #include "System/Render2D.h"
 #include "System/RenderSysD3D.h"
 #include "System/TextureMgrD3D.h"
+#include "bench/support/BenchDevice.h"
 #include "platform/Image.h"
 #include "platform/Window.h"
 
@@ -61,15 +62,8 @@ struct Engine {
 
     Engine()
     {
-        if (!platform::InitVideo() ||
-            !window.Create("bench", "bench", 0, 0, kWidth, kHeight, platform::Window::Style::Captioned, nullptr))
+        if (!bench_support::OpenBenchDevice(window, render, cameras, r2d, kWidth, kHeight))
             return;
-        render = std::make_unique<CRenderSysD3D>();
-        render->InitializeOn(window, kWidth, kHeight, true);
-        if (!render->IsReady())
-            return;
-        cameras = std::make_unique<CCameraMgr>();
-        r2d = std::make_unique<CRender2D>();
         for (int t = 0; t < kTextures; ++t) {
             CTextureMgr* const mgr = CTextureMgr::GetInstance();
             textures.push_back(mgr->CreateNamed("bench" + std::to_string(t), 16, 16, 0, D3DFMT_A8R8G8B8));

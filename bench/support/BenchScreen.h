@@ -17,6 +17,7 @@
 #include "System/RenderSysD3D.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
+#include "bench/support/BenchDevice.h"
 #include "platform/PathResolver.h"
 #include "platform/Window.h"
 #include "tests/2DControl/UITestSupport.h"
@@ -58,15 +59,8 @@ struct BenchScreen {
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
         platform::ClearPathCache();
-        if (!platform::InitVideo() ||
-            !window.Create("bench", "bench", 0, 0, kWidth, kHeight, platform::Window::Style::Captioned, nullptr))
+        if (!OpenBenchDevice(window, render, cameras, r2d, kWidth, kHeight))
             return;
-        render = std::make_unique<CRenderSysD3D>();
-        render->InitializeOn(window, kWidth, kHeight, true);
-        if (!render->IsReady())
-            return;
-        cameras = std::make_unique<CCameraMgr>();
-        r2d = std::make_unique<CRender2D>();
         CRender2D::SetInstance(r2d.get());
         for (const auto& [folderName, folderPictures] : folders)
             if (!WritePictureFolder(folderName, folderPictures))
