@@ -48,6 +48,25 @@ std::string Repeat(const std::string& hex, int n)
 
 const std::string kNone = "ffffff7f";  // no item
 
+// Ann, Bob and Cat in channel A0: Ann opens room "A" (number 2) and Bob
+// takes a seat in it, Cat stays in the lobby; what they were sent is taken.
+struct ThreeDancers {
+    devserver::Session& ann;
+    devserver::Session& bob;
+    devserver::Session& cat;
+};
+
+ThreeDancers AnnHostsAndBobJoins(Harness& h)
+{
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    auto& cat = h.LogIn("cat", "pw", 0, 0);
+    h.Run(ann, 2004, "4100" "00");
+    h.Run(bob, 3002, "02000000" "00");
+    h.Take();
+    return {ann, bob, cat};
+}
+
 TEST(DevServerGameTest, ThePlayerRecordByteForByte)
 {
     Harness h(kWorld);
@@ -305,12 +324,7 @@ TEST(DevServerGameTest, TheHostClosesOpensAndClearsSeatsAndRenamesTheRoom)
 TEST(DevServerGameTest, RoomChatReachesEveryoneInTheRoomUnderTheSpeakersName)
 {
     Harness h(kWorld);
-    auto& ann = h.LogIn("ann", "pw", 0, 0);
-    auto& bob = h.LogIn("bob", "pw", 0, 0);
-    auto& cat = h.LogIn("cat", "pw", 0, 0);
-    h.Run(ann, 2004, "4100" "00");
-    h.Run(bob, 3002, "02000000" "00");
-    h.Take();
+    auto [ann, bob, cat] = AnnHostsAndBobJoins(h);
     // "hi" from Bob: Ann and Bob hear "Bob", "hi"; Cat, in no room, nothing.
     h.Run(bob, 3011, "686900");
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3012, "426f6200" "686900"}, {bob.id, 3012, "426f6200" "686900"}}));
@@ -326,12 +340,7 @@ TEST(DevServerGameTest, RoomChatReachesEveryoneInTheRoomUnderTheSpeakersName)
 TEST(DevServerGameTest, ADancersWalkReachesTheRoomAndStaysWithHim)
 {
     Harness h(kWorld);
-    auto& ann = h.LogIn("ann", "pw", 0, 0);
-    auto& bob = h.LogIn("bob", "pw", 0, 0);
-    auto& cat = h.LogIn("cat", "pw", 0, 0);
-    h.Run(ann, 2004, "4100" "00");
-    h.Run(bob, 3002, "02000000" "00");
-    h.Take();
+    auto [ann, bob, cat] = AnnHostsAndBobJoins(h);
     // Bob walks right (3) from (10, 0, -20): 10.0f is 00002041, -20.0f 0000a0c1.
     h.Run(bob, 4033, "03" "00" "00002041" "00000000" "0000a0c1");
     const std::string walking = "01" "03" "00" "00002041" "00000000" "0000a0c1";
