@@ -1,27 +1,10 @@
 // The client as a player starts it: a real process, a real window on the X
 // display the tests run under, closed the way a window manager closes it.
 #include "platform/InstanceLock.h"
-#include "tests/e2e/PrivateXServer.h"
-#include "tests/support/TestSupport.h"
-
-#include <X11/Xatom.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/e2e/GameClient.h"
 
 #include <cstdlib>
 #include <regex>
-#include <sstream>
-#include <thread>
-
 
 using namespace std::chrono_literals;
 using platform::InstanceLock;
@@ -29,13 +12,11 @@ using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
 using testing_support::ReadFileBytes;
 using testing_support::RunProcess;
-using testing_support::WriteFileBytes;
 
 namespace {
 
+using e2e::kTitle;
 using e2e::PrivateXServer;
-
-const char* const kTitle = "Stepvanev5.30 Amberveil";
 
 class XDisplay {
 public:
@@ -173,32 +154,13 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        // Each run gets its own per-user folders, so nothing of the machine's
-        // user is read or written.
-        std::filesystem::create_directories(Dir() / "home/config");
-        std::filesystem::create_directories(Dir() / "home/run");
-        m_env = {"XDG_CONFIG_HOME=" + (Dir() / "home/config").string(),
-                 "XDG_RUNTIME_DIR=" + (Dir() / "home/run").string(), "TARNWICK_NO_DIALOGS=1",
-                 "SDL_AUDIODRIVER=dummy"};
+        m_env = e2e::ClientEnv(Dir() / "home");
     }
 
     std::filesystem::path Install(const std::string& name)
     {
         const auto dir = Dir() / name;
-        std::filesystem::create_directories(dir);
-        // A copy of the sample installation, so that each run writes its own
-        // files.
-        for (const char* file : {"Datas.sai", "Datas.sac"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, dir / file);
-        // Without WebHost, so that no client's exit opens a browser.
-        std::istringstream config(ReadFileBytes(BuiltProgram("install") / "install.cfg"));
-        std::string kept, line;
-        while (std::getline(config, line)) {
-            if (line.rfind("WebHost", 0) != 0)
-                kept += line + "\n";
-        }
-        WriteFileBytes(dir / "install.cfg", kept);
-        WriteFileBytes(dir / "config.dat", std::string("\0\0", 2)); // windowed
+        e2e::CopyInstall(dir);
         return dir;
     }
 

@@ -1,9 +1,10 @@
 /*
- * What the end-to-end tests of the screens share: the game window of one
- * client and the player's hands on it, picture comparisons against the
- * references, and a fixture that runs the real client from a copy of the
- * sample installation under a virtual X server of the test's own, against
- * the development server playing a script.
+ * What the end-to-end tests of the client share: its per-user folders and a
+ * copy of the sample installation, the game window of one client, the
+ * player's hands on it and the web helper's windows beside it, picture
+ * comparisons against the references, and a fixture that runs the real
+ * client under a virtual X server of the test's own, against the
+ * development server playing a script.
  */
 #pragma once
 
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,7 +43,85 @@ using testing_support::WriteFileBytes;
 
 inline const char* const kTitle = "Stepvanev5.30 Amberveil";
 
-// The game window of one client and the player's hands on it.
+// Each run gets its own per-user folders, so nothing of the machine's user is
+// read or written.
+inline std::vector<std::string> ClientEnv(const std::filesystem::path& home)
+{
+    std::filesystem::create_directories(home / "config");
+    std::filesystem::create_directories(home / "run");
+    return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
+            "TARNWICK_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy"};
+}
+
+// The installation's settings with WebHost set to `webHost`, or without it,
+// so that no client's exit opens a browser, when that is empty.
+inline void WriteInstallConfig(const std::filesystem::path& dir, const std::string& webHost = {})
+{
+    std::istringstream config(ReadFileBytes(BuiltProgram("install") / "install.cfg"));
+    std::string kept, line;
+    while (std::getline(config, line))
+        if (line.rfind("WebHost", 0) != 0)
+            kept += line + "\n";
+    if (!webHost.empty())
+        kept += "WebHost = " + webHost + "\n";
+    WriteFileBytes(dir / "install.cfg", kept);
+}
+
+// A copy of the sample installation, so that each run writes its own files,
+// set to run windowed and without a web host.
+inline void CopyInstall(const std::filesystem::path& dir)
+{
+    std::filesystem::create_directories(dir);
+    for (const char* file : {"Datas.sai", "Datas.sac"})
+        std::filesystem::copy_file(BuiltProgram("install") / file, dir / file);
+    WriteInstallConfig(dir);
+    WriteFileBytes(dir / "config.dat", std::string("\0\0", 2));
+}
+
+inline bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done)
+{
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return done();
+}
+
+// A loopback port free at the moment; empty when none could be had.
+inline std::string FreePort()
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::string port;
+    if (listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = std::to_string(ntohs(address.sin_port));
+    if (listener >= 0)
+        close(listener);
+    return port;
+}
+
+// Another program's window, in game-window coordinates.
+struct Placed {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Placed&) const = default;
+};
+
+inline std::string Describe(const std::vector<Placed>& windows)
+{
+    std::string text = windows.empty() ? "no other window shown" : "shown:";
+    for (const Placed& p : windows)
+        text += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.width) + " x " +
+                std::to_string(p.height) + ")";
+    return text;
+}
+
+// The game window of one client, the player's hands on it, and what the X
+// server shows besides it.
 class Player {
 public:
     explicit Player(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
@@ -66,22 +146,50 @@ public:
         return false;
     }
 
-    platform::Image Shot(int x = 0, int y = 0, int w = 800, int h = 600)
+    platform::Image Shot(int x = 0, int y = 0, int w = 800, int h = 600) { return Grab(m_window, x, y, w, h); }
+
+    // The game window's client area on the screen.
+    void Origin(int& x, int& y)
     {
-        platform::Image image;
-        XImage* x11 = XGetImage(m_display, m_window, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-        if (!x11)
-            return image;
-        image.width = std::uint32_t(w);
-        image.height = std::uint32_t(h);
-        image.pixels.resize(std::size_t(w) * std::size_t(h));
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                image.pixels[std::size_t(j) * std::size_t(w) + std::size_t(i)] =
-                    0xFF000000u | std::uint32_t(XGetPixel(x11, i, j) & 0xFFFFFF);
-        XDestroyImage(x11);
-        return image;
+        Window child;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
     }
+
+    // Every viewable top-level window but the game's own, in game-window
+    // coordinates: the web helper's pages.
+    std::vector<Placed> Pages()
+    {
+        std::vector<Placed> found;
+        int ox = 0, oy = 0;
+        Origin(ox, oy);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (children[i] == m_window || Contains(children[i], m_window))
+                continue;
+            if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable &&
+                a.c_class == InputOutput && a.width > 1)
+                found.push_back({a.x - ox, a.y - oy, a.width, a.height});
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // What the screen shows over the game window's area, the pages over it
+    // included.
+    platform::Image Screen(int x = 0, int y = 0, int w = 800, int h = 600)
+    {
+        int ox = 0, oy = 0;
+        Origin(ox, oy);
+        return Grab(DefaultRootWindow(m_display), ox + x, oy + y, w, h);
+    }
+
+    std::uint32_t ScreenPixel(int x, int y) { return Screen(x, y, 1, 1).pixels.at(0) & 0xFFFFFF; }
 
     void Focus()
     {
@@ -160,6 +268,40 @@ public:
     }
 
 private:
+    platform::Image Grab(Window from, int x, int y, int w, int h)
+    {
+        platform::Image image;
+        XImage* x11 = XGetImage(m_display, from, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        if (!x11)
+            return image;
+        image.width = std::uint32_t(w);
+        image.height = std::uint32_t(h);
+        image.pixels.resize(std::size_t(w) * std::size_t(h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                image.pixels[std::size_t(j) * std::size_t(w) + std::size_t(i)] =
+                    0xFF000000u | std::uint32_t(XGetPixel(x11, i, j) & 0xFFFFFF);
+        XDestroyImage(x11);
+        return image;
+    }
+
+    bool Contains(Window top, Window inner)
+    {
+        for (Window w = inner; w && w != DefaultRootWindow(m_display);) {
+            if (w == top)
+                return true;
+            Window root, parent;
+            Window* children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(m_display, w, &root, &parent, &children, &n))
+                return false;
+            if (children)
+                XFree(children);
+            w = parent;
+        }
+        return false;
+    }
+
     Window Walk(Window w)
     {
         char* name = nullptr;
@@ -256,47 +398,27 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        std::filesystem::create_directories(Dir() / "home/config");
-        std::filesystem::create_directories(Dir() / "home/run");
-        m_env = {"XDG_CONFIG_HOME=" + (Dir() / "home/config").string(),
-                 "XDG_RUNTIME_DIR=" + (Dir() / "home/run").string(), "TARNWICK_NO_DIALOGS=1",
-                 "SDL_AUDIODRIVER=dummy"};
+        m_env = ClientEnv(Dir() / "home");
         m_dir = Dir() / "game";
-        std::filesystem::create_directories(m_dir);
-        for (const char* file : {"Datas.sai", "Datas.sac"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, m_dir / file);
-        std::istringstream config(ReadFileBytes(BuiltProgram("install") / "install.cfg"));
-        std::string kept, line;
-        while (std::getline(config, line))
-            if (line.rfind("WebHost", 0) != 0)
-                kept += line + "\n";
-        WriteFileBytes(m_dir / "install.cfg", kept);
-        WriteFileBytes(m_dir / "config.dat", std::string("\0\0", 2));
+        CopyInstall(m_dir);
     }
 
     // Starts the client against a port the server takes later (the server
     // waits only ten seconds for a client), and waits until the login form
-    // takes input. `extraEnv` goes to the client alone.
-    bool Start(const std::vector<std::string>& extraEnv = {})
+    // takes input. `extraEnv` goes to the client alone, `extraArgs` after
+    // its address.
+    bool Start(const std::vector<std::string>& extraEnv = {}, const std::vector<std::string>& extraArgs = {})
     {
         m_x = std::make_unique<PrivateXServer>();
-        if (m_x->Name().empty())
+        m_port = FreePort();
+        if (m_x->Name().empty() || m_port.empty())
             return false;
-        const int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return false;
-        m_port = std::to_string(ntohs(address.sin_port));
-        close(listener);
         auto env = m_env;
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         env.push_back("DISPLAY=" + m_x->Name());
-        if (!m_client.Start({BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", m_port, "0"}, m_dir, env,
-                            Dir() / "client.txt"))
+        std::vector<std::string> argv = {BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", m_port, "0"};
+        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+        if (!m_client.Start(argv, m_dir, env, Dir() / "client.txt"))
             return false;
         m_player = std::make_unique<Player>(m_x->Name());
         if (!m_player->Ok() || !m_player->FindWindow(20s))
@@ -307,20 +429,22 @@ protected:
         return true;
     }
 
+    // Whether the login form's title shows.
+    bool LoginFormShown()
+    {
+        const platform::Image title = m_player->Shot(kFormX + 140, kFormY + 8, 60, 20);
+        std::size_t white = 0;
+        // The title's white is drawn as 254, not 255.
+        for (const std::uint32_t p : title.pixels)
+            white += (p & 0xFF) >= 250 && ((p >> 8) & 0xFF) >= 250 && ((p >> 16) & 0xFF) >= 250;
+        return white > 20;
+    }
+
     // Until the login form's title shows, and a moment more for its fade-in
     // to end.
     void WaitForLoginForm()
     {
-        for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-            const platform::Image title = m_player->Shot(kFormX + 140, kFormY + 8, 60, 20);
-            std::size_t white = 0;
-            // The title's white is drawn as 254, not 255.
-            for (const std::uint32_t p : title.pixels)
-                white += (p & 0xFF) >= 250 && ((p >> 8) & 0xFF) >= 250 && ((p >> 16) & 0xFF) >= 250;
-            if (white > 20)
-                break;
-            std::this_thread::sleep_for(100ms);
-        }
+        Within(30s, [&] { return LoginFormShown(); });
         std::this_thread::sleep_for(1500ms);
     }
 
@@ -332,12 +456,7 @@ protected:
                              (m_dir / "install.cfg").string(), "--script", (Dir() / "script.txt").string()},
                             Dir(), m_env, Dir() / "server.txt"))
             return false;
-        for (int i = 0; i < 100; ++i) {
-            if (ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        return Within(5s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; });
     }
 
     Player& P() { return *m_player; }
@@ -350,7 +469,13 @@ protected:
         P().Click(kBoxButtonX, kBoxButtonY);
         Settle();
     }
-    std::string Logs() { return ReadFileBytes(Dir() / "server.txt") + ReadFileBytes(Dir() / "client.txt"); }
+    // What the servers and the client logged (web.txt is the web server's,
+    // for the tests that have one).
+    std::string Logs()
+    {
+        return ReadFileBytes(Dir() / "web.txt") + ReadFileBytes(Dir() / "server.txt") +
+               ReadFileBytes(Dir() / "client.txt");
+    }
     // The server's verdict on the script, after the client has gone.
     std::string EndServer()
     {

@@ -3,307 +3,22 @@
 // the development server playing a script for the game and serving the
 // operator's pages. Where the page's window stands, and whether it is there
 // at all, is read from the X server.
-#include "platform/Image.h"
-#include "tests/e2e/PrivateXServer.h"
-#include "tests/platform/RenderTestUtil.h"
-#include "tests/support/TestSupport.h"
+#include "tests/e2e/GameClient.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <functional>
 #include <regex>
-#include <sstream>
-#include <thread>
-
-using namespace std::chrono_literals;
-using testing_support::BuiltProgram;
-using testing_support::ChildProcess;
-using testing_support::ReadFileBytes;
-using testing_support::WriteFileBytes;
 
 namespace {
 
-const char* const kTitle = "Stepvanev5.30 Amberveil";
+using namespace e2e;
 
 // The page's place in the game window (the layout's "WebPos" in its panel)
 // and the buttons under it.
 constexpr int kPageX = 60, kPageY = 72, kPageW = 680, kPageH = 424;
 constexpr int kRightButtonX = 692, kLeftButtonX = 584, kButtonY = 529;
-// The login form's title, white while the form is shown.
-constexpr int kLoginTitleX = 370, kLoginTitleY = 198;
 constexpr int kUserX = 430, kUserY = 258;
 
-struct Placed {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Placed&) const = default;
-};
-
-std::string Describe(const std::vector<Placed>& windows)
-{
-    std::string text = windows.empty() ? "no other window shown" : "shown:";
-    for (const Placed& p : windows)
-        text += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.width) + " x " +
-                std::to_string(p.height) + ")";
-    return text;
-}
-
-// The player at the game window, and what the X server shows besides it.
-class Player {
-public:
-    explicit Player(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
-    {
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    ~Player()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool Ok() const { return m_display != nullptr; }
-
-    bool FindWindow(std::chrono::seconds limit)
-    {
-        for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-            m_window = Walk(DefaultRootWindow(m_display));
-            if (m_window)
-                return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // The game window's client area on the screen.
-    void Origin(int& x, int& y)
-    {
-        Window child;
-        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
-    }
-
-    // Every viewable top-level window but the game's own, in game-window
-    // coordinates: the web helper's pages.
-    std::vector<Placed> Pages()
-    {
-        std::vector<Placed> found;
-        int ox = 0, oy = 0;
-        Origin(ox, oy);
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return found;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (children[i] == m_window || Contains(children[i], m_window))
-                continue;
-            if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable &&
-                a.c_class == InputOutput && a.width > 1)
-                found.push_back({a.x - ox, a.y - oy, a.width, a.height});
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    // What the screen shows over the game window's area (pages included).
-    platform::Image Shot(int x = 0, int y = 0, int w = 800, int h = 600)
-    {
-        int ox = 0, oy = 0;
-        Origin(ox, oy);
-        platform::Image image;
-        XImage* x11 =
-            XGetImage(m_display, DefaultRootWindow(m_display), ox + x, oy + y, unsigned(w), unsigned(h), AllPlanes,
-                      ZPixmap);
-        if (!x11)
-            return image;
-        image.width = std::uint32_t(w);
-        image.height = std::uint32_t(h);
-        image.pixels.resize(std::size_t(w) * std::size_t(h));
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                image.pixels[std::size_t(j) * std::size_t(w) + std::size_t(i)] =
-                    0xFF000000u | std::uint32_t(XGetPixel(x11, i, j) & 0xFFFFFF);
-        XDestroyImage(x11);
-        return image;
-    }
-
-    std::uint32_t PixelAt(int x, int y) { return Shot(x, y, 1, 1).pixels.at(0) & 0xFFFFFF; }
-
-    void Focus()
-    {
-        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
-        XFlush(m_display);
-        std::this_thread::sleep_for(200ms);
-    }
-
-    void Key(KeySym key)
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, key);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XFlush(m_display);
-        std::this_thread::sleep_for(60ms);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        XFlush(m_display);
-        std::this_thread::sleep_for(60ms);
-    }
-
-    void Type(const std::string& text)
-    {
-        for (const char c : text)
-            Key(KeySym(std::uint8_t(c)));
-    }
-
-    void Click(int x, int y)
-    {
-        int ox = 0, oy = 0;
-        Origin(ox, oy);
-        XTestFakeMotionEvent(m_display, -1, ox + x, oy + y, CurrentTime);
-        XFlush(m_display);
-        std::this_thread::sleep_for(150ms);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XFlush(m_display);
-        std::this_thread::sleep_for(80ms);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XFlush(m_display);
-        std::this_thread::sleep_for(150ms);
-    }
-
-private:
-    bool Contains(Window top, Window inner)
-    {
-        for (Window w = inner; w && w != DefaultRootWindow(m_display);) {
-            if (w == top)
-                return true;
-            Window root, parent;
-            Window* children = nullptr;
-            unsigned n = 0;
-            if (!XQueryTree(m_display, w, &root, &parent, &children, &n))
-                return false;
-            if (children)
-                XFree(children);
-            w = parent;
-        }
-        return false;
-    }
-
-    Window Walk(Window w)
-    {
-        char* name = nullptr;
-        Window found = 0;
-        if (XFetchName(m_display, w, &name) && name) {
-            if (std::string(name) == kTitle)
-                found = w;
-            XFree(name);
-        }
-        if (found)
-            return found;
-        Window root, parent;
-        Window* children = nullptr;
-        unsigned int n = 0;
-        if (XQueryTree(m_display, w, &root, &parent, &children, &n)) {
-            for (unsigned int i = 0; i < n && !found; ++i)
-                found = Walk(children[i]);
-            if (children)
-                XFree(children);
-        }
-        return found;
-    }
-
-    Display* m_display;
-    Window m_window = 0;
-};
-
-// The pixels of `shot` within 24 levels of the reference, all but 1 %: the
-// page's text may be drawn a pixel apart from one run to the next.
-::testing::AssertionResult LooksLike(const platform::Image& shot, const std::string& name, bool keep)
-{
-    platform::Image want;
-    if (!render_test::LoadPng(render_test::DataPath(name), want) || want.width != shot.width ||
-        want.height != shot.height) {
-        if (keep) {
-            render_test::SavePng(name + ".actual.png", shot);
-            render_test::KeepActualPictures();
-        }
-        return ::testing::AssertionFailure() << "no reference of this size: " << name;
-    }
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < want.pixels.size(); ++i)
-        for (int s = 0; s < 24; s += 8)
-            if (std::abs(int((want.pixels[i] >> s) & 0xFF) - int((shot.pixels[i] >> s) & 0xFF)) > 24) {
-                ++off;
-                break;
-            }
-    if (off * 100 > want.pixels.size()) {
-        if (keep) {
-            render_test::SavePng(name + ".actual.png", shot);
-            render_test::KeepActualPictures();
-        }
-        return ::testing::AssertionFailure() << name << ": " << off << " pixels differ";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-bool Within(std::chrono::milliseconds limit, const std::function<bool()>& done)
-{
-    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return done();
-}
-
-std::string Hex(const std::string& bytes)
-{
-    static const char* const digits = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        out += digits[std::uint8_t(c) >> 4];
-        out += digits[std::uint8_t(c) & 15];
-    }
-    return out;
-}
-
-std::string FreePort()
-{
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::string port;
-    if (listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = std::to_string(ntohs(address.sin_port));
-    if (listener >= 0)
-        close(listener);
-    return port;
-}
-
-class WebScreenTest : public TempDirTest {
+class WebScreenTest : public GameClientTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        std::filesystem::create_directories(Dir() / "home/config");
-        std::filesystem::create_directories(Dir() / "home/run");
-        m_env = {"XDG_CONFIG_HOME=" + (Dir() / "home/config").string(),
-                 "XDG_RUNTIME_DIR=" + (Dir() / "home/run").string(), "TARNWICK_NO_DIALOGS=1",
-                 "SDL_AUDIODRIVER=dummy"};
-        m_dir = Dir() / "game";
-        std::filesystem::create_directories(m_dir);
-        for (const char* file : {"Datas.sai", "Datas.sac"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, m_dir / file);
-        WriteFileBytes(m_dir / "config.dat", std::string("\0\0", 2));
-    }
-
     // The operator's pages, from a development server of their own that
     // plays no script; the installation's web host is its port.
     bool ServePages()
@@ -321,55 +36,13 @@ protected:
                 return std::regex_search(log, match, ready);
             }))
             return false;
-        std::istringstream config(ReadFileBytes(BuiltProgram("install") / "install.cfg"));
-        std::string kept, line;
-        while (std::getline(config, line))
-            if (line.rfind("WebHost", 0) != 0)
-                kept += line + "\n";
-        WriteFileBytes(m_dir / "install.cfg", kept + "WebHost = " + match[1].str() + "\n");
+        WriteInstallConfig(m_dir, match[1].str());
         return true;
     }
 
-    // Starts the client, area 7, against a port the game server takes
-    // later, and waits until the login form takes input.
-    bool Start()
-    {
-        m_x = std::make_unique<e2e::PrivateXServer>();
-        m_port = FreePort();
-        if (m_x->Name().empty() || m_port.empty() || !ServePages())
-            return false;
-        auto env = m_env;
-        env.push_back("DISPLAY=" + m_x->Name());
-        if (!m_client.Start({BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", m_port, "0", "7"}, m_dir, env,
-                            Dir() / "client.txt"))
-            return false;
-        m_player = std::make_unique<Player>(m_x->Name());
-        if (!m_player->Ok() || !m_player->FindWindow(20s))
-            return false;
-        if (!Within(30s, [&] { return LoginShown(); }))
-            return false;
-        std::this_thread::sleep_for(1500ms);
-        m_player->Focus();
-        return true;
-    }
-
-    bool Serve(const std::string& script)
-    {
-        WriteFileBytes(Dir() / "script.txt", script);
-        if (!m_server.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", m_port, "--install",
-                             (m_dir / "install.cfg").string(), "--script", (Dir() / "script.txt").string()},
-                            Dir(), m_env, Dir() / "server.txt"))
-            return false;
-        return Within(5s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; });
-    }
-
-    bool LoginShown()
-    {
-        std::size_t white = 0;
-        for (const std::uint32_t p : P().Shot(kLoginTitleX, kLoginTitleY, 60, 20).pixels)
-            white += (p & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && ((p >> 16) & 0xFF) > 0xE0;
-        return white > 20;
-    }
+    // Starts the client, area 7, with the pages served, and waits until the
+    // login form takes input.
+    bool Start() { return ServePages() && GameClientTest::Start({}, {"7"}) && LoginFormShown(); }
 
     // The one page window over the page area, drawn: its background colour
     // in the corner away from its text.
@@ -378,38 +51,22 @@ protected:
         const std::vector<Placed> want{{kPageX, kPageY, kPageW, kPageH}};
         if (!Within(60s, [&] { return P().Pages() == want; }))
             return ::testing::AssertionFailure() << Describe(P().Pages());
-        if (!Within(30s, [&] { return P().PixelAt(kPageX + kPageW - 8, kPageY + kPageH - 8) == background; }))
-            return ::testing::AssertionFailure() << std::hex << P().PixelAt(kPageX + kPageW - 8, kPageY + kPageH - 8);
+        const auto corner = [&] { return P().ScreenPixel(kPageX + kPageW - 8, kPageY + kPageH - 8); };
+        if (!Within(30s, [&] { return corner() == background; }))
+            return ::testing::AssertionFailure() << std::hex << corner();
         return ::testing::AssertionSuccess();
     }
 
-    // Fresh shots until one looks like the reference.
-    ::testing::AssertionResult Eventually(const std::string& name, int x = 0, int y = 0, int w = 800, int h = 600)
+    // Fresh shots of the screen, the page included, until one looks like the
+    // reference.
+    ::testing::AssertionResult Shows(const std::string& name, int x = 0, int y = 0, int w = 800, int h = 600)
     {
-        const auto end = std::chrono::steady_clock::now() + 15s;
-        for (;;) {
-            const bool last = std::chrono::steady_clock::now() >= end;
-            ::testing::AssertionResult result = LooksLike(P().Shot(x, y, w, h), name, last);
-            if (result || last)
-                return result;
-            std::this_thread::sleep_for(150ms);
-        }
+        return Eventually([&] { return P().Screen(x, y, w, h); }, name);
     }
 
-    Player& P() { return *m_player; }
-    std::string Logs()
-    {
-        return ReadFileBytes(Dir() / "web.txt") + ReadFileBytes(Dir() / "server.txt") +
-               ReadFileBytes(Dir() / "client.txt");
-    }
     std::string WebLog() { return ReadFileBytes(Dir() / "web.txt"); }
 
-    std::filesystem::path m_dir;
-    std::vector<std::string> m_env;
-    std::unique_ptr<e2e::PrivateXServer> m_x;
-    std::unique_ptr<Player> m_player;
-    ChildProcess m_web, m_server, m_client;
-    std::string m_port;
+    ChildProcess m_web;
 };
 
 TEST_F(WebScreenTest, TheLoginLeadsToTheStarPageWhoseCancelAsksAndWhoseNextLeaves)
@@ -435,13 +92,13 @@ TEST_F(WebScreenTest, TheLoginLeadsToTheStarPageWhoseCancelAsksAndWhoseNextLeave
     // under it without "close".
     EXPECT_TRUE(PageShown(0x2A1846)) << Logs();
     EXPECT_NE(WebLog().find("web GET /gameweb/star/ 200"), std::string::npos) << WebLog();
-    EXPECT_TRUE(Eventually("web_star.png"));
+    EXPECT_TRUE(Shows("web_star.png"));
 
     // "cancel" asks whether to quit, with the page out of the way; Escape
     // answers no and the page comes back.
     P().Click(kLeftButtonX, kButtonY);
     EXPECT_TRUE(Within(10s, [&] { return P().Pages().empty(); })) << Describe(P().Pages());
-    EXPECT_TRUE(Eventually("web_quit_asked.png", 250, 200, 300, 200));
+    EXPECT_TRUE(Shows("web_quit_asked.png", 250, 200, 300, 200));
     P().Key(XK_Escape);
     EXPECT_TRUE(PageShown(0x2A1846));
     EXPECT_TRUE(m_client.Running());
@@ -451,7 +108,7 @@ TEST_F(WebScreenTest, TheLoginLeadsToTheStarPageWhoseCancelAsksAndWhoseNextLeave
     EXPECT_TRUE(Within(10s, [&] { return P().Pages().empty(); })) << Describe(P().Pages());
     EXPECT_TRUE(Within(10s, [&] {
         std::size_t lit = 0;
-        for (const std::uint32_t p : P().Shot().pixels)
+        for (const std::uint32_t p : P().Screen().pixels)
             lit += (p & 0xFFFFFF) != 0;
         return lit == 0;
     })) << "the web-page screen is still shown";
@@ -474,10 +131,10 @@ TEST_F(WebScreenTest, RegisterShowsTheAreasRegistrationPageAndCloseOrEscapeRetur
         if (escape) {
             P().Key(XK_Escape);
         } else {
-            EXPECT_TRUE(Eventually("web_register.png"));
+            EXPECT_TRUE(Shows("web_register.png"));
             P().Click(kRightButtonX, kButtonY);
         }
-        EXPECT_TRUE(Within(15s, [&] { return LoginShown(); })) << escape;
+        EXPECT_TRUE(Within(15s, [&] { return LoginFormShown(); })) << escape;
         // The login's page again, beside the form.
         EXPECT_TRUE(Within(30s, [&] {
             const auto pages = P().Pages();
