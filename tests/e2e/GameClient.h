@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/Image.h"
+#include "tests/2DControl/WebTestSupport.h"
 #include "tests/e2e/PrivateXServer.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -106,19 +107,8 @@ inline std::string FreePort()
 }
 
 // Another program's window, in game-window coordinates.
-struct Placed {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Placed&) const = default;
-};
-
-inline std::string Describe(const std::vector<Placed>& windows)
-{
-    std::string text = windows.empty() ? "no other window shown" : "shown:";
-    for (const Placed& p : windows)
-        text += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.width) + " x " +
-                std::to_string(p.height) + ")";
-    return text;
-}
+using web_test::Placed;
+using web_test::Describe;
 
 // The game window of one client, the player's hands on it, and what the X
 // server shows besides it.
@@ -469,11 +459,11 @@ protected:
         P().Click(kBoxButtonX, kBoxButtonY);
         Settle();
     }
-    // What the servers and the client logged (web.txt is the web server's,
-    // for the tests that have one).
+    // What the servers and the client logged (web/server.log is the web
+    // pages' server, for the tests that have one).
     std::string Logs()
     {
-        return ReadFileBytes(Dir() / "web.txt") + ReadFileBytes(Dir() / "server.txt") +
+        return ReadFileBytes(Dir() / "web/server.log") + ReadFileBytes(Dir() / "server.txt") +
                ReadFileBytes(Dir() / "client.txt");
     }
     // The server's verdict on the script, after the client has gone.

@@ -5,8 +5,6 @@
 // at all, is read from the X server.
 #include "tests/e2e/GameClient.h"
 
-#include <regex>
-
 namespace {
 
 using namespace e2e;
@@ -23,20 +21,11 @@ protected:
     // plays no script; the installation's web host is its port.
     bool ServePages()
     {
-        WriteFileBytes(Dir() / "web.cfg", "KeyBytePosition = 5\n");
-        if (!m_web.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", "0", "--install",
-                          (Dir() / "web.cfg").string(), "--http-port", "0"},
-                         Dir(), m_env, Dir() / "web.txt"))
+        std::filesystem::create_directories(Dir() / "web");
+        const int port = web_test::StartWebServer(m_web, Dir() / "web", 0);
+        if (port == 0)
             return false;
-        const std::regex ready("web on (127\\.0\\.0\\.1:[0-9]+)");
-        std::smatch match;
-        std::string log;
-        if (!Within(20s, [&] {
-                log = ReadFileBytes(Dir() / "web.txt");
-                return std::regex_search(log, match, ready);
-            }))
-            return false;
-        WriteInstallConfig(m_dir, match[1].str());
+        WriteInstallConfig(m_dir, "127.0.0.1:" + std::to_string(port));
         return true;
     }
 
@@ -64,7 +53,7 @@ protected:
         return Eventually([&] { return P().Screen(x, y, w, h); }, name);
     }
 
-    std::string WebLog() { return ReadFileBytes(Dir() / "web.txt"); }
+    std::string WebLog() { return ReadFileBytes(Dir() / "web/server.log"); }
 
     ChildProcess m_web;
 };
