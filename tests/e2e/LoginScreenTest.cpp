@@ -97,10 +97,7 @@ TEST_F(LoginScreenTest, TypesTabsSendsTheRequestAndShowsEveryRefusalThenLogsIn)
     EXPECT_EQ(ReadFileBytes(m_dir / "config.dat"), std::string("\0\x01", 2));
     std::this_thread::sleep_for(2000ms);
     // The web-page screen has taken the form's place: its title is gone.
-    std::size_t white = 0;
-    for (const std::uint32_t p : P().Shot(kFormX + 140, kFormY + 8, 60, 20).pixels)
-        white += (p & 0xFFFFFF) == 0xFFFFFF;
-    EXPECT_EQ(white, 0u) << "the form is still shown";
+    EXPECT_FALSE(LoginFormShown()) << "the form is still shown";
     const std::string verdict = EndServer();
     EXPECT_EQ(verdict.find("devserver: script"), verdict.rfind("devserver: script")) << verdict;
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
@@ -392,10 +389,7 @@ TEST_F(LoginScreenTest, EscapeAsksBeforeQuittingAndRegisterLeavesWithoutAConnect
     P().Click(kFormX + 122 + 48, kFormY + 176 + 15);
     std::this_thread::sleep_for(2000ms);
     // The web-page screen has taken the form's place: its title is gone.
-    std::size_t white = 0;
-    for (const std::uint32_t p : P().Shot(kFormX + 140, kFormY + 8, 60, 20).pixels)
-        white += (p & 0xFFFFFF) == 0xFFFFFF;
-    EXPECT_EQ(white, 0u) << "the form is still shown";
+    EXPECT_FALSE(LoginFormShown()) << "the form is still shown";
     EXPECT_TRUE(m_client.Running());
 }
 
