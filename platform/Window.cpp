@@ -29,6 +29,9 @@ bool InitVideo()
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // The edit fields draw the input method's composition themselves.
     SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+    // A composition longer than an event's fixed text comes whole, in an
+    // event of its own, instead of cut at 31 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return false;
     QuitEventType();
@@ -280,6 +283,14 @@ bool Translate(const SDL_Event& e, WindowMessage& m)
         m.text = gbk::FromUtf8(e.edit.text);
         m.a = e.edit.start;
         m.b = e.edit.length;
+        return true;
+    case SDL_TEXTEDITING_EXT:
+        m.type = WindowMessage::kTextEditing;
+        m.text = gbk::FromUtf8(e.editExt.text);
+        m.a = e.editExt.start;
+        m.b = e.editExt.length;
+        // Every event is read once, here, and the long text is ours to free.
+        SDL_free(e.editExt.text);
         return true;
     case SDL_MOUSEMOTION:
         m.type = WindowMessage::kMouseMove;

@@ -67,9 +67,17 @@ void Push(const Ev& ev)
         std::strncpy(e.text.text, ev.text, sizeof e.text.text - 1);
         break;
     case Ev::kEdit:
-        e.type = SDL_TEXTEDITING;
-        std::strncpy(e.edit.text, ev.text, sizeof e.edit.text - 1);
-        e.edit.start = std::int32_t(std::strlen(ev.text));
+        // As the system sends them: a composition that does not fit the
+        // event's own text comes in the long form, its text allocated.
+        if (std::strlen(ev.text) < sizeof e.edit.text) {
+            e.type = SDL_TEXTEDITING;
+            std::strncpy(e.edit.text, ev.text, sizeof e.edit.text - 1);
+            e.edit.start = std::int32_t(std::strlen(ev.text));
+        } else {
+            e.type = SDL_TEXTEDITING_EXT;
+            e.editExt.text = SDL_strdup(ev.text);
+            e.editExt.start = std::int32_t(std::strlen(ev.text));
+        }
         break;
     }
     ASSERT_EQ(SDL_PushEvent(&e), 1);
@@ -386,6 +394,22 @@ TEST_F(EditCoreTest, CompositionIsDrawnInlineThenCommitted)
         }
     }
     EXPECT_EQ(Text(password), "se");
+}
+
+TEST_F(EditCoreTest, ALongCompositionArrivesWholeAndIsCommittedWhole)
+{
+    // Twenty characters: 60 bytes of UTF-8, far over an event's own text.
+    std::string utf8, gbkText;
+    for (int i = 0; i < 20; ++i) {
+        utf8 += kZhongUtf8;
+        gbkText += kZhong;
+    }
+    CCtlEdit* box = Box(0, 100);
+    Run({E(utf8.c_str())});
+    EXPECT_EQ(std::string_view(box->GetEditCore()->GetBuffer().m_composition), gbkText);
+    Run({T(utf8.substr(0, 30).c_str()), T(utf8.substr(30).c_str()), E("")});
+    EXPECT_EQ(Text(box), gbkText);
+    EXPECT_TRUE(box->GetEditCore()->GetBuffer().m_composition.empty());
 }
 
 TEST_F(EditCoreTest, AColourSetAfterCreationIsKeptButNotDrawn)
