@@ -9,6 +9,7 @@
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
 #include "State/ScreenMsg.h"
+#include "State/StateWeb.h"
 #include "System/ArcFile.h"
 #include "System/GameConfig.h"
 #include "System/LogMgr.h"
@@ -176,7 +177,7 @@ void CStateLogin::Initialize()
             const RECT area{0, 0, m_webPos->m_rect.right - m_webPos->m_rect.left,
                             m_webPos->m_rect.bottom - m_webPos->m_rect.top};
             auto web = std::make_unique<CCtlWebBrowse>();
-            const std::string url = "http://" + *host + kLoginPage;
+            const std::string url = web_page::SiteAddress(*host, kLoginPage, *host);
             if (web->Create(url.c_str(), &area, m_webPos))
                 web.release();
             else

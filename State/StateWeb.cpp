@@ -117,8 +117,18 @@ std::string Address(std::uint8_t selector, const Hosts& hosts, std::uint8_t area
     }
     if (host->empty())
         return {};
-    const std::string plain = "http://" + *host + path;
-    return platform::IsInsideWebAddress(plain, hosts.main) ? plain : "https://" + *host + path;
+    return SiteAddress(*host, path, hosts.main);
+}
+
+std::string SiteAddress(const std::string& host, std::string_view path, const std::string& mainHost)
+{
+    std::string plain = "http://" + host;
+    plain += path;
+    if (platform::IsInsideWebAddress(plain, mainHost))
+        return plain;
+    std::string secure = "https://" + host;
+    secure += path;
+    return secure;
 }
 
 } // namespace web_page

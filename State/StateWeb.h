@@ -51,6 +51,11 @@ Hosts HostsFrom(const platform::InstallConfig& config);
 // text without '=' is encoded whole.
 std::string EncodeQuery(std::string_view query);
 
+// A page of a host: http on the loopback main site (the only plain pages
+// the web window opens), https everywhere else, so that a page of a real
+// site shows inside the game rather than in the system browser.
+std::string SiteAddress(const std::string& host, std::string_view path, const std::string& mainHost);
+
 // The page of a selector: http on the loopback main site (the only plain
 // pages the web window opens), https everywhere else. Empty for a selector
 // without a page or whose host is not set.

@@ -4,6 +4,7 @@
 #include "State/StateWeb.h"
 
 #include "platform/InstallConfig.h"
+#include "platform/WebViewProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,27 @@ TEST(WebPageAddress, PlainPagesOnlyOnTheLoopbackMainSite)
     };
     for (const auto& c : cases)
         EXPECT_EQ(web_page::Address(0, {c.main, c.registration, "", ""}, 1, ""), c.address) << c.registration;
+}
+
+// The login's and the server selection's pages live on the main site: they
+// must open inside the game whether that site is the local one or a real
+// one, never in the system browser at every visit of those screens.
+TEST(WebPageAddress, TheMainSitesOwnPagesOpenInside)
+{
+    const struct {
+        const char* host;
+        const char* page;
+        const char* address;
+    } cases[] = {
+        {"127.0.0.1:18480", "/gameweb/login_ad.html", "http://127.0.0.1:18480/gameweb/login_ad.html"},
+        {"www.example.com", "/gameweb/login_ad.html", "https://www.example.com/gameweb/login_ad.html"},
+        {"www.example.com:8080", "/gameweb/gundong_v5.html", "https://www.example.com:8080/gameweb/gundong_v5.html"},
+    };
+    for (const auto& c : cases) {
+        const std::string address = web_page::SiteAddress(c.host, c.page, c.host);
+        EXPECT_EQ(address, c.address);
+        EXPECT_TRUE(platform::IsInsideWebAddress(address, c.host)) << address;
+    }
 }
 
 TEST(WebPageAddress, MissingHostsAreTheMainSite)
