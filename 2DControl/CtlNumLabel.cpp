@@ -1,6 +1,7 @@
 #include "2DControl/CtlNumLabel.h"
 
 #include "2DControl/EftTimed.h"
+#include "2DControl/LayoutLabelBlock.h"
 #include "2DControl/LayoutValues.h"
 #include "2DControl/UIFolder.h"
 #include "2DControl/XMLInterfacePharse.h"
@@ -158,29 +159,20 @@ CCtlBase* CreateNumLabel(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs,
     bool hideZero = false;
     if (attrs.Boolean("hidezero", hideZero))
         label->SetHideZero(hideZero);
-    const auto number = attrs.Text("number");
-    if (!number)
-        attrs.Fail("xml error at number must exist");
-    const auto value = layout::ParseUnsigned(*number);
-    if (!value)
-        attrs.Fail("type error");
+    const std::uint32_t number = layout::ReadShownNumber(attrs);
     if (const auto alt = attrs.Text("alt")) {
         const auto spacing = layout::ParseInteger(*alt);
         if (!spacing)
             attrs.Fail("type error");
         label->SetSpacing(*spacing);
     }
-    std::int32_t digits = 0;
-    if (!attrs.Integer("labelnum", digits))
-        attrs.FailValue("labelnum", "");
-    // More digits than a 32-bit value has are no digit count.
-    if (!layout::IsDigitCount(digits))
-        attrs.FailValue("labelnum", *attrs.Text("labelnum"));
+    // One to nine digits that show the number whole: a number cut to fewer
+    // bits would show a value the layout never gave.
+    const std::int32_t digits = layout::ReadDigitCount(attrs, number);
     const auto pictures = attrs.Text("diginame");
     if (!pictures)
         attrs.Fail("xml error at diginame must exist");
-    // The layout gives 16 bits of the number.
-    if (!label->Create(&rect, std::int32_t(*value & 0xFFFF), pictures->c_str(), std::int16_t(digits), parent))
+    if (!label->Create(&rect, std::int32_t(number), pictures->c_str(), std::int16_t(digits), parent))
         return nullptr;
     return label.release();
 }

@@ -116,7 +116,7 @@ TEST_F(LayoutInputElementsTest, EditBoxesTakeTheirFlagsLimitAndColours)
 
 TEST_F(LayoutInputElementsTest, NumberLabelsProgressBarsAndMoviesFromTheirAttributes)
 {
-    ASSERT_EQ(Load("<NumLabel name=\"n\" x=\"1\" y=\"2\" w=\"60\" h=\"14\" number=\"70000\" labelnum=\"4\""
+    ASSERT_EQ(Load("<NumLabel name=\"n\" x=\"1\" y=\"2\" w=\"60\" h=\"14\" number=\"7000\" labelnum=\"4\""
                    " diginame=\"digits.an\" alt=\"3\" hidezero=\"true\"/>"
                    "<ProgressBar name=\"p\" x=\"0\" y=\"20\" forename=\"fore.an\" backname=\"back.an\" minrange=\"5\""
                    " maxrange=\"10\" step=\"4\" statictext=\"Wait\"/>"
@@ -124,8 +124,7 @@ TEST_F(LayoutInputElementsTest, NumberLabelsProgressBarsAndMoviesFromTheirAttrib
               "");
     CCtlNumLabel* number = Find<CCtlNumLabel>("n");
     ASSERT_NE(number, nullptr);
-    // Only the number's low 16 bits: 70000 - 65536.
-    EXPECT_EQ(number->GetShown(), 4464);
+    EXPECT_EQ(number->GetShown(), 7000);
     ASSERT_EQ(number->GetDigitCount(), 4u);
     EXPECT_EQ(number->GetDigit(1)->m_x, 13.0f);
 
@@ -164,6 +163,9 @@ TEST_F(LayoutInputElementsTest, EachAttributeRaisesItsOwnLayoutError)
         {"digit count missing", number + "number=\"1\" diginame=\"digits.an\"/>", "xml error at labelnum=\"\""},
         {"digit count past nine", number + "number=\"1\" labelnum=\"40000\" diginame=\"digits.an\"/>",
          "xml error at labelnum=\"40000\""},
+        // Shown whole or refused: never its low 16 bits (4464).
+        {"number past its digits", number + "number=\"70000\" labelnum=\"4\" diginame=\"digits.an\"/>",
+         "xml error at number=\"70000\""},
         {"digit pictures missing", number + "number=\"1\" labelnum=\"3\"/>", "xml error at diginame must exist"},
         {"hide zero", number + "hidezero=\"often\" number=\"1\" labelnum=\"3\" diginame=\"digits.an\"/>",
          "xml error at hidezero=\"often\""},
