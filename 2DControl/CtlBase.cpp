@@ -1,6 +1,7 @@
 #include "2DControl/CtlBase.h"
 
 #include "2DControl/QelUIMgr.h"
+#include "System/InputMap.h"
 
 #include <algorithm>
 
@@ -173,6 +174,17 @@ bool CCtlBase::HitTest(float x, float y) const
     const D3DXVECTOR2 origin = LocalToScreen(D3DXVECTOR2(0, 0));
     return origin.x <= x && x < origin.x + float(m_rect.right - m_rect.left) && origin.y <= y &&
            y < origin.y + float(m_rect.bottom - m_rect.top);
+}
+
+bool CCtlBase::IsMouseEventOn(const InputEvent& event) const
+{
+    // The input manager's mouse events, the wheel last.
+    constexpr std::uint32_t kFirstMouseEvent = 1, kLastMouseEvent = 11;
+    if (event.type < kFirstMouseEvent || event.type > kLastMouseEvent)
+        return false;
+    float x = 0, y = 0;
+    EventPoint(event, x, y);
+    return HitTest(x, y);
 }
 
 D3DXVECTOR2 CCtlBase::LocalToScreen(D3DXVECTOR2 point) const

@@ -62,6 +62,10 @@ public:
     std::uint32_t m_renderFlags = kInheritMatrix | kInheritAlpha;
 
     bool HitTest(float x, float y) const;
+    // For a control that stands over what is below it, such as a movie or a
+    // graph: whether a mouse event falls on it. Other events are not its to
+    // take, so the controls below still get them.
+    bool IsMouseEventOn(const InputEvent& event) const;
     D3DXVECTOR2 LocalToScreen(D3DXVECTOR2 point) const;
     D3DXVECTOR2 ScreenToLocal(D3DXVECTOR2 point) const;
     // Without capture: takes the mouse focus and returns true. With capture:

@@ -26,7 +26,7 @@ public:
 
     // `background` (or none) is a UI picture of the current folder.
     bool Create(const char* background, const char* movieName, const RECT* rect, CCtlBase* parent);
-    bool HandleInput(const InputEvent&) override { return true; }
+    bool HandleInput(const InputEvent& event) override { return IsMouseEventOn(event); }
     void Tick() override;
 
     const std::string& GetMovieName() const { return m_movieName; }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kFirstMouseEvent = 1, kLastMouseEvent = 11;
 constexpr std::uint32_t kLineColour = 0xFF1EFFFF;
 constexpr int kPointStep = 27, kValueStep = 15;
 
@@ -183,11 +182,5 @@ bool CCtlLineGraph::Render(CCtlElement* parent)
 
 bool CCtlLineGraph::HandleInput(const InputEvent& event)
 {
-    // Only events with a place can be inside; the graph lets everything
-    // else through to the controls below it.
-    if (event.type < kFirstMouseEvent || event.type > kLastMouseEvent)
-        return false;
-    float x = 0, y = 0;
-    EventPoint(event, x, y);
-    return HitTest(x, y);
+    return IsMouseEventOn(event);
 }

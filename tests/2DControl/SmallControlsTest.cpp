@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kDigitW = 12, kDigitH = 18;
+// The input manager's event codes.
+constexpr std::uint32_t kLeftPress = 1, kKeyDown = 12;
 
 // Seven-segment digits 0 to 9 in `colour` on a dark cell.
 std::vector<platform::Image> DigitFrames(std::uint32_t colour)
@@ -151,7 +153,11 @@ TEST_F(SmallControlsTest, AMovieWorkerRunsOnlyWithTheStartFlagAndIsJoined)
     EXPECT_FALSE(plain->HasWorker());
     EXPECT_EQ(plain->GetMovieName(), "");
     EXPECT_NE(plain->m_picture, 0u);
-    EXPECT_TRUE(plain->HandleInput(InputEvent{7, 0, 0}));
+    // It takes the mouse over it only: what lies beside it, and the keys,
+    // still reach the controls below.
+    EXPECT_TRUE(plain->HandleInput(InputEvent{kLeftPress, 0, Point(20, 10)}));
+    EXPECT_FALSE(plain->HandleInput(InputEvent{kLeftPress, 0, Point(60, 10)}));
+    EXPECT_FALSE(plain->HandleInput(InputEvent{kKeyDown, 0x1C, 0}));
 
     config.m_startFlag = 1;
     auto* movie = new CCtlMovie;
