@@ -61,3 +61,26 @@ TEST_F(LabelButtonDlgScreenTest, TheLabelsLayoutAlignsWrapsOutlinesAndShowsEmote
     Frame(1);
     EXPECT_TRUE(render_test::MatchesReference(Draw(350, 200), "ctl_labels.png", 8));
 }
+
+// The installation's shaped button: only the disc its mask sets takes the
+// mouse, and a press on a corner of its square reaches nothing.
+TEST_F(LabelButtonDlgScreenTest, TheShapedButtonTakesTheMouseOnlyOnItsDisc)
+{
+    Load("LabelButtonDlg\\ShapedButton.xml");
+    auto* round = Find<CCtlButton>("ButtonRound");
+    ASSERT_NE(round, nullptr);
+    EXPECT_FALSE(round->IsRectangular());
+    const struct {
+        int x, y;
+        bool hit;
+    } cases[] = {{44, 44, true}, {21, 44, true}, {44, 21, true}, {22, 22, false}, {66, 66, false}, {67, 44, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(round->ButtonHit(float(c.x), float(c.y)), c.hit) << c.x << "," << c.y;
+    Frame(1);
+    root.HandleInputTree(InputEvent{1, 0, Point(22, 22)});
+    CCtlInput::SetCapture(false);
+    EXPECT_FALSE(round->IsPressed());
+    root.HandleInputTree(InputEvent{1, 0, Point(44, 44)});
+    CCtlInput::SetCapture(false);
+    EXPECT_TRUE(round->IsPressed());
+}

@@ -242,6 +242,44 @@ D3DXVECTOR3 WorldOf(CHierarchy* skeleton, const char* bone)
 
 } // namespace
 
+// The installation's n-th burst dance of a level has n sections.
+TEST_F(DancerTest, BurstDancesAreTheLevelsFilesChosenByIndexOrByRand)
+{
+    MakeDancer();
+    const struct {
+        int kind;
+        int index;
+        std::size_t sections; // 0: no script
+    } cases[] = {
+        {0, 0, 1}, {0, 5, 6}, {0, 6, 1}, {0, 13, 2},
+        {1, 7, 8}, {1, 8, 1}, {2, 3, 4}, {2, -1, 8},
+        {3, 0, 0}, {-1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        CDanceScript* const burst = dancer->LoadDance(c.kind, c.index);
+        if (!c.sections) {
+            EXPECT_EQ(burst, nullptr) << c.kind;
+            continue;
+        }
+        ASSERT_NE(burst, nullptr) << c.kind << " " << c.index;
+        EXPECT_EQ(burst->GetSectionCount(), c.sections) << c.kind << " " << c.index;
+        EXPECT_EQ(burst, dancer->GetBurstScript(c.kind));
+        // Its moves play motions of the library.
+        const DanceMove& move = burst->GetSection(0)->moves.at(0);
+        EXPECT_NE(CMotionMgr::GetInstance()->GetDanceMotion(move.motionIndex, 1), nullptr) << move.name;
+    }
+
+    // One of each level, drawn with rand in level order.
+    std::srand(11);
+    const int easy = std::rand(), normal = std::rand(), hard = std::rand();
+    std::srand(11);
+    dancer->LoadRandomDances();
+    EXPECT_EQ(dancer->GetBurstScript(0)->GetSectionCount(), std::size_t(unsigned(easy) % 6 + 1));
+    EXPECT_EQ(dancer->GetBurstScript(1)->GetSectionCount(), std::size_t((unsigned(normal) & 7) + 1));
+    EXPECT_EQ(dancer->GetBurstScript(2)->GetSectionCount(), std::size_t((unsigned(hard) & 7) + 1));
+    EXPECT_EQ(dancer->scriptChoice, std::uint8_t(unsigned(hard) & 7));
+}
+
 TEST_F(DancerTest, SectionsPlayTheirMovesForTheTimeGiven)
 {
     MakeDancer();

@@ -371,11 +371,24 @@ std::vector<std::uint8_t> WriteDanceScript(float bpm, int sections)
     return w.Take();
 }
 
-// One dance script per sample song, as long as its 12 seconds of music.
+// One dance script per sample song, as long as its 12 seconds of music,
+// and the burst dances a dancer draws from: six easy, eight normal and
+// eight hard, each faster than the level before; the n-th of a level has n
+// sections, so that which one a dancer took can be told.
 bool WriteSampleDanceScripts(const std::filesystem::path& datas)
 {
-    return WriteFile(datas / "Dance" / "sample01.dps", WriteDanceScript(120, 6)) &&
-           WriteFile(datas / "Dance" / "sample02.dps", WriteDanceScript(140, 7));
+    bool ok = WriteFile(datas / "Dance" / "sample01.dps", WriteDanceScript(120, 6)) &&
+              WriteFile(datas / "Dance" / "sample02.dps", WriteDanceScript(140, 7));
+    const struct {
+        const char* level;
+        int count;
+        float bpm;
+    } bursts[] = {{"E", 6, 100}, {"N", 8, 130}, {"H", 8, 160}};
+    for (const auto& b : bursts)
+        for (int n = 1; n <= b.count && ok; ++n)
+            ok = WriteFile(datas / "Dance" / (std::string("breaking_") + b.level + "_" + std::to_string(n) + ".dps"),
+                           WriteDanceScript(b.bpm, n));
+    return ok;
 }
 
 // A camera path file: eye, up and target keys spread evenly over the
@@ -1137,19 +1150,59 @@ bool WriteEffectDlgPictures(const std::filesystem::path& datas)
 
 // The test screens of the labels and buttons ("LabelButtonDlg\*.xml"):
 // their panels and the five button states.
+// A round button of 48 x 48: its picture, a disc on a clear square, and
+// the shape mask that lets only the disc take the mouse.
+constexpr std::uint32_t kRoundSize = 48;
+bool InRound(std::uint32_t x, std::uint32_t y)
+{
+    const float dx = float(x) + 0.5f - kRoundSize / 2.0f, dy = float(y) + 0.5f - kRoundSize / 2.0f;
+    return dx * dx + dy * dy <= float(kRoundSize * kRoundSize) / 4;
+}
+
+platform::Image RoundPicture(std::uint32_t fill)
+{
+    platform::Image img{kRoundSize, kRoundSize, std::vector<std::uint32_t>(kRoundSize * kRoundSize, 0)};
+    for (std::uint32_t y = 0; y < kRoundSize; ++y)
+        for (std::uint32_t x = 0; x < kRoundSize; ++x)
+            if (InRound(x, y))
+                img.pixels[y * kRoundSize + x] = fill;
+    return img;
+}
+
+std::vector<std::uint8_t> RoundMask()
+{
+    const std::uint32_t bits = kRoundSize * kRoundSize;
+    std::vector<std::uint32_t> words((bits + 31) / 32, 0);
+    for (std::uint32_t y = 0; y < kRoundSize; ++y)
+        for (std::uint32_t x = 0; x < kRoundSize; ++x)
+            if (InRound(x, y))
+                words[(y * kRoundSize + x) / 32] |= 1u << ((y * kRoundSize + x) % 32);
+    ByteWriter w;
+    w.WriteU32(bits);
+    w.WriteU32(std::uint32_t(words.size()));
+    w.WriteU32(0);
+    for (std::uint32_t word : words)
+        w.WriteU32(word);
+    return w.Take();
+}
+
 bool WriteLabelButtonDlgPictures(const std::filesystem::path& datas)
 {
     const auto framed = [](std::uint32_t w, std::uint32_t h, std::uint32_t fill, std::uint32_t edge) {
         return std::vector<platform::Image>{Filled(w, h, fill, edge)};
     };
-    return WritePictureFolder(datas, "LabelButtonDlg",
+    return WriteFile(datas / "UI" / "LabelButtonDlg" / "round.msk", RoundMask()) &&
+           WritePictureFolder(datas, "LabelButtonDlg",
                               {{"panel.an", framed(160, 30, 0xFF506070u, 0xFFA0B0C0u)},
                                {"tall.an", framed(160, 60, 0xFF506070u, 0xFFA0B0C0u)},
                                {"normal.an", framed(80, 24, 0xFF707070u, 0xFFE0E0E0u)},
                                {"hover.an", framed(80, 24, 0xFFA0A0A0u, 0xFFFFFFFFu)},
                                {"pushed.an", framed(80, 24, 0xFF303030u, 0xFF909090u)},
                                {"gray.an", framed(80, 24, 0xFF604040u, 0xFF806060u)},
-                               {"focus.an", framed(80, 24, 0xFF3040A0u, 0xFFFFFF00u)}}) &&
+                               {"focus.an", framed(80, 24, 0xFF3040A0u, 0xFFFFFF00u)},
+                               {"round.an", {RoundPicture(0xFF40A060u)}},
+                               {"roundhover.an", {RoundPicture(0xFF70D090u)}},
+                               {"roundpushed.an", {RoundPicture(0xFF205030u)}}}) &&
            WriteEffectDlgPictures(datas);
 }
 
