@@ -213,6 +213,55 @@ TEST_F(StageTest, TypeFromOutsideTheTableBuildsThePlainScene)
     EXPECT_NE(dynamic_cast<CStagePropPlain*>(plain->GetProp()), nullptr);
 }
 
+// Every type a server may name builds its scene and its prop, runs and
+// draws a few seconds of its animation, and stops its effects when it goes:
+// the effect-only props start all theirs and the snow bursts as it falls.
+TEST_F(StageTest, EveryTypeBuildsItsPropRunsAndDrawsItsAnimation)
+{
+    enum Kind { kPlain, kNeon, kSwing, kFlare, kSnow, kEffects, kBooks };
+    const struct {
+        Kind kind;
+        std::size_t effects; // of an effect-only prop
+    } props[CStage::kTypeCount] = {
+        {kPlain, 0},   {kNeon, 0},    {kPlain, 0},   {kSwing, 0},   {kFlare, 0},   {kSnow, 0},
+        {kPlain, 0},   {kEffects, 2}, {kEffects, 1}, {kPlain, 0},   {kEffects, 4}, {kEffects, 8},
+        {kPlain, 0} /* built as 13 */, {kPlain, 0}, {kEffects, 5}, {kBooks, 0},  {kPlain, 0},
+        {kPlain, 0},   {kPlain, 0},   {kPlain, 0},   {kPlain, 0},   {kPlain, 0},   {kPlain, 0},
+    };
+    std::uint32_t elapsed = 0;
+    for (std::int32_t type = 0; type < CStage::kTypeCount; ++type) {
+        auto stage = Build(type);
+        EXPECT_EQ(stage->GetStageType(), type == 12 ? 13 : type);
+        CStageProp* const prop = stage->GetProp();
+        ASSERT_NE(prop, nullptr) << type;
+        const Kind kind = props[type].kind;
+        EXPECT_EQ(dynamic_cast<CStagePropPlain*>(prop) != nullptr, kind == kPlain) << type;
+        EXPECT_EQ(dynamic_cast<CStagePropNeon*>(prop) != nullptr, kind == kNeon) << type;
+        EXPECT_EQ(dynamic_cast<CStagePropSwing*>(prop) != nullptr, kind == kSwing) << type;
+        EXPECT_EQ(dynamic_cast<CStagePropFlare*>(prop) != nullptr, kind == kFlare) << type;
+        EXPECT_EQ(dynamic_cast<CStagePropSnow*>(prop) != nullptr, kind == kSnow) << type;
+        EXPECT_EQ(dynamic_cast<CStagePropBookLights*>(prop) != nullptr, kind == kBooks) << type;
+        const auto* placed = dynamic_cast<CStagePropEffects*>(prop);
+        EXPECT_EQ(placed != nullptr, kind == kEffects) << type;
+        if (placed) {
+            EXPECT_EQ(placed->GetEffectCount(), props[type].effects) << type;
+            EXPECT_GE(std::size_t(effects->GetRunningCount()), props[type].effects) << type;
+        }
+        const int atStart = effects->GetRunningCount();
+        elapsed += 2100;
+        RunTo(*stage, elapsed);
+        if (kind == kSnow) {
+            EXPECT_GT(effects->GetRunningCount(), atStart) << "a burst after two seconds";
+        }
+        Frame();
+        stage->Render();
+        elapsed += 900;
+        RunTo(*stage, elapsed);
+        stage.reset();
+        EXPECT_EQ(effects->GetRunningCount(), 0) << type;
+    }
+}
+
 TEST_F(StageTest, ReplacedTypesAndTheRoomMasks)
 {
     EXPECT_EQ(Build(12)->GetStageType(), 13);
