@@ -295,14 +295,33 @@ TEST_P(LoginTimeoutTest, GivesUpAfterThirtySecondsAndTakesANewAttempt)
     P().Key(XK_Return);
     EXPECT_TRUE(Eventually([&] { return Box(); }, "login_wait.png"));
     if (!c.accepts) {
-        // The new attempt connects afresh and asks once.
-        const int fresh = AcceptWithin(10s);
-        ASSERT_GE(fresh, 0) << Logs();
-        const std::string got = ReadFor(fresh, 3s);
-        close(fresh);
+        // The new attempt connects afresh and asks once. On a slow machine
+        // the late connection of the attempt given up may only complete now,
+        // beside the new one: all the connections together carry one request.
+        std::string got;
         std::size_t requests = 0;
-        for (std::size_t at = got.find(sent); at != std::string::npos; at = got.find(sent, at + 1))
-            ++requests;
+        const auto count = [&] {
+            requests = 0;
+            for (std::size_t at = got.find(sent); at != std::string::npos; at = got.find(sent, at + 1))
+                ++requests;
+        };
+        const auto until = std::chrono::steady_clock::now() + 12s;
+        while (requests == 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const int connection = left.count() > 0 ? AcceptWithin(left) : -1;
+            if (connection < 0)
+                break;
+            got += ReadFor(connection, 3s);
+            close(connection);
+            count();
+        }
+        ASSERT_EQ(requests, 1u) << Hex(got) << Logs();
+        if (const int another = AcceptWithin(1500ms); another >= 0) {
+            got += ReadFor(another, 2s);
+            close(another);
+            count();
+        }
         EXPECT_EQ(requests, 1u) << Hex(got);
     }
     if (c.accepts) {
