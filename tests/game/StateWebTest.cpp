@@ -5,85 +5,24 @@
 #include "State/StateWeb.h"
 
 #include "2DControl/CtlBase.h"
-#include "2DControl/QelUIMgr.h"
-#include "System/ArcFile.h"
-#include "System/GameConfig.h"
-#include "System/UIPicMgr.h"
-#include "game/RoomState.h"
-#include "game/StateMgr.h"
 #include "platform/Gbk.h"
-#include "platform/InstallConfig.h"
-#include "platform/PathResolver.h"
-#include "platform/WebView.h"
-#include "tests/game/Payload.h"
+#include "tests/game/ScreenFixture.h"
 #include "tests/game/TestScreen.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <optional>
 #include <string>
-
-using testing_support::BuiltProgram;
 
 namespace {
 
-class StateWebTest : public TempDirTest {
+class StateWebTest : public ScreenFixture {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        for (const char* file : {"Datas.sai", "Datas.sac"})
-            std::filesystem::copy_file(BuiltProgram("install") / file, file);
-        UseConfig("ArchiveSeed = 0x5EED1234\nArchiveMultiplier = 0x41C64E6D\nKeyBytePosition = 5\n");
-        platform::SetWebHelperPath((Dir() / "no-helper").string());
-        platform::ClearPathCache();
-        CArcFile::StartArc("Datas");
-        ASSERT_TRUE(CArcFile::IsOpen());
-        ui.Initialize();
-        // The message boxes' pictures, loaded at start-up in the client.
-        pictures.LoadPics("logindlg\\");
-    }
-    void TearDown() override
-    {
-        states.reset();
-        ui.Shutdown();
-        ClearArcFolder();
-        CArcFile::EndArc();
-        platform::SetWebHelperPath({});
-        platform::SetInstallConfig({});
-        TempDirTest::TearDown();
-    }
-    void UseConfig(const std::string& text)
-    {
-        std::string error;
-        auto parsed = platform::InstallConfig::Parse(text, "install.cfg", error);
-        ASSERT_TRUE(parsed) << error;
-        platform::SetInstallConfig(*parsed);
-    }
-    void Frames(int n = 3)
-    {
-        for (int i = 0; i < n; ++i)
-            states->Update();
-    }
     // The web-page screen with `selector`, come to from screen `from` (0:
     // from none), its fade-in over and its page made.
     CStateWeb* Open(std::uint8_t selector, std::int32_t from)
     {
-        states.reset();
-        states.emplace();
-        net.SetConnected(true);
-        if (from != 0) {
-            states->ChangeState(from);
-            Frames();
-        }
         config.m_webPageSelector = selector;
-        states->ChangeState(13);
-        for (int i = 0; i < 200 && !(states->GetCurrentStateId() == 13 &&
-                                     states->GetCurrentState()->GetPhase() == IState::kRunning);
-             ++i)
-            states->Update();
+        Run(13, from);
         ui.StopFade();
         Frames();
         return dynamic_cast<CStateWeb*>(states->GetCurrentState());
@@ -95,11 +34,6 @@ protected:
         ASSERT_NE(button, nullptr) << name;
         button->GetClickList().Fire3(0, button, 0);
     }
-    void Receive(std::uint16_t id, const Payload& payload)
-    {
-        CMsg message = payload.Msg(id);
-        states->OnMessage(message);
-    }
     // Lets a started fade end and the change it leads to happen.
     std::int32_t ScreenAfterFade()
     {
@@ -108,12 +42,6 @@ protected:
         return states->GetCurrentStateId();
     }
 
-    CUIPicMgr pictures;
-    CQelUIMgr ui;
-    RecordingNet net;
-    CGameConfig config;
-    CRoomState room;
-    std::optional<CStateMgr> states;
     test_screen::Registration screens{{1, 2, 3, 4, 9}};
 };
 
@@ -142,8 +70,7 @@ TEST_F(StateWebTest, EachSelectorShowsItsButtonsPanelAndPageArea)
 
 TEST_F(StateWebTest, TheMobilePageTakesTheQueryOnceEncoded)
 {
-    UseConfig("ArchiveSeed = 0x5EED1234\nArchiveMultiplier = 0x41C64E6D\nKeyBytePosition = 5\n"
-              "WebHost = 127.0.0.1:18480\n");
+    UseConfig(std::string(kConfig) + "WebHost = 127.0.0.1:18480\n");
     config.m_webQuery = "id=a b&admin=1";
     CStateWeb* web = Open(7, 3);
     ASSERT_NE(web, nullptr);
