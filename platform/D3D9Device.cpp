@@ -424,6 +424,7 @@ D3DRESULT D3D9Buffer::Lock(std::uint32_t offset, std::uint32_t size, void** data
     // Lock and the writes would otherwise take the old bytes and clear it.
     m_lockBegin = offset;
     m_lockEnd = (flags & D3DLOCK_READONLY) ? offset : offset + size;
+    m_lockFlags = flags;
     return D3D_OK;
 }
 
@@ -434,6 +435,10 @@ D3DRESULT D3D9Buffer::Unlock()
         return D3DERR_INVALIDCALL;
     m_locked = false;
     if (m_lockBegin < m_lockEnd) {
+        if (m_lockFlags & D3DLOCK_DISCARD)
+            m_discarded = true;
+        else if (!(m_lockFlags & D3DLOCK_NOOVERWRITE))
+            m_mayOverwrite = true;
         if (m_dirtyBegin >= m_dirtyEnd) {
             m_dirtyBegin = m_lockBegin;
             m_dirtyEnd = m_lockEnd;

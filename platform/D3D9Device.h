@@ -159,6 +159,10 @@ private:
     std::vector<std::uint8_t> m_bytes;
     std::uint32_t m_dirtyBegin = 0, m_dirtyEnd = 0;
     std::uint32_t m_lockBegin = 0, m_lockEnd = 0;
+    std::uint32_t m_lockFlags = 0;
+    // Since the last upload: a lock discarded the contents, or a lock gave
+    // no promise to leave alone what queued draws read.
+    bool m_discarded = false, m_mayOverwrite = false;
     bool m_locked = false;
     std::mutex m_mutex;
     std::uint32_t m_glGeneration = 0;

@@ -1491,12 +1491,31 @@ std::uint32_t D3D9Device::UploadBuffer(D3D9Buffer& b)
         ++m_counters.bufferUploads;
     } else if (b.m_dirtyBegin < b.m_dirtyEnd) {
         m_gl->BindArrayBuffer(b.m_glBuffer);
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(b.m_dirtyBegin), GLsizeiptr(b.m_dirtyEnd - b.m_dirtyBegin),
-                        b.m_bytes.data() + b.m_dirtyBegin);
+        const GLintptr at = GLintptr(b.m_dirtyBegin);
+        const GLsizeiptr bytes = GLsizeiptr(b.m_dirtyEnd - b.m_dirtyBegin);
+        // A dynamic buffer's writer says what the draws already queued may
+        // still read: discarded contents get new storage and a range locked
+        // without overwriting is written at once. A plain write must wait
+        // for those draws, and a software rasteriser then finishes
+        // everything queued before each such upload.
+        void* to = nullptr;
+        if ((b.m_usage & D3DUSAGE_DYNAMIC) && (b.m_discarded || !b.m_mayOverwrite)) {
+            if (b.m_discarded)
+                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.m_bytes.size()), nullptr, GL_STREAM_DRAW);
+            to = glMapBufferRange(GL_ARRAY_BUFFER, at, bytes,
+                                  GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        }
+        if (to) {
+            std::memcpy(to, b.m_bytes.data() + b.m_dirtyBegin, std::size_t(bytes));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, at, bytes, b.m_bytes.data() + b.m_dirtyBegin);
+        }
         ++b.m_uploads;
         ++m_counters.bufferUploads;
     }
     b.m_dirtyBegin = b.m_dirtyEnd = 0;
+    b.m_discarded = b.m_mayOverwrite = false;
     return b.m_glBuffer;
 }
 

@@ -102,10 +102,15 @@ void Run(benchmark::State& state, bool batched)
         return;
     }
     platform::D3D9Device& d = *screen.render->GetDevice();
-    const std::uint64_t before = d.GetCounters().draws;
+    const platform::D3D9Counters before = d.GetCounters();
     for (auto _ : state)
         Frame(screen, batched);
-    state.counters["draws_per_frame"] = double(d.GetCounters().draws - before) / double(state.iterations());
+    const platform::D3D9Counters after = d.GetCounters();
+    const auto perFrame = [&](std::uint64_t a, std::uint64_t b) { return double(a - b) / double(state.iterations()); };
+    state.counters["draws_per_frame"] = perFrame(after.draws, before.draws);
+    state.counters["buffer_uploads"] = perFrame(after.bufferUploads, before.bufferUploads);
+    state.counters["texture_uploads"] = perFrame(after.textureUploads, before.textureUploads);
+    state.counters["stream_storages"] = perFrame(after.streamStorages, before.streamStorages);
 }
 
 void BM_UIScreenImmediate(benchmark::State& state) { Run(state, false); }

@@ -646,6 +646,52 @@ TEST_F(DeviceStateTest, TheStreamingBufferStartsOverWhenFullAndGrowsForALargerDr
     EXPECT_EQ(f.At(0, 16), 0xFF000000u);
 }
 
+// A dynamic buffer written between queued draws the way the font and the
+// 2D renderer write theirs: appending without overwriting, starting over
+// with a discard, and a plain lock. Each draw shows the vertices written
+// for it, whichever way its range reached GL.
+TEST_F(DeviceStateTest, DynamicBufferWritesLeaveQueuedDrawsTheirVertices)
+{
+    ScreenStates();
+    m_device->SetTexture(0, nullptr);
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    constexpr std::uint32_t kQuad = sizeof(ScreenVertex[4]);
+    std::shared_ptr<platform::D3D9Buffer> vb;
+    ASSERT_EQ(m_device->CreateVertexBuffer(3 * kQuad, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kScreenFvf,
+                                           D3DPOOL_DEFAULT, vb),
+              D3D_OK);
+    m_device->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    const struct {
+        const char* what;
+        std::uint32_t flags;
+        std::uint32_t slot; // which quad of the buffer
+        std::uint32_t colour;
+    } writes[] = {
+        {"the first, discarding", D3DLOCK_DISCARD, 0, 0xFFFF0000},
+        {"appended", D3DLOCK_NOOVERWRITE, 1, 0xFF00FF00},
+        {"over the first after a discard", D3DLOCK_DISCARD, 0, 0xFF0000FF},
+        {"a plain lock over the second", 0, 1, 0xFFFFFFFF},
+        {"appended after it", D3DLOCK_NOOVERWRITE, 2, 0xFFFFFF00},
+    };
+    float left = 0;
+    for (const auto& w : writes) {
+        ScreenVertex q[4];
+        ScreenQuad(q, left, 0, left + 16, 16, w.colour);
+        void* to = nullptr;
+        ASSERT_EQ(vb->Lock(w.slot * kQuad, kQuad, &to, w.flags), D3D_OK) << w.what;
+        std::memcpy(to, q, kQuad);
+        vb->Unlock();
+        ASSERT_EQ(m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, w.slot * 4, 2), D3D_OK) << w.what;
+        left += 16;
+    }
+    const platform::Image f = Frame();
+    for (std::size_t i = 0; i < std::size(writes); ++i) {
+        EXPECT_EQ(f.At(std::uint32_t(16 * i + 2), 2), writes[i].colour) << writes[i].what;
+        EXPECT_EQ(f.At(std::uint32_t(16 * i + 13), 13), writes[i].colour) << writes[i].what;
+    }
+}
+
 std::vector<std::string> g_log;
 
 void Capture(void*, int, SDL_LogPriority, const char* message) { g_log.emplace_back(message); }
