@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -97,6 +98,26 @@ CCtlBase* CreateSlider(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, C
     return slider.release();
 }
 
+// The rest of a list element, read last: the "height" of its rows and the
+// "scrollwidth" its bar leaves of them, then the list made over its
+// sub-elements.
+template <typename List>
+CCtlBase* FinishList(std::unique_ptr<List> list, std::type_identity_t<void (List::*)(std::uint32_t)> setHeight,
+                     const CLayoutAttrs& attrs, const RECT& rect, const std::optional<std::string>& background,
+                     CCtlBase* parent)
+{
+    std::uint32_t height = 20, scrollWidth = 20;
+    attrs.Unsigned("height", height);
+    attrs.Unsigned("scrollwidth", scrollWidth);
+    ((*list).*setHeight)(height);
+    const std::int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+    list->SetRowsRect(RECT{0, 2, w - std::int32_t(scrollWidth), h - 2});
+    const auto node = SubElements(attrs.Node());
+    if (!node || !list->Create(NameOrNull(background), &rect, parent, &*node))
+        return nullptr;
+    return list.release();
+}
+
 CCtlBase* CreateReportList(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
 {
     RECT rect{};
@@ -113,16 +134,7 @@ CCtlBase* CreateReportList(CXMLInterfacePharse& reader, const CLayoutAttrs& attr
     bool hoverLight = false;
     if (attrs.Boolean("hoverlight", hoverLight) && hoverLight)
         list->SetHoverSelect(true);
-    std::uint32_t height = 20, scrollWidth = 20;
-    attrs.Unsigned("height", height);
-    attrs.Unsigned("scrollwidth", scrollWidth);
-    list->SetRowHeight(height);
-    const std::int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
-    list->SetRowsRect(RECT{0, 2, w - std::int32_t(scrollWidth), h - 2});
-    const auto node = SubElements(attrs.Node());
-    if (!node || !list->Create(NameOrNull(background), &rect, parent, &*node))
-        return nullptr;
-    return list.release();
+    return FinishList(std::move(list), &CCtlReportList::SetRowHeight, attrs, rect, background, parent);
 }
 
 CCtlBase* CreateTextList(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
@@ -134,16 +146,7 @@ CCtlBase* CreateTextList(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs,
     CXMLInterfacePharse::ReadName(attrs, *list);
     reader.ReadTip(attrs, *list);
     const auto background = CXMLInterfacePharse::ReadBackground(attrs);
-    std::uint32_t height = 20, scrollWidth = 20;
-    attrs.Unsigned("height", height);
-    attrs.Unsigned("scrollwidth", scrollWidth);
-    list->SetLineHeight(height);
-    const std::int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
-    list->SetRowsRect(RECT{0, 2, w - std::int32_t(scrollWidth), h - 2});
-    const auto node = SubElements(attrs.Node());
-    if (!node || !list->Create(NameOrNull(background), &rect, parent, &*node))
-        return nullptr;
-    return list.release();
+    return FinishList(std::move(list), &CCtlTextList::SetLineHeight, attrs, rect, background, parent);
 }
 
 CCtlBase* CreateComboBox(CXMLInterfacePharse& reader, const CLayoutAttrs& attrs, CCtlBase* parent)
