@@ -22,6 +22,7 @@
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/SampleInstallSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/world/FigureScene.h"
 #include "tests/world/SceneLightNode.h"
 #include "world/Avatar.h"
 #include "world/DanceScript.h"
@@ -118,30 +119,14 @@ namespace {
 constexpr int kWidth = 400, kHeight = 300;
 constexpr int kTolerance = 8;
 
-class DancerTest : public ScreenTest {
+class DancerTest : public FigureSceneTest {
 protected:
-    DancerTest() : ScreenTest(kWidth, kHeight) {}
+    DancerTest() : FigureSceneTest(kWidth, kHeight, float(kWidth) / float(kHeight)) {}
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        FigureSceneTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
-        ASSERT_TRUE(GetDressTable().Load());
-        clock = std::make_unique<testing_support::FakeClock>(m_now);
-        timer = std::make_unique<CFrameTimer>();
-        resources = std::make_unique<CResourceMgr>();
-        queue = std::make_unique<CRenderQueue>();
-        queue->GetRoot()->AddChild(new LightNode);
-        cameras = std::make_unique<CCameraMgr>();
-        cameras->GetDefaultCamera().InitFixed({0, 120, -330}, {0, 80, 0});
-        cameras->SetAspect(float(kWidth) / float(kHeight));
-        cameras->Update();
-        effects = std::make_unique<CEffectSys>();
-        effects->Init();
-        motions = std::make_unique<CMotionMgr>();
-        motions->Load();
-        ClearArcFolder();
         SetArcFolder("Datas\\Dance.bin");
         ASSERT_TRUE(script.Load("sample01.dps"));
         ASSERT_EQ(script.GetSectionCount(), 6u);
@@ -154,21 +139,7 @@ protected:
     void TearDown() override
     {
         dancer.reset();
-        if (queue)
-            queue->ClearScene();
-        if (effects)
-            effects->ReleaseAll();
-        effects.reset();
-        if (motions)
-            motions->ReleaseAll();
-        motions.reset();
-        cameras.reset();
-        queue.reset();
-        resources.reset();
-        timer.reset();
-        clock.reset();
-        CloseSampleInstall();
-        ScreenTest::TearDown();
+        FigureSceneTest::TearDown();
     }
     // A dressed man, set up the way the song screens set their dancers up.
     void MakeDancer(TextureHandle trailTexture = 0)
@@ -223,13 +194,6 @@ protected:
     }
 
     std::uint32_t m_now = 1000;
-    std::unique_ptr<testing_support::FakeClock> clock;
-    std::unique_ptr<CFrameTimer> timer;
-    std::unique_ptr<CResourceMgr> resources;
-    std::unique_ptr<CRenderQueue> queue;
-    std::unique_ptr<CCameraMgr> cameras;
-    std::unique_ptr<CEffectSys> effects;
-    std::unique_ptr<CMotionMgr> motions;
     CDanceScript script;
     std::unique_ptr<CDancer> dancer;
 };

@@ -34,6 +34,7 @@
 #include "tests/game/Payload.h"
 #include "tests/support/SampleInstallSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/world/FigureScene.h"
 #include "tests/world/SceneLightNode.h"
 #include "world/Avatar.h"
 #include "world/DressTable.h"
@@ -207,31 +208,14 @@ public:
 
 InputEvent Mouse(std::uint32_t type, int x, int y) { return {type, 0, std::uint32_t(x) | std::uint32_t(y) << 16, 0}; }
 
-class RoomActorBase : public ScreenTest {
+class RoomActorBase : public FigureSceneTest {
 protected:
-    RoomActorBase(int width, int height) : ScreenTest(width, height) {}
+    RoomActorBase(int width, int height) : FigureSceneTest(width, height, 4.0f / 3.0f) {}
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        FigureSceneTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
-        ASSERT_TRUE(GetDressTable().Load());
-        clock = std::make_unique<testing_support::FakeClock>(1000);
-        timer = std::make_unique<CFrameTimer>();
-        resources = std::make_unique<CResourceMgr>();
-        queue = std::make_unique<CRenderQueue>();
-        cameras = std::make_unique<CCameraMgr>();
-        cameras->GetDefaultCamera().InitFixed({0, 120, -330}, {0, 80, 0});
-        cameras->ChangeCamera(&cameras->GetDefaultCamera());
-        cameras->SetAspect(4.0f / 3.0f);
-        queue->GetRoot()->AddChild(new LightNode);
-        cameras->Update();
-        effects = std::make_unique<CEffectSys>();
-        effects->Init();
-        motions = std::make_unique<CMotionMgr>();
-        motions->Load();
-        ClearArcFolder();
         mask = Mask({});
         player.sex = 1;
         player.bodyShape = 110;
@@ -243,21 +227,7 @@ protected:
     {
         actor.reset();
         others.clear();
-        if (queue)
-            queue->ClearScene();
-        if (effects)
-            effects->ReleaseAll();
-        effects.reset();
-        if (motions)
-            motions->ReleaseAll();
-        motions.reset();
-        cameras.reset();
-        queue.reset();
-        resources.reset();
-        timer.reset();
-        clock.reset();
-        CloseSampleInstall();
-        ScreenTest::TearDown();
+        FigureSceneTest::TearDown();
     }
     std::unique_ptr<CRoomActor> NewActor(const SUserInfo& record)
     {
@@ -283,13 +253,6 @@ protected:
     }
     CAnimController* Controller() { return actor->GetAvatar()->GetSkeleton()->GetAnimController(); }
 
-    std::unique_ptr<testing_support::FakeClock> clock;
-    std::unique_ptr<CFrameTimer> timer;
-    std::unique_ptr<CResourceMgr> resources;
-    std::unique_ptr<CRenderQueue> queue;
-    std::unique_ptr<CCameraMgr> cameras;
-    std::unique_ptr<CEffectSys> effects;
-    std::unique_ptr<CMotionMgr> motions;
     std::unique_ptr<CBitSet> mask;
     SUserInfo player;
     std::unique_ptr<CRoomActor> actor;
