@@ -319,9 +319,14 @@ private:
     Window m_window = 0;
 };
 
+// A pixel a screen's test leaves out of the comparison, from the reference's
+// and the shot's values.
+using LeftOutPixel = bool (*)(std::uint32_t want, std::uint32_t got);
+
 // The pixels of `shot` within 24 levels of the reference, all but a few:
 // the caret blinks and the 3D effect behind the form drifts.
-inline ::testing::AssertionResult LooksLike(const platform::Image& shot, const std::string& name, bool keep = true)
+inline ::testing::AssertionResult LooksLike(const platform::Image& shot, const std::string& name, bool keep = true,
+                                            LeftOutPixel leftOut = nullptr)
 {
     platform::Image want;
     if (!render_test::LoadPng(render_test::DataPath(name), want) || want.width != shot.width ||
@@ -333,12 +338,15 @@ inline ::testing::AssertionResult LooksLike(const platform::Image& shot, const s
         return ::testing::AssertionFailure() << "no reference of this size: " << name;
     }
     std::size_t off = 0;
-    for (std::size_t i = 0; i < want.pixels.size(); ++i)
+    for (std::size_t i = 0; i < want.pixels.size(); ++i) {
+        if (leftOut && leftOut(want.pixels[i], shot.pixels[i]))
+            continue;
         for (int s = 0; s < 24; s += 8)
             if (std::abs(int((want.pixels[i] >> s) & 0xFF) - int((shot.pixels[i] >> s) & 0xFF)) > 24) {
                 ++off;
                 break;
             }
+    }
     if (off * 100 > want.pixels.size()) {
         if (keep) {
             render_test::SavePng(name + ".actual.png", shot);
@@ -353,12 +361,13 @@ inline ::testing::AssertionResult LooksLike(const platform::Image& shot, const s
 // machine the client may draw a step later than the test's pauses assume.
 template <class Shot>
 ::testing::AssertionResult Eventually(Shot shot, const std::string& name,
-                                      std::chrono::milliseconds limit = std::chrono::seconds(15))
+                                      std::chrono::milliseconds limit = std::chrono::seconds(15),
+                                      LeftOutPixel leftOut = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const bool last = std::chrono::steady_clock::now() >= end;
-        ::testing::AssertionResult result = LooksLike(shot(), name, last);
+        ::testing::AssertionResult result = LooksLike(shot(), name, last, leftOut);
         if (result || last)
             return result;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));

@@ -34,49 +34,12 @@ bool IsPetal(std::uint32_t want, std::uint32_t got)
     return r > 24 && b >= 0 && channel(got, 16) > channel(got, 8) + 40;
 }
 
-::testing::AssertionResult LooksLikeUnderPetals(const platform::Image& shot, const std::string& name, bool keep)
-{
-    platform::Image want;
-    if (!render_test::LoadPng(render_test::DataPath(name), want) || want.width != shot.width ||
-        want.height != shot.height) {
-        if (keep) {
-            render_test::SavePng(name + ".actual.png", shot);
-            render_test::KeepActualPictures();
-        }
-        return ::testing::AssertionFailure() << "no reference of this size: " << name;
-    }
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < want.pixels.size(); ++i) {
-        if (IsPetal(want.pixels[i], shot.pixels[i]))
-            continue;
-        for (int s = 0; s < 24; s += 8)
-            if (std::abs(int((want.pixels[i] >> s) & 0xFF) - int((shot.pixels[i] >> s) & 0xFF)) > 24) {
-                ++off;
-                break;
-            }
-    }
-    if (off * 100 > want.pixels.size()) {
-        if (keep) {
-            render_test::SavePng(name + ".actual.png", shot);
-            render_test::KeepActualPictures();
-        }
-        return ::testing::AssertionFailure() << name << ": " << off << " pixels differ";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// LooksLikeUnderPetals on fresh shots until one matches or `limit` passes.
+// The reference with the petals left out, on fresh shots until one matches
+// or `limit` passes.
 template <class Shot>
 ::testing::AssertionResult Shows(Shot shot, const std::string& name, std::chrono::milliseconds limit = 15s)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const bool last = std::chrono::steady_clock::now() >= end;
-        ::testing::AssertionResult result = LooksLikeUnderPetals(shot(), name, last);
-        if (result || last)
-            return result;
-        std::this_thread::sleep_for(150ms);
-    }
+    return Eventually(shot, name, limit, IsPetal);
 }
 
 std::string U16(int v) { return Hex(std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}); }
