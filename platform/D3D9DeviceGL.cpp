@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -704,11 +705,31 @@ D3DRESULT D3D9::CreateDevice(std::uint32_t adapter, Window& focusWindow, std::ui
 
 // --- Device life ---------------------------------------------------------------
 
+namespace {
+
+// A software GL driver builds each frame's command lists in fresh blocks and
+// frees them once the frame is drawn. By default the C library hands the freed
+// top of the heap back to the system and serves large blocks from mappings of
+// their own, so every frame faults all of that memory in again: on a screen of
+// a few hundred controls the faults cost several times the drawing itself.
+// The freed memory stays with the process instead, as a game keeps it anyway.
+void KeepFrameMemory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    });
+}
+
+} // namespace
+
 bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_PARAMETERS& params)
 {
     auto* sdlWindow = static_cast<SDL_Window*>(window.NativeHandle());
     if (!sdlWindow)
         return false;
+    KeepFrameMemory();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

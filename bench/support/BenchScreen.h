@@ -25,8 +25,10 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -98,22 +100,38 @@ struct BenchScreen {
     BenchScreen(const BenchScreen&) = delete;
     BenchScreen& operator=(const BenchScreen&) = delete;
 
+    // Main-thread CPU nanoseconds of the 2D pass alone, summed over the
+    // frames: the tree's update and its drawing, without the clear, the
+    // present and the wait for the rasteriser.
+    std::uint64_t passNs = 0;
+
+    static std::uint64_t ThreadNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::uint64_t(t.tv_sec) * 1000000000u + std::uint64_t(t.tv_nsec);
+    }
+
     // One frame on the device: the tree's update and its drawing, ending in
     // glFinish so that what the software rasteriser leaves for later is not
     // hidden in the next frame.
     void DeviceFrame()
     {
         frame.Tick();
+        std::uint64_t start = ThreadNs();
         root.Update();
+        std::uint64_t pass = ThreadNs() - start;
         render->BeginScene();
         render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f);
         render->Set2DProjection();
         render->SetDepth(false, false);
         render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
         render->SetCullMode(kCullNone);
+        start = ThreadNs();
         r2d->Reset();
         root.Render(nullptr);
         r2d->Flush();
+        passNs += pass + (ThreadNs() - start);
         render->EndScene();
         render->SwapBuffers();
         glFinish();

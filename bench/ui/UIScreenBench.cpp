@@ -2,7 +2,9 @@
 // running effect (fade, rotation, scale or move, in turn) on every third
 // control. One frame is the tree's update and its drawing, ending in
 // glFinish so that what the software rasteriser leaves for later is not
-// hidden in the next frame; the CPU column is the main thread's. The tree is
+// hidden in the next frame; the CPU column is the main thread's, and
+// pass_cpu_ms its share in the 2D pass alone (the tree's update and drawing,
+// without the clear, the present and the wait). The tree is
 // drawn once through the renderer's immediate path, the way the UI manager
 // draws, and once with its batching.
 #include "2DControl/CtlButton.h"
@@ -103,10 +105,12 @@ void Run(benchmark::State& state, bool batched)
     }
     platform::D3D9Device& d = *screen.render->GetDevice();
     const platform::D3D9Counters before = d.GetCounters();
+    const std::uint64_t passBefore = screen.passNs;
     for (auto _ : state)
         Frame(screen, batched);
     const platform::D3D9Counters after = d.GetCounters();
     const auto perFrame = [&](std::uint64_t a, std::uint64_t b) { return double(a - b) / double(state.iterations()); };
+    state.counters["pass_cpu_ms"] = double(screen.passNs - passBefore) / 1e6 / double(state.iterations());
     state.counters["draws_per_frame"] = perFrame(after.draws, before.draws);
     state.counters["buffer_uploads"] = perFrame(after.bufferUploads, before.bufferUploads);
     state.counters["texture_uploads"] = perFrame(after.textureUploads, before.textureUploads);
