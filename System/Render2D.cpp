@@ -327,22 +327,9 @@ void CRender2D::DrawSpriteNow(const D3DXVECTOR3 corners[4], const SRect2D* texRe
     m_render->SetWorldMatrix(matrix ? *matrix : D3DXMATRIX());
     m_render->SetTexture(0, texture);
     device->SetFVF(FormatFvf(SVertexColorTex::s_format));
-    // Appended to the shared buffer that the font's glyphs use too, so that a
-    // picture and the text after it draw from the same vertex source: a
-    // change of source between neighbouring draws costs a software
-    // rasteriser as much as the draw.
-    CHwBufferMgr* buffers = CHwBufferMgr::GetInstance();
-    CHwVtxBufferD3D* vb = buffers ? buffers->GetDynamicVB(SVertexColorTex::s_format) : nullptr;
-    std::uint32_t first = 0;
-    void* out = vb ? vb->LockAppend(first, 4) : nullptr;
-    if (!out) {
-        device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertexColorTex));
-        return;
-    }
-    std::memcpy(out, quad, sizeof quad);
-    vb->Unlock();
-    m_render->SetVertexBuffer(0, vb);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2);
+    // From memory: the device streams the four vertices without touching a
+    // buffer that earlier draws of the frame still read.
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SVertexColorTex));
 }
 
 void CRender2D::DrawPrimitiveImmediate(const SPrimitive& primitive)

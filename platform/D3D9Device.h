@@ -435,9 +435,6 @@ public:
     // Devices created or reset after this keep their back buffer in a
     // texture even where the window could hold it.
     static void SetOffscreenBackBufferForTesting(bool offscreen);
-    // Devices created after this bind stage 0's textures on one unit only,
-    // as where the GL lacks indexed samplers or base instances.
-    static void SetOneTextureUnitForTesting(bool one);
 };
 
 } // namespace platform

@@ -45,17 +45,13 @@ namespace {
 // on for stage 0, 1), 5 texture factor, 6-9 and 10-13 texture matrices.
 // uClip: 0-5 planes, 6 (enable mask). uPixel: 0 (alpha func, alpha ref,
 // specular enable).
-const char* const kVertexShader = R"(
+const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec2 aTex0;
 layout(location = 4) in vec2 aTex1;
 layout(location = 5) in vec4 aSpecular;
-#if SLOTS > 1
-layout(location = 6) in float aSlot;
-flat out int vSlot;
-#endif
 uniform vec4 uXf[12];
 uniform vec4 uLit[72];
 uniform vec4 uStage[14];
@@ -167,9 +163,6 @@ void main()
         }
     }
     vTex0 = StageCoord(0);
-#if SLOTS > 1
-    vSlot = int(aSlot);
-#endif
     vTex1 = StageCoord(1);
     int clipMask = int(uClip[6].x);
     for (int i = 0; i < 6; ++i)
@@ -181,19 +174,12 @@ void main()
 }
 )";
 
-const char* const kFragmentShader = R"(
+const char* const kFragmentShader = R"(#version 330 core
 in vec4 vColour;
 in vec4 vSpecular;
 in vec2 vTex0;
 in vec2 vTex1;
-#if SLOTS > 1
-flat in int vSlot;
-uniform sampler2D uTex0[SLOTS];
-#define TEX0 uTex0[vSlot]
-#else
 uniform sampler2D uTex0;
-#define TEX0 uTex0
-#endif
 uniform sampler2D uTex1;
 uniform vec4 uStage[14];
 uniform vec4 uPixel[1];
@@ -245,7 +231,7 @@ bool Compare(int func, float a, float ref)
 
 void main()
 {
-    vec4 tex0 = uStage[2].z != 0.0 ? texture(TEX0, vTex0) : vec4(1.0);
+    vec4 tex0 = uStage[2].z != 0.0 ? texture(uTex0, vTex0) : vec4(1.0);
     vec4 tex1 = uStage[3].z != 0.0 ? texture(uTex1, vTex1) : vec4(1.0);
     vec4 cur = vColour;
     for (int s = 0; s < 2; ++s) {
@@ -274,15 +260,10 @@ enum Uniform { uXf, uLit, uStage, uClip, uPixel, uTex0, uTex1, kUniformCount };
 const char* const kUniformNames[kUniformCount] = {"uXf", "uLit", "uStage", "uClip", "uPixel", "uTex0", "uTex1"};
 constexpr int kXfSize = 12, kLitHeader = 8, kLitPerLight = 8, kStageSize = 14, kClipSize = 7, kPixelSize = 1;
 
-// `slots` of stage 0's units; more than one needs indexed samplers.
-GLuint Compile(GLenum kind, const char* body, int slots)
+GLuint Compile(GLenum kind, const char* source)
 {
-    const std::string head = std::string("#version 330 core\n") +
-                             (slots > 1 && kind == GL_FRAGMENT_SHADER ? "#extension GL_ARB_gpu_shader5 : require\n" : "") +
-                             "#define SLOTS " + std::to_string(slots) + "\n";
-    const char* sources[2] = {head.c_str(), body};
     const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 2, sources, nullptr);
+    glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -300,7 +281,6 @@ std::optional<D3DCAPS9> g_capsOverride;
 std::optional<D3DRESULT> g_checkOverride;
 std::atomic<bool> g_noS3tc{false};
 std::atomic<bool> g_offscreenBackBuffer{false};
-std::atomic<bool> g_oneTextureUnit{false};
 std::atomic<std::uint32_t> g_generations{0};
 
 struct GarbageEntry {
@@ -419,16 +399,6 @@ void PutMatrix(Vec4* out, const D3DXMATRIX& m)
 constexpr GLuint kUnknown = ~0u;
 constexpr GLuint kUploadUnit = 2;
 
-// Stage 0's textures stay bound on these units, each with its own sampler,
-// and a draw names its unit in its base instance (read back through the
-// instanced attribute kSlotAttribute), so a picture and the text after it
-// change no GL state between their draws: a software rasteriser pays for
-// each texture or vertex-state change nearly as much as for the draw.
-// Without indexed samplers and base instances the device uses unit 0 alone.
-constexpr int kSlots = 4;
-constexpr GLuint kSlotUnits[kSlots] = {0, 3, 4, 5};
-constexpr GLuint kSlotAttribute = 6;
-
 // How a vertex array is told apart: the GL buffer, the vertex format, the
 // stride and the offset of vertex 0 inside a stride.
 struct LayoutKey {
@@ -464,21 +434,9 @@ struct D3D9Device::GlCache {
     int depthMask = -1;
     std::uint32_t clipMask = 0; // GL starts with every clip distance off
     GLuint activeUnit = kUnknown;
-    GLuint textures[6] = {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown}; // by unit
-    // One sampler for each of stage 0's units, then stage 1's on unit 1,
-    // bound there for good.
-    GLuint samplers[1 + kSlots] = {};
-    std::array<std::uint32_t, 5> samplerStates[1 + kSlots] = {}; // as last given to each, border colour last
-    // Stage 0's units: how many serve it, the texture each was last given
-    // (whether GL still has it bound there is the binding cache's to say),
-    // when each was last drawn with, the one the next draw reads, and the
-    // instanced attribute's values 0 to kSlots - 1.
-    int slots = 1;
-    GLuint slotTextures[kSlots] = {};
-    std::uint64_t slotUse[kSlots] = {};
-    std::uint64_t slotClock = 0;
-    GLuint slot = 0;
-    GLuint slotTable = 0;
+    GLuint textures[3] = {kUnknown, kUnknown, kUnknown}; // stages 0 and 1, uploads
+    GLuint samplers[2] = {0, 0}; // bound to units 0 and 1 for good
+    std::array<std::uint32_t, 5> samplerStates[2] = {}; // as last given to each, border colour last
     GLuint program = kUnknown, vao = kUnknown, arrayBuffer = kUnknown;
 
     std::unordered_map<LayoutKey, VertexArray, LayoutHash> arrays;
@@ -516,8 +474,7 @@ struct D3D9Device::GlCache {
     {
         drawFbo = readFbo = kUnknown;
         activeUnit = kUnknown;
-        for (GLuint& t : textures)
-            t = kUnknown;
+        textures[0] = textures[1] = textures[kUploadUnit] = kUnknown;
         program = vao = arrayBuffer = kUnknown;
         caps[3] = -1;
     }
@@ -570,23 +527,6 @@ struct D3D9Device::GlCache {
     {
         ActiveUnit(kUploadUnit);
         BindTexture(kUploadUnit, name);
-    }
-
-    // Draws that read stage 0 from the unit `slot` names.
-    void DrawArrays(GLenum mode, GLint first, GLsizei count) const
-    {
-        if (slots > 1)
-            glDrawArraysInstancedBaseInstance(mode, first, count, 1, slot);
-        else
-            glDrawArrays(mode, first, count);
-    }
-
-    void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* offset, GLint baseVertex) const
-    {
-        if (slots > 1)
-            glDrawElementsInstancedBaseVertexBaseInstance(mode, count, type, offset, 1, baseVertex, slot);
-        else
-            glDrawElementsBaseVertex(mode, count, type, offset, baseVertex);
     }
 
     void BindArrayBuffer(GLuint name)
@@ -696,8 +636,6 @@ void D3D9::SetCapsForTesting(const D3DCAPS9* caps)
 void D3D9::SetNoS3tcForTesting(bool noS3tc) { g_noS3tc = noS3tc; }
 
 void D3D9::SetOffscreenBackBufferForTesting(bool offscreen) { g_offscreenBackBuffer = offscreen; }
-
-void D3D9::SetOneTextureUnitForTesting(bool one) { g_oneTextureUnit = one; }
 
 void D3D9::SetCheckDeviceTypeResultForTesting(const D3DRESULT* result)
 {
@@ -814,13 +752,9 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     glGetIntegerv(GL_MINOR_VERSION, &minor);
     m_copyImage = major > 4 || (major == 4 && minor >= 3);
     m_clipControl = major > 4 || (major == 4 && minor >= 5);
-    bool baseInstance = major > 4 || (major == 4 && minor >= 2), indexedSamplers = false;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     for (GLint i = 0; i < extensions; ++i) {
         const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-        baseInstance = baseInstance || std::strcmp(name, "GL_ARB_base_instance") == 0;
-        // A #version 330 shader indexes a sampler array only through the extension.
-        indexedSamplers = indexedSamplers || std::strcmp(name, "GL_ARB_gpu_shader5") == 0;
         m_copyImage = m_copyImage || std::strcmp(name, "GL_ARB_copy_image") == 0;
         m_s3tc = m_s3tc || std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0;
         m_clipControl = m_clipControl || std::strcmp(name, "GL_ARB_clip_control") == 0;
@@ -829,9 +763,8 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     m_caps.MaxTextureWidth = std::min<std::uint32_t>(m_caps.MaxTextureWidth, std::uint32_t(maxTexture));
     m_caps.MaxTextureHeight = std::min<std::uint32_t>(m_caps.MaxTextureHeight, std::uint32_t(maxTexture));
 
-    const int slots = baseInstance && indexedSamplers && !g_oneTextureUnit ? kSlots : 1;
-    const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, slots);
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, slots);
+    const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
     if (!vs || !fs)
         return false;
     m_program = glCreateProgram();
@@ -852,9 +785,7 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
         if (m_uniforms[i] < 0)
             m_uniforms[i] = glGetUniformLocation(m_program, (name + "[0]").c_str());
     }
-    const GLint slotUnits[kSlots] = {GLint(kSlotUnits[0]), GLint(kSlotUnits[1]), GLint(kSlotUnits[2]),
-                                     GLint(kSlotUnits[3])};
-    glUniform1iv(m_uniforms[uTex0], slots, slotUnits);
+    glUniform1i(m_uniforms[uTex0], 0);
     glUniform1i(m_uniforms[uTex1], 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -865,17 +796,9 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     m_gl.reset(new GlCache);
     m_gl->program = m_program;
     glGenBuffers(1, &m_gl->stream);
-    m_gl->slots = slots;
-    glGenSamplers(1 + kSlots, m_gl->samplers);
-    for (int i = 0; i < slots; ++i)
-        glBindSampler(kSlotUnits[i], m_gl->samplers[i]);
-    glBindSampler(1, m_gl->samplers[kSlots]);
-    if (slots > 1) {
-        const float table[kSlots] = {0, 1, 2, 3};
-        glGenBuffers(1, &m_gl->slotTable);
-        m_gl->BindArrayBuffer(m_gl->slotTable);
-        glBufferData(GL_ARRAY_BUFFER, sizeof table, table, GL_STATIC_DRAW);
-    }
+    glGenSamplers(2, m_gl->samplers);
+    for (GLuint unit = 0; unit < 2; ++unit)
+        glBindSampler(unit, m_gl->samplers[unit]);
 
     if (!CreateBackBuffers())
         return false;
@@ -1064,9 +987,7 @@ D3D9Device::~D3D9Device()
     for (auto& [key, array] : m_gl->arrays)
         glDeleteVertexArrays(1, &array.vao);
     glDeleteBuffers(1, &m_gl->stream);
-    glDeleteSamplers(1 + kSlots, m_gl->samplers);
-    if (m_gl->slotTable)
-        glDeleteBuffers(1, &m_gl->slotTable);
+    glDeleteSamplers(2, m_gl->samplers);
     glDeleteProgram(m_program);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_glContext));
 }
@@ -1628,44 +1549,25 @@ void D3D9Device::BindTexture(std::uint32_t stage)
         return;
     UploadTexture(*t);
     GlCache& c = *m_gl;
-    // Direct3D's sampler states belong to the stage, not the texture: each
-    // unit has its own sampler object, so a texture on both stages is
-    // sampled by each with its own states. A texture's top level is its GL
-    // maximum, so a mip filter on a one-level texture samples that level.
+    c.BindTexture(stage, t->m_glTexture);
+    // Direct3D's sampler states belong to the stage, not the texture: one
+    // sampler object per stage, so a texture on both stages is sampled by
+    // each with its own states. A texture's top level is its GL maximum, so
+    // a mip filter on a one-level texture samples that level.
     const auto& ss = m_state.samplerStates[stage];
     // The border colour is GL's default (transparent black, as Direct3D's)
     // until a sampler sets another.
     const std::array<std::uint32_t, 5> wanted = {ss[D3DSAMP_ADDRESSU], ss[D3DSAMP_ADDRESSV], ss[D3DSAMP_MAGFILTER],
                                                  ss[D3DSAMP_MINFILTER] | (ss[D3DSAMP_MIPFILTER] << 8),
                                                  ss[D3DSAMP_BORDERCOLOR]};
-    int which = kSlots; // stage 1's sampler
-    GLuint unit = 1;
-    if (stage == 0) {
-        // The unit that holds this texture with these states, else the one
-        // that holds it with others (they are sent again), else the one
-        // drawn with longest ago.
-        int exact = -1, same = -1, oldest = 0;
-        for (int i = 0; i < c.slots; ++i) {
-            if (c.slotTextures[i] == t->m_glTexture)
-                (c.samplerStates[i] == wanted ? exact : same) = i;
-            if (c.slotUse[i] < c.slotUse[oldest])
-                oldest = i;
-        }
-        which = exact >= 0 ? exact : same >= 0 ? same : oldest;
-        unit = kSlotUnits[which];
-        c.slotTextures[which] = t->m_glTexture;
-        c.slotUse[which] = ++c.slotClock;
-        c.slot = GLuint(which);
-    }
-    c.BindTexture(unit, t->m_glTexture);
-    if (c.samplerStates[which] != wanted) {
-        const GLuint sampler = c.samplers[which];
-        if (c.samplerStates[which][4] != wanted[4]) {
+    if (c.samplerStates[stage] != wanted) {
+        const GLuint sampler = c.samplers[stage];
+        if (c.samplerStates[stage][4] != wanted[4]) {
             const Vec4 border = Argb(wanted[4]);
             const GLfloat rgba[4] = {border.x, border.y, border.z, border.w};
             glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, rgba);
         }
-        c.samplerStates[which] = wanted;
+        c.samplerStates[stage] = wanted;
         for (const auto& [name, mode] : {std::pair{"D3DSAMP_ADDRESSU", ss[D3DSAMP_ADDRESSU]},
                                          std::pair{"D3DSAMP_ADDRESSV", ss[D3DSAMP_ADDRESSV]}})
             if (mode < D3DTADDRESS_WRAP || mode > D3DTADDRESS_BORDER)
@@ -1706,14 +1608,6 @@ void D3D9Device::BindVertexArray(std::uint32_t buffer, std::uint32_t fvf, std::u
                 glVertexAttribPointer(index, size, type, normalised, GLsizei(stride),
                                       reinterpret_cast<const void*>(at));
             };
-            if (c.slots > 1) {
-                // Instanced: the draw's base instance picks the value.
-                c.BindArrayBuffer(c.slotTable);
-                glEnableVertexAttribArray(kSlotAttribute);
-                glVertexAttribPointer(kSlotAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
-                glVertexAttribDivisor(kSlotAttribute, 1);
-                c.BindArrayBuffer(buffer);
-            }
             attribute(0, position == D3DFVF_XYZRHW ? 4 : 3, GL_FLOAT, GL_FALSE);
             at += position == D3DFVF_XYZRHW ? 16 : 12;
             if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5)
@@ -2067,7 +1961,7 @@ D3DRESULT D3D9Device::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVe
     // vertex array serves every offset.
     const std::uint32_t stride = m_state.streamStride;
     BindVertexArray(UploadBuffer(*m_state.stream), m_state.fvf, stride, m_state.streamOffset % stride, 0);
-    m_gl->DrawArrays(mode, GLint(startVertex + m_state.streamOffset / stride), count);
+    glDrawArrays(mode, GLint(startVertex + m_state.streamOffset / stride), count);
     return D3D_OK;
 }
 
@@ -2096,9 +1990,9 @@ D3DRESULT D3D9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t b
     const std::uint32_t stride = m_state.streamStride;
     const GLuint vertices = UploadBuffer(*m_state.stream), indices = UploadBuffer(*m_state.indices);
     BindVertexArray(vertices, m_state.fvf, stride, m_state.streamOffset % stride, indices);
-    m_gl->DrawElements(mode, count, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize),
-                       baseVertex + GLint(m_state.streamOffset / stride));
+    glDrawElementsBaseVertex(mode, count, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize),
+                             baseVertex + GLint(m_state.streamOffset / stride));
     return D3D_OK;
 }
 
@@ -2174,11 +2068,12 @@ void D3D9Device::DrawBlended(std::uint32_t glMode, std::uint32_t first, std::uin
     const std::uint32_t at = StreamVertices(vertices.data(), std::uint32_t(vertices.size()), stride);
     BindVertexArray(m_gl->stream, fvf, stride, 0, indices);
     if (indexCount < 0) {
-        m_gl->DrawArrays(glMode, GLint(at), GLsizei(count));
+        glDrawArrays(glMode, GLint(at), GLsizei(count));
         return;
     }
-    m_gl->DrawElements(glMode, indexCount, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize), GLint(at) - GLint(first));
+    glDrawElementsBaseVertex(glMode, indexCount, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(std::size_t(startIndex) * indexSize),
+                             GLint(at) - GLint(first));
 }
 
 D3DRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primitiveCount, const void* vertices,
@@ -2193,7 +2088,7 @@ D3DRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t primi
     PrepareDraw(m_state.fvf);
     const std::uint32_t at = StreamVertices(vertices, std::uint32_t(count) * stride, stride);
     BindVertexArray(m_gl->stream, m_state.fvf, stride, 0, 0);
-    m_gl->DrawArrays(mode, GLint(at), count);
+    glDrawArrays(mode, GLint(at), count);
     // Direct3D unbinds stream 0 after a draw from memory.
     m_state.stream.reset();
     m_state.streamOffset = m_state.streamStride = 0;

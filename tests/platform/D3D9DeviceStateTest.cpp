@@ -184,24 +184,6 @@ TEST_F(DeviceStateTest, ASecondDrawMakesOnlyTheCallsOfWhatChanged)
         // Sent on the upload unit, compressed or not: that unit made active
         // (the stage's unit was), the upload and the draw.
         {"DXT texture rewritten", [&](platform::D3D9Device& d) { d.SetTexture(0, dxt); }, rewriteDxt, fromBuffer, 3},
-        // Stage 0's textures stay on their units: a picture and a text
-        // drawn in turn, each with its own texture, bind nothing again.
-        {"another texture drawn in between", nothing,
-         [&](platform::D3D9Device& d) {
-             d.SetTexture(0, dxt);
-             fromBuffer(d);
-             d.SetTexture(0, m_checker);
-         },
-         fromBuffer, 1},
-        // One texture keeps one unit: another filter in between sends its
-        // four states there again.
-        {"the same texture drawn in between with another filter", nothing,
-         [&](platform::D3D9Device& d) {
-             d.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-             indexed(d);
-             d.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-         },
-         fromBuffer, 5},
     };
     for (const Case& c : cases) {
         ScreenStates();
@@ -349,71 +331,6 @@ TEST_F(DeviceStateTest, ARewriteAfterAnotherTexturesDrawReachesItsOwnTexture)
         EXPECT_EQ(f.At(72, 12), 0xFF00FF00u); // a rewritten row
         EXPECT_EQ(f.At(4, 4), 0xFF0000FFu);
         EXPECT_EQ(f.At(4, 44), 0xFF0000FFu);  // the other texture kept its texels
-    }
-}
-
-// Stage 0's textures share a few units: a draw reads the picture it was
-// given whether its texture is still on a unit, comes back after more
-// textures than there are units, or is the same texture with another
-// filter; a unit given to another texture, and a texture deleted and its GL
-// name taken by a new one, do not leave the old picture behind. The same
-// holds on one unit, as where the GL lacks what the sharing needs.
-TEST_F(DeviceStateTest, EachDrawReadsItsOwnTextureWhateverTheUnitsHeld)
-{
-    for (const bool oneUnit : {false, true}) {
-        SCOPED_TRACE(oneUnit ? "one unit" : "shared units");
-        RemakeDevice(oneUnit ? platform::D3D9::SetOneTextureUnitForTesting : [](bool) {}, D3DFMT_X8R8G8B8);
-        ScreenStates();
-        m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
-        // Six plain colours, more than the units that stage 0 shares.
-        const std::uint32_t colours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
-        std::vector<std::shared_ptr<platform::D3D9Texture>> textures;
-        for (const std::uint32_t c : colours)
-            textures.push_back(Checker(c, c));
-        int cell = 0;
-        std::vector<std::uint32_t> expected;
-        const auto draw = [&](const std::shared_ptr<platform::D3D9Texture>& t, std::uint32_t colour) {
-            const float l = float(cell % 16) * 8, top = float(cell / 16) * 8;
-            ScreenVertex q[4];
-            ScreenQuad(q, l, top, l + 8, top + 8, 0xFFFFFFFF);
-            m_device->SetTexture(0, t);
-            ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex)), D3D_OK);
-            expected.push_back(colour);
-            ++cell;
-        };
-        // Two in turn, then all six in turn twice, then back to the first.
-        for (int i = 0; i < 4; ++i)
-            draw(textures[i % 2], colours[i % 2]);
-        for (int round = 0; round < 2; ++round)
-            for (int i = 0; i < 6; ++i)
-                draw(textures[i], colours[i]);
-        draw(textures[0], colours[0]);
-        // The same texture with a point filter, then linear again.
-        m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        draw(textures[1], colours[1]);
-        m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-        draw(textures[1], colours[1]);
-        const auto check = [&] {
-            const platform::Image f = Frame();
-            for (int i = 0; i < cell; ++i)
-                EXPECT_EQ(f.At(std::uint32_t(i % 16) * 8 + 4, std::uint32_t(i / 16) * 8 + 4),
-                          expected[std::size_t(i)])
-                    << "draw " << i;
-        };
-        check();
-        // Deleted (at the present), and a new texture made after it, which
-        // GL may give the old name: the new one's colour is drawn.
-        textures[2].reset();
-        m_device->Present();
-        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
-        cell = 0;
-        expected.clear();
-        const auto replacement = Checker(0xFF808080, 0xFF808080);
-        draw(replacement, 0xFF808080);
-        draw(textures[3], colours[3]);
-        draw(replacement, 0xFF808080);
-        check();
     }
 }
 
@@ -588,8 +505,14 @@ TEST_F(DeviceStateTest, TheWindowHoldsTheBackBufferAndEveryReadGivesRowsTopDown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RemakeDevice(c.offscreen ? platform::D3D9::SetOffscreenBackBufferForTesting : [](bool) {}, D3DFMT_X8R8G8B8,
-                     c.width, c.height);
+        platform::D3D9::SetOffscreenBackBufferForTesting(c.offscreen);
+        m_device.reset();
+        D3DPRESENT_PARAMETERS params;
+        params.BackBufferWidth = c.width;
+        params.BackBufferHeight = c.height;
+        params.BackBufferFormat = D3DFMT_X8R8G8B8;
+        ASSERT_EQ(m_d3d->CreateDevice(0, m_window, D3DCREATE_MULTITHREADED, params, m_device), D3D_OK);
+        platform::D3D9::SetOffscreenBackBufferForTesting(false);
         EXPECT_EQ(m_device->BackBufferIsWindow(), c.window);
 
         // Blue; a red square drawn at the top left, a green clear rectangle

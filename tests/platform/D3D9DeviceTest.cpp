@@ -718,8 +718,13 @@ TEST_F(DeviceTest, DxtTexturesDrawTheirBlocksWithAndWithoutS3tc)
 
     for (const bool noS3tc : {false, true}) {
         SCOPED_TRACE(noS3tc ? "decompressed" : "compressed");
-        if (noS3tc)
-            RemakeDevice(platform::D3D9::SetNoS3tcForTesting);
+        platform::D3D9::SetNoS3tcForTesting(noS3tc);
+        m_device.reset();
+        D3DPRESENT_PARAMETERS params;
+        params.BackBufferWidth = kWidth;
+        params.BackBufferHeight = kHeight;
+        ASSERT_EQ(m_d3d->CreateDevice(0, m_window, D3DCREATE_MULTITHREADED, params, m_device), D3D_OK);
+        platform::D3D9::SetNoS3tcForTesting(false);
         // Mesa, which the tests run on, has S3TC.
         EXPECT_EQ(m_device->KeepsDxtCompressed(), !noS3tc);
         DrawIntoArgbTarget();

@@ -128,23 +128,6 @@ protected:
         m_window.Destroy();
     }
 
-    // The device made again while one of the device's testing switches is
-    // on (it is turned off again after): `format` and the size are the
-    // back buffer's.
-    void RemakeDevice(void (*testingSwitch)(bool), D3DFORMAT format = D3DFMT_R5G6B5, std::uint32_t width = kWidth,
-                      std::uint32_t height = kHeight)
-    {
-        testingSwitch(true);
-        m_device.reset();
-        D3DPRESENT_PARAMETERS params;
-        params.BackBufferWidth = width;
-        params.BackBufferHeight = height;
-        params.BackBufferFormat = format;
-        const D3DRESULT made = m_d3d->CreateDevice(0, m_window, D3DCREATE_MULTITHREADED, params, m_device);
-        testingSwitch(false);
-        ASSERT_EQ(made, D3D_OK);
-    }
-
     // Draws from now on into an A8R8G8B8 target of the window's size, for
     // tests that read back alpha, which the 16-bit back buffer has not.
     void DrawIntoArgbTarget()
