@@ -18,6 +18,7 @@
 #include "System/Timer.h"
 #include "bench/support/BenchInstall.h"
 #include "bench/support/BenchWindow.h"
+#include "bench/support/ThreadCpu.h"
 #include "game/PlayerMgr.h"
 #include "platform/InstallConfig.h"
 #include "world/Avatar.h"
@@ -41,12 +42,7 @@
 
 namespace {
 
-double ThreadCpuMicroseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
+double ThreadCpuMicroseconds() { return double(bench_support::ThreadCpuNs()) / 1e3; }
 
 double Median(std::vector<double> values)
 {

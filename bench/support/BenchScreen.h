@@ -18,6 +18,7 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "bench/support/BenchDevice.h"
+#include "bench/support/ThreadCpu.h"
 #include "platform/PathResolver.h"
 #include "platform/Window.h"
 #include "tests/2DControl/UITestSupport.h"
@@ -25,7 +26,6 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -105,33 +105,26 @@ struct BenchScreen {
     // present and the wait for the rasteriser.
     std::uint64_t passNs = 0;
 
-    static std::uint64_t ThreadNs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return std::uint64_t(t.tv_sec) * 1000000000u + std::uint64_t(t.tv_nsec);
-    }
-
     // One frame on the device: the tree's update and its drawing, ending in
     // glFinish so that what the software rasteriser leaves for later is not
     // hidden in the next frame.
     void DeviceFrame()
     {
         frame.Tick();
-        std::uint64_t start = ThreadNs();
+        std::uint64_t start = ThreadCpuNs();
         root.Update();
-        std::uint64_t pass = ThreadNs() - start;
+        std::uint64_t pass = ThreadCpuNs() - start;
         render->BeginScene();
         render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f);
         render->Set2DProjection();
         render->SetDepth(false, false);
         render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
         render->SetCullMode(kCullNone);
-        start = ThreadNs();
+        start = ThreadCpuNs();
         r2d->Reset();
         root.Render(nullptr);
         r2d->Flush();
-        passNs += pass + (ThreadNs() - start);
+        passNs += pass + (ThreadCpuNs() - start);
         render->EndScene();
         render->SwapBuffers();
         glFinish();
