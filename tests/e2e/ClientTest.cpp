@@ -83,13 +83,19 @@ public:
         XFlush(m_display);
     }
 
-    // A key held for `hold`, long enough to span several frames.
-    void PressKey(KeySym key, std::chrono::milliseconds hold)
+    // A key held until `done` holds or `limit` passes: the client reads
+    // keys once a frame and a tap shorter than a frame counts for nothing,
+    // and a frame held up by the software rasteriser's shader compiles can
+    // last longer than any fixed hold.
+    template <typename Done>
+    void PressKeyUntil(KeySym key, Done done, std::chrono::milliseconds limit)
     {
         const KeyCode code = XKeysymToKeycode(m_display, key);
         XTestFakeKeyEvent(m_display, code, True, CurrentTime);
         XFlush(m_display);
-        std::this_thread::sleep_for(hold);
+        for (const auto end = std::chrono::steady_clock::now() + limit;
+             !done() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         XFlush(m_display);
     }
@@ -258,22 +264,24 @@ TEST_F(ClientTest, OpensItsWindowRunsFramesAndExitsCleanlyOnClose)
 
     // PrintScreen, twice in quick succession: each press saves the screen,
     // and a second picture in the same second does not replace the first.
-    x.Focus(w);
-    std::this_thread::sleep_for(500ms);
-    x.PressKey(XK_Print, 300ms);
-    std::this_thread::sleep_for(200ms);
-    x.PressKey(XK_Print, 300ms);
-    std::vector<std::filesystem::path> shots;
-    for (int i = 0; i < 200 && shots.size() < 2; ++i) {
-        std::this_thread::sleep_for(50ms);
-        shots.clear();
+    const auto shotsTaken = [&] {
+        std::vector<std::filesystem::path> found;
         if (std::filesystem::is_directory(dir / "screensave"))
             for (const auto& entry : std::filesystem::directory_iterator(dir / "screensave"))
                 // A picture is written beside its name and renamed when whole;
                 // the half-written one is not a shot yet.
                 if (entry.path().extension() != ".tmp")
-                    shots.push_back(entry.path());
-    }
+                    found.push_back(entry.path());
+        return found;
+    };
+    x.Focus(w);
+    std::this_thread::sleep_for(500ms);
+    x.PressKeyUntil(XK_Print, [&] { return shotsTaken().size() >= 1; }, 10s);
+    // A release and a press within a millisecond or two are the X server's
+    // own key repeat to the client's toolkit, one key held down.
+    std::this_thread::sleep_for(200ms);
+    x.PressKeyUntil(XK_Print, [&] { return shotsTaken().size() >= 2; }, 10s);
+    const std::vector<std::filesystem::path> shots = shotsTaken();
     ASSERT_EQ(shots.size(), 2u) << ReadFileBytes(dir / "output.txt") << (shots.empty() ? "" : shots[0].string());
     const std::regex name(R"(\d{8}_\d{6}(_1)?\.bmp)");
     for (const auto& shot : shots) {
