@@ -3,6 +3,7 @@
 #include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
 #include "game/ItemSlotList.h"
+#include "game/RoomState.h"
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
 
@@ -261,11 +262,15 @@ void CPlayerMgr::RemovePlayer(const std::string& nickname)
         return;
     if (&*it == m_localPlayer)
         m_localPlayer = nullptr;
+    if (CRoomState* room = CRoomState::GetInstance())
+        room->EmptySeatsOf(*it);
     m_players.erase(it);
 }
 
 void CPlayerMgr::Clear()
 {
+    if (CRoomState* room = CRoomState::GetInstance())
+        room->EmptySeats();
     m_players.clear();
     m_localPlayer = nullptr;
 }
@@ -276,8 +281,9 @@ void CPlayerMgr::UseLoudspeaker()
     if (!local)
         return;
     const auto use = [](std::uint32_t& count, SActiveItem& item) {
-        --count;
-        if (std::int32_t(count) <= 0)
+        if (count > 0)
+            --count;
+        if (count == 0)
             item = SActiveItem{};
     };
     SActiveItem& speaker = local->activeItems[SUserInfo::kLoudspeaker];

@@ -5,9 +5,10 @@
  * where they are while listed: entering a player again refreshes or moves
  * the listed record, never frees it, so the room seats and the local-player
  * pointer keep pointing at live records. Only RemovePlayer and Clear free a
- * record; the room messages empty the seats before the lobbies clear the
- * list. A message whose fields run past its end changes only what was read
- * whole before the end.
+ * record, and they first empty the room seats the freed records occupy:
+ * the server selection clears the list without leaving the room first. A
+ * message whose fields run past its end changes only what was read whole
+ * before the end.
  */
 #pragma once
 

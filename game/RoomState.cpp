@@ -585,10 +585,22 @@ bool CRoomState::SendRandomSong(const std::vector<std::int32_t>& pool)
     return net->Send(&request, true, 0);
 }
 
-void CRoomState::Reset()
+void CRoomState::EmptySeats()
 {
     seats.fill(nullptr);
     seatStates.fill(kSeatOpen);
+}
+
+void CRoomState::EmptySeatsOf(const SUserInfo& record)
+{
+    for (std::uint8_t seat = 0; seat < kSeats; ++seat)
+        if (seats[seat] == &record)
+            EmptySeat(seat);
+}
+
+void CRoomState::Reset()
+{
+    EmptySeats();
     roomName.clear();
     roomNumber = 0;
     taskMode = 0;

@@ -4,8 +4,8 @@
  * chart header of the next song. Every received message passes it: while
  * acceptRoomMessages is 0 the room messages are dropped for everyone, the
  * screen included, and every other message goes on. The seats point at
- * records of the player list; the room messages empty them before the
- * lobbies empty that list.
+ * records of the player list, and the list empties the seats of every
+ * record it frees, so no seat outlives its occupant's record.
  *
  * Seat numbers of 16 and more from a message are read and ignored, and a
  * seat record names one seat for both its state and its occupant. A room
@@ -43,6 +43,9 @@ public:
     bool OnMessage(CMsg& message);
     static bool IsRoomMessage(std::uint16_t id);
     void Reset();
+    // Every seat, or every seat the record occupies, becomes open and empty.
+    void EmptySeats();
+    void EmptySeatsOf(const SUserInfo& record);
     // Dancer seats whose state is occupied.
     int CountOccupiedSeats() const;
     // Different teams 0 to 3 among the dancer seats' occupants.

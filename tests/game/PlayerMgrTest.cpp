@@ -359,6 +359,41 @@ TEST_F(PlayerMgrTest, DefaultDressAndLoudspeakers)
     }
 }
 
+// Each of the five counts that a loudspeaker message uses up, from none
+// left, the last one, and many: a count never wraps below 0, and the active
+// item goes once none is left.
+TEST_F(PlayerMgrTest, LoudspeakerCountsStopAtZero)
+{
+    struct Kind {
+        int active;
+        std::int32_t code;
+        std::uint32_t SUserInfo::*count;
+    } const kinds[] = {
+        {SUserInfo::kLoudspeaker, 100000, &SUserInfo::smallSpeakerCount},
+        {SUserInfo::kLoudspeaker, 100140, &SUserInfo::bigSpeakerCount},
+        {SUserInfo::kMessageStyle, 100070, &SUserInfo::styleCount100070},
+        {SUserInfo::kMessageStyle, 100071, &SUserInfo::styleCount100071},
+        {SUserInfo::kMessageStyle, 100072, &SUserInfo::styleCount100072},
+    };
+    struct Count {
+        std::uint32_t before, after;
+        bool cleared;
+    } const counts[] = {{0, 0, true}, {1, 0, true}, {40, 39, false}};
+    for (const Kind& k : kinds) {
+        for (const Count& c : counts) {
+            players.Clear();
+            SUserInfo me = Record("Me");
+            me.activeItems[std::size_t(k.active)] = {9, k.code};
+            me.*k.count = c.before;
+            SUserInfo* r = players.AddPlayer(me, true, true);
+            players.UseLoudspeaker();
+            EXPECT_EQ(r->*k.count, c.after) << k.code << " from " << c.before;
+            const SActiveItem& item = r->activeItems[std::size_t(k.active)];
+            EXPECT_EQ(item.slot == kNoSlot && item.code == kNone, c.cleared) << k.code << " from " << c.before;
+        }
+    }
+}
+
 TEST(UserInfo, InitialValuesAndRecordBytes)
 {
     const SUserInfo fresh;

@@ -1,7 +1,8 @@
 // The room state's readers from hand-written payloads: the room header and
 // its rules, the seat records with their occupants (seats of 16 and more
-// read and ignored), the seat moves and updates, the gate, and the random
-// song draw that always ends.
+// read and ignored), the seat moves and updates, seats emptied with the
+// player records they point at, the gate, and the random song draw that
+// always ends.
 #include "game/RoomState.h"
 
 #include "System/GameConfig.h"
@@ -74,6 +75,15 @@ protected:
         for (std::uint8_t seat : {2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
             p.u8(seat).i32(seat == 2 ? 2 : 0);
         return p;
+    }
+    // 3003 into room 42 with the seats above.
+    void EnterRoom()
+    {
+        Payload p;
+        Header(p.i32(0), HeaderFields{}, true);
+        const Payload seats = Seats();
+        p.bytes.insert(p.bytes.end(), seats.bytes.begin(), seats.bytes.end());
+        Route(3003, p);
     }
 
     RecordingNet net;
@@ -332,6 +342,42 @@ TEST_F(RoomStateTest, SeatMessages)
     EXPECT_EQ(room.seats[1], me);
     Route(3006, Payload().i32(0));
     EXPECT_EQ(room.seats[1], nullptr);
+}
+
+// Leaving for the server selection clears the player list while the room
+// still seats its records: a room message arriving afterwards finds the
+// seats empty instead of writing into the freed records.
+TEST_F(RoomStateTest, ClearingThePlayersEmptiesTheSeats)
+{
+    EnterRoom();
+    ASSERT_NE(room.seats[0], nullptr);
+    ASSERT_NE(room.seats[3], nullptr);
+
+    players.Clear();
+    for (std::size_t seat = 0; seat < CRoomState::kSeats; ++seat) {
+        EXPECT_EQ(room.seats[seat], nullptr) << seat;
+        EXPECT_EQ(room.seatStates[seat], CRoomState::kSeatOpen) << seat;
+    }
+    Route(4005, Payload().u8(0).u8(3));
+    Route(4009, Payload().u8(3).u8(1));
+    Route(3022, Payload().u8(0).u8(4).u8(0).u8(0).u8(1).u8(1).u32(1).u32(2).u32(3));
+    EXPECT_EQ(room.seats[4], nullptr);
+    EXPECT_EQ(room.CountTeams(), 0);
+}
+
+TEST_F(RoomStateTest, RemovingAPlayerUnseatsThatPlayerOnly)
+{
+    EnterRoom();
+    players.RemovePlayer("ben");
+    EXPECT_EQ(room.seats[3], nullptr);
+    EXPECT_EQ(room.seatStates[3], CRoomState::kSeatOpen);
+    Route(4005, Payload().u8(3).u8(2));
+    ASSERT_NE(room.seats[0], nullptr);
+    EXPECT_EQ(room.seats[0]->nickname, "Ann");
+    EXPECT_EQ(room.seatStates[0], CRoomState::kSeatOccupied);
+    EXPECT_EQ(room.seatStates[1], CRoomState::kSeatClosed);
+    players.RemovePlayer("nobody");
+    EXPECT_NE(room.seats[0], nullptr);
 }
 
 TEST_F(RoomStateTest, SongSceneModeNameFlagAndOption)
