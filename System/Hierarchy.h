@@ -59,6 +59,9 @@ public:
     const SBone& GetBone(std::uint32_t index) const { return m_bones[index]; }
     bool HasPose() const { return m_hasPose; }
     void SetHasPose() { m_hasPose = true; }
+    // Copies of one loaded skeleton share its tree and bind pose; each
+    // keeps only its own pose, motion and bone scales.
+    bool SharesBindPose(const CHierarchy& other) const { return m_layout && m_layout == other.m_layout; }
 
 private:
     struct SLayout {

@@ -109,7 +109,13 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < CAvatar::kSlotCount; }
 
 } // namespace
 
-CAvatar::CAvatar(CHierarchy* skeleton) : CModelNode(nullptr, skeleton) {}
+CAvatar::CAvatar(CHierarchy* skeleton) : CAvatar(skeleton ? skeleton->Clone() : nullptr, SOwnSkeleton{}) {}
+
+CAvatar::CAvatar(CHierarchy* skeleton, SOwnSkeleton) : CModelNode(nullptr, skeleton)
+{
+    // The node holds a reference of its own; the one handed in goes.
+    ReleaseResource(skeleton);
+}
 
 CAvatar::~CAvatar()
 {
@@ -409,8 +415,10 @@ CAvatar* CreateAvatar(const SUserInfo& player)
     CHierarchy* skeleton = resources ? resources->LoadHierarchy(player.sex ? "male.hrc" : "female.hrc") : nullptr;
     if (!skeleton)
         return nullptr;
-    CAvatar* avatar = NewAvatar(skeleton);
-    ReleaseResource(skeleton);
+    // What the cache hands out is ours alone (every later load is a copy),
+    // so the figure poses it rather than a second copy, and the file stays
+    // cached for the next figure while this one lives.
+    auto* avatar = new CAvatar(skeleton, CAvatar::SOwnSkeleton{});
     RedressAvatar(player, avatar);
     return avatar;
 }
@@ -439,8 +447,8 @@ CAvatar* NewOutfitAvatar(int pose, int sex)
     CHierarchy* skeleton = resources ? resources->LoadHierarchy(OutfitSkeletonName(pose, sex)) : nullptr;
     if (!skeleton)
         return nullptr;
-    CAvatar* avatar = NewAvatar(skeleton);
-    ReleaseResource(skeleton);
+    // Ours alone, as in CreateAvatar.
+    auto* avatar = new CAvatar(skeleton, CAvatar::SOwnSkeleton{});
     avatar->WearOutfit(pose, sex);
     avatar->SetBodyShape(1.0f, 1.0f);
     return avatar;

@@ -1,7 +1,9 @@
 /*
- * The dressed 3D figure of a player: one skeleton posed by the figure, and up
- * to eleven part models (one per body slot) bound to that same skeleton, so
- * every part follows the body's bones. On top of the dressing the figure
+ * The dressed 3D figure of a player: a skeleton that this figure alone
+ * poses, and up to eleven part models (one per body slot) bound to that same
+ * skeleton, so every part follows the body's bones. Figures built on one
+ * skeleton (the preview mannequins) each pose a copy of it: they share its
+ * tree and bind pose, never a pose, a motion or bone scales. On top of the dressing the figure
  * scales bones for the body shape, re-textures its basic skin for the skin
  * colour, blinks, and carries scene nodes that follow it over the floor.
  * Skin colours other than 1 to 4 are the figure's own textures, and only
@@ -30,7 +32,8 @@ public:
     static constexpr int kOutfitCount = 6;
     static constexpr int kSkinColourCount = 5;
 
-    // Undressed, on the given skeleton (the avatar takes its own reference).
+    // Undressed, on a copy of the given skeleton that this figure alone
+    // poses; the caller keeps its own reference.
     explicit CAvatar(CHierarchy* skeleton);
     ~CAvatar() override;
 
@@ -91,6 +94,13 @@ public:
     CHierarchy* GetSkeleton() { return GetInstance().GetSkeleton(); }
 
 private:
+    friend CAvatar* CreateAvatar(const SUserInfo& player);
+    friend CAvatar* NewOutfitAvatar(int pose, int sex);
+    struct SOwnSkeleton {};
+    // On the skeleton itself, taking over the one reference handed in: for
+    // a skeleton just loaded, which nobody else poses.
+    CAvatar(CHierarchy* skeleton, SOwnSkeleton);
+
     void LoadSkinTextures(int skin, int sex);
     void ApplySkinTextures(CModelInstance& part, int sex);
 
@@ -106,6 +116,7 @@ private:
     bool m_blinkEnabled = false;
 };
 
+// Undressed, on a copy of the skeleton (see the constructor).
 CAvatar* NewAvatar(CHierarchy* skeleton);
 // A dressed figure on the sex's plain skeleton; null when that skeleton
 // cannot be loaded. The caller sets the archive folder of the figures first.

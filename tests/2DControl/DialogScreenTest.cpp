@@ -212,7 +212,8 @@ TEST_F(DialogScreenTest, AReceivedItemIsShownOnTheMannequinOfItsSexOnceTheBoxHas
         auto* preview = dynamic_cast<CCtlAvtShow*>(ui->FindControl("Gaming-ItemAvt"));
         ASSERT_NE(preview, nullptr);
         ASSERT_NE(preview->GetModel(), nullptr);
-        EXPECT_EQ(preview->GetModel()->GetSkeleton(), CCtlAvtShow::GetMannequin(0, items[i].male));
+        // A copy of the mannequin of its sex, posed by this preview alone.
+        EXPECT_TRUE(preview->GetModel()->GetSkeleton()->SharesBindPose(*CCtlAvtShow::GetMannequin(0, items[i].male)));
         EXPECT_NE(preview->GetModel()->GetPart(2), nullptr);
         Frame(10);
         EXPECT_FALSE(preview->IsVisible()) << "hidden while the box opens";

@@ -5,9 +5,11 @@
 // nodes that follow the figure.
 #include "world/Avatar.h"
 
+#include "System/AnimController.h"
 #include "System/ArcFile.h"
 #include "System/Hierarchy.h"
 #include "System/Mesh.h"
+#include "System/Motion.h"
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
@@ -196,6 +198,83 @@ TEST_F(AvatarTest, PartsShareTheBodysSkeletonAndFollowTheSlotRules)
     avatar->ChangePart(2, 987654, false);
     EXPECT_EQ(avatar->GetPart(1), nullptr);
     EXPECT_EQ(avatar->GetPart(2), nullptr);
+}
+
+TEST_F(AvatarTest, FiguresOnOneSkeletonEachPoseACopyOfTheirOwn)
+{
+    // The root slides 100 units along x, or along z, over 100 time units.
+    const auto slide = [](float x, float z) {
+        auto motion = std::make_unique<CMotion>();
+        motion->LoadFromMemory(modelgen::WriteMot({100, {{0, {}, {{0, 0, 0, 0}, {100, x, 0, z}}}}}));
+        return motion;
+    };
+    const auto alongX = slide(100, 0), alongZ = slide(0, 100);
+    // Kept by its caller for figure after figure, as the preview control
+    // keeps its mannequins.
+    CHierarchy* const mannequin = resources->LoadHierarchy("male.hrc");
+    ASSERT_NE(mannequin, nullptr);
+    std::unique_ptr<CAvatar> left(NewAvatar(mannequin)), right(NewAvatar(mannequin));
+    CHierarchy* const l = left->GetSkeleton();
+    CHierarchy* const r = right->GetSkeleton();
+    EXPECT_NE(l, r);
+    for (const CHierarchy* own : {l, r}) {
+        EXPECT_NE(own, mannequin);
+        EXPECT_TRUE(own->SharesBindPose(*mannequin));
+        EXPECT_EQ(own->GetRefCount(), 1);
+    }
+    EXPECT_EQ(mannequin->GetRefCount(), 1);
+
+    // Two motions and two body shapes; each figure advances its own motion
+    // by the frame time alone (the first frame after a start stands still).
+    left->PlayMotion(alongX.get(), true, false, 0, 0);
+    right->PlayMotion(alongZ.get(), true, false, 0, 0);
+    right->SetBodyShape(1.0f, 2.0f);
+    for (std::uint32_t now : {1100u, 1200u, 1300u}) {
+        clock->Set(now);
+        timer->Tick();
+        left->Update();
+        right->Update();
+    }
+    const struct {
+        CHierarchy* skeleton;
+        const CMotion* motion;
+        D3DXVECTOR3 root;
+        float spine1;
+    } figures[] = {{l, alongX.get(), {6, 0, 0}, 1.0f}, {r, alongZ.get(), {0, 0, 6}, 2.0f}};
+    for (const auto& f : figures) {
+        const CAnimController* controller = f.skeleton->GetAnimController();
+        EXPECT_EQ(controller->m_motion, f.motion);
+        EXPECT_FLOAT_EQ(controller->m_time, 6.0f);
+        const D3DXMATRIX& root = f.skeleton->GetBone(0).world;
+        EXPECT_NEAR(root(3, 0), f.root.x, 1e-4f);
+        EXPECT_NEAR(root(3, 2), f.root.z, 1e-4f);
+        EXPECT_EQ(f.skeleton->FindBone("Bip01_Spine1")->shapeScale.y, f.spine1);
+    }
+    // The mannequin itself was never posed, scaled or played.
+    EXPECT_FALSE(mannequin->HasPose());
+    EXPECT_EQ(mannequin->FindBone("Bip01_Spine1")->shapeScale.y, 1.0f);
+    EXPECT_EQ(mannequin->GetAnimController()->m_motion, nullptr);
+
+    // Each copy lives as long as its figure, whoever lets go first.
+    ReleaseResource(mannequin);
+    left.reset();
+    clock->Set(1400);
+    timer->Tick();
+    right->Update();
+    EXPECT_FLOAT_EQ(r->GetAnimController()->m_time, 9.0f);
+    right.reset();
+
+    // Figures made from a look each get a skeleton of their own too, and
+    // the file stays cached for the next one while one lives.
+    SUserInfo man;
+    man.sex = kMan;
+    std::unique_ptr<CAvatar> one(CreateAvatar(man)), two(CreateAvatar(man));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(one->GetSkeleton(), two->GetSkeleton());
+    EXPECT_TRUE(one->GetSkeleton()->SharesBindPose(*two->GetSkeleton()));
+    two.reset();
+    EXPECT_TRUE(resources->IsCached("male.hrc"));
 }
 
 TEST_F(AvatarTest, BodyShapeScalesTheThicknessOfItsBones)

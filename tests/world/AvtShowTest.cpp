@@ -187,10 +187,11 @@ TEST_F(AvtShowTest, ShowItemDressesTheMannequinOfItsKind)
     for (const auto& c : cases) {
         preview->ShowItem(c.id, c.male);
         ASSERT_NE(preview->GetModel(), nullptr) << c.id;
-        if (c.pair >= 0)
-            EXPECT_EQ(preview->GetModel()->GetSkeleton(), CCtlAvtShow::GetMannequin(c.pair, c.male)) << c.id;
-        else
-            EXPECT_NE(preview->GetModel()->GetSkeleton(), CCtlAvtShow::GetMannequin(0, true)) << c.id;
+        // The figure poses a copy of the mannequin, never the mannequin.
+        const CHierarchy* shown = preview->GetModel()->GetSkeleton();
+        const CHierarchy* mannequin = CCtlAvtShow::GetMannequin(c.pair < 0 ? 0 : c.pair, c.pair < 0 || c.male);
+        EXPECT_NE(shown, mannequin) << c.id;
+        EXPECT_EQ(shown->SharesBindPose(*mannequin), c.pair >= 0) << c.id;
         EXPECT_EQ(preview->IsItemView(), c.pair < 0) << c.id;
         EXPECT_EQ(Worn(*preview), c.slots) << c.id;
     }
@@ -429,8 +430,9 @@ TEST_F(AvtShowTest, DressAllWearsTheBaseItemsAndMotionsPlayByViewMode)
 {
     CCtlAvtShow* preview = Preview(10, 5);
     SetArcFolder("Datas\\Avatar.bin");
-    CAvatar* figure = NewAvatar(resources->LoadHierarchy("male.hrc"));
-    ReleaseResource(figure->GetSkeleton());
+    CHierarchy* const skeleton = resources->LoadHierarchy("male.hrc");
+    CAvatar* figure = NewAvatar(skeleton);
+    ReleaseResource(skeleton);
     SUserInfo look = Look(1);
     look.wornItems[1] = 1001;
     figure->SetBaseItems(look);
