@@ -57,6 +57,8 @@ public:
         auto world = ParseWorld(kWorld, "world", error);
         Require(world.has_value());
         m_world = std::move(*world);
+        // Unserved ids are logged; thousands of runs would only fill the output.
+        m_settings.log = [](const std::string&) {};
         for (std::size_t i = 0; i < kSessions; ++i)
             Fresh(i);
         const char* const accounts[] = {"ann", "bob", "cat"};
@@ -70,7 +72,7 @@ public:
     {
         Session& s = *m_sessions[index];
         Context ctx{m_world, m_settings, *this, s};
-        Dispatch(m_table, ctx, Frame{id, encrypted, payload});
+        Dispatch(m_table, ctx, Frame{id, encrypted, payload}, m_unserved);
         if (m_closed[index])
             Fresh(index);
         Check();
@@ -151,6 +153,7 @@ private:
     World m_world;
     ServerSettings m_settings;
     HandlerTable m_table = BuildHandlerTable();
+    UnservedIds m_unserved;
     std::unique_ptr<Session> m_sessions[kSessions];
     bool m_closed[kSessions] = {};
     int m_nextId = 1;

@@ -436,7 +436,6 @@ TEST_F(DevServerDemoTest, AHostileClientIsCutOffWhileAGoodOneKeepsItsSession)
          "not whole blocks"},
         {"under another key", true, [&](const devserver::Key&) { return Encrypted(wrongKey, 1002, Hex("00112233445566")); },
          "does not fit"},
-        {"unknown message", true, [](const devserver::Key& k) { return Encrypted(k, 4242, {}); }, "unknown message 4242"},
         {"plain after the key", true, [](const devserver::Key&) { return devserver::BuildFrame(2056, {}, nullptr); },
          "message 2056 arrived plain"},
         {"before a login", true, [](const devserver::Key&) { return devserver::BuildFrame(1002, {}, nullptr); },
@@ -490,6 +489,48 @@ TEST_F(DevServerDemoTest, KeepAlivesBothWaysAndSilenceEndsASession)
     // A client's own 10000 comes back as 10001 with its bytes.
     ASSERT_TRUE(p.Send(10000, "0a0b0c"));
     EXPECT_EQ(p.Answer(10001), "0a0b0c");
+}
+
+// The client sends requests of screens the server does not serve yet (a
+// random song, a whisper): the demo logs each id once and answers what it
+// serves, while a script takes the same frames for a failure.
+TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
+{
+    const auto send = [](Player& p) {
+        return p.Send(4000) && p.Send(2017, HexOf("Bob") + "00" + HexOf("hi") + "00") && p.Send(4000) &&
+               p.Send(1011);
+    };
+    {
+        DemoServer server(kWorld);
+        Player ann;
+        ASSERT_TRUE(ann.Connect(server.Port()));
+        ASSERT_TRUE(ann.Send(1000, Login("616e6e", "7077")));
+        ASSERT_EQ(ann.Next().id, 1001);
+        ASSERT_EQ(ann.Next().id, 2016);
+        ASSERT_TRUE(send(ann));
+        EXPECT_EQ(ann.Answer(1012), "02");
+        EXPECT_TRUE(ann.Connected());
+        const std::string log = server.Log();
+        const auto count = [&](const std::string& text) {
+            std::size_t n = 0;
+            for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("message 4000, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 2017, which is not served"), 1u) << log;
+        EXPECT_EQ(count("closed"), 0u) << log;
+    }
+    {
+        ScriptServer server("key\nexpect 2068 plain\nexpect 1011 enc\n");
+        Player p;
+        ASSERT_TRUE(p.Connect(server.Port()));
+        // A failed script may close the session before the last frames.
+        send(p);
+        const auto result = server.Finish();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message.rfind("line 3: expected message 1011, got 4000", 0), 0u) << result.message;
+    }
 }
 
 // Rooms over the wire: a player who goes away leaves his room, and the

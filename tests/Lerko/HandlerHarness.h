@@ -66,7 +66,7 @@ public:
         ASSERT_TRUE(payload) << hex;
         devserver::Frame frame{id, true, *payload};
         devserver::Context ctx{m_world, m_settings, *this, s};
-        devserver::Dispatch(m_table, ctx, frame);
+        devserver::Dispatch(m_table, ctx, frame, m_unserved);
     }
 
     // What was sent since the last call, in order.
@@ -131,6 +131,7 @@ private:
     devserver::World m_world;
     devserver::ServerSettings m_settings;
     devserver::HandlerTable m_table = devserver::BuildHandlerTable();
+    devserver::UnservedIds m_unserved;
     std::vector<std::unique_ptr<devserver::Session>> m_sessions;
     std::vector<Sent> m_sent;
     std::set<int> m_closed;

@@ -140,6 +140,7 @@ RunResult DevServer::RunDemo()
     PollLoop loop(m_listener, m_settings.limits, m_settings.log);
     World world = m_settings.world;
     const HandlerTable table = BuildHandlerTable();
+    UnservedIds unserved;
     DemoApi api(loop);
     std::mt19937 random{std::random_device{}()};
 
@@ -153,7 +154,7 @@ RunResult DevServer::RunDemo()
     };
     loop.onFrame = [&](PollLoop::Connection& c, Frame& frame) {
         Context ctx{world, m_settings, api, c};
-        Dispatch(table, ctx, frame);
+        Dispatch(table, ctx, frame, unserved);
     };
     while (!m_stop) {
         loop.Pump(100);

@@ -3,6 +3,7 @@
 #include "tools/devserver/MessageIds.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace devserver {
 
@@ -73,16 +74,22 @@ HandlerTable BuildHandlerTable()
     return table;
 }
 
-void Dispatch(const HandlerTable& table, Context& ctx, const Frame& frame)
+void Dispatch(const HandlerTable& table, Context& ctx, const Frame& frame, UnservedIds& unserved)
 {
     const std::string id = std::to_string(frame.id);
-    const auto it = table.find(frame.id);
-    if (it == table.end()) {
-        ctx.server.Close(ctx.session, "unknown message " + id);
-        return;
-    }
     if (ctx.session.keyed && !frame.encrypted && !IsPlainId(frame.id) && frame.id != kMsgKeyAnswer) {
         ctx.server.Close(ctx.session, "message " + id + " arrived plain after the key exchange");
+        return;
+    }
+    const auto it = table.find(frame.id);
+    if (it == table.end()) {
+        if (unserved.insert(frame.id).second) {
+            const std::string line = ctx.session.Label() + " sent message " + id + ", which is not served: ignored";
+            if (ctx.settings.log)
+                ctx.settings.log(line);
+            else
+                std::fprintf(stderr, "devserver: %s\n", line.c_str());
+        }
         return;
     }
     if (it->second.needsLogin && ctx.session.account.empty()) {

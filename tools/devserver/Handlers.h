@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,10 +108,16 @@ void LeaveWorld(World& world, Session& session);
 // there hear of it and the channel sees the room change or go.
 void LeaveRoom(Context& ctx);
 
-// Runs the frame's handler for the context's session, or closes the
-// session when no handler takes the id, when the frame comes plain though
-// the session encrypts, or when it needs a login the session lacks.
-void Dispatch(const HandlerTable& table, Context& ctx, const Frame& frame);
+// The ids that came without a handler to take them, each logged once: a
+// client may use a screen whose messages the server does not serve yet,
+// and its player must not be cut off for that nor the log flooded.
+using UnservedIds = std::set<std::uint16_t>;
+
+// Runs the frame's handler for the context's session. It closes the session
+// when the frame comes plain though the session encrypts, or when it needs
+// a login the session lacks; an id no handler takes is logged the first
+// time `unserved` meets it and otherwise ignored.
+void Dispatch(const HandlerTable& table, Context& ctx, const Frame& frame, UnservedIds& unserved);
 
 // The configuration file as the payloads of 2072 pieces of at most
 // `pieceBytes` file bytes each; one "nothing follows" piece for no file.
