@@ -35,6 +35,11 @@ public:
     static constexpr std::int32_t kTypeCount = 23;
     static constexpr std::uint32_t kMaskWidth = 748;
     static constexpr std::uint32_t kMaskDepth = 525;
+    // Where the grid lies on the ground, one world unit a cell: column c
+    // starts at x = kMaskLeft + c, row r at z = kMaskBack - r and runs
+    // towards smaller z.
+    static constexpr float kMaskLeft = -444.4f;
+    static constexpr float kMaskBack = 262.3f;
 
     explicit CStage(std::int32_t stageType);
     ~CStage();

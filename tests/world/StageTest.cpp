@@ -1,13 +1,15 @@
 // Stages: the walk-mask reader on hand-written masks and a table of bad
 // ones; then, on the sample installation and a real device, types from
-// outside 0..22, the type replacements, effects stopped by building and
-// deleting, counters that go on in a stage built again, the texture lists
-// given back, the swing-light rounds, and each sample stage by screenshots
-// over two and a half seconds of a fake clock.
+// outside 0..22, the type replacements, the room masks against their
+// floor, effects stopped by building and deleting, counters that go on in
+// a stage built again, the texture lists given back, the swing-light
+// rounds, and each sample stage by screenshots over two and a half seconds
+// of a fake clock.
 #include "System/ArcFile.h"
 #include "System/CameraMgr.h"
 #include "System/AnimController.h"
 #include "System/Hierarchy.h"
+#include "System/Mesh.h"
 #include "System/Model.h"
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -270,7 +273,7 @@ TEST_F(StageTest, ReplacedTypesAndTheRoomMasks)
     EXPECT_EQ(room->GetObjectCount(), 4u);
     EXPECT_TRUE(room->IsWalkable(300, 200));
     EXPECT_FALSE(room->IsWalkable(10, 10));
-    EXPECT_FALSE(room->IsWalkable(600, 400)); // the corner left out
+    EXPECT_FALSE(room->IsWalkable(600, 400)); // in front of the floor
     room.reset();
     {
         CRoomState state;
@@ -281,6 +284,108 @@ TEST_F(StageTest, ReplacedTypesAndTheRoomMasks)
         EXPECT_TRUE(wedding->IsWalkable(300, 200));
     }
     EXPECT_FALSE(Build(22)->IsWalkable(300, 200)); // no mask
+}
+
+namespace {
+
+// The faces of a scene mesh that look up from the ground (y = 0), in x and z.
+struct GroundFace {
+    float x[3], z[3];
+};
+
+std::vector<GroundFace> GroundFaces(CMesh& mesh)
+{
+    std::vector<GroundFace> faces;
+    for (std::uint32_t p = 0; p < mesh.GetPartCount(); ++p) {
+        const CMeshPart& part = mesh.GetPart(p);
+        const auto at = [&](std::uint32_t vertex, int field) {
+            float v;
+            std::memcpy(&v, part.m_vertices.data() + std::size_t(vertex) * part.m_vertexStride + 4 * field, 4);
+            return v;
+        };
+        for (std::uint32_t i = 0; i + 2 < part.GetIndexCount(); i += 3) {
+            GroundFace face;
+            bool ground = true;
+            for (int k = 0; k < 3; ++k) {
+                const std::uint32_t v = part.GetIndex(i + k);
+                face.x[k] = at(v, 0);
+                face.z[k] = at(v, 2);
+                ground = ground && at(v, 1) == 0 && at(v, 4) > 0.5f; // position y, normal y
+            }
+            if (ground)
+                faces.push_back(face);
+        }
+    }
+    return faces;
+}
+
+bool OnGround(const std::vector<GroundFace>& faces, float x, float z)
+{
+    for (const GroundFace& f : faces) {
+        float sign[3];
+        for (int k = 0; k < 3; ++k) {
+            const int n = (k + 1) % 3;
+            sign[k] = (f.x[n] - f.x[k]) * (z - f.z[k]) - (f.z[n] - f.z[k]) * (x - f.x[k]);
+        }
+        if ((sign[0] >= 0 && sign[1] >= 0 && sign[2] >= 0) || (sign[0] <= 0 && sign[1] <= 0 && sign[2] <= 0))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Both rooms' masks against the floor of their scene: no point off the
+// floor is walkable, and every point a step inside its edge is, the rows
+// nearest the television and the right side too.
+TEST_F(StageTest, TheRoomMasksAreTheirFloor)
+{
+    for (const int wedding : {0, 1}) {
+        CRoomState state;
+        state.weddingRoom = std::uint8_t(wedding);
+        auto room = Build(20);
+        SetArcFolder(CStage::GetTypeFolder(room->GetStageType()));
+        CMesh* const mesh = resources->LoadMesh("scene.msh");
+        ClearArcFolder();
+        ASSERT_NE(mesh, nullptr);
+        const std::vector<GroundFace> floor = GroundFaces(*mesh);
+        ReleaseResource(mesh);
+        ASSERT_FALSE(floor.empty());
+
+        const auto walkable = [&](float x, float z) {
+            return room->IsWalkable(std::int32_t(x - CStage::kMaskLeft), std::int32_t(CStage::kMaskBack - z));
+        };
+        const auto inside = [&](float x, float z) {
+            return OnGround(floor, x - 1, z - 1) && OnGround(floor, x + 1, z - 1) && OnGround(floor, x - 1, z + 1) &&
+                   OnGround(floor, x + 1, z + 1);
+        };
+        int walkableCount = 0;
+        for (float x = CStage::kMaskLeft + 0.5f; x < CStage::kMaskLeft + 748; x += 3.1f)
+            for (float z = CStage::kMaskBack - 0.5f; z > CStage::kMaskBack - 525; z -= 2.9f) {
+                const bool w = walkable(x, z);
+                walkableCount += w;
+                if (w)
+                    EXPECT_TRUE(OnGround(floor, x, z)) << x << " " << z << " wedding " << wedding;
+                else
+                    EXPECT_FALSE(inside(x, z)) << x << " " << z << " wedding " << wedding;
+            }
+        EXPECT_GT(walkableCount, 1000);
+
+        struct Point {
+            const char* where;
+            float x, z;
+            bool walkable;
+        } const points[] = {
+            {"before the television", 0, 255, true},  {"right side", 255, 0, true},
+            {"left side", -255, 0, true},             {"front edge", 0, -115, true},
+            {"left of the floor", -300, 0, false},    {"right of the floor", 290, 100, false},
+            {"in front of the floor", 0, -150, false},
+        };
+        for (const Point& p : points) {
+            EXPECT_EQ(walkable(p.x, p.z), p.walkable) << p.where << " wedding " << wedding;
+            EXPECT_EQ(OnGround(floor, p.x, p.z), p.walkable) << p.where << " wedding " << wedding;
+        }
+    }
 }
 
 TEST_F(StageTest, BuildingAndDeletingStopEveryEffect)

@@ -83,6 +83,10 @@ mg::MotionDesc Turn(float ax, float ay, float az, float degrees)
     return {60, {t}};
 }
 
+// The floor the scenes stand on, its top at y = 0; the rooms' walk mask is
+// made from it.
+const mg::BoxDesc kFloor = {0, 0, -2, 120, 520, 4, 480};
+
 // The folder of a stage type inside Datas: "Scene/scn0003" and the like.
 fs::path TypeFolder(const fs::path& datas, int type)
 {
@@ -100,7 +104,7 @@ bool WriteScene(const fs::path& datas, int type)
                                             0xFF504030, 0xFF302848, 0xFF484020, 0xFF384038, 0xFF404040, 0xFF301838,
                                             0xFF203040, 0xFF203828, 0xFF183848, 0xFF304828, 0xFF383838, 0xFF302830,
                                             0xFF203050, 0xFF405060, 0xFF605040, 0xFF604050, 0xFF202840};
-    const std::vector<mg::BoxDesc> boxes = {{0, 0, -2, 120, 520, 4, 480}, {0, 0, 110, 360, 520, 220, 4}};
+    const std::vector<mg::BoxDesc> boxes = {kFloor, {0, 0, 110, 360, 520, 220, 4}};
     return WriteModel(TypeFolder(datas, type), "scene", boxes, "scene_floor.png", Tile(colours[type], 64));
 }
 
@@ -163,18 +167,26 @@ bool WriteStage3(const fs::path& datas)
                             Tile(0xFFD0D0E0), &spin);
 }
 
+// The room floor as walk-mask cells: a cell is walkable when the whole of
+// its square of the ground lies on the floor, so no point a figure can stand
+// on is off it. The room's television and speakers stand beyond the grid's
+// back row and take no cell away.
 std::vector<std::uint8_t> WalkMask()
 {
     const std::uint32_t width = CStage::kMaskWidth, depth = CStage::kMaskDepth, bits = width * depth;
     const std::uint32_t words = (bits + 31) / 32;
+    const double left = kFloor.cx - kFloor.sx / 2, right = kFloor.cx + kFloor.sx / 2;
+    const double front = kFloor.cz - kFloor.sz / 2, back = kFloor.cz + kFloor.sz / 2;
     std::vector<std::uint32_t> mask(words, 0);
-    // The room floor in front of the back wall, with the sofa corner cut out.
-    for (std::uint32_t z = 60; z < 470; ++z)
-        for (std::uint32_t x = 70; x < 680; ++x)
-            if (!(x > 520 && z > 330)) {
-                const std::uint32_t bit = z * width + x;
+    for (std::uint32_t row = 0; row < depth; ++row)
+        for (std::uint32_t column = 0; column < width; ++column) {
+            // Column c spans x from c + kMaskLeft, row r spans z down from kMaskBack - r.
+            const double x0 = double(CStage::kMaskLeft) + column, z1 = double(CStage::kMaskBack) - row;
+            if (x0 >= left && x0 + 1 <= right && z1 - 1 >= front && z1 <= back) {
+                const std::uint32_t bit = row * width + column;
                 mask[bit / 32] |= 1u << (bit % 32);
             }
+        }
     ByteWriter w;
     w.WriteU32(bits);
     w.WriteU32(words);
