@@ -2,7 +2,9 @@
 
 #include "platform/ByteIO.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -171,26 +173,41 @@ void LinkFields(IO& r, SEftLinks& links)
     }
 }
 
-bool CheckElement(const SEftElement& e, int index, std::string& error)
+// Clamps stored values into their bounds. A value the effect uses is noted
+// when it had to move; one it never reads is brought in bounds silently.
+class Clamper {
+public:
+    explicit Clamper(std::vector<std::string>& notes) : m_notes(notes) {}
+    // The record the next values belong to, as the notes name it.
+    void At(std::string record) { m_record = std::move(record); }
+    void operator()(std::int32_t& v, std::int32_t low, std::int32_t high, bool used, const char* what)
+    {
+        const std::int32_t in = std::clamp(v, low, high);
+        if (in != v && used)
+            m_notes.push_back(m_record + " " + what + " " + std::to_string(v) + " -> " + std::to_string(in));
+        v = in;
+    }
+
+private:
+    std::vector<std::string>& m_notes;
+    std::string m_record;
+};
+
+void ClampElement(SEftElement& e, bool used, Clamper& clamp)
 {
-    const std::string at = "element " + std::to_string(index) + ": ";
-    if (e.frameCount < 0 || e.frameCount > kEftFrames)
-        return Fail(error, at + "frame count " + std::to_string(e.frameCount));
-    if (e.frame < 0 || e.frame >= kEftFrames || (e.frameCount > 0 && e.frame >= e.frameCount))
-        return Fail(error, at + "frame " + std::to_string(e.frame));
-    for (int i = 0; i < e.frameCount; ++i)
-        if (e.frameTextures[i] < 0 || e.frameTextures[i] >= kEftTableSize)
-            return Fail(error, at + "frame texture " + std::to_string(e.frameTextures[i]));
-    if ((e.flags & kEftMesh) && (e.meshIndex < 0 || e.meshIndex >= kEftTableSize))
-        return Fail(error, at + "mesh " + std::to_string(e.meshIndex));
-    for (const SEftChannel& c : e.channels)
-        if (c.keyCount < 0 || c.keyCount > kEftKeys)
-            return Fail(error, at + "key count " + std::to_string(c.keyCount));
-    if ((e.flags & kEftGeometry) && (e.flags & kEftRing) && e.ringSegments > kEftMaxRingSegments)
-        return Fail(error, at + "ring segments " + std::to_string(e.ringSegments));
-    if (e.randomDelay < 0 || e.lifeVariance < 0)
-        return Fail(error, at + "negative delay or variance");
-    return true;
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    clamp(e.frameCount, 0, kEftFrames, used, "frame count");
+    clamp(e.frame, 0, (e.frameCount > 0 ? e.frameCount : kEftFrames) - 1, used, "frame");
+    for (int i = 0; i < kEftFrames; ++i)
+        clamp(e.frameTextures[i], 0, kEftTableSize - 1, used && i < e.frameCount, "frame texture");
+    clamp(e.meshIndex, 0, kEftTableSize - 1, used && (e.flags & kEftMesh), "mesh");
+    for (SEftChannel& c : e.channels)
+        clamp(c.keyCount, 0, kEftKeys, used, "key count");
+    // Fewer than 3 segments are raised to 3 when the ring is built.
+    clamp(e.ringSegments, std::numeric_limits<std::int32_t>::min(), kEftMaxRingSegments,
+          used && (e.flags & kEftGeometry) && (e.flags & kEftRing), "ring segments");
+    clamp(e.randomDelay, 0, kMax, used, "random delay");
+    clamp(e.lifeVariance, 0, kMax, used, "life variance");
 }
 
 bool CheckIndices(std::span<const std::int32_t> indices, std::int32_t count, const char* what, std::string& error)
@@ -201,10 +218,40 @@ bool CheckIndices(std::span<const std::int32_t> indices, std::int32_t count, con
     return true;
 }
 
+// The elements an instance of the file can spawn: the roots and, through
+// the links, their children (the first eight of each parent), leaving out
+// an element spawned in no copy or of a kind that is never spawned, and
+// what only it would spawn.
+std::array<bool, kEftElements> SpawnedElements(const SEftFile& file)
+{
+    const SEftLinks& links = file.links;
+    std::array<std::int32_t, kEftElements> childCount{};
+    std::array<std::array<std::int32_t, kEftMaxChildren>, kEftElements> children{};
+    for (std::int32_t k = 0; k < links.linkCount; ++k) {
+        const std::int32_t parent = links.parents[k];
+        if (childCount[parent] < kEftMaxChildren)
+            children[parent][childCount[parent]++] = links.children[k];
+    }
+    std::array<bool, kEftElements> spawned{};
+    std::vector<std::int32_t> pending(links.roots.begin(), links.roots.begin() + links.rootCount);
+    while (!pending.empty()) {
+        const std::int32_t i = pending.back();
+        pending.pop_back();
+        const SEftElement& e = file.elements[i];
+        if (spawned[i] || e.kind < 0 || e.kind > 2 || e.copies <= 0)
+            continue;
+        spawned[i] = true;
+        pending.insert(pending.end(), children[i].begin(), children[i].begin() + childCount[i]);
+    }
+    return spawned;
+}
+
 } // namespace
 
-bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string& error)
+bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string& error,
+                 std::vector<std::string>& clamped)
 {
+    clamped.clear();
     if (bytes.size() < kEftNameCountAt + 4)
         return Fail(error, "short file");
     out = SEftFile{};
@@ -213,8 +260,6 @@ bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string
     for (int i = 0; i < kEftElements; ++i) {
         RecordReader r(bytes.subspan(kEftElementsAt + i * kEftElementBytes, kEftElementBytes));
         ElementFields(r, out.elements[i]);
-        if (!CheckElement(out.elements[i], i, error))
-            return false;
     }
 
     RecordReader r(bytes.subspan(kEftLinksAt, kEftLinkBytes));
@@ -228,9 +273,6 @@ bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string
         !CheckIndices(links.parents, links.linkCount, "parent", error) ||
         !CheckIndices(links.children, links.linkCount, "child", error))
         return false;
-    for (std::int32_t i = 0; i < links.rootCount; ++i)
-        if (links.rootDelays[i] < 0)
-            return Fail(error, "root delay " + std::to_string(links.rootDelays[i]));
 
     ByteReader rest(bytes.subspan(kEftNameCountAt));
     std::uint32_t names = 0;
@@ -244,6 +286,17 @@ bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string
             rest.ReadF32(v->x), rest.ReadF32(v->y), rest.ReadF32(v->z);
         if (!rest.Ok())
             return Fail(error, "short viewer transform");
+    }
+
+    const std::array<bool, kEftElements> spawned = SpawnedElements(out);
+    Clamper clamp(clamped);
+    for (int i = 0; i < kEftElements; ++i) {
+        clamp.At("element " + std::to_string(i));
+        ClampElement(out.elements[i], spawned[i], clamp);
+    }
+    for (std::int32_t k = 0; k < links.rootCount; ++k) {
+        clamp.At("root " + std::to_string(k));
+        clamp(links.rootDelays[k], 0, std::numeric_limits<std::int32_t>::max(), spawned[links.roots[k]], "delay");
     }
     return true;
 }

@@ -2,10 +2,14 @@
  * Effect files (".eft") and the effect system's two name lists. A file is
  * read field by field into records of its own: the pointer slots and other
  * runtime words an element stores are never read, so nothing in a file can
- * name memory. Every count and index is checked against the array it
- * counts or indexes; a file that breaks one, or is shorter than it claims,
- * gives nothing. Indices into the mesh and texture tables are only checked
- * against the tables' size here; whether an entry was filled is the effect
+ * name memory. A file shorter than it claims, or whose root and link counts
+ * or element indices run past their arrays, gives nothing. Any other value
+ * out of its bounds (frame, key and segment counts, table indices, negative
+ * delays) is clamped into them; the clamps of values an effect uses (those
+ * of the elements its roots and links can spawn) are reported, those of
+ * values it never reads are not, so junk in a slot the file leaves unused
+ * costs nothing. Indices into the mesh and texture tables are only bounded
+ * by the tables' size here; whether an entry was filled is the effect
  * system's business when it draws.
  */
 #pragma once
@@ -144,9 +148,12 @@ struct SEftFile {
     D3DXVECTOR3 viewerScale{1, 1, 1};
 };
 
-// Fills `out` from a whole file; false with the reason in `error` for a
-// file that is short or breaks a bound (then `out` is unspecified).
-bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string& error);
+// Fills `out` from a whole file, with one line in `clamped` for each used
+// value that had to be brought into its bounds; false with the reason in
+// `error` for a file that is short or whose structure breaks a bound (then
+// `out` is unspecified).
+bool ReadEftFile(std::span<const std::uint8_t> bytes, SEftFile& out, std::string& error,
+                 std::vector<std::string>& clamped);
 
 // The file of a template, with no names; fields the reader does not read
 // are written as zeros.

@@ -270,9 +270,16 @@ bool CEffectSys::LoadTemplateFromMemory(std::span<const std::uint8_t> bytes, int
         return false;
     auto file = std::make_unique<SEftFile>();
     std::string error;
-    if (!ReadEftFile(bytes, *file, error)) {
+    std::vector<std::string> clamped;
+    if (!ReadEftFile(bytes, *file, error, clamped)) {
         LOG_EVENT(1, ("effect template " + std::to_string(id) + " refused: " + error).c_str());
         return false;
+    }
+    if (!clamped.empty()) {
+        std::string values;
+        for (const std::string& c : clamped)
+            values += (values.empty() ? "" : ", ") + c;
+        LOG_EVENT(1, ("effect template " + std::to_string(id) + " clamped: " + values).c_str());
     }
     EffectTemplate& t = m_templates[id];
     t.file = *file;

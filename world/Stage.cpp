@@ -14,6 +14,7 @@
 #include "System/Timer.h"
 #include "game/RoomState.h"
 #include "System/RenderQueue.h"
+#include "platform/ByteIO.h"
 #include "world/Avatar.h"
 #include "world/EffectSys.h"
 #include "world/Random.h"
@@ -181,7 +182,7 @@ void CStage::Load(std::int32_t stageType)
             if (bytes.empty() || file.Read(bytes.data(), std::uint32_t(bytes.size())) == bytes.size())
                 LoadMask(bytes);
             else
-                m_walkMask.Clear();
+                LOG_EVENT(1, ("walk mask of stage type " + std::to_string(stageType) + " could not be read").c_str());
             file.Close();
         }
     }
@@ -204,10 +205,29 @@ void CStage::Load(std::int32_t stageType)
 
 bool CStage::LoadMask(std::span<const std::uint8_t> bytes)
 {
-    // A mask that claims more cells than it stores is refused whole.
-    if (m_walkMask.Read(bytes, 0))
-        return true;
-    m_walkMask.Clear();
+    // The mask ends with its words: what a file carries after them is not
+    // part of it. A mask cut short, or claiming more cells than its words
+    // hold, is refused and the mask held before stays.
+    ByteReader header(bytes);
+    std::uint32_t bits = 0, count = 0, inlineWord = 0;
+    std::string damage;
+    if (!header.ReadU32(bits) || !header.ReadU32(count) || !header.ReadU32(inlineWord)) {
+        damage = "cut inside its header";
+    } else if (header.Remaining() / 4 < count) {
+        damage = "cut inside its " + std::to_string(count) + " words";
+    } else if (12 + std::size_t(count) * 4 > CBitSet::kMaxFileSize) {
+        damage = std::to_string(count) + " words are more than a mask holds";
+    } else {
+        CBitSet mask;
+        if (mask.Read(bytes.first(12 + std::size_t(count) * 4), 0)) {
+            m_walkMask = mask;
+            return true;
+        }
+        damage = std::to_string(bits) + " cells are more than its " + std::to_string(count) + " words hold";
+    }
+    LOG_EVENT(1, ("walk mask of stage type " + std::to_string(m_stageType) + " refused (" +
+                  std::to_string(bytes.size()) + " bytes): " + damage + "; the mask held before stays")
+                     .c_str());
     return false;
 }
 

@@ -7,8 +7,9 @@
  * builds the scene of type 0 alone with the bare prop. Building and
  * deleting a stage stop every running 3D effect. The per-type animation
  * counters are process-wide, so a stage of a type built again goes on where
- * the last one of that type stopped. A walk mask that is missing or
- * damaged leaves nothing walkable. Everything a stage loaded, its texture
+ * the last one of that type stopped. A room without a walk mask has nothing
+ * walkable; a damaged one is refused with a log line and the mask held
+ * before stays. Everything a stage loaded, its texture
  * lists too, is given back when it is deleted. Main thread only.
  */
 #pragma once
@@ -57,7 +58,8 @@ public:
     static const char* GetTypeFolder(std::int32_t stageType);
     // Whether a cell of the room floor may be stood on.
     bool IsWalkable(std::int32_t column, std::int32_t row) const;
-    // The walk mask from a file's bytes; false (nothing walkable) when damaged.
+    // The walk mask from a file's bytes; false, the mask unchanged, when they
+    // are cut short or claim more cells than they hold.
     bool LoadMask(std::span<const std::uint8_t> bytes);
 
     std::int32_t GetStageType() const { return m_stageType; }

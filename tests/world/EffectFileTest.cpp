@@ -1,5 +1,6 @@
 // The effect file reader on files laid out by hand, byte offset by byte
-// offset, and on a table of damaged ones; the two name lists.
+// offset: a table of broken ones refused, junk in slots nothing spawns
+// ignored, a table of used values out of range clamped; the two name lists.
 #include "world/EffectFile.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +43,31 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
+bool Read(const EftBytes& file, SEftFile& out, std::string& error, std::vector<std::string>& clamped)
+{
+    return ReadEftFile(file.bytes, out, error, clamped);
+}
+
 bool Read(const EftBytes& file, SEftFile& out, std::string& error)
 {
-    return ReadEftFile(file.bytes, out, error);
+    std::vector<std::string> clamped;
+    const bool ok = Read(file, out, error, clamped);
+    EXPECT_TRUE(clamped.empty()) << clamped.front();
+    return ok;
+}
+
+// Element 0 a root, element 3 its child: both spawned, one copy each.
+EftBytes RootAndChild()
+{
+    EftBytes f(2);
+    f.Element(0, 0x030, 1);
+    f.Element(3, 0x030, 1);
+    f.I32(kLinks, 1);
+    f.I32(kLinks + 4, 0);
+    f.I32(kLinks + 260, 1);
+    f.I32(kLinks + 264, 0);
+    f.I32(kLinks + 392, 3);
+    return f;
 }
 
 std::vector<std::uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
@@ -265,11 +288,6 @@ TEST(EftFile, DamagedFilesAreRefused)
              f.I32(kLinks, 1);
              f.I32(kLinks + 4, 32);
          }},
-        {"negative root delay",
-         [](EftBytes& f) {
-             f.I32(kLinks, 1);
-             f.I32(kLinks + 132, -3);
-         }},
         {"33 links", [](EftBytes& f) { f.I32(kLinks + 260, 33); }},
         {"negative parent",
          [](EftBytes& f) {
@@ -281,32 +299,6 @@ TEST(EftFile, DamagedFilesAreRefused)
              f.I32(kLinks + 260, 1);
              f.I32(kLinks + 392, 40);
          }},
-        {"nine keys", [](EftBytes& f) { f.Element(5, 0x2AC + 76 * 3, 9); }},
-        {"negative keys", [](EftBytes& f) { f.Element(0, 0x2AC, -1); }},
-        {"17 frames", [](EftBytes& f) { f.Element(31, 0x114, 17); }},
-        {"current frame past the frames",
-         [](EftBytes& f) {
-             f.Element(2, 0x114, 2);
-             f.Element(2, 0x118, 2);
-         }},
-        {"current frame 16", [](EftBytes& f) { f.Element(2, 0x118, 16); }},
-        {"frame texture 256",
-         [](EftBytes& f) {
-             f.Element(2, 0x114, 3);
-             f.Element(2, 0x11C + 8, 256);
-         }},
-        {"mesh 256 on a mesh element",
-         [](EftBytes& f) {
-             f.Element(4, 0x004, 0x20001);
-             f.Element(4, 0x018, 256);
-         }},
-        {"65 ring segments",
-         [](EftBytes& f) {
-             f.Element(4, 0x004, 0x9);
-             f.Element(4, 0x87C, 65);
-         }},
-        {"negative random delay", [](EftBytes& f) { f.Element(4, 0x040, -1); }},
-        {"negative life variance", [](EftBytes& f) { f.Element(4, 0x7B8, -5); }},
     };
     for (const Case& c : cases) {
         EftBytes f(2);
@@ -320,20 +312,127 @@ TEST(EftFile, DamagedFilesAreRefused)
 
 TEST(EftFile, BoundsApplyOnlyWhereTheFieldIsUsed)
 {
-    EftBytes f(2);
-    // Mesh and ring fields of an element that is neither, texture indices
-    // past the frames in use, and links past the link count.
+    EftBytes f = RootAndChild();
+    // Mesh and ring fields of a spawned element that is neither, texture
+    // indices past the frames in use, and links past the link count.
     f.Element(0, 0x018, 999);
     f.Element(0, 0x87C, 1000);
     f.Element(0, 0x004, 0x1);
     f.Element(0, 0x114, 1);
     f.Element(0, 0x11C + 4, -7);
-    f.I32(kLinks + 260, 1);
     f.I32(kLinks + 264 + 4, 99);
     f.I32(kLinks + 132 + 4, -1);
     SEftFile file;
     std::string error;
     EXPECT_TRUE(Read(f, file, error)) << error;
+    EXPECT_EQ(file.elements[0].frameCount, 1);
+}
+
+TEST(EftFile, JunkInASlotNothingSpawnsIsIgnored)
+{
+    // Element 0 a root with its child 3 (spawned), a child 5 of kind 7 (never
+    // spawned) and, through 5, a grandchild 6; six more links to 3 fill its
+    // eight children, so the link to 9 after them counts for nothing.
+    // Element 12 is linked to nothing; element 13 is a root spawned in no
+    // copy, with a child 14.
+    EftBytes f = RootAndChild();
+    f.Element(5, 0x008, 7);
+    f.Element(5, 0x030, 1);
+    f.Element(6, 0x030, 1);
+    f.Element(9, 0x030, 1);
+    f.Element(14, 0x030, 1);
+    const std::int32_t links[][2] = {{0, 5}, {5, 6}, {0, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 3}, {0, 9}, {13, 14}};
+    f.I32(kLinks + 260, 11);
+    for (int k = 0; k < 10; ++k) {
+        f.I32(kLinks + 268 + 4 * k, links[k][0]);
+        f.I32(kLinks + 396 + 4 * k, links[k][1]);
+    }
+    f.I32(kLinks, 2);
+    f.I32(kLinks + 8, 13);
+    f.I32(kLinks + 136, -4); // the delay of the root that spawns nothing
+    for (const int junk : {5, 6, 9, 12, 13, 14}) {
+        f.Element(junk, 0x004, int(kEftMesh | kEftRing | kEftByCurves));
+        f.Element(junk, 0x018, 256);
+        f.Element(junk, 0x040, -1);
+        f.Element(junk, 0x114, 17);
+        f.Element(junk, 0x118, -3);
+        f.Element(junk, 0x11C, 9999);
+        f.Element(junk, 0x2AC + 76 * 2, 9);
+        f.Element(junk, 0x7B8, -5);
+        f.Element(junk, 0x87C, 65);
+    }
+    f.Element(3, 0x114, 2);
+    f.Element(3, 0x11C + 4, 200);
+
+    SEftFile file;
+    std::string error;
+    ASSERT_TRUE(Read(f, file, error)) << error;
+    EXPECT_EQ(file.links.rootCount, 2);
+    EXPECT_EQ(file.links.linkCount, 11);
+    EXPECT_EQ(file.elements[3].frameCount, 2);
+    EXPECT_EQ(file.elements[3].frameTextures[1], 200);
+    EXPECT_EQ(file.elements[5].kind, 7);
+}
+
+TEST(EftFile, UsedValuesOutOfRangeAreClampedAndNoted)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(EftBytes&);
+        bool (*clamped)(const SEftFile&);
+    };
+    const Case cases[] = {
+        {"nine keys", [](EftBytes& f) { f.Element(3, 0x2AC + 76 * 3, 9); },
+         [](const SEftFile& e) { return e.elements[3].channels[3].keyCount == 8; }},
+        {"negative keys", [](EftBytes& f) { f.Element(0, 0x2AC, -1); },
+         [](const SEftFile& e) { return e.elements[0].channels[0].keyCount == 0; }},
+        {"17 frames", [](EftBytes& f) { f.Element(3, 0x114, 17); },
+         [](const SEftFile& e) { return e.elements[3].frameCount == 16; }},
+        {"current frame past the frames",
+         [](EftBytes& f) {
+             f.Element(0, 0x114, 2);
+             f.Element(0, 0x118, 2);
+         },
+         [](const SEftFile& e) { return e.elements[0].frame == 1; }},
+        {"current frame 16", [](EftBytes& f) { f.Element(0, 0x118, 16); },
+         [](const SEftFile& e) { return e.elements[0].frame == 15; }},
+        {"negative current frame", [](EftBytes& f) { f.Element(0, 0x118, -2); },
+         [](const SEftFile& e) { return e.elements[0].frame == 0; }},
+        {"frame texture 256",
+         [](EftBytes& f) {
+             f.Element(0, 0x114, 3);
+             f.Element(0, 0x11C + 8, 256);
+         },
+         [](const SEftFile& e) { return e.elements[0].frameTextures[2] == 255; }},
+        {"mesh -1 on a mesh element",
+         [](EftBytes& f) {
+             f.Element(3, 0x004, 0x20001);
+             f.Element(3, 0x018, -1);
+         },
+         [](const SEftFile& e) { return e.elements[3].meshIndex == 0; }},
+        {"65 ring segments",
+         [](EftBytes& f) {
+             f.Element(0, 0x004, 0x9);
+             f.Element(0, 0x87C, 65);
+         },
+         [](const SEftFile& e) { return e.elements[0].ringSegments == 64; }},
+        {"negative random delay", [](EftBytes& f) { f.Element(3, 0x040, -1); },
+         [](const SEftFile& e) { return e.elements[3].randomDelay == 0; }},
+        {"negative life variance", [](EftBytes& f) { f.Element(0, 0x7B8, -5); },
+         [](const SEftFile& e) { return e.elements[0].lifeVariance == 0; }},
+        {"negative root delay", [](EftBytes& f) { f.I32(kLinks + 132, -3); },
+         [](const SEftFile& e) { return e.links.rootDelays[0] == 0; }},
+    };
+    for (const Case& c : cases) {
+        EftBytes f = RootAndChild();
+        c.damage(f);
+        SEftFile file;
+        std::string error;
+        std::vector<std::string> clamped;
+        ASSERT_TRUE(Read(f, file, error, clamped)) << c.what << ": " << error;
+        EXPECT_TRUE(c.clamped(file)) << c.what;
+        EXPECT_EQ(clamped.size(), 1u) << c.what;
+    }
 }
 
 TEST(EffectList, SecondWordOfEachUsedLine)

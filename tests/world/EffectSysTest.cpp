@@ -2,6 +2,7 @@
 // instance ids and the pool, and the handle's start, move, spin, stop and
 // destruction. Templates are made in memory; the lists are empty files.
 #include "System/ArcFile.h"
+#include "System/LogMgr.h"
 #include "System/Timer.h"
 #include "tests/support/TestSupport.h"
 #include "world/Effect.h"
@@ -439,4 +440,29 @@ TEST_F(EffectSysTest, RootDelaysHoldElementsBack)
     Steps(1);
     EXPECT_TRUE(Running()[0]->stepped);
     EXPECT_EQ(Running()[0]->p.life, 4);
+}
+
+TEST_F(EffectSysTest, ClampsAreLoggedOnceAndARefusedFileKeepsTheTemplate)
+{
+    const CLogMgr log;
+    Load(5, OneRoot(Quad(10)));
+
+    // Two used values out of range: loaded with both clamped, one log line.
+    SEftFile wild = OneRoot(Quad(20));
+    wild.elements[0].frameCount = 40;
+    wild.elements[0].channels[2].keyCount = 12;
+    std::int32_t events = log.GetPrimaryTarget()->GetEventCount();
+    ASSERT_TRUE(effects->LoadTemplateFromMemory(WriteEftFile(wild), 6));
+    EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - events, 1);
+    EXPECT_EQ(effects->GetTemplate(6).file.elements[0].frameCount, 16);
+    EXPECT_EQ(effects->GetTemplate(6).file.elements[0].channels[2].keyCount, 8);
+
+    // Cut inside its viewer transform: refused with one log line, and the
+    // template loaded before stays.
+    std::vector<std::uint8_t> cut = WriteEftFile(OneRoot(Quad(30)));
+    cut.resize(cut.size() - 4);
+    events = log.GetPrimaryTarget()->GetEventCount();
+    EXPECT_FALSE(effects->LoadTemplateFromMemory(cut, 5));
+    EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - events, 1);
+    EXPECT_EQ(effects->GetTemplate(5).file.elements[0].life, 10);
 }

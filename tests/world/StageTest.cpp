@@ -1,14 +1,15 @@
-// Stages: the walk-mask reader on hand-written masks and a table of bad
-// ones; then, on the sample installation and a real device, types from
-// outside 0..22, the type replacements, the room masks against their
-// floor, effects stopped by building and deleting, counters that go on in
-// a stage built again, the texture lists given back, the swing-light
-// rounds, and each sample stage by screenshots over two and a half seconds
-// of a fake clock.
+// Stages: the walk-mask reader on hand-written masks, bytes after their
+// words and a table of damaged ones that leave the mask held; then, on the
+// sample installation and a real device, types from outside 0..22, the
+// type replacements, the room masks against their floor, effects stopped
+// by building and deleting, counters that go on in a stage built again,
+// the texture lists given back, the swing-light rounds, and each sample
+// stage by screenshots over two and a half seconds of a fake clock.
 #include "System/ArcFile.h"
 #include "System/CameraMgr.h"
 #include "System/AnimController.h"
 #include "System/Hierarchy.h"
+#include "System/LogMgr.h"
 #include "System/Mesh.h"
 #include "System/Model.h"
 #include "System/RenderQueue.h"
@@ -82,31 +83,55 @@ TEST(StageMask, CellsFromTheFile)
     EXPECT_FALSE(stage.IsWalkable(2, 0));
 }
 
-TEST(StageMask, DamagedMasksLeaveNothingWalkable)
+class StageMaskTest : public TempDirTest {};
+
+TEST_F(StageMaskTest, BytesAfterTheWordsAreNotPartOfTheMask)
 {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
-    };
-    std::vector<std::uint8_t> cut = Mask(64, 2, 0, {~0u, ~0u});
-    cut.pop_back();
-    std::vector<std::uint8_t> longer = Mask(64, 2, 0, {~0u, ~0u});
-    longer.push_back(0);
-    const Case cases[] = {
-        {"more bits than its words hold", Mask(100, 2, 0, {~0u, ~0u})},
-        {"more bits than the inline word holds", Mask(33, 0, ~0u, {})},
-        {"a word count past the file", Mask(64, 0x40000000, 0, {~0u, ~0u})},
-        {"cut inside the words", cut},
-        {"bytes after the words", longer},
-        {"cut inside the header", {1, 0, 0, 0, 1, 0}},
-        {"empty", {}},
+        std::vector<std::int32_t> walkable; // cells of row 0
+    } const cases[] = {
+        // 32 cells in one word 0x00000005, then three bytes of something else.
+        {"one word", {0x20, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x05, 0, 0, 0, 0xEE, 0xEE, 0xEE}, {0, 2}},
+        // 8 cells in the inline word 0x81, then a whole stray word.
+        {"no words", {0x08, 0, 0, 0, 0, 0, 0, 0, 0x81, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, {0, 7}},
     };
     for (const Case& c : cases) {
         CStage stage(2);
-        ASSERT_TRUE(stage.LoadMask(Mask(32, 1, 0, {~0u})));
-        EXPECT_FALSE(stage.LoadMask(c.bytes)) << c.what;
+        ASSERT_TRUE(stage.LoadMask(c.bytes)) << c.what;
+        std::vector<std::int32_t> found;
         for (std::int32_t x = 0; x < 40; ++x)
-            EXPECT_FALSE(stage.IsWalkable(x, 0)) << c.what << " " << x;
+            if (stage.IsWalkable(x, 0))
+                found.push_back(x);
+        EXPECT_EQ(found, c.walkable) << c.what;
+    }
+}
+
+TEST_F(StageMaskTest, DamagedMasksAreRefusedAndTheMaskHeldStays)
+{
+    const CLogMgr log;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } const cases[] = {
+        {"cut inside the words", {0x40, 0, 0, 0, 0x02, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"cut inside the header", {1, 0, 0, 0, 1, 0}},
+        {"empty", {}},
+        {"a word count past the file", Mask(64, 0x40000000, 0, {~0u, ~0u})},
+        {"more bits than its words hold", Mask(100, 2, 0, {~0u, ~0u})},
+        {"more bits than the inline word holds", Mask(33, 0, ~0u, {})},
+    };
+    for (const Case& c : cases) {
+        CStage stage(2);
+        // The mask held: row 0 walkable at 0, 2 and 4 of 32 cells.
+        ASSERT_TRUE(stage.LoadMask(Mask(32, 1, 0, {0x15})));
+        const std::int32_t events = log.GetPrimaryTarget()->GetEventCount();
+        EXPECT_FALSE(stage.LoadMask(c.bytes)) << c.what;
+        EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - events, 1) << c.what;
+        EXPECT_EQ(stage.GetWalkMask().GetBitCount(), 32u) << c.what;
+        for (std::int32_t x = 0; x < 40; ++x)
+            EXPECT_EQ(stage.IsWalkable(x, 0), x == 0 || x == 2 || x == 4) << c.what << " " << x;
     }
 }
 
