@@ -8,15 +8,38 @@ function(tarnwick_subsystem name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# One test executable per test folder, each case registered with CTest.
+# The sanitiser builds compile the programs that check the code rather than
+# ship it (tests and benchmarks) without optimisation, since optimising their
+# long test bodies costs more compile time than the checks save run time, and
+# each test suite parses GoogleTest and GoogleMock, the heaviest includes of
+# every test file, once into a precompiled header. Optimised builds keep
+# neither: GCC's bounds warnings misfire on code inlined from a precompiled
+# header.
+function(tarnwick_check_program name)
+  if(TARNWICK_QUICK_CHECKS)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+endfunction()
+
+# One test executable per test folder, each case registered with CTest. COST
+# puts a suite's
+# cases first in a parallel run: the ones that mostly wait on a client or a
+# server then overlap the ones that keep the cores busy.
 function(tarnwick_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "DEPS" ${ARGN})
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
+  tarnwick_check_program(${name})
+  if(TARNWICK_QUICK_CHECKS)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;TARNWICK_NO_DIALOGS=1"
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;TARNWICK_NO_DIALOGS=1" COST ${ARG_COST}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -35,6 +58,7 @@ function(tarnwick_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  tarnwick_check_program(${name})
 endfunction()
 
 # A libFuzzer target; scripts/fuzz runs every one of them for a short while.

@@ -16,10 +16,22 @@
 
 namespace bench_support {
 
+// The nearest folder above the running benchmark that holds the build's cache
+// file: found at run time, so no object file names the folder of its clone.
+inline std::filesystem::path BuildDir()
+{
+    std::error_code error;
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+        if (std::filesystem::exists(dir / "CMakeCache.txt", error))
+            return dir;
+    return std::filesystem::current_path();
+}
+
 inline std::filesystem::path OpenSampleInstall()
 {
     const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(TARNWICK_BINARY_DIR) / "install");
+    std::filesystem::current_path(BuildDir() / "install");
     std::ifstream in("install.cfg");
     std::stringstream text;
     text << in.rdbuf();

@@ -4,6 +4,7 @@
 // that do not read closing their session.
 #include "tests/Lerko/HandlerHarness.h"
 #include "tools/devserver/Payload.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -452,7 +453,7 @@ namespace {
 // The README's demo world has something for every family to answer.
 TEST(DevServerGameTest, TheDemoWorldAnswersEveryFamily)
 {
-    std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/data/world.txt", std::ios::binary);
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
     ASSERT_TRUE(in);
     Harness h(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     auto& dancer = h.LogIn("dancer", "dancer", 0, 0);

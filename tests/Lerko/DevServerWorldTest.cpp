@@ -3,6 +3,7 @@
 #include "tools/devserver/Handlers.h"
 #include "tools/devserver/Payload.h"
 #include "tools/devserver/World.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(DevServerWorldTest, RecordsReadWithTheirDefaultsAndTextsBecomeGbk)
 
 TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroups)
 {
-    std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/data/world.txt", std::ios::binary);
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
     ASSERT_TRUE(in);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
@@ -128,7 +129,7 @@ TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroups)
 // a full channel, a busy one (at least 80 percent) and a gap in the indices.
 TEST(DevServerWorldTest, TheDemoWorldHasEverySelectionScreenCase)
 {
-    std::ifstream in(std::string(TARNWICK_SOURCE_DIR) + "/data/world.txt", std::ios::binary);
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
     ASSERT_TRUE(in);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;

@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Image.h"
 #include "platform/Window.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -151,16 +152,7 @@ bool HaveDisplay()
     return d && *d;
 }
 
-std::string SourceDir()
-{
-    std::ifstream cache(std::string(TARNWICK_BINARY_DIR) + "/CMakeCache.txt");
-    std::string line;
-    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-    while (std::getline(cache, line))
-        if (line.rfind(key, 0) == 0)
-            return line.substr(key.size());
-    return ".";
-}
+using testing_support::SourceDir;
 
 class FontDrawTest : public ::testing::Test {
 protected:

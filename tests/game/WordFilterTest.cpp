@@ -105,7 +105,7 @@ TEST_F(WordFilterTest, WordListFileRules)
     // The installation's list: 131 words of one to seven characters, the
     // ASCII ones in both cases, customer service among them.
     const std::string shipped =
-        testing_support::ReadFileBytes(std::string(TARNWICK_SOURCE_DIR) + "/data/filterwords.txt");
+        testing_support::ReadFileBytes(testing_support::SourceDir() + "/data/filterwords.txt");
     ASSERT_FALSE(shipped.empty());
     CWordFilter::LoadWordListFromText(shipped);
     EXPECT_EQ(CWordFilter::CountWords(), 131u);

@@ -12,6 +12,7 @@
 #include "platform/D3D9Device.h"
 #include "platform/Image.h"
 #include "platform/Window.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,7 @@ inline bool HaveDisplay()
     return display && *display;
 }
 
-// The source folder, as the build recorded it.
-inline std::string SourceDir()
-{
-    std::ifstream cache(std::string(TARNWICK_BINARY_DIR) + "/CMakeCache.txt");
-    std::string line;
-    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-    while (std::getline(cache, line))
-        if (line.rfind(key, 0) == 0)
-            return line.substr(key.size());
-    return ".";
-}
+using testing_support::SourceDir;
 
 inline std::string DataPath(const std::string& name) { return SourceDir() + "/tests/data/" + name; }
 

@@ -78,9 +78,32 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::filesystem::path BuildDir()
+{
+    // The nearest folder above the running test program that holds the
+    // build's cache file.
+    std::error_code error;
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+        if (std::filesystem::exists(dir / "CMakeCache.txt", error))
+            return dir;
+    return std::filesystem::current_path();
+}
+
+std::string SourceDir()
+{
+    std::ifstream cache(BuildDir() / "CMakeCache.txt");
+    std::string line;
+    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    while (std::getline(cache, line))
+        if (line.rfind(key, 0) == 0)
+            return line.substr(key.size());
+    return ".";
+}
+
 std::filesystem::path BuiltProgram(const std::string& relative)
 {
-    return std::filesystem::path(TARNWICK_BINARY_DIR) / relative;
+    return BuildDir() / relative;
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,

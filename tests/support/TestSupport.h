@@ -20,6 +20,12 @@ namespace testing_support {
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// The build folder and the source folder the tests were built from, found at
+// run time so that no object file holds a path of its own clone (the compiler
+// cache then serves every clone of the same sources).
+std::filesystem::path BuildDir();
+std::string SourceDir();
+
 // Path of a built program, e.g. BuiltProgram("Tarnwick/Tarnwick").
 std::filesystem::path BuiltProgram(const std::string& relative);
 

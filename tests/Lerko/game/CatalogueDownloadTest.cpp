@@ -44,7 +44,7 @@ protected:
         platform::SetInstallConfig(std::move(*config));
         GetDressTable().LoadFromText(kDressLines, sizeof kDressLines - 1);
 
-        auto world = devserver::LoadWorld(std::string(TARNWICK_SOURCE_DIR) + "/data/world.txt", error);
+        auto world = devserver::LoadWorld(testing_support::SourceDir() + "/data/world.txt", error);
         ASSERT_TRUE(world) << error;
         devserver::ServerSettings settings(kKeyBytePosition);
         settings.world = std::move(*world);
