@@ -12,9 +12,13 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -27,16 +31,95 @@ constexpr const char* kHelperName = "TarnwickWeb";
 // The helper's end of the socket pair, as the helper is told.
 constexpr int kHelperSocket = 3;
 std::string g_helperPath;
-// Helpers told to end that had not ended yet; reaped when the next helper
-// starts or ends, so that closing a page never waits for one.
-std::vector<pid_t> g_ending;
+// How long a helper told to end may take before it is killed.
+constexpr auto kEndGrace = std::chrono::seconds(1);
+constexpr auto kReapStep = std::chrono::milliseconds(10);
 
-void ReapEnded()
+// True once `pid` has ended and is reaped, here or by whoever ignores SIGCHLD.
+bool Reaped(pid_t pid)
 {
-    std::erase_if(g_ending, [](pid_t pid) {
+    for (;;) {
         const pid_t done = waitpid(pid, nullptr, WNOHANG);
+        if (done < 0 && errno == EINTR)
+            continue;
         return done == pid || (done < 0 && errno == ECHILD);
-    });
+    }
+}
+
+// Reaps the helpers told to end, so that none stays in the process table,
+// on a thread of its own: a helper that has stopped answering, or a busy
+// machine that is slow to tear one down, never holds up the screen that
+// closed the last page. A helper still there after the grace is killed.
+// When the program ends, the helpers still going are killed and left to
+// init.
+class HelperReaper {
+public:
+    ~HelperReaper()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_quitting = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // `pid` has been told to end.
+    void Add(pid_t pid)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_ending.push_back({pid, std::chrono::steady_clock::now() + kEndGrace});
+        if (m_running)
+            return;
+        // A thread that has left its loop is only finishing.
+        if (m_thread.joinable())
+            m_thread.join();
+        m_running = true;
+        m_thread = std::thread(&HelperReaper::Run, this);
+    }
+
+private:
+    struct Ending {
+        pid_t pid;
+        std::chrono::steady_clock::time_point killAt;
+        bool killed = false;
+    };
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            std::erase_if(m_ending, [&](Ending& e) {
+                if (Reaped(e.pid))
+                    return true;
+                if (!e.killed && (m_quitting || now >= e.killAt)) {
+                    kill(e.pid, SIGKILL);
+                    e.killed = true;
+                }
+                return false;
+            });
+            if (m_ending.empty() || m_quitting) {
+                m_running = false;
+                return;
+            }
+            m_wake.wait_for(lock, kReapStep);
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<Ending> m_ending;
+    bool m_running = false;
+    bool m_quitting = false;
+    std::thread m_thread;
+};
+
+HelperReaper& Reaper()
+{
+    static HelperReaper reaper;
+    return reaper;
 }
 
 // Ends the helper without waiting for it.
@@ -45,8 +128,8 @@ void EndHelper(pid_t pid)
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
-    g_ending.push_back(pid);
-    ReapEnded();
+    if (!Reaped(pid))
+        Reaper().Add(pid);
 }
 
 } // namespace
@@ -77,7 +160,6 @@ public:
 
     bool Start(unsigned long owner, const std::string& webHost)
     {
-        ReapEnded();
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
             Fail(std::string("no socket for the web helper: ") + std::strerror(errno));

@@ -4,7 +4,10 @@
  * and shared by all of them; each view is one undecorated window of the
  * helper that the caller places in screen coordinates. Commands go out at
  * once and are never waited for; the helper's answers are read when the
- * caller polls, and each view gets its own in the order they came.
+ * caller polls, and each view gets its own in the order they came. When
+ * its last view closes, the helper is told to end and reaped in the
+ * background, killed if it has not ended within a second; closing never
+ * waits for it.
  *
  * When the helper cannot be started, or ends, every view of it stays alive
  * and empty: its commands do nothing, and TakeFailure gives one text for the

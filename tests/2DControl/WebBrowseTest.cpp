@@ -15,11 +15,13 @@
 #include "platform/WebView.h"
 #include "platform/Window.h"
 #include "tests/2DControl/WebTestSupport.h"
+#include "tests/support/ChildReaped.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -271,6 +273,32 @@ TEST_F(WebBrowseTest, AHelperThatDiesLeavesTheGameRunning)
     CCtlWebBrowse* next = MakeControl(url, RECT{0, 0, 200, 150});
     ASSERT_TRUE(FramesUntil([&] { return *next->GetWebCtrl()->GetLocation() != 0; }, kPageWait));
     EXPECT_NE(next->GetWebCtrl()->GetSite().GetView().GetHelperProcessId(), pid);
+}
+
+// A screen change deletes its web controls; the helper of the last page
+// leaves nothing in the process table, whether it ends when told or has
+// stopped answering, and the game does not wait long for the latter.
+TEST_F(WebBrowseTest, TheHelperOfTheLastClosedPageIsReaped)
+{
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a helper that has stopped" : "a helper that ends when told");
+        CCtlWebBrowse* control = MakeControl(Page("/gameweb/panel.html"), RECT{0, 0, 200, 150});
+        ASSERT_TRUE(FramesUntil([&] { return Shown(control).size() == 1; }, kPageWait)) << ServerLog();
+        const int pid = control->GetWebCtrl()->GetSite().GetView().GetHelperProcessId();
+        ASSERT_GT(pid, 0);
+        if (stopped) {
+            ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        m_panel->DeleteChildren();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+        const bool reaped = testing_support::ChildReapedWithin(pid, 5s);
+        EXPECT_TRUE(reaped);
+        if (!reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
 }
 
 TEST_F(WebBrowseTest, AHelperThatCannotStartLeavesTheAreaEmpty)
