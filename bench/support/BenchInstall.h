@@ -8,6 +8,7 @@
 
 #include "System/ArcFile.h"
 #include "platform/InstallConfig.h"
+#include "tests/support/BuildDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,22 +17,10 @@
 
 namespace bench_support {
 
-// The nearest folder above the running benchmark that holds the build's cache
-// file: found at run time, so no object file names the folder of its clone.
-inline std::filesystem::path BuildDir()
-{
-    std::error_code error;
-    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-        if (std::filesystem::exists(dir / "CMakeCache.txt", error))
-            return dir;
-    return std::filesystem::current_path();
-}
-
 inline std::filesystem::path OpenSampleInstall()
 {
     const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(BuildDir() / "install");
+    std::filesystem::current_path(testing_support::FindBuildDir() / "install");
     std::ifstream in("install.cfg");
     std::stringstream text;
     text << in.rdbuf();

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/Clock.h"
+#include "tests/support/BuildDir.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -80,14 +81,7 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes)
 
 std::filesystem::path BuildDir()
 {
-    // The nearest folder above the running test program that holds the
-    // build's cache file.
-    std::error_code error;
-    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    for (; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-        if (std::filesystem::exists(dir / "CMakeCache.txt", error))
-            return dir;
-    return std::filesystem::current_path();
+    return FindBuildDir();
 }
 
 std::string SourceDir()
