@@ -183,6 +183,10 @@ bool RegistrySetString(const std::string& keyPath, const std::string& valueName,
         if (SameName(v.name, valueName))
             slot = &v;
     }
+    // The client stores its folder at every start, almost always the one
+    // already there; rewriting it would cost a flush to disk for nothing.
+    if (slot && slot->data == value)
+        return true;
     if (slot)
         slot->data = value;
     else

@@ -87,6 +87,25 @@ TEST_F(Registry, OverwritesOneValueAndKeepsTheRest)
     EXPECT_FALSE(RegistryGetString("Software", "Path").has_value());
 }
 
+TEST_F(Registry, StoringTheValueItHoldsLeavesTheFileAlone)
+{
+    ASSERT_TRUE(RegistrySetString(kKey, "Path", "/opt/game/"));
+    struct stat before{};
+    ASSERT_EQ(stat(RegistryFile().c_str(), &before), 0);
+    // Every write replaces the file with a new one, so an untouched file
+    // keeps its inode.
+    ASSERT_TRUE(RegistrySetString("software\\quarnel\\STEPVANE", "PATH", "/opt/game/"));
+    struct stat same{};
+    ASSERT_EQ(stat(RegistryFile().c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+
+    ASSERT_TRUE(RegistrySetString(kKey, "Path", "/opt/moved/"));
+    struct stat changed{};
+    ASSERT_EQ(stat(RegistryFile().c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before.st_ino);
+    EXPECT_EQ(RegistryGetString(kKey, "Path"), "/opt/moved/");
+}
+
 TEST_F(Registry, DamagedLinesDoNotBlockLaterWrites)
 {
     fs::create_directories(RegistryFile().parent_path());
