@@ -323,6 +323,9 @@ private:
     {
         return m_backIsWindow && surface.m_kind == D3D9Surface::Kind::BackBuffer;
     }
+    // The window was cleared whole to `colour`; or, with `whole` false,
+    // drawn into in part.
+    void NoteWindowCleared(bool whole, D3DCOLOR colour);
 
     void Record(std::uint32_t key);
     void CopyState(std::uint32_t key, const D3D9State& from, D3D9State& to);
@@ -399,6 +402,14 @@ private:
     // With the window as back buffer, m_backFbo is 0 and there is no front
     // texture; m_backDepth is then the render-target textures' depth buffer.
     bool m_backIsWindow = false;
+    // While the window holds one colour throughout, as after a whole clear:
+    // that colour as copies read it (opaque when the window has no alpha).
+    // A copy out of it is then a fill, which spares software GL the shader
+    // it builds for a first blit.
+    bool m_windowUniform = false;
+    D3DCOLOR m_windowUniformColour = 0;
+    // The window keeps every bit of an A8R8G8B8 colour (or has no alpha).
+    bool m_windowKeepsColours = false, m_windowOpaque = false;
     std::uint32_t m_backFbo = 0, m_backColour = 0, m_backDepth = 0;
     std::uint32_t m_frontFbo = 0, m_frontColour = 0;
     std::uint32_t m_program = 0;

@@ -899,6 +899,9 @@ bool D3D9Device::WindowCanHoldBackBuffer()
                               WindowBits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE)};
     while (glGetError() != GL_NO_ERROR) {
     }
+    m_windowKeepsColours =
+        std::min({have.red, have.green, have.blue}) >= 8 && (have.alpha == 0 || have.alpha >= 8);
+    m_windowOpaque = have.alpha == 0;
     const ChannelBits colour = ColourBitsOf(m_params.BackBufferFormat);
     const ChannelBits depth =
         m_params.EnableAutoDepthStencil ? DepthBitsOf(m_params.AutoDepthStencilFormat) : ChannelBits{};
@@ -942,6 +945,8 @@ bool D3D9Device::CreateBackBuffers(bool keepSurfaces)
     m_gl->Cap(3, GL_SCISSOR_TEST, false);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    // Only the window is cleared here; a back texture starts undefined.
+    NoteWindowCleared(m_backIsWindow, 0);
     ++m_depthSerial;
     m_gl->Forget();
     m_dirty |= kGroupTransforms | kGroupFixed;
@@ -973,7 +978,14 @@ void D3D9Device::DestroyBackBuffers()
         glDeleteTextures(1, &m_frontColour);
     glDeleteRenderbuffers(1, &m_backDepth);
     m_backFbo = m_frontFbo = m_backColour = m_frontColour = m_backDepth = 0;
+    m_windowUniform = false;
     m_gl->Forget();
+}
+
+void D3D9Device::NoteWindowCleared(bool whole, D3DCOLOR colour)
+{
+    m_windowUniform = whole && m_backIsWindow && m_windowKeepsColours;
+    m_windowUniformColour = m_windowOpaque ? colour | 0xFF000000u : colour;
 }
 
 D3D9Device::~D3D9Device()
@@ -1061,6 +1073,8 @@ D3DRESULT D3D9Device::EndScene()
 D3DRESULT D3D9Device::Present()
 {
     CollectGarbage();
+    // A swap leaves the window's back buffer undefined.
+    m_windowUniform = false;
     const GLint w = GLint(m_params.BackBufferWidth), h = GLint(m_params.BackBufferHeight);
     if (m_backIsWindow) {
         SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_window->NativeHandle()));
@@ -1231,6 +1245,22 @@ D3DRESULT D3D9Device::StretchRect(const std::shared_ptr<D3D9Surface>& source, co
                std::uint32_t(r.right) <= surface.m_desc.Width && std::uint32_t(r.bottom) <= surface.m_desc.Height;
     };
     const bool fromWindow = IsWindow(*source), toWindow = IsWindow(*dest);
+    const GLint height = GLint(m_params.BackBufferHeight);
+    if (fromWindow && m_windowUniform && inside(s, *source) && inside(d, *dest)) {
+        // One colour copies as itself at any scale and filter. The
+        // destination can be the window only as its own source, which then
+        // stays as it is.
+        m_gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+        m_gl->Cap(3, GL_SCISSOR_TEST, true);
+        glScissor(d.left, toWindow ? height - d.bottom : d.top, d.right - d.left, d.bottom - d.top);
+        const D3DCOLOR c = m_windowUniformColour;
+        glClearColor(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                     (c >> 24) / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return D3D_OK;
+    }
+    if (toWindow)
+        m_windowUniform = false;
     if (m_copyImage && !fromWindow && !toWindow && s.right - s.left == d.right - d.left &&
         s.bottom - s.top == d.bottom - d.top && inside(s, *source) && inside(d, *dest)) {
         // Every colour texture is RGBA8 on the GL side, so the texels copy
@@ -1251,7 +1281,6 @@ D3DRESULT D3D9Device::StretchRect(const std::shared_ptr<D3D9Surface>& source, co
     m_gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     m_gl->Cap(3, GL_SCISSOR_TEST, false);
     // The window's rows run bottom-up; a blit with its ends swapped flips.
-    const GLint height = GLint(m_params.BackBufferHeight);
     const GLint sy0 = fromWindow ? height - s.top : s.top, sy1 = fromWindow ? height - s.bottom : s.bottom;
     const GLint dy0 = toWindow ? height - d.top : d.top, dy1 = toWindow ? height - d.bottom : d.bottom;
     glBlitFramebuffer(s.left, sy0, s.right, sy1, d.left, dy0, d.right, dy1, GL_COLOR_BUFFER_BIT,
@@ -1396,6 +1425,10 @@ D3DRESULT D3D9Device::Clear(std::uint32_t count, const RECT* rects, std::uint32_
     else
         for (std::uint32_t i = 0; i < count; ++i)
             clearRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+    if (window && (flags & D3DCLEAR_TARGET))
+        NoteWindowCleared((count == 0 || !rects) && vp.X == 0 && vp.Y == 0 && vp.Width >= m_params.BackBufferWidth &&
+                              vp.Height >= m_params.BackBufferHeight,
+                          colour);
     return D3D_OK;
 }
 
@@ -1934,6 +1967,8 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
 bool D3D9Device::PrepareDraw(std::uint32_t fvf, bool blended)
 {
     BindTarget();
+    if (m_renderTarget && IsWindow(*m_renderTarget))
+        m_windowUniform = false;
     ApplyFixedState();
     UploadGroups(fvf, blended);
     BindTexture(0);

@@ -597,6 +597,109 @@ TEST_F(DeviceStateTest, TheWindowHoldsTheBackBufferAndEveryReadGivesRowsTopDown)
     }
 }
 
+// A copy out of a window that holds one colour, as after a whole clear (the
+// glow's test copy at start-up), fills the destination instead of blitting;
+// whatever else changes the window makes copies blit its pixels again.
+TEST_F(DeviceStateTest, CopiesOutOfAWindowOfOneColourFillInsteadOfBlitting)
+{
+    constexpr std::uint32_t kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kRed = 0xFFFF0000, kBlack = 0xFF000000;
+    const RECT square{0, 0, 8, 8};
+    const D3DVIEWPORT9 corner{0, 0, 32, 24, 0, 1}, all{0, 0, kWidth, kHeight, 0, 1};
+    const struct {
+        const char* name;
+        std::function<void(platform::D3D9Device&)> change;
+        bool blit;
+        std::uint32_t corner, middle; // at (0, 0) and (40, 40) of the copy
+    } cases[] = {
+        {"as the device made it", [](platform::D3D9Device&) {}, false, kBlack, kBlack},
+        {"cleared whole",
+         [&](platform::D3D9Device& d) { d.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1, 0); },
+         false, kBlue, kBlue},
+        {"cleared whole twice",
+         [&](platform::D3D9Device& d) {
+             d.Clear(1, &square, D3DCLEAR_TARGET, kRed, 1, 0);
+             d.Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1, 0);
+         },
+         false, kGreen, kGreen},
+        {"drawn into",
+         [&](platform::D3D9Device& d) {
+             d.Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
+             ScreenVertex q[4];
+             ScreenQuad(q, 0, 0, 8, 8, kRed);
+             d.SetTexture(0, nullptr);
+             d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+         },
+         true, kRed, kBlue},
+        {"cleared in a rectangle",
+         [&](platform::D3D9Device& d) {
+             d.Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
+             d.Clear(1, &square, D3DCLEAR_TARGET, kGreen, 1, 0);
+         },
+         true, kGreen, kBlue},
+        {"cleared in a smaller viewport",
+         [&](platform::D3D9Device& d) {
+             d.Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
+             d.SetViewport(corner);
+             d.Clear(0, nullptr, D3DCLEAR_TARGET, kGreen, 1, 0);
+             d.SetViewport(all);
+         },
+         true, kGreen, kBlue},
+        {"only its depth cleared",
+         [&](platform::D3D9Device& d) {
+             d.Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
+             d.Clear(0, nullptr, D3DCLEAR_ZBUFFER, kGreen, 1, 0);
+         },
+         false, kBlue, kBlue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device.reset();
+        D3DPRESENT_PARAMETERS params;
+        params.BackBufferWidth = kWidth;
+        params.BackBufferHeight = kHeight;
+        params.BackBufferFormat = D3DFMT_X8R8G8B8;
+        ASSERT_EQ(m_d3d->CreateDevice(0, m_window, D3DCREATE_MULTITHREADED, params, m_device), D3D_OK);
+        if (!m_device->BackBufferIsWindow())
+            GTEST_SKIP() << "the window cannot hold the back buffer";
+        ScreenStates();
+        c.change(*m_device);
+
+        std::shared_ptr<platform::D3D9Surface> back, copy;
+        m_device->GetBackBuffer(back);
+        std::shared_ptr<platform::D3D9Texture> rt;
+        ASSERT_EQ(m_device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, rt),
+                  D3D_OK);
+        const std::uint64_t blits = GlBlitCount();
+        const RECT from{0, 0, 64, 64};
+        ASSERT_EQ(m_device->StretchRect(back, &from, rt->GetSurfaceLevel(0), nullptr, D3DTEXF_LINEAR), D3D_OK);
+        EXPECT_EQ(GlBlitCount() - blits > 0, c.blit);
+
+        ASSERT_EQ(m_device->CreateOffscreenPlainSurface(64, 64, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, copy), D3D_OK);
+        ASSERT_EQ(m_device->GetRenderTargetData(rt->GetSurfaceLevel(0), copy), D3D_OK);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(copy->LockRect(locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const auto at = [&](int x, int y) {
+            std::uint32_t v = 0;
+            std::memcpy(&v, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            return v;
+        };
+        EXPECT_EQ(at(0, 0), c.corner);
+        EXPECT_EQ(at(40, 40), c.middle);
+        copy->UnlockRect();
+    }
+
+    // After a present the window holds nothing known: the next copy blits.
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
+    ASSERT_EQ(m_device->Present(), D3D_OK);
+    std::shared_ptr<platform::D3D9Surface> back;
+    m_device->GetBackBuffer(back);
+    std::shared_ptr<platform::D3D9Texture> rt;
+    ASSERT_EQ(m_device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, rt), D3D_OK);
+    const std::uint64_t blits = GlBlitCount();
+    ASSERT_EQ(m_device->StretchRect(back, nullptr, rt->GetSurfaceLevel(0), nullptr, D3DTEXF_LINEAR), D3D_OK);
+    EXPECT_GT(GlBlitCount() - blits, 0u);
+}
+
 // Draws from memory go one after another through the streaming buffer (4
 // MiB at first). One that does not fit what is left starts over in new
 // storage, one larger than the whole buffer grows it; the draws made before

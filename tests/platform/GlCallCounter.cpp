@@ -12,10 +12,11 @@
 #include <atomic>
 
 namespace {
-std::atomic<std::uint64_t> g_calls{0};
+std::atomic<std::uint64_t> g_calls{0}, g_blits{0};
 } // namespace
 
 std::uint64_t GlCallCount() { return g_calls.load(); }
+std::uint64_t GlBlitCount() { return g_blits.load(); }
 
 #define COUNTED(ret, name, params, args)                                                                  \
     extern "C" ret name params                                                                             \
@@ -37,7 +38,14 @@ COUNTED(void, glBlendEquation, (GLenum mode), (mode))
 COUNTED(void, glBlendEquationSeparate, (GLenum modeRGB, GLenum modeAlpha), (modeRGB, modeAlpha))
 COUNTED(void, glBlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))
 COUNTED(void, glBlendFuncSeparate, (GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorAlpha, GLenum dfactorAlpha), (sfactorRGB, dfactorRGB, sfactorAlpha, dfactorAlpha))
-COUNTED(void, glBlitFramebuffer, (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter), (srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter))
+extern "C" void glBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0,
+                                  GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
+{
+    static const auto real = reinterpret_cast<decltype(&glBlitFramebuffer)>(dlsym(RTLD_NEXT, "glBlitFramebuffer"));
+    ++g_calls;
+    ++g_blits;
+    real(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+}
 COUNTED(void, glBufferData, (GLenum target, GLsizeiptr size, const void *data, GLenum usage), (target, size, data, usage))
 COUNTED(void, glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void *data), (target, offset, size, data))
 COUNTED(GLenum, glCheckFramebufferStatus, (GLenum target), (target))
