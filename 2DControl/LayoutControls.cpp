@@ -111,7 +111,9 @@ CCtlBase* CreateComboButton(CXMLInterfacePharse& reader, const CLayoutAttrs& att
     // More sub-buttons than a screen could hold is no count.
     if (count > 0x7FFFFFFF)
         attrs.FailValue("combonum", *attrs.Text("combonum"));
+    // The layout shows every sub-button it makes; a screen may show fewer.
     combo->SetCount(std::int32_t(count));
+    combo->SetShownCount(std::int32_t(count));
     std::uint32_t interval = 0;
     if (attrs.Unsigned("interval", interval)) {
         if (interval > 0x7FFFFFFF)

@@ -6,6 +6,7 @@
 #include "2DControl/EftTimed.h"
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
+#include "2DControl/XMLInterfacePharse.h"
 #include "System/ArcFile.h"
 #include "System/LogMgr.h"
 #include "System/Timer.h"
@@ -416,4 +417,28 @@ TEST_F(CtlButtonTest, AComboButtonShowsItsFirstSubButtonsAndReportsTheIndexUsed)
     CCtlComboButton bad;
     bad.SetCount(2);
     EXPECT_FALSE(bad.CreateCombo("normal.an", "missing.an", "pushed.an", "gray.an", "focus.an", &box, nullptr, nullptr));
+}
+
+TEST_F(CtlButtonTest, AComboButtonFromALayoutShowsEverySubButtonAndTakesTheirClicks)
+{
+    testing_support::WriteFileBytes("combo.xml", "<Screen><ComboButton name=\"combo\" x=\"10\" y=\"10\" "
+                                                     "combonum=\"3\" interval=\"5\" bgnormal=\"normal.an\"/>"
+                                                     "</Screen>");
+    platform::ClearPathCache();
+    CXMLInterfacePharse reader;
+    ASSERT_TRUE(reader.LoadScreen(&root, "combo.xml")) << reader.GetLastError();
+    auto* combo = dynamic_cast<CCtlComboButton*>(ui.FindControl("combo"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetShownCount(), 3);
+    reports.Watch(*combo);
+    Frame(1);
+    ASSERT_EQ(combo->GetSubButtons().size(), 3u);
+    for (const CCtlButton* sub : combo->GetSubButtons()) {
+        EXPECT_TRUE(sub->IsVisible()) << sub->GetName();
+        EXPECT_FALSE(sub->IsDisabled()) << sub->GetName();
+    }
+    // The last one: two picture heights and two intervals down.
+    Send(1, 15, 65);
+    Send(4, 15, 65);
+    EXPECT_EQ(reports.log, (std::vector<std::string>{"select 2", "subhover 0 2"}));
 }
