@@ -1,6 +1,8 @@
 #include "2DControl/DlgBase.h"
 
+#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlStatic.h"
+#include "2DControl/EditCore.h"
 #include "2DControl/EftTimed.h"
 #include "2DControl/QelUIMgr.h"
 
@@ -24,12 +26,25 @@ private:
     std::shared_ptr<CDlgBase*> m_dialog;
 };
 
+// The keys go to the first edit engine ever registered, which is the UI
+// manager's hidden default edit once the manager is up: a field of the screen
+// below stops taking typing while a dialog opens, and a field of the dialog
+// stops when the dialog goes. Without any engine nothing changes.
+void FocusFirstEdit()
+{
+    CEditCore* first = EditRegistry::GetFirstRegistered();
+    if (!first)
+        return;
+    EditRegistry::SetCurrent(first);
+    EditRegistry::SetFocusInput(first->GetOwner());
+    EditRegistry::SyncTextInput();
+}
+
 } // namespace
 
 CDlgBase::CDlgBase()
 {
-    // The keyboard focus would go back to the first edit engine here; the
-    // dialog makes no assumption that one exists.
+    FocusFirstEdit();
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->PushDialog(this);
 }
@@ -37,6 +52,7 @@ CDlgBase::CDlgBase()
 CDlgBase::~CDlgBase()
 {
     *m_self = nullptr;
+    FocusFirstEdit();
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
         ui->OnFocusReset();
         ui->ActivateLayer(kDialogLayer);

@@ -9,7 +9,11 @@
  *
  * Every dialog is on the UI manager's dialog stack from its construction to
  * its destruction, so that Escape reaches the newest one's Close, which acts
- * as a click with code 0 on its close control. A derived dialog chooses the
+ * as a click with code 0 on its close control. Both its construction and its
+ * destruction give the keys to the first edit engine registered (the UI
+ * manager's hidden default edit), so typing never lands in a field the
+ * player no longer sees in front; a dialog that wants the keys in one of its
+ * own fields gives them there after its construction. A derived dialog chooses the
  * kinds of effect (fade, rotation, scale, move) in its constructor and may
  * change their parameters there; a move needs its positions from it.
  */

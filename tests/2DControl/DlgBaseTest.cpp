@@ -2,9 +2,12 @@
 // effects on "WinMainEffect", whose input is off until they have all
 // finished; closing plays the closing effects, or closes at once when the
 // dialog never opened; Escape reaches the newest dialog's close control; a
-// dialog deleted while its effects still run is not called by them.
+// dialog deleted while its effects still run is not called by them; opening
+// and closing a dialog hand the keys to the first edit field.
+#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/DlgBase.h"
+#include "2DControl/EditCore.h"
 #include "2DControl/EftTimed.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
@@ -211,6 +214,46 @@ TEST_F(DlgBaseTest, EscapeOnAStackOfThreeClosesFromTheNewest)
         EXPECT_EQ(ui.GetDialogs().size(), left - 1);
         Frame(10, {});
     }
+}
+
+TEST_F(DlgBaseTest, OpeningAndClosingGiveTheKeysToTheFirstEditField)
+{
+    CCtlEdit* const defaultEdit = ui.GetDefaultEdit();
+    ASSERT_EQ(EditRegistry::GetFirstRegistered(), defaultEdit->GetEditCore());
+    const auto expectKeysWithDefault = [&](const char* when) {
+        EXPECT_EQ(EditRegistry::GetCurrent(), defaultEdit->GetEditCore()) << when;
+        EXPECT_EQ(EditRegistry::GetFocusInput(), defaultEdit) << when;
+    };
+    // A field of the screen below has the keys when the dialog opens.
+    CCtlStatic screen;
+    const RECT screenRect{0, 0, 800, 600}, fieldRect{10, 10, 110, 30};
+    ASSERT_TRUE(screen.Create(nullptr, &screenRect, nullptr, -1));
+    auto* field = new CCtlEdit;
+    field->SetLimitText(20);
+    ASSERT_TRUE(field->Create(nullptr, &fieldRect, &screen, -1));
+    SetFocusEdit(field);
+    ASSERT_TRUE(field->GetEditCore()->IsFocused());
+
+    testing_support::WriteFileBytes("editdlg.xml", "<Screen><WinMainEffect name=\"WinMainEffect\" x=\"200\" "
+                                                   "y=\"150\" w=\"400\" h=\"300\"><EditBox name=\"dlgfield\" "
+                                                   "x=\"10\" y=\"10\" w=\"100\" h=\"20\" limittext=\"20\"/>"
+                                                   "</WinMainEffect></Screen>");
+    platform::ClearPathCache();
+    auto dialog = std::make_unique<TestDialog>(std::initializer_list<CDlgBase::EffectKind>{}, "editdlg.xml");
+    expectKeysWithDefault("on construction");
+    EXPECT_FALSE(field->GetEditCore()->IsFocused());
+
+    // The dialog puts the keys into its own field; they leave it with the
+    // dialog and do not go back to the screen's field.
+    dialog->Tick();
+    auto* dialogField = dynamic_cast<CCtlEdit*>(ui.FindControl("dlgfield"));
+    ASSERT_NE(dialogField, nullptr);
+    SetFocusEdit(dialogField);
+    ASSERT_TRUE(dialogField->GetEditCore()->IsFocused());
+    dialog.reset();
+    expectKeysWithDefault("on destruction");
+    EXPECT_FALSE(dialogField->GetEditCore()->IsFocused());
+    EXPECT_FALSE(field->GetEditCore()->IsFocused());
 }
 
 TEST_F(DlgBaseTest, EffectsOutlivingTheirDialogDoNotCallIt)
