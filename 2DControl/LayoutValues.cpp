@@ -28,6 +28,16 @@ bool AllDigits(std::string_view text)
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
+int HexDigit(char c)
+{
+    const char l = Lower(c);
+    if (l >= '0' && l <= '9')
+        return l - '0';
+    if (l >= 'a' && l <= 'f')
+        return l - 'a' + 10;
+    return -1;
+}
+
 bool EqualsFolded(std::string_view text, std::string_view word)
 {
     if (text.size() != word.size())
@@ -116,23 +126,24 @@ std::optional<bool> ParseBoolean(std::string_view text)
 
 std::optional<std::uint32_t> ParseColour(std::string_view text)
 {
-    text = Trim(text);
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.remove_prefix(2);
-    if (text.empty() || text.size() > 8)
-        return std::nullopt;
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    // "0x" is a prefix only before a digit; "0xzz" is the number 0.
+    if (at + 2 < text.size() && text[at] == '0' && Lower(text[at + 1]) == 'x' && HexDigit(text[at + 2]) >= 0)
+        at += 2;
     std::uint32_t value = 0;
-    for (char c : text) {
-        const char l = Lower(c);
-        std::uint32_t digit = 0;
-        if (l >= '0' && l <= '9')
-            digit = std::uint32_t(l - '0');
-        else if (l >= 'a' && l <= 'f')
-            digit = std::uint32_t(l - 'a' + 10);
-        else
-            return std::nullopt;
-        value = value << 4 | digit;
+    bool any = false;
+    for (; at < text.size(); ++at) {
+        const int digit = HexDigit(text[at]);
+        if (digit < 0)
+            break;
+        // A ninth digit pushes the first one out: the value is 32 bits.
+        value = value << 4 | std::uint32_t(digit);
+        any = true;
     }
+    if (!any)
+        return std::nullopt;
     return value;
 }
 

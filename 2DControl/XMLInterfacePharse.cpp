@@ -137,9 +137,14 @@ bool CLayoutAttrs::Boolean(const char* name, bool& value, const char* prefix) co
     return ReadTyped(*this, name, value, prefix, layout::ParseBoolean);
 }
 
-bool CLayoutAttrs::Colour(const char* name, std::uint32_t& value, const char* prefix) const
+bool CLayoutAttrs::Colour(const char* name, std::uint32_t& value) const
 {
-    return ReadTyped(*this, name, value, prefix, layout::ParseColour);
+    const auto text = Text(name);
+    const auto colour = text ? layout::ParseColour(*text) : std::nullopt;
+    if (!colour)
+        return false;
+    value = *colour;
+    return true;
 }
 
 int CLayoutAttrs::Keyword(const char* name, std::initializer_list<const char*> words) const

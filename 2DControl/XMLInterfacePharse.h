@@ -67,7 +67,9 @@ public:
     bool Unsigned(const char* name, std::uint32_t& value, const char* prefix = nullptr) const;
     bool Real(const char* name, float& value, const char* prefix = nullptr) const;
     bool Boolean(const char* name, bool& value, const char* prefix = nullptr) const;
-    bool Colour(const char* name, std::uint32_t& value, const char* prefix = nullptr) const;
+    // A colour is never an error: false (and the value unchanged) also when
+    // the text starts with no hexadecimal digit.
+    bool Colour(const char* name, std::uint32_t& value) const;
     // The index of the value among `words` (exact match); -1 when absent or
     // not one of them.
     int Keyword(const char* name, std::initializer_list<const char*> words) const;

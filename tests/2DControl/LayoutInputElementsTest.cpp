@@ -154,8 +154,6 @@ TEST_F(LayoutInputElementsTest, EachAttributeRaisesItsOwnLayoutError)
         {"bold", box + "bold=\"heavy\"/>", "xml error at bold=\"heavy\""},
         {"digits", box + "digitcase=\"x\"/>", "xml error at digitcase=\"x\""},
         {"limit", box + "limittext=\"ten\"/>", "xml error at limittext=\"ten\""},
-        {"colour", box + "color=\"blue\"/>", "xml error at color=\"blue\""},
-        {"back colour", box + "backcolor=\"-\"/>", "xml error at backcolor=\"-\""},
         {"number missing", number + "labelnum=\"3\" diginame=\"digits.an\"/>", "xml error at number must exist"},
         {"number not a number", number + "number=\"x\" labelnum=\"3\" diginame=\"digits.an\"/>", "type error"},
         {"gap not a number", number + "number=\"1\" alt=\"wide\" labelnum=\"3\" diginame=\"digits.an\"/>",

@@ -4,6 +4,8 @@
 // their edges, GBK text under any declaration, effects on their controls,
 // tooltips and registration by name.
 #include "2DControl/CtlButton.h"
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlTab.h"
 #include "2DControl/CtlTip.h"
@@ -151,11 +153,34 @@ TEST(LayoutValuesTest, EachTypeTakesItsFormsAndNothingElse)
     EXPECT_EQ(ParseReal(".5"), 0.5f);
     for (const char* bad : {"", "inf", "nan", "1e99", "0x1p3", "1.5.2", "1,5", "one"})
         EXPECT_EQ(ParseReal(bad), std::nullopt) << bad;
-    EXPECT_EQ(ParseColour("FF000000"), 0xFF000000u);
-    EXPECT_EQ(ParseColour("0xff00ff54"), 0xFF00FF54u);
-    EXPECT_EQ(ParseColour("abc"), 0xABCu);
-    for (const char* bad : {"", "0x", "zz", "FF00000000", "12 34", "#FF0000"})
-        EXPECT_EQ(ParseColour(bad), std::nullopt) << bad;
+    // A colour reads hexadecimal digits as far as they go; text that starts
+    // with none has no value.
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> colour;
+    } colours[] = {
+        {"FF000000", 0xFF000000u},
+        {"0xff00ff54", 0xFF00FF54u},
+        {"0X80ffFF00", 0x80FFFF00u},
+        {"abc", 0xABCu},
+        {" \t7f00ff00", 0x7F00FF00u},
+        {"FF0000zz", 0xFF0000u},
+        {"12 34", 0x12u},
+        {"FF0000;", 0xFF0000u},
+        {"0xzz", 0u},
+        {"0x", 0u},
+        {"123456789", 0x23456789u},
+        {"FF00000000", 0u},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"zz", std::nullopt},
+        {"red", std::nullopt},
+        {"#FF0000", std::nullopt},
+        {"-FF", std::nullopt},
+        {"x12", std::nullopt},
+    };
+    for (const auto& c : colours)
+        EXPECT_EQ(ParseColour(c.text), c.colour) << '"' << c.text << '"';
     // Number labels: one to nine digits, and a number that fits them.
     EXPECT_FALSE(IsDigitCount(0));
     EXPECT_TRUE(IsDigitCount(9));
@@ -215,8 +240,6 @@ TEST_F(LayoutReaderTest, LayoutsBuildTheirTreesOrFailAsTheyMust)
          "xml error at fontheight=\"-3\""},
         {"bold yes", "<Label x=\"0\" y=\"0\" w=\"1\" h=\"1\" bold=\"yes\"/>", "xml error at bold=\"yes\""},
         {"italic 2.x", "<Label x=\"0\" y=\"0\" w=\"1\" h=\"1\" italic=\"2.x\"/>", "xml error at italic=\"2.x\""},
-        {"colour without hex digits", "<Label x=\"0\" y=\"0\" w=\"1\" h=\"1\" color=\"red\"/>",
-         "xml error at color=\"red\""},
         {"single line maybe", "<Label x=\"0\" y=\"0\" w=\"1\" h=\"1\" singleline=\"maybe\"/>",
          "xml error at singleline=\"maybe\""},
         {"animation interval negative", "<Label x=\"0\" y=\"0\" w=\"1\" h=\"1\" anielapse=\"-1\"/>",
@@ -365,6 +388,37 @@ TEST_F(LayoutReaderTest, AttributesReachTheirControls)
     EXPECT_EQ(w->GetWheelTargets()[0], Find<CCtlStatic>("c2"));
     EXPECT_EQ(w->GetWheelTargets()[1], Find<CCtlStatic>("c1"));
     EXPECT_TRUE(Find<CCtlStatic>("sub")->GetWheelTargets().empty());
+}
+
+TEST_F(LayoutReaderTest, EveryColourAttributeReadsItsDigitsAndKeepsItsDefaultWithoutThem)
+{
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> colour; // none: each property's default
+    } cases[] = {
+        {"FF0000zz", 0xFF0000u},
+        {"0x80FF00FF", 0x80FF00FFu},
+        {"ff00ff00", 0xFF00FF00u},
+        {"1FF000000", 0xFF000000u},
+        {"zz", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        root.DeleteChildren();
+        const std::string v = c.text;
+        const Outcome outcome = LoadScreen(
+            "<Label name=\"l\" x=\"0\" y=\"0\" w=\"1\" h=\"1\" color=\"" + v + "\"/>"
+            "<Button name=\"b\" x=\"0\" y=\"0\" bgnormal=\"pic.an\" color=\"" + v + "\"/>"
+            "<EditBox name=\"e\" x=\"0\" y=\"0\" w=\"50\" h=\"20\" color=\"" + v + "\" backcolor=\"" + v + "\"/>"
+            "<ReportList name=\"r\" x=\"0\" y=\"0\" w=\"200\" h=\"84\"><Columns count=\"1\">"
+            "<Column width=\"100\" color=\"" + v + "\"/></Columns></ReportList>");
+        ASSERT_TRUE(outcome.loaded) << c.text << ": " << outcome.error << reader.GetLastError();
+        EXPECT_EQ(Find<CCtlLabel>("l")->GetTextColour(), c.colour.value_or(0xFF000000u)) << c.text;
+        EXPECT_EQ(Find<CCtlButton>("b")->GetTextColour(), c.colour.value_or(0xFF000000u)) << c.text;
+        EXPECT_EQ(Find<CCtlEdit>("e")->GetTextColor(), c.colour.value_or(0xFF000000u)) << c.text;
+        EXPECT_EQ(Find<CCtlEdit>("e")->GetBackColor(), c.colour.value_or(0xFFFFFFFFu)) << c.text;
+        EXPECT_EQ(Find<CCtlReportList>("r")->GetColumns().at(0).colour, c.colour.value_or(0xFF000000u)) << c.text;
+    }
 }
 
 TEST_F(LayoutReaderTest, TheLaterOfTwoNamesWinsAndRootsAreNotRegistered)
