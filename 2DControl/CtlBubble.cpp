@@ -5,6 +5,7 @@
 #include "2DControl/UIFolder.h"
 #include "System/ArcFile.h"
 #include "System/FontMgr.h"
+#include "System/FrameNow.h"
 #include "System/InputMap.h"
 #include "System/Timer.h"
 #include "game/GameData.h"
@@ -23,12 +24,6 @@ constexpr std::int32_t kEmoteWidth = 24, kLineHeight = 16;
 constexpr const char* kArchive = "Datas\\UI.bin";
 
 CFrameTimer* Frame() { return CFrameTimer::GetInstance(); }
-
-std::uint32_t FrameNow()
-{
-    CFrameTimer* frame = Frame();
-    return frame ? frame->GetNow() : 0;
-}
 
 bool Elapsed(std::uint32_t& stamp, std::uint32_t ms)
 {

@@ -2,6 +2,7 @@
 
 #include "2DControl/EftTimed.h"
 #include "2DControl/UIFolder.h"
+#include "System/FrameNow.h"
 #include "System/InputMap.h"
 #include "System/LogMgr.h"
 #include "System/PackFile.h"
@@ -19,12 +20,6 @@ constexpr std::uint32_t kLeftPress = 1, kRightPress = 2, kLeftRelease = 4, kMove
 constexpr std::uint32_t kStateFrame = 50;  // ms per frame of a state picture
 constexpr std::uint32_t kRepeatDelay = 100; // ms between auto-repeated clicks
 constexpr int kLastSound = 90;
-
-std::uint32_t FrameNow()
-{
-    CFrameTimer* frame = CFrameTimer::GetInstance();
-    return frame ? frame->GetNow() : 0;
-}
 
 bool IsKeyEvent(const InputEvent& event) { return event.type == kKeyDown || event.type == kKeyUp; }
 

@@ -4,6 +4,7 @@
 #include "2DControl/EftTimed.h"
 #include "2DControl/LayoutNode.h"
 #include "2DControl/UIFolder.h"
+#include "System/FrameNow.h"
 #include "System/InputMap.h"
 #include "System/QelException.h"
 #include "System/Timer.h"
@@ -14,12 +15,6 @@ namespace {
 constexpr std::uint32_t kLeftPress = 1;
 constexpr std::uint32_t kUnfoldMs = 300, kChoiceDelay = 100, kScalePeriod = 50;
 constexpr std::int32_t kListRowHeight = 20, kListBarWidth = 16;
-
-std::uint32_t FrameNow()
-{
-    CFrameTimer* frame = CFrameTimer::GetInstance();
-    return frame ? frame->GetNow() : 0;
-}
 
 bool Elapsed(std::uint32_t stamp, std::uint32_t ms)
 {

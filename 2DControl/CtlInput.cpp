@@ -3,9 +3,9 @@
 #include "2DControl/CtlBase.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/QelUIMgr.h"
+#include "System/FrameNow.h"
 #include "System/InputMap.h"
 #include "System/InputMgrDInput.h"
-#include "System/Timer.h"
 
 namespace {
 
@@ -16,12 +16,6 @@ constexpr float kScreenWidth = 800;
 // The last point a mouse event carried, for a wheel event when no input
 // manager knows the cursor.
 float g_lastX = -1, g_lastY = -1;
-
-std::uint32_t FrameNow()
-{
-    CFrameTimer* frame = CFrameTimer::GetInstance();
-    return frame ? frame->GetNow() : 0;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "2DControl/UIFolder.h"
 #include "System/FontMgr.h"
+#include "System/FrameNow.h"
 #include "System/Timer.h"
 #include "game/GameData.h"
 
@@ -17,12 +18,6 @@ constexpr const char* kEmoteFolder = "Expressions\\";
 constexpr std::uint32_t kBlinkColours[] = {0xFF000000, 0x80000000, 0x00000000, 0x80000000};
 constexpr std::uint32_t kRainbowColours[] = {0xFFFF12D7, 0xFFCC1ADE, 0xFF9922E4, 0xFF6629EB, 0xFF3331F1,
                                              0xFF0039F8, 0xFF3331F1, 0xFF6629EB, 0xFF9922E4, 0xFFCC1ADE};
-
-std::uint32_t FrameNow()
-{
-    CFrameTimer* frame = CFrameTimer::GetInstance();
-    return frame ? frame->GetNow() : 0;
-}
 
 // The bytes of the character at `pos`: two for a byte of 0x80 or more,
 // unless the text ends first.

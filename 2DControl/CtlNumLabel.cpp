@@ -5,6 +5,7 @@
 #include "2DControl/LayoutValues.h"
 #include "2DControl/UIFolder.h"
 #include "2DControl/XMLInterfacePharse.h"
+#include "System/FrameNow.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 
@@ -17,12 +18,6 @@ constexpr std::uint32_t kRollTime = 1000, kRollStep = 50, kSwellTime = 500;
 constexpr std::int32_t kRollSteps = 20;
 
 CFrameTimer* Frame() { return CFrameTimer::GetInstance(); }
-
-std::uint32_t FrameNow()
-{
-    CFrameTimer* frame = Frame();
-    return frame ? frame->GetNow() : 0;
-}
 
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "2DControl/CtlEdit.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/FontMgr.h"
-#include "System/Timer.h"
+#include "System/FrameNow.h"
 #include "platform/Gbk.h"
 #include "platform/TextInput.h"
 #include "platform/VirtualKey.h"
@@ -82,12 +82,6 @@ std::int32_t MeasureWith(std::uint32_t font, const char* text, std::int32_t leng
     if (!fonts || !text || length <= 0 || fonts->LayoutTextByHandle(font, text, length, DT_SINGLELINE, size) < 0)
         return 0;
     return size.width;
-}
-
-std::uint32_t FrameNow()
-{
-    CFrameTimer* frame = CFrameTimer::GetInstance();
-    return frame ? frame->GetNow() : 0;
 }
 
 // Bytes of the line break that ends the line [start, start + length).

@@ -5,7 +5,7 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
-#include "System/Timer.h"
+#include "System/FrameNow.h"
 #include "game/StateMgr.h"
 #include "platform/Window.h"
 #include "world/DressTable.h"
@@ -20,12 +20,6 @@ constexpr int kWait = 0, kCloseOnly = 1, kOkOnly = 2, kOkCancel = 3, kYesNo = 4,
 // "成功获得道具", "请至短信收件箱查收"
 constexpr const char* kItemGot = "\xB3\xC9\xB9\xA6\xBB\xF1\xB5\xC3\xB5\xC0\xBE\xDF";
 constexpr const char* kSeeMailbox = "\xC7\xEB\xD6\xC1\xB6\xCC\xD0\xC5\xCA\xD5\xBC\xFE\xCF\xE4\xB2\xE9\xCA\xD5";
-
-std::uint32_t FrameNow()
-{
-    const CFrameTimer* frame = CFrameTimer::GetInstance();
-    return frame ? frame->GetNow() : 0;
-}
 
 CCtlBase* Find(const char* name)
 {

@@ -6,6 +6,7 @@
 #include "2DControl/EftTimed.h"
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/UIFolder.h"
+#include "System/FrameNow.h"
 #include "System/HwBufferMgrD3D.h"
 #include "System/LogMgr.h"
 #include "System/QelException.h"
@@ -264,12 +265,6 @@ void CQelUIMgr::RenderFade()
         }
     }
     End2D();
-}
-
-static std::uint32_t FrameNow()
-{
-    const CFrameTimer* frame = CFrameTimer::GetInstance();
-    return frame ? frame->GetNow() : 0;
 }
 
 void CQelUIMgr::StartFadeOut(std::uint32_t ms)

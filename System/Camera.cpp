@@ -1,8 +1,8 @@
 #include "System/Camera.h"
 
+#include "System/FrameNow.h"
 #include "System/PackFile.h"
 #include "System/QelException.h"
-#include "System/Timer.h"
 #include "platform/ByteIO.h"
 
 #include <algorithm>
@@ -14,12 +14,6 @@ namespace {
 constexpr std::size_t kTagSize = 12;
 constexpr std::size_t kEyeKeySize = 16;
 constexpr std::size_t kUpKeySize = 12;
-
-std::uint32_t FrameNow()
-{
-    const CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer ? timer->GetNow() : 0;
-}
 
 bool ReadKeys4(ByteReader& reader, std::uint32_t count, std::vector<D3DXVECTOR4>& keys)
 {

@@ -1,8 +1,8 @@
 #include "System/InputMgrDInput.h"
 
 #include "2DControl/QelUIMgr.h"
+#include "System/FrameNow.h"
 #include "System/LogMgr.h"
-#include "System/Timer.h"
 #include "System/WindowWnd.h"
 #include "platform/Clock.h"
 
@@ -39,13 +39,6 @@ int ButtonIndex(int sdlButton)
     case 2: return 2;
     default: return -1;
     }
-}
-
-std::uint32_t FrameNow()
-{
-    if (const CFrameTimer* timer = CFrameTimer::GetInstance())
-        return timer->GetNow();
-    return platform::TimeGetTime();
 }
 
 } // namespace
@@ -257,7 +250,7 @@ void CInputMgrDInput::TakeMouse()
 {
     m_mouseCopy.clear();
     m_mouseCopy.swap(m_mouseQueue);
-    const std::uint32_t now = FrameNow();
+    const std::uint32_t now = FrameNowOrClock();
     std::uint32_t lastTime = 0;
     for (const MouseInput& in : m_mouseCopy) {
         lastTime = in.time;

@@ -1,20 +1,14 @@
 #include "System/LensFlare.h"
 
 #include "System/CameraMgr.h"
+#include "System/FrameNow.h"
 #include "System/HwBufferMgrD3D.h"
 #include "System/RenderSysD3D.h"
-#include "System/Timer.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-std::uint32_t FrameNow()
-{
-    const CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer ? timer->GetNow() : 0;
-}
 
 void ScreenSize(float& width, float& height)
 {

@@ -1,16 +1,10 @@
 #include "System/ScreenEffect.h"
 
-#include "System/Timer.h"
+#include "System/FrameNow.h"
 
 #include <cmath>
 
 namespace {
-
-std::uint32_t FrameNow()
-{
-    const CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer ? timer->GetNow() : 0;
-}
 
 constexpr std::int32_t kAlwaysStart = 2;
 

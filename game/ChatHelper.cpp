@@ -1,9 +1,8 @@
 #include "game/ChatHelper.h"
 
 #include "2DControl/CtlStatic.h"
-#include "System/Timer.h"
+#include "System/FrameNow.h"
 #include "game/PlayerMgr.h"
-#include "platform/Clock.h"
 #include "platform/Gbk.h"
 
 #include <algorithm>
@@ -77,16 +76,10 @@ constexpr std::string_view kFamilyPrefix = "/\xBC\xD2\xD7\xE5 ";
 // The blank after a whisper's name stands at this byte or earlier.
 constexpr std::size_t kLastWhisperBlank = 18;
 
-std::uint32_t FrameNow()
-{
-    const CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer ? timer->GetNow() : platform::TimeGetTime();
-}
-
 std::uint8_t CheckFlood(const std::string& text, std::string& lastText, std::uint32_t& lastTime,
                         std::uint32_t sameTextMs, std::uint32_t otherTextMs)
 {
-    const std::uint32_t now = FrameNow();
+    const std::uint32_t now = FrameNowOrClock();
     if (text == lastText) {
         if (now - lastTime < sameTextMs)
             return CChatHelper::kWarn;

@@ -1,8 +1,7 @@
 #include "sound/SoundMgr.h"
 
+#include "System/FrameNow.h"
 #include "System/LogMgr.h"
-#include "System/Timer.h"
-#include "platform/Clock.h"
 #include "sound/SysMusic.h"
 #include "world/Random.h"
 
@@ -61,13 +60,6 @@ const std::vector<std::string>& BgmTable()
     return table;
 }
 
-std::uint32_t FrameNow()
-{
-    if (const CFrameTimer* timer = CFrameTimer::GetInstance())
-        return timer->GetNow();
-    return platform::TimeGetTime();
-}
-
 std::uint32_t NextRandom() { return static_cast<std::uint32_t>(GlobalRandom()()); }
 
 CSysChannel* NewSlot()
@@ -104,7 +96,8 @@ void LogBadNumber(const char* what, int value)
 
 } // namespace
 
-CSoundMgr::CSoundMgr() : m_ambientStamp(FrameNow()), m_ambientWait(static_cast<std::int32_t>((NextRandom() >> 17) % 20))
+CSoundMgr::CSoundMgr()
+    : m_ambientStamp(FrameNowOrClock()), m_ambientWait(static_cast<std::int32_t>((NextRandom() >> 17) % 20))
 {
 }
 
@@ -230,7 +223,7 @@ void CSoundMgr::PlayAmbient(int effectIndex)
 {
     if (!m_ambient)
         return;
-    const std::uint32_t now = FrameNow();
+    const std::uint32_t now = FrameNowOrClock();
     if ((now - m_ambientStamp) / 1000 <= static_cast<std::uint32_t>(m_ambientWait))
         return;
     if (!m_ambient->IsPlaying() && m_ambient->GetState() == 2)

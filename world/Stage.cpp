@@ -2,6 +2,7 @@
 
 #include "System/ArcFile.h"
 #include "System/BillboardSet.h"
+#include "System/FrameNow.h"
 #include "System/Hierarchy.h"
 #include "System/AnimController.h"
 #include "System/LogMgr.h"
@@ -35,12 +36,6 @@ const char* const kTypeFolders[CStage::kTypeCount] = {
     "Datas\\Scene\\scn0018.bin", "Datas\\Scene\\ScnCommunity.bin", "Datas\\Scene\\ScnRoom.bin",
     "Datas\\Scene\\ScnMerryRoom.bin", "Datas\\Scene\\ScnRoom_Night.bin",
 };
-
-std::uint32_t FrameNow()
-{
-    const CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer ? timer->GetNow() : 0;
-}
 
 bool Every(std::uint32_t& stamp, std::uint32_t ms)
 {

@@ -1,5 +1,6 @@
 #include "world/StageProp.h"
 
+#include "System/FrameNow.h"
 #include "System/Hierarchy.h"
 #include "System/LensFlare.h"
 #include "System/Light.h"
@@ -11,12 +12,6 @@
 #include "world/Stage.h"
 
 namespace {
-
-std::uint32_t FrameNow()
-{
-    const CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer ? timer->GetNow() : 0;
-}
 
 bool Every(std::uint32_t& stamp, std::uint32_t ms)
 {
