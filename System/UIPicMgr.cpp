@@ -5,6 +5,7 @@
 #include "System/QelException.h"
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
+#include "platform/Spread.h"
 
 #include <algorithm>
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr const char* kUiFolder = "datas\\ui.bin";
 constexpr std::size_t kPidRecord = 260, kAniRecord = 268, kNameField = 260;
+// Threads that decode a folder's pictures beside the caller's.
+constexpr std::size_t kDecodeHelpers = 3;
 
 struct ArcFolderScope {
     ArcFolderScope() { SetArcFolder(kUiFolder); }
@@ -73,25 +76,37 @@ void CUIPicMgr::LoadPics(const std::string& folder)
     while (!pidIn.AtEnd() && pidIn.ReadFixedString(path, kPidRecord))
         pictures.push_back(path);
 
-    CTextureMgr* textures = CTextureMgr::GetInstance();
+    // The frames' places first, then the pictures decoded side by side: the
+    // decoding is most of a folder's time.
     Load load;
-    {
-        ArcFolderScope scope;
-        for (const AniRecord& record : ReadAni(ani)) {
-            std::vector<TextureHandle> frames;
-            ByteReader annIn(ann.data(), ann.size());
-            if (annIn.Seek(record.offset)) {
-                for (std::uint32_t i = 0; i < record.count; ++i) {
-                    std::uint32_t index = 0;
-                    if (!annIn.ReadU32(index))
-                        break; // the list runs past the file
-                    if (index >= pictures.size())
-                        continue;
-                    frames.push_back(textures ? textures->Load(pictures[index], 1, true, false) : 0);
-                }
+    std::vector<std::pair<TextureHandle*, const std::string*>> frameFiles;
+    for (const AniRecord& record : ReadAni(ani)) {
+        std::vector<std::uint32_t> indices;
+        ByteReader annIn(ann.data(), ann.size());
+        if (annIn.Seek(record.offset)) {
+            for (std::uint32_t i = 0; i < record.count; ++i) {
+                std::uint32_t index = 0;
+                if (!annIn.ReadU32(index))
+                    break; // the list runs past the file
+                if (index < pictures.size())
+                    indices.push_back(index);
             }
-            load.emplace_back(gbk::ToLowerAscii(record.name), std::move(frames));
         }
+        load.emplace_back(gbk::ToLowerAscii(record.name), std::vector<TextureHandle>(indices.size(), 0));
+        for (const std::uint32_t index : indices)
+            frameFiles.emplace_back(nullptr, &pictures[index]);
+    }
+    std::size_t slot = 0;
+    for (auto& [name, frames] : load)
+        for (TextureHandle& frame : frames)
+            frameFiles[slot++].first = &frame;
+    if (CTextureMgr* textures = CTextureMgr::GetInstance()) {
+        ArcFolderScope scope;
+        platform::Spread(frameFiles.size(), kDecodeHelpers, [&](std::size_t i) {
+            if (GetArcFolder() != kUiFolder)
+                SetArcFolder(kUiFolder);
+            *frameFiles[i].first = textures->Load(*frameFiles[i].second, 1, true, false);
+        });
     }
     std::lock_guard lock(m_mutex);
     for (const auto& [name, frames] : load) {
