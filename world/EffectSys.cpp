@@ -11,6 +11,7 @@
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
+#include "platform/Spread.h"
 #include "platform/Window.h"
 #include "world/Random.h"
 
@@ -224,9 +225,7 @@ void CEffectSys::Init()
     SetArcFolder("Datas\\3DEft.bin");
     if (LoadLists() == 0) {
         LinkPool();
-        for (int id = 0; id < kTemplates; ++id)
-            if (*s_templateNames[id])
-                LoadTemplate(s_templateNames[id], id);
+        LoadTemplates();
     }
     if (const CFrameTimer* timer = CFrameTimer::GetInstance())
         m_updateStamp = timer->GetNow();
@@ -264,50 +263,6 @@ void CEffectSys::ResetIds()
         m_freeIds.push_back(id);
 }
 
-bool CEffectSys::LoadTemplateFromMemory(std::span<const std::uint8_t> bytes, int id)
-{
-    if (id < 0 || id >= kTemplates)
-        return false;
-    auto file = std::make_unique<SEftFile>();
-    std::string error;
-    std::vector<std::string> clamped;
-    if (!ReadEftFile(bytes, *file, error, clamped)) {
-        LOG_EVENT(1, ("effect template " + std::to_string(id) + " refused: " + error).c_str());
-        return false;
-    }
-    if (!clamped.empty()) {
-        std::string values;
-        for (const std::string& c : clamped)
-            values += (values.empty() ? "" : ", ") + c;
-        LOG_EVENT(1, ("effect template " + std::to_string(id) + " clamped: " + values).c_str());
-    }
-    EffectTemplate& t = m_templates[id];
-    t.file = *file;
-    t.loaded = true;
-    t.startsAtParent = {};
-    m_viewerPosition = file->viewerPosition;
-    m_viewerRotation = file->viewerRotation;
-    m_viewerScale = file->viewerScale;
-    return true;
-}
-
-bool CEffectSys::LoadTemplate(const std::string& name, int id)
-{
-    CPackFile file;
-    std::vector<std::uint8_t> bytes;
-    bool ok = file.Open(name);
-    if (ok) {
-        bytes.resize(file.GetSize());
-        ok = bytes.empty() || file.Read(bytes.data(), std::uint32_t(bytes.size())) == bytes.size();
-        file.Close();
-    }
-    if (!ok || !LoadTemplateFromMemory(bytes, id)) {
-        platform::ShowMessageBox("error", "Load Eft File Failed!");
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 bool ReadWhole(const std::string& name, std::vector<std::uint8_t>& bytes)
@@ -321,7 +276,81 @@ bool ReadWhole(const std::string& name, std::vector<std::uint8_t>& bytes)
     return ok;
 }
 
+// Threads that read template files beside the caller's.
+constexpr std::size_t kReadHelpers = 3;
+
 } // namespace
+
+CEffectSys::ParsedTemplate CEffectSys::ParseTemplate(std::span<const std::uint8_t> bytes)
+{
+    ParsedTemplate parsed;
+    parsed.read = true;
+    parsed.file = std::make_unique<SEftFile>();
+    parsed.ok = ReadEftFile(bytes, *parsed.file, parsed.error, parsed.clamped);
+    return parsed;
+}
+
+bool CEffectSys::InstallTemplate(const ParsedTemplate& parsed, int id)
+{
+    if (id < 0 || id >= kTemplates || !parsed.read)
+        return false;
+    if (!parsed.ok) {
+        LOG_EVENT(1, ("effect template " + std::to_string(id) + " refused: " + parsed.error).c_str());
+        return false;
+    }
+    if (!parsed.clamped.empty()) {
+        std::string values;
+        for (const std::string& c : parsed.clamped)
+            values += (values.empty() ? "" : ", ") + c;
+        LOG_EVENT(1, ("effect template " + std::to_string(id) + " clamped: " + values).c_str());
+    }
+    EffectTemplate& t = m_templates[id];
+    t.file = *parsed.file;
+    t.loaded = true;
+    t.startsAtParent = {};
+    m_viewerPosition = parsed.file->viewerPosition;
+    m_viewerRotation = parsed.file->viewerRotation;
+    m_viewerScale = parsed.file->viewerScale;
+    return true;
+}
+
+bool CEffectSys::LoadTemplateFromMemory(std::span<const std::uint8_t> bytes, int id)
+{
+    if (id < 0 || id >= kTemplates)
+        return false;
+    return InstallTemplate(ParseTemplate(bytes), id);
+}
+
+bool CEffectSys::LoadTemplate(const std::string& name, int id)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWhole(name, bytes) || !LoadTemplateFromMemory(bytes, id)) {
+        platform::ShowMessageBox("error", "Load Eft File Failed!");
+        return false;
+    }
+    return true;
+}
+
+void CEffectSys::LoadTemplates()
+{
+    // The files are read and checked side by side, then installed in id
+    // order, so the log, the failure boxes and the viewer transform of the
+    // last template come out as when each is loaded in turn.
+    std::vector<ParsedTemplate> parsed(kTemplates);
+    const std::string folder = GetArcFolder();
+    platform::Spread(kTemplates, kReadHelpers, [&](std::size_t id) {
+        if (!*s_templateNames[id])
+            return;
+        if (GetArcFolder() != folder)
+            SetArcFolder(folder);
+        std::vector<std::uint8_t> bytes;
+        if (ReadWhole(s_templateNames[id], bytes))
+            parsed[id] = ParseTemplate(bytes);
+    });
+    for (int id = 0; id < kTemplates; ++id)
+        if (*s_templateNames[id] && !InstallTemplate(parsed[id], id))
+            platform::ShowMessageBox("error", "Load Eft File Failed!");
+}
 
 std::uint32_t CEffectSys::LoadLists()
 {

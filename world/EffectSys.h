@@ -176,6 +176,18 @@ public:
     TextureHandle FrameTexture(const EffectElement& e) const;
 
 private:
+    // A template file read and checked, not yet installed.
+    struct ParsedTemplate {
+        bool read = false;
+        bool ok = false;
+        std::unique_ptr<SEftFile> file;
+        std::string error;
+        std::vector<std::string> clamped;
+    };
+    static ParsedTemplate ParseTemplate(std::span<const std::uint8_t> bytes);
+    bool InstallTemplate(const ParsedTemplate& parsed, int id);
+    void LoadTemplates();
+
     void LinkPool();
     void ResetIds();
     void FreeElement(EffectElement* e);

@@ -405,6 +405,47 @@ TEST_F(EffectSysTest, SecondInitDropsEverythingConsistently)
     EXPECT_EQ(effects->GetRunningCount(), 1);
 }
 
+TEST_F(EffectSysTest, InitLoadsTheNamedFilesInRowOrder)
+{
+    const auto put = [](const char* name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(std::string("Datas/3DEft/") + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    SEftFile first = OneRoot(Quad(10));
+    first.viewerPosition = {1, 2, 3};
+    put("yuanpan.eft", WriteEftFile(first)); // row 0
+    put("snow.eft", WriteEftFile(OneRoot(Quad(15))));
+    // Rows 73 and 74 read the same file; the last row gives the viewer transform.
+    SEftFile last = OneRoot(Quad(73));
+    last.viewerPosition = {7, 8, 9};
+    put("hanabira_1.eft", WriteEftFile(last));
+    std::vector<std::uint8_t> cut = WriteEftFile(OneRoot(Quad(72)));
+    cut.resize(cut.size() / 2);
+    put("boom.eft", cut); // row 72
+
+    const CLogMgr log;
+    const std::int32_t events = log.GetPrimaryTarget()->GetEventCount();
+    effects->Init();
+    ClearArcFolder();
+    struct Row {
+        int id;
+        bool loaded;
+        std::int32_t life;
+    };
+    for (const Row r : {Row{0, true, 10}, Row{1, false, 0}, Row{15, true, 15}, Row{72, false, 0},
+                        Row{73, true, 73}, Row{74, true, 73}}) {
+        SCOPED_TRACE(r.id);
+        EXPECT_EQ(effects->GetTemplate(r.id).loaded, r.loaded);
+        EXPECT_EQ(effects->GetTemplate(r.id).file.elements[0].life, r.life);
+    }
+    EXPECT_EQ(effects->GetViewerPosition(), D3DXVECTOR3(7, 8, 9));
+    // The refused file is logged once; the missing ones are not logged.
+    EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - events, 1);
+    CEffect h;
+    ASSERT_TRUE(h.Start(15, CEffect::kAlways));
+    EXPECT_EQ(effects->GetRunningCount(), 1);
+}
+
 TEST_F(EffectSysTest, OneStepPerUpdateHowEverLongTheFrame)
 {
     Load(0, OneRoot(Quad(100)));
