@@ -4,13 +4,26 @@
 #include "game/BGMgr.h"
 #include "game/StateMgr.h"
 
-void CScreenChange::Request(std::int32_t next, bool disableMain)
+namespace {
+
+bool Accepted(std::int32_t next)
 {
+    const CStateMgr* states = CStateMgr::GetInstance();
+    return !states || states->Accepts(next);
+}
+
+} // namespace
+
+bool CScreenChange::Request(std::int32_t next, bool disableMain)
+{
+    if (!Accepted(next))
+        return false;
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->StartFadeOut(kFadeMs);
     Arm(next);
     if (disableMain)
         HoldMainLayer();
+    return true;
 }
 
 void CScreenChange::Arm(std::int32_t next)
@@ -31,6 +44,13 @@ void CScreenChange::Tick()
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     if (!ui)
         return;
+    if (m_pending && !Accepted(m_next)) {
+        m_pending = 0;
+        ui->ReverseFade();
+        // A box over the screen gives the main layer back when it closes.
+        if (ui->IsMessageBoxShown())
+            m_reenableMain = 0;
+    }
     if (m_pending && ui->IsFadeDone()) {
         m_pending = 0;
         if (CBGMgr* scenes = CBGMgr::GetInstance())

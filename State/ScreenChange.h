@@ -3,8 +3,11 @@
  * screen and fades to black over a second; once that fade is done the
  * background scene and the screen of the same number are asked for and the
  * main layer is shut until the new screen opens it. A screen that shut its
- * main layer for the fade gets it back as soon as no fade runs. Each screen
- * keeps one of these and ticks it every frame.
+ * main layer for the fade gets it back as soon as no fade runs. A change the
+ * state manager would refuse is never started, and one that it would no
+ * longer take when its fade ends (the connection went meanwhile) is dropped
+ * and the screen fades back in, so that whatever tells the player why stays
+ * in sight. Each screen keeps one of these and ticks it every frame.
  */
 #pragma once
 
@@ -15,8 +18,9 @@ public:
     static constexpr std::uint32_t kFadeMs = 1000;
 
     // Starts the fade; with `disableMain` the main layer takes no input
-    // until the fade has gone.
-    void Request(std::int32_t next, bool disableMain);
+    // until the fade has gone. False, starting nothing, when the state
+    // manager would refuse `next` now.
+    bool Request(std::int32_t next, bool disableMain);
     // Marks a change whose fade is already running (started by the caller).
     void Arm(std::int32_t next);
     // Shuts the main layer until no fade runs.

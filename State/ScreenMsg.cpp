@@ -1,19 +1,37 @@
 #include "State/ScreenMsg.h"
 
 #include "game/GameMsg.h"
+#include "platform/ByteIO.h"
 #include "platform/Gbk.h"
+
+#include <vector>
 
 namespace screen_msg {
 
+namespace {
+
+// Appends fields written in the protocol's byte order.
+void Append(CMsg& message, ByteWriter& fields)
+{
+    std::vector<std::uint8_t> bytes = fields.Take();
+    if (!bytes.empty())
+        message.WriteData(bytes.data(), int(bytes.size()));
+}
+
+} // namespace
+
 void WriteLoginReq(CMsg& message, const std::string& account, const std::string& password)
 {
+    // The texts go straight into the frame, so that the password has no
+    // copy in a buffer that grows.
     message.ID(kMsgLoginReq);
     message << std::string(gbk::CutAt(account, kAccountMax));
     message << password;
-    std::uint16_t major = kClientVersionMajor, minor = kClientVersionMinor;
-    message.WriteData(&major, 2);
-    message.WriteData(&minor, 2);
-    message.WriteU8(0);
+    ByteWriter out;
+    out.WriteU16(kClientVersionMajor);
+    out.WriteU16(kClientVersionMinor);
+    out.WriteU8(0);
+    Append(message, out);
 }
 
 LoginAck ReadLoginAck(CMsg& message)
@@ -47,20 +65,22 @@ std::string LoginResultText(std::int32_t result)
 void WriteEnterChannelReq(CMsg& message, std::uint16_t group, std::uint16_t channel)
 {
     message.ID(kMsgEnterChannelReq);
-    message.WriteData(&group, 2);
-    message.WriteData(&channel, 2);
+    ByteWriter out;
+    out.WriteU16(group);
+    out.WriteU16(channel);
+    Append(message, out);
 }
 
 EnterChannelAck ReadEnterChannelAck(CMsg& message)
 {
     EnterChannelAck ack;
     ByteReader in = game_msg::PayloadOf(message);
-    if (!in.ReadI32(ack.status)) {
-        ack.status = -1;
+    ack.read = in.ReadI32(ack.status);
+    if (!ack.read) {
+        ack.status = 0;
         return ack;
     }
-    // A refusal without its code shows the empty text.
-    if (ack.status == 1 && !in.ReadI32(ack.code))
+    if (ack.status != 0 && !in.ReadI32(ack.code))
         ack.code = 0;
     return ack;
 }
@@ -75,6 +95,30 @@ std::string EnterChannelRefusalText(std::int32_t code)
     case -5: return gbk::FromUtf8("G币/M币不足,请检查");
     default: return {};
     }
+}
+
+void WriteInputModeReq(CMsg& message, std::uint8_t mode)
+{
+    message.ID(kMsgInputModeReq);
+    ByteWriter out;
+    out.WriteU8(mode);
+    Append(message, out);
+}
+
+WebPageAck ReadWebPageAck(CMsg& message)
+{
+    WebPageAck ack;
+    ByteReader in = game_msg::PayloadOf(message);
+    ack.read = in.ReadU8(ack.stageVariant);
+    return ack;
+}
+
+NewerTeachAck ReadNewerTeachAck(CMsg& message)
+{
+    NewerTeachAck ack;
+    ByteReader in = game_msg::PayloadOf(message);
+    ack.read = in.ReadU8(ack.progress);
+    return ack;
 }
 
 } // namespace screen_msg

@@ -22,6 +22,9 @@ inline constexpr std::uint16_t kMsgNewerTeachAck = 1012;
 inline constexpr std::uint16_t kMsgOptionLoadReq = 2041;
 inline constexpr std::uint16_t kMsgOptionLoadAck = 2042;
 
+// InputModeReq's input devices.
+inline constexpr std::uint8_t kInputDanceMat = 0, kInputKeyboard = 1;
+
 // The longest account name in bytes, agreed by the login form, the settings,
 // "login.dat" and the login request.
 inline constexpr std::size_t kAccountMax = 20;
@@ -55,12 +58,30 @@ std::string LoginResultText(std::int32_t result);
 void WriteEnterChannelReq(CMsg& message, std::uint16_t group, std::uint16_t channel);
 
 struct EnterChannelAck {
-    std::int32_t status = -1; // 0 entered, 1 refused; -1 when cut short
-    std::int32_t code = 0;    // read only for status 1
+    bool read = false;       // the status was there
+    std::int32_t status = 0; // 0 entered, else refused
+    std::int32_t code = 0;   // a refusal's reason; 0 when the answer ends first
 };
 EnterChannelAck ReadEnterChannelAck(CMsg& message);
 
 // The text of a refused channel entry's code; empty for an unknown code.
 std::string EnterChannelRefusalText(std::int32_t code);
+
+// InputModeReq: the input device, u8.
+void WriteInputModeReq(CMsg& message, std::uint8_t mode);
+
+// WebPageAck: the stage variant, u8.
+struct WebPageAck {
+    bool read = false; // false for an empty answer
+    std::uint8_t stageVariant = 0;
+};
+WebPageAck ReadWebPageAck(CMsg& message);
+
+// NewerTeachAck: the tutorial progress, u8.
+struct NewerTeachAck {
+    bool read = false; // false for an empty answer
+    std::uint8_t progress = 0;
+};
+NewerTeachAck ReadNewerTeachAck(CMsg& message);
 
 } // namespace screen_msg

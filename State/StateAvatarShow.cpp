@@ -14,6 +14,7 @@
 #include "System/Mesh.h"
 #include "System/RenderQueue.h"
 #include "System/ResourceMgr.h"
+#include "game/ScreenHelpers.h"
 #include "game/StateId.h"
 #include "game/StateMgr.h"
 #include "world/Avatar.h"
@@ -142,37 +143,29 @@ std::vector<CStateAvatarShow::ViewerPart> CStateAvatarShow::LoadPartList()
     return ParsePartList(text);
 }
 
-CCtlListCtrl* CStateAvatarShow::FindList(const char* name)
-{
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    return ui ? dynamic_cast<CCtlListCtrl*>(ui->FindControl(name)) : nullptr;
-}
-
 void CStateAvatarShow::Initialize()
 {
     SetArcFolder("Datas\\UI.bin");
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->CreateMainScreen(kLayout);
     SetArcFolder(kAvatarFolder);
-    if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
-        if (auto* preview = dynamic_cast<CCtlAvtShow*>(ui->FindControl("AvatarShow"))) {
-            preview->SetModelFromFile("male.hrc", true);
-            preview->SetFirstPartFromFile("m0007_head.msh");
-        }
+    if (auto* preview = screen_ui::Find<CCtlAvtShow>("AvatarShow")) {
+        preview->SetModelFromFile("male.hrc", true);
+        preview->SetFirstPartFromFile("m0007_head.msh");
     }
-    if (CCtlListCtrl* gender = FindList("Gender")) {
+    if (CCtlListCtrl* gender = screen_ui::Find<CCtlListCtrl>("Gender")) {
         gender->AddItemAndRefresh("boy");
         gender->AddItemAndRefresh("girl");
         gender->GetSelectList().Add(MakeDelegate(this, &CStateAvatarShow::OnGenderChange));
         gender->SelectItem(0);
     }
     OnGenderChange(nullptr, 0);
-    if (CCtlListCtrl* types = FindList("PartType")) {
+    if (CCtlListCtrl* types = screen_ui::Find<CCtlListCtrl>("PartType")) {
         for (const SPartType& type : kPartTypes)
             types->AddItemAndRefresh(type.text);
         types->GetSelectList().Add(MakeDelegate(this, &CStateAvatarShow::OnPartTypeChange));
     }
-    if (CCtlListCtrl* models = FindList("PartModel"))
+    if (CCtlListCtrl* models = screen_ui::Find<CCtlListCtrl>("PartModel"))
         models->GetSelectList().Add(MakeDelegate(this, &CStateAvatarShow::OnPartModelChange));
     m_camera = std::make_unique<CFreeCamera>();
     m_parts = LoadPartList();
@@ -194,7 +187,7 @@ void CStateAvatarShow::OnGenderChange(CCtlBase*, int row)
         if (CRenderQueue* queue = CRenderQueue::GetInstance())
             queue->GetRoot()->AddChild(m_avatar);
     }
-    if (CCtlListCtrl* models = FindList("PartModel")) {
+    if (CCtlListCtrl* models = screen_ui::Find<CCtlListCtrl>("PartModel")) {
         models->Clear();
         models->UpdateScrollRange();
     }
@@ -203,9 +196,9 @@ void CStateAvatarShow::OnGenderChange(CCtlBase*, int row)
 void CStateAvatarShow::OnPartTypeChange(CCtlBase*, int row)
 {
     const std::int32_t slot = SlotOfRow(row);
-    const CCtlListCtrl* gender = FindList("Gender");
+    const CCtlListCtrl* gender = screen_ui::Find<CCtlListCtrl>("Gender");
     const std::int32_t female = gender ? gender->GetSelectedIndex() : -1;
-    CCtlListCtrl* models = FindList("PartModel");
+    CCtlListCtrl* models = screen_ui::Find<CCtlListCtrl>("PartModel");
     if (!models)
         return;
     models->Clear();
@@ -217,8 +210,8 @@ void CStateAvatarShow::OnPartTypeChange(CCtlBase*, int row)
 
 void CStateAvatarShow::OnPartModelChange(CCtlBase*, int row)
 {
-    const CCtlListCtrl* models = FindList("PartModel");
-    const CCtlListCtrl* types = FindList("PartType");
+    const CCtlListCtrl* models = screen_ui::Find<CCtlListCtrl>("PartModel");
+    const CCtlListCtrl* types = screen_ui::Find<CCtlListCtrl>("PartType");
     std::string file;
     if (!m_avatar || !models || !types || !models->GetCellText(row, 0, file))
         return;

@@ -24,7 +24,6 @@
 
 class CAvatar;
 class CCtlBase;
-class CCtlListCtrl;
 class CFreeCamera;
 
 class CStateAvatarShow : public IState {
@@ -68,7 +67,6 @@ private:
     static std::vector<ViewerPart> LoadPartList();
     // Unlinks and deletes the figure, deletes the camera.
     void Release();
-    static CCtlListCtrl* FindList(const char* name);
 
     CAvatar* m_avatar = nullptr;
     std::unique_ptr<CFreeCamera> m_camera;

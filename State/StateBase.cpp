@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <exception>
 #include <system_error>
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 std::array<char, 128> g_loadingError{};
 
 constexpr std::uint32_t kLoadingPollMs = 50;
+constexpr const char* kUnknownLoadingError = "The screen could not be loaded";
 constexpr std::int32_t kScreenWidth = 800, kScreenHeight = 600;
 
 } // namespace
@@ -43,10 +45,18 @@ const char* IState::GetLoadingError() { return g_loadingError.data(); }
 void IState::LoadingThreadProc(IState* state)
 {
     g_loadingError[0] = '\0';
+    // Nothing may leave the thread: an exception there would end the
+    // program. Whatever is thrown becomes the screen's loading error, and
+    // a text that says nothing still reads as one.
+    const auto keep = [](const char* text) { SetLoadingError(text && *text ? text : kUnknownLoadingError); };
     try {
         state->Load2DInterface();
     } catch (const CQelException& e) {
-        SetLoadingError(e.GetText());
+        keep(e.GetText());
+    } catch (const std::exception& e) {
+        keep(e.what());
+    } catch (...) {
+        keep(nullptr);
     }
     state->m_loadingDone = true;
 }

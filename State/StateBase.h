@@ -2,9 +2,9 @@
  * The base of every screen. A screen builds its interface on a loading
  * thread while the main thread keeps drawing its loading picture, then runs,
  * then is left: phases 0 (loading), 1 (running), 2 (leaving) and 3 (left),
- * never backwards, driven once per frame by Update. An error raised on the
- * loading thread is kept as text (at most 127 bytes) and raised again on the
- * main thread when the thread has ended. While the loading thread runs the
+ * never backwards, driven once per frame by Update. Anything thrown on the
+ * loading thread is kept as the screen's loading error, a text of at most
+ * 127 bytes, and raised again on the main thread when the thread has ended. While the loading thread runs the
  * main thread touches neither the screen's interface nor its messages.
  */
 #pragma once

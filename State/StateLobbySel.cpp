@@ -4,7 +4,6 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
-#include "2DControl/CtlWebBrowse.h"
 #include "2DControl/Delegate.h"
 #include "2DControl/EftTimed.h"
 #include "2DControl/QelUIMgr.h"
@@ -14,7 +13,6 @@
 #include "System/GameConfig.h"
 #include "System/InputMgrDInput.h"
 #include "System/LogMgr.h"
-#include "System/QelException.h"
 #include "System/UIPicMgr.h"
 #include "game/BGMgr.h"
 #include "game/ChannelList.h"
@@ -22,6 +20,7 @@
 #include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
+#include "game/ScreenHelpers.h"
 #include "game/StateId.h"
 #include "game/StateMgr.h"
 #include "platform/Gbk.h"
@@ -37,7 +36,6 @@ constexpr const char* kPage = "/gameweb/gundong_v5.html";
 constexpr std::int32_t kScreenEffectId = 73;
 constexpr int kScreenSound = 3;
 constexpr std::uint32_t kFadeMs = 1000;
-constexpr std::uint8_t kInputMat = 0, kInputKeyboard = 1;
 
 // tranwin11 and 12 frame the channel list, 21 and 22 the server groups, 31
 // and 32 the page and the buttons; the first of each pair opens, the second
@@ -52,30 +50,12 @@ int s_rememberedServer = 0;
 int s_rememberedSlot = 0;
 int s_rememberedPage = 1;
 
-CGameNetHandler* Net() { return CGameNetHandler::GetInstance(); }
-
-void SendEmpty(std::uint16_t id, bool reply)
+void SendInputMode(std::uint8_t mode)
 {
-    CMsg message;
-    message.ID(id);
-    if (CGameNetHandler* net = Net())
-        net->Send(&message, reply, 0);
-}
-
-template <class T>
-T* Find(const char* name)
-{
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    return ui ? dynamic_cast<T*>(ui->FindControl(name)) : nullptr;
-}
-
-template <class T>
-T* FindRequired(const std::string& name)
-{
-    T* control = Find<T>(name.c_str());
-    if (!control)
-        THROW_ERROR("Can't find control: Name=%s", name.c_str());
-    return control;
+    CMsg request;
+    screen_msg::WriteInputModeReq(request, mode);
+    if (CGameNetHandler* net = screen_ui::Net())
+        net->Send(&request, false, 0);
 }
 
 void Restart(CEftTimed* effect)
@@ -100,6 +80,10 @@ void SetShown(CCtlBase* control, bool shown)
 
 } // namespace
 
+using screen_ui::Find;
+using screen_ui::FindRequired;
+using screen_ui::SendEmpty;
+
 CStateLobbySel::CStateLobbySel() = default;
 
 CStateLobbySel::~CStateLobbySel() = default;
@@ -114,7 +98,7 @@ std::int32_t CStateLobbySel::LoadBarPosition(std::int32_t players, std::int32_t 
     return position > kBarMax ? kBarMax : std::int32_t(position);
 }
 
-bool CStateLobbySel::IsBusy(std::int32_t players, std::int32_t capacity)
+bool CStateLobbySel::IsChannelBusy(std::int32_t players, std::int32_t capacity)
 {
     return players >= std::int32_t(double(capacity) * 0.8);
 }
@@ -136,14 +120,6 @@ void CStateLobbySel::UntickAll(const std::array<CCtl3StateButton*, N>& row)
             box->SetTicked(false);
 }
 
-void CStateLobbySel::ShowBox(int type, const char* utf8)
-{
-    if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
-        ui->CreateMessageBox(type, 0);
-        ui->SetMessageBoxText(utf8 ? gbk::FromUtf8(utf8) : std::string());
-    }
-}
-
 void CStateLobbySel::PreLoad()
 {
     const CStateMgr* states = CStateMgr::GetInstance();
@@ -161,8 +137,8 @@ void CStateLobbySel::Load2DInterface()
     ui->CloseTopDialog();
     SetArcFolder("Datas\\UI.bin");
     ui->CreateStateScreen(kStateLobbySel);
-    SetShown(ui->FindControl("xmas"), false);
-    SetShown(ui->FindControl("normal"), true);
+    SetShown(Find("xmas"), false);
+    SetShown(Find("normal"), true);
 
     for (int i = 0; i < kServerCount; ++i) {
         m_servers[i] = FindRequired<CCtl3StateButton>("Server" + std::to_string(i));
@@ -173,10 +149,10 @@ void CStateLobbySel::Load2DInterface()
         m_channels[k]->GetClickList().Add(MakeDelegate(this, &CStateLobbySel::OnChannelClick));
         m_channels[k]->GetDoubleClickList().Add(MakeDelegate(this, &CStateLobbySel::OnChannelDoubleClick));
         m_busy[k] = FindRequired<CCtlLabel>("ChannelState" + std::to_string(k));
-        m_bars[k] = Find<CCtlProgressBar>(("exp_progress" + std::to_string(k)).c_str());
+        m_bars[k] = Find<CCtlProgressBar>("exp_progress" + std::to_string(k));
     }
     const auto bind = [&](const char* name, void (CStateLobbySel::*handler)(int, CCtlBase*, std::uint32_t)) {
-        CCtlBase* control = ui->FindControl(name);
+        CCtlBase* control = Find(name);
         if (control)
             control->GetClickList().Add(MakeDelegate(this, handler));
         return control;
@@ -192,10 +168,10 @@ void CStateLobbySel::Load2DInterface()
     m_matMode = Find<CCtl3StateButton>("blanketmode");
     m_maxPage = Find<CCtlNumLabel>("maxpage");
     m_curPage = Find<CCtlNumLabel>("curpage");
-    m_keyboardSelected = ui->FindControl("keyboardselected");
-    m_matSelected = ui->FindControl("blanketselected");
-    m_hint = ui->FindControl("hint");
-    m_webPos = ui->FindControl("WebPos");
+    m_keyboardSelected = Find("keyboardselected");
+    m_matSelected = Find("blanketselected");
+    m_hint = Find("hint");
+    m_webPos = Find("WebPos");
     for (std::size_t i = 0; i < m_transitions.size(); ++i)
         m_transitions[i] = ui->FindEffect(kTransitionNames[i]);
     if (m_transitions[0])
@@ -233,7 +209,7 @@ void CStateLobbySel::Initialize()
 
     if (CPlayerMgr* players = CPlayerMgr::GetInstance())
         players->Clear();
-    ShowBox(0, "与服务器连接中……");
+    screen_ui::ShowBox(0, gbk::FromUtf8("与服务器连接中……"));
     m_closingDone = 0;
     if (CChannelList* list = CChannelList::GetInstance())
         list->ClearChannels();
@@ -279,8 +255,8 @@ void CStateLobbySel::Leave()
 void CStateLobbySel::ShowPendingNotice()
 {
     switch (m_pendingNotice) {
-    case 1: ShowBox(1, "创建角色还没有加入这个版本的客户端"); break;
-    case 2: ShowBox(1, "新手教学还没有加入这个版本的客户端"); break;
+    case 1: screen_ui::ShowBox(1, gbk::FromUtf8("创建角色还没有加入这个版本的客户端")); break;
+    case 2: screen_ui::ShowBox(1, gbk::FromUtf8("新手教学还没有加入这个版本的客户端")); break;
     default: break;
     }
     m_pendingNotice = 0;
@@ -325,11 +301,19 @@ void CStateLobbySel::OnUpdate()
     }
     if (!m_openingStarted)
         StartOpening();
+    CStateMgr* states = CStateMgr::GetInstance();
+    if (m_nextScreen != -1 && !m_changeRequested && states && !states->Accepts(m_nextScreen)) {
+        // The connection went while closing: the screen comes back from
+        // black under the lost-connection box, which leads to the login.
+        m_changeRequested = 1;
+        if (ui)
+            ui->ReverseFade();
+    }
     if (m_closingDone && !m_changeRequested && ui && (ui->IsFadeDone() || !ui->IsFading())) {
         if (m_changeBackground)
             if (CBGMgr* scenes = CBGMgr::GetInstance())
                 scenes->ChangeScene(m_nextScreen);
-        if (CStateMgr* states = CStateMgr::GetInstance())
+        if (states)
             states->ChangeState(m_nextScreen);
         m_changeRequested = 1;
     }
@@ -344,14 +328,7 @@ void CStateLobbySel::CreateWebPage()
         LOG_EVENT(1, "No WebHost: the server selection page is not shown");
         return;
     }
-    const RECT area{0, 0, m_webPos->m_rect.right - m_webPos->m_rect.left,
-                    m_webPos->m_rect.bottom - m_webPos->m_rect.top};
-    auto web = std::make_unique<CCtlWebBrowse>();
-    const std::string url = web_page::SiteAddress(*host, kPage, *host);
-    if (web->Create(url.c_str(), &area, m_webPos))
-        web.release();
-    else
-        LOG_EVENT(1, "Fail to create web browser!");
+    screen_ui::CreateWebPage(m_webPos, web_page::SiteAddress(*host, kPage, *host));
 }
 
 void CStateLobbySel::OnOpenTransFormEnd(CEftBase*)
@@ -444,7 +421,7 @@ void CStateLobbySel::ShowChannelPage(int page)
             m_bars[k]->SetRange(0, kBarMax);
             m_bars[k]->SetPos(LoadBarPosition(entry->users, entry->capacity));
         }
-        const bool busy = IsBusy(entry->users, entry->capacity);
+        const bool busy = IsChannelBusy(entry->users, entry->capacity);
         m_busy[k]->SetVisible(busy);
         if (busy)
             Restart(m_busy[k]->GetBackground());
@@ -542,16 +519,14 @@ void CStateLobbySel::EnterChannel(bool fromButton)
             ui->StartFadeOut(kFadeMs);
         StartClosing();
         m_closingDone = 1;
-        ShowBox(0, "进入游戏大厅中……");
+        screen_ui::ShowBox(0, gbk::FromUtf8("进入游戏大厅中……"));
         return;
     }
     if (m_enterSent)
         return;
     CMsg request;
-    request.ID(kMsgEnterChannelReq);
-    request.WriteData(const_cast<std::uint16_t*>(&groupId), 2);
-    request.WriteData(const_cast<std::uint16_t*>(&index), 2);
-    if (CGameNetHandler* net = Net())
+    screen_msg::WriteEnterChannelReq(request, groupId, index);
+    if (CGameNetHandler* net = screen_ui::Net())
         net->Send(&request, true, 0);
     m_enterSent = 1;
     if (fromButton)
@@ -561,11 +536,7 @@ void CStateLobbySel::EnterChannel(bool fromButton)
 
 void CStateLobbySel::UseKeyboard()
 {
-    CMsg request;
-    request.ID(kMsgInputModeReq);
-    request.WriteU8(kInputKeyboard);
-    if (CGameNetHandler* net = Net())
-        net->Send(&request, false, 0);
+    SendInputMode(kInputKeyboard);
     if (m_keyboardMode)
         m_keyboardMode->SetTicked(true);
     if (m_matMode)
@@ -584,18 +555,14 @@ void CStateLobbySel::UseDanceMat()
     if (input)
         input->InitDanceRug();
     if (!input || !input->HasDanceRug()) {
-        ShowBox(1, "请插入Quarnel专用USB接口跳舞毯");
+        screen_ui::ShowBox(1, gbk::FromUtf8("请插入Quarnel专用USB接口跳舞毯"));
         if (m_matMode)
             m_matMode->SetTicked(false);
         if (m_keyboardMode)
             m_keyboardMode->SetTicked(true);
         return;
     }
-    CMsg request;
-    request.ID(kMsgInputModeReq);
-    request.WriteU8(kInputMat);
-    if (CGameNetHandler* net = Net())
-        net->Send(&request, false, 0);
+    SendInputMode(kInputDanceMat);
     if (m_matMode)
         m_matMode->SetTicked(true);
     if (m_keyboardMode)
@@ -603,9 +570,9 @@ void CStateLobbySel::UseDanceMat()
     SetShown(m_matSelected, true);
     SetShown(m_keyboardSelected, false);
     if (CRoomState* room = CRoomState::GetInstance())
-        room->keyboardMode = kInputMat;
+        room->keyboardMode = kInputDanceMat;
     if (CGameConfig* config = CGameConfig::GetInstance())
-        config->SetModeFlag(kInputMat);
+        config->SetModeFlag(kInputDanceMat);
 }
 
 void CStateLobbySel::OnInputModeButton(int, CCtlBase* sender, std::uint32_t)
@@ -622,7 +589,7 @@ void CStateLobbySel::OnQuitClick(int, CCtlBase*, std::uint32_t)
 {
     if (m_closingDone)
         return;
-    ShowBox(0, "退回登录界面……");
+    screen_ui::ShowBox(0, gbk::FromUtf8("退回登录界面……"));
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     if (ui)
         ui->EnableMainScreen(false);
@@ -647,14 +614,11 @@ void CStateLobbySel::OnMessage(CMsg& message)
         if (CGameConfig* config = CGameConfig::GetInstance())
             config->OnOptionsMsg(&message);
         break;
-    case kMsgWebPageAck: {
-        ByteReader in = game_msg::PayloadOf(message);
-        std::uint8_t variant = 0;
-        if (in.ReadU8(variant))
+    case kMsgWebPageAck:
+        if (const screen_msg::WebPageAck ack = screen_msg::ReadWebPageAck(message); ack.read)
             if (CRoomState* room = CRoomState::GetInstance())
-                room->stageVariant = variant;
+                room->stageVariant = ack.stageVariant;
         break;
-    }
     default: break;
     }
 }
@@ -684,29 +648,26 @@ void CStateLobbySel::OnChannelListAck(CMsg& message)
 
 void CStateLobbySel::OnEnterChannelAck(CMsg& message)
 {
-    ByteReader in = game_msg::PayloadOf(message);
-    std::int32_t status = -1;
-    if (!in.ReadI32(status))
+    const screen_msg::EnterChannelAck ack = screen_msg::ReadEnterChannelAck(message);
+    if (!ack.read)
         return;
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (status == 0) {
+    if (ack.status == 0) {
         m_changeBackground = 1;
         m_nextScreen = kStateLobby;
         if (ui)
             ui->StartFadeOut(kFadeMs);
         StartClosing();
         PlayScreenSound();
-        ShowBox(0, "进入游戏大厅中……");
+        screen_ui::ShowBox(0, gbk::FromUtf8("进入游戏大厅中……"));
         if (m_webPos)
             m_webPos->SetEnabled(false);
         return;
     }
-    std::int32_t code = 0;
-    in.ReadI32(code);
     m_enterSent = 0;
-    switch (code) {
+    switch (ack.code) {
     case -1: {
-        ShowBox(1, "频道已满,请尝试其他频道");
+        screen_ui::ShowBox(1, gbk::FromUtf8("频道已满,请尝试其他频道"));
         const int slot = TickedIndex(m_channels, kPageSize);
         if (slot < kPageSize)
             m_busy[std::size_t(slot)]->SetVisible(true);
@@ -715,7 +676,7 @@ void CStateLobbySel::OnEnterChannelAck(CMsg& message)
                 Restart(marker->GetBackground());
         break;
     }
-    case -2: ShowBox(1, "频道不存在"); break;
+    case -2: screen_ui::ShowBox(1, gbk::FromUtf8("频道不存在")); break;
     default:
         if (ui)
             ui->EnableMainScreen(true);
@@ -725,9 +686,10 @@ void CStateLobbySel::OnEnterChannelAck(CMsg& message)
 
 void CStateLobbySel::OnTutorialAck(CMsg& message)
 {
-    if (message.GetSize() <= CMsg::kHeaderSize)
+    const screen_msg::NewerTeachAck ack = screen_msg::ReadNewerTeachAck(message);
+    if (!ack.read)
         return;
-    const std::uint8_t progress = message.Data()[CMsg::kHeaderSize];
+    const std::uint8_t progress = ack.progress;
     if (CGameConfig* config = CGameConfig::GetInstance())
         config->m_tutorialProgress = progress;
     m_pendingNotice = 2;

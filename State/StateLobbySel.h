@@ -54,7 +54,7 @@ public:
     // its capacity in use, 9 when full.
     static std::int32_t LoadBarPosition(std::int32_t players, std::int32_t capacity);
     // At least 80 percent of the capacity is in use.
-    static bool IsBusy(std::int32_t players, std::int32_t capacity);
+    static bool IsChannelBusy(std::int32_t players, std::int32_t capacity);
 
     void OnServerClick(int code, CCtlBase* sender, std::uint32_t param);
     void OnChannelClick(int code, CCtlBase* sender, std::uint32_t param);
@@ -84,7 +84,6 @@ private:
     static int TickedIndex(const std::array<CCtl3StateButton*, N>& row, int none);
     template <std::size_t N>
     static void UntickAll(const std::array<CCtl3StateButton*, N>& row);
-    static void ShowBox(int type, const char* utf8);
     void ShowPendingNotice();
 
     std::array<CCtl3StateButton*, kServerCount> m_servers{};

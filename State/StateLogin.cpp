@@ -4,7 +4,6 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
-#include "2DControl/CtlWebBrowse.h"
 #include "2DControl/Delegate.h"
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
@@ -17,9 +16,9 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "game/FamilyInfo.h"
-#include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
 #include "game/RoomState.h"
+#include "game/ScreenHelpers.h"
 #include "game/StateId.h"
 #include "game/StateMgr.h"
 #include "platform/FileSystem.h"
@@ -37,13 +36,6 @@ constexpr const char* kVersionText = "v5.30 Amberveil";
 constexpr const char* kLoginPage = "/gameweb/login_ad.html";
 constexpr std::int32_t kLoginEffectId = 73;
 
-template <class T>
-T* Find(const char* name)
-{
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    return ui ? dynamic_cast<T*>(ui->FindControl(name)) : nullptr;
-}
-
 // Zeroes a string's whole block before it is emptied.
 void Wipe(std::string& text)
 {
@@ -52,8 +44,6 @@ void Wipe(std::string& text)
     text.clear();
 }
 
-CGameNetHandler* Net() { return CGameNetHandler::GetInstance(); }
-
 std::uint32_t Now()
 {
     const CFrameTimer* timer = CFrameTimer::GetInstance();
@@ -61,6 +51,10 @@ std::uint32_t Now()
 }
 
 } // namespace
+
+using screen_ui::Find;
+using screen_ui::Net;
+using screen_ui::ShowBox;
 
 std::optional<std::string> LoadLoginDat()
 {
@@ -131,23 +125,21 @@ void CStateLogin::Initialize()
         net->Disconnect();
     m_change.Cancel();
 
-    m_xmas = ui ? ui->FindControl("xmas") : nullptr;
-    if (!m_xmas)
-        THROW_ERROR("Can't find control: Name=%s", "xmas");
+    m_xmas = screen_ui::FindRequired("xmas");
     m_xmas->SetVisible(false);
     m_loginEffect.Start(kLoginEffectId, CEffect::kAlways, 2, 0, nullptr, nullptr);
     m_loginEffect.SetTransform(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 90, 0), D3DXVECTOR3(10, 10, 15));
 
     m_userName = Find<CCtlEdit>("UserName");
     m_password = Find<CCtlEdit>("Password");
-    m_ok = ui ? ui->FindControl("OK") : nullptr;
-    m_quit = ui ? ui->FindControl("Quit") : nullptr;
-    m_register = ui ? ui->FindControl("register") : nullptr;
+    m_ok = Find("OK");
+    m_quit = Find("Quit");
+    m_register = Find("register");
     m_saveId = Find<CCtl3StateButton>("SaveID");
     m_version = Find<CCtlLabel>("ver");
-    m_logo = ui ? ui->FindControl("logo") : nullptr;
-    m_logoNormal = ui ? ui->FindControl("logo_normal") : nullptr;
-    m_webPos = ui ? ui->FindControl("WebPos") : nullptr;
+    m_logo = Find("logo");
+    m_logoNormal = Find("logo_normal");
+    m_webPos = Find("WebPos");
     if (m_ok)
         m_ok->GetClickList().Add(MakeDelegate(this, &CStateLogin::OnOKClick));
     for (CCtlEdit* edit : {m_userName, m_password}) {
@@ -174,14 +166,7 @@ void CStateLogin::Initialize()
         if (!host) {
             LOG_EVENT(1, "No WebHost: the login page is not shown");
         } else {
-            const RECT area{0, 0, m_webPos->m_rect.right - m_webPos->m_rect.left,
-                            m_webPos->m_rect.bottom - m_webPos->m_rect.top};
-            auto web = std::make_unique<CCtlWebBrowse>();
-            const std::string url = web_page::SiteAddress(*host, kLoginPage, *host);
-            if (web->Create(url.c_str(), &area, m_webPos))
-                web.release();
-            else
-                LOG_EVENT(1, "Fail to create web browser!");
+            screen_ui::CreateWebPage(m_webPos, web_page::SiteAddress(*host, kLoginPage, *host));
         }
     }
 
@@ -212,15 +197,6 @@ void CStateLogin::Leave()
     if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
         pictures->UnloadPics(kPictureFolder);
     m_loginEffect.Stop();
-}
-
-void CStateLogin::ShowBox(int type, const std::string& text)
-{
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (!ui)
-        return;
-    ui->CreateMessageBox(type, type == 0 ? 1 : 0);
-    ui->SetMessageBoxText(text);
 }
 
 void CStateLogin::OnOKClick(int, CCtlBase*, std::uint32_t)
@@ -257,7 +233,7 @@ void CStateLogin::OnOK()
         started = net->Connect(0, 0, &m_hosts, &m_ports);
     }
     if (started)
-        ShowBox(0, gbk::FromUtf8("登录中……"));
+        ShowBox(0, gbk::FromUtf8("登录中……"), 1);
     else
         ShowBox(1, gbk::FromUtf8("无法连接服务器"));
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
@@ -301,6 +277,15 @@ void CStateLogin::WatchConnection()
         return;
     const bool connected = net->IsConnected();
     if (!connected && m_requestSent) {
+        // After an accepted login the fade towards the next screen runs:
+        // without the connection there is no next screen, and the box must
+        // not stay behind black.
+        if (m_fadingOut) {
+            m_fadingOut = 0;
+            m_change.Cancel();
+            if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+                ui->ReverseFade();
+        }
         ShowBox(1, gbk::FromUtf8("无法登录服务器"));
         net->SetConnecting(false);
         net->Disconnect();
@@ -399,20 +384,16 @@ void CStateLogin::OnLoginAck(CMsg& message)
     }
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->StartFadeOut(CScreenChange::kFadeMs);
-    CMsg request;
-    request.ID(kMsgWebPageReq);
-    if (CGameNetHandler* net = Net())
-        net->Send(&request, false, 0);
+    m_fadingOut = 1;
+    screen_ui::SendEmpty(kMsgWebPageReq, false);
     SaveLoginDat(m_saveId && m_saveId->IsTicked(), m_account);
 }
 
 void CStateLogin::OnWebPageAck(CMsg& message)
 {
-    ByteReader in = game_msg::PayloadOf(message);
-    std::uint8_t variant = 0;
-    in.ReadU8(variant);
-    if (CRoomState* room = CRoomState::GetInstance())
-        room->stageVariant = variant;
+    if (const screen_msg::WebPageAck ack = screen_msg::ReadWebPageAck(message); ack.read)
+        if (CRoomState* room = CRoomState::GetInstance())
+            room->stageVariant = ack.stageVariant;
     if (CGameConfig* config = CGameConfig::GetInstance())
         config->m_webPageSelector = 1;
     // Test hook: with TARNWICK_TEST_SKIP_WEB_PAGE set the login leads

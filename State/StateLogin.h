@@ -5,8 +5,10 @@
  * on an accepted answer of a version it speaks, asks for the web-page
  * setting and fades over to the web-page screen once it arrives. Every
  * refusal, 30 s without a connection or without an answer to the request,
- * and a connection lost after the request close the connection and show
- * why; the form then takes a new attempt. The password leaves the screen as soon as the request is queued.
+ * and a connection lost after the request (also while fading out after an
+ * accepted one) close the connection and show why; the form then takes a
+ * new attempt. The password leaves the screen as soon as the request is
+ * queued.
  *
  * "login.dat" (working directory) is the remembered account's GBK bytes and
  * nothing else: at most kAccountMax bytes are taken, cut at a character
@@ -70,7 +72,6 @@ private:
     // Closes the connection and clears every flag of an attempt.
     void EndAttempt();
     void OpenQuitDialog();
-    static void ShowBox(int type, const std::string& text);
 
     CCtlEdit* m_userName = nullptr;
     CCtlEdit* m_password = nullptr;
@@ -88,6 +89,8 @@ private:
     CEffect m_loginEffect;
     std::string m_account;
     std::uint8_t m_requestSent = 0;
+    // An accepted login has started the fade to the next screen.
+    std::uint8_t m_fadingOut = 0;
     CScreenChange m_change;
     // The server lists outlive the connection that reads them.
     std::vector<std::string> m_hosts;

@@ -9,11 +9,11 @@
 #include "System/ArcFile.h"
 #include "System/GameConfig.h"
 #include "System/LogMgr.h"
-#include "System/QelException.h"
 #include "System/RenderQueue.h"
 #include "System/UIPicMgr.h"
 #include "game/GameNetHandler.h"
 #include "game/RoomState.h"
+#include "game/ScreenHelpers.h"
 #include "game/StateId.h"
 #include "game/StateMgr.h"
 #include "platform/Gbk.h"
@@ -50,18 +50,6 @@ std::string Percent(std::string_view text)
 }
 
 CQelUIMgr* Ui() { return CQelUIMgr::GetInstance(); }
-
-bool IsConnected()
-{
-    CGameNetHandler* net = CGameNetHandler::GetInstance();
-    return net && net->IsConnected();
-}
-
-void OpenWaitBox()
-{
-    if (CQelUIMgr* ui = Ui())
-        ui->CreateMessageBox(0, 0);
-}
 
 void SetVisible(CCtlBase* control, bool visible)
 {
@@ -139,7 +127,7 @@ CStateWeb::~CStateWeb()
 {
     m_web = nullptr;
     m_quitDlg.reset();
-    OpenWaitBox();
+    screen_ui::ShowBox(0, {});
 }
 
 void CStateWeb::PreLoad()
@@ -157,18 +145,18 @@ void CStateWeb::Initialize()
     CQelUIMgr* ui = Ui();
     if (ui)
         ui->CreateMainScreen(kLayout);
-    const auto find = [ui](const char* name) { return ui ? ui->FindControl(name) : nullptr; };
+    using screen_ui::Find;
     if (const CGameConfig* config = CGameConfig::GetInstance())
         m_selector = config->m_webPageSelector;
     const bool match = m_selector == web_page::kMatch, afterLogin = m_selector == web_page::kAfterLogin;
-    m_close = find("close");
-    m_next = find("next");
-    m_cancel = find("cancel");
-    m_enter = find("enter");
-    m_back = find("back");
-    m_position = find(match ? "MatchWebPos" : "WebPos");
-    m_normalPanel = find("NormalWeb");
-    m_matchPanel = find("MatchWeb");
+    m_close = Find("close");
+    m_next = Find("next");
+    m_cancel = Find("cancel");
+    m_enter = Find("enter");
+    m_back = Find("back");
+    m_position = Find(match ? "MatchWebPos" : "WebPos");
+    m_normalPanel = Find("NormalWeb");
+    m_matchPanel = Find("MatchWeb");
     SetVisible(m_next, afterLogin);
     SetVisible(m_cancel, afterLogin);
     SetVisible(m_close, !afterLogin && !match);
@@ -205,17 +193,12 @@ void CStateWeb::MakePage()
                                   config ? config->m_webQuery : std::string());
     if (config)
         config->m_webQuery.clear();
-    // Without a host for the page the area stays empty; the buttons work.
+    // Without a host for the page, or when the page cannot be made, the area
+    // stays empty; the buttons work.
     if (m_address.empty())
         LOG_EVENT(1, ("No web host for page " + std::to_string(m_selector) + ": the page is not shown").c_str());
-    if (m_position && !m_address.empty()) {
-        const RECT area{0, 0, m_position->m_rect.right - m_position->m_rect.left,
-                        m_position->m_rect.bottom - m_position->m_rect.top};
-        auto web = std::make_unique<CCtlWebBrowse>();
-        if (!web->Create(m_address.c_str(), &area, m_position))
-            THROW_ERROR("Fail to create web browser!");
-        m_web = web.release();
-    }
+    else
+        m_web = screen_ui::CreateWebPage(m_position, m_address);
     if (m_previous == kStateGameplayMatch) {
         m_previous = kStateLobbySel;
         if (m_position)
@@ -246,8 +229,7 @@ void CStateWeb::ShowNotice(const std::string& text)
     CQelUIMgr* ui = Ui();
     if (!ui)
         return;
-    ui->CreateMessageBox(1, 0);
-    ui->SetMessageBoxText(text);
+    screen_ui::ShowBox(1, text);
     SetVisible(m_position, false);
     ui->GetMessageBoxResultList().Add(MakeDelegate(this, &CStateWeb::ShowPositionControl));
 }
@@ -263,12 +245,13 @@ void CStateWeb::FadeAway(bool closePage)
     if (target == -1)
         target = m_previous >= kStateLogin && m_previous <= kStateReplay && m_previous != kStateWeb
                      ? m_previous
-                     : IsConnected() ? kStateLobbySel : kStateLogin;
-    if (closePage && m_web) {
+                     : screen_ui::IsConnected() ? kStateLobbySel : kStateLogin;
+    // Without the connection the only way on is the lost-connection box's.
+    if (!m_change.Request(target, false))
+        return;
+    if (closePage && m_web)
         m_web->Close();
-    }
-    m_change.Request(target, false);
-    OpenWaitBox();
+    screen_ui::ShowBox(0, {});
 }
 
 void CStateWeb::Close() { FadeAway(true); }
@@ -305,7 +288,7 @@ void CStateWeb::OnEnter(int, CCtlBase*, std::uint32_t)
     const CRoomState* room = CRoomState::GetInstance();
     CMsg request;
     screen_msg::WriteEnterChannelReq(request, room ? room->serverIndex : 0, room ? room->channelIndex : 0);
-    if (CGameNetHandler* net = CGameNetHandler::GetInstance())
+    if (CGameNetHandler* net = screen_ui::Net())
         net->Send(&request, true, 0);
     if (ui)
         ui->EnableMainScreen(false);
@@ -322,6 +305,8 @@ void CStateWeb::OnEnterChannelAck(CMsg& message)
     if (CQelUIMgr* ui = Ui())
         ui->EnableMainScreen(true);
     const screen_msg::EnterChannelAck ack = screen_msg::ReadEnterChannelAck(message);
+    if (!ack.read)
+        return;
     if (ack.status == 0) {
         m_nextScreen = kStateMatchLobby;
         Close();

@@ -12,7 +12,9 @@
  *
  * The page is made once the fade-in has ended and is shown exactly while
  * its position control is; message boxes that cover it hide that control
- * until they close.
+ * until they close. A page that cannot be made leaves its area empty. No
+ * button starts a change to a screen the state manager would refuse: with
+ * the connection gone, the lost-connection box leads back to the login.
  */
 #pragma once
 

@@ -11,6 +11,7 @@
 #include "System/Timer.h"
 #include "game/BGMgr.h"
 #include "game/GameNetHandler.h"
+#include "game/StateId.h"
 #include "game/StateMgr.h"
 #include "game/WordFilter.h"
 #include "platform/FileSystem.h"
@@ -25,9 +26,6 @@
 namespace {
 
 constexpr std::uint8_t kPrintScreenKey = 0xB7;
-
-// Screens after login on which a lost connection is reported.
-bool ReportsLostConnection(std::int32_t screen) { return (screen >= 2 && screen <= 12) || screen == 14; }
 
 void SetCameraTransforms(CRenderSysD3D& render)
 {
@@ -110,8 +108,10 @@ void CGameApp::UpdatePass()
 void CGameApp::CheckConnectionLost()
 {
     CGameNetHandler* net = CGameNetHandler::GetInstance();
-    if (!m_stateMgr || !net || m_connectionLostShown || !ReportsLostConnection(m_stateMgr->GetCurrentStateId()) ||
-        net->IsConnected() || m_stateMgr->IsBusy())
+    // The login screen watches its own connection; every other screen that
+    // had one reports its loss, the operator's page after the login too.
+    if (!m_stateMgr || !net || m_connectionLostShown || m_stateMgr->GetCurrentStateId() == kStateLogin ||
+        !m_stateMgr->IsCurrentOnline() || net->IsConnected() || m_stateMgr->IsBusy())
         return;
     m_connectionLostShown = 1;
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
@@ -128,9 +128,9 @@ void CGameApp::OnConnectionLostOk(int)
 {
     m_connectionLostShown = 0;
     if (m_bgMgr)
-        m_bgMgr->ChangeScene(1);
+        m_bgMgr->ChangeScene(kStateLogin);
     if (m_stateMgr)
-        m_stateMgr->ChangeState(1);
+        m_stateMgr->ChangeState(kStateLogin);
 }
 
 void CGameApp::DrawPass()

@@ -4,8 +4,9 @@
  * motion library, glow); Tick is one frame: the update pass, then the draw
  * pass, in one fixed order that every screen, dialog and 3D object relies
  * on. A tick also ends the program once a deferred quit is possible, shows
- * the connection-lost box once on the screens after login, and saves a
- * screenshot when PrintScreen was pressed in the frame.
+ * the connection-lost box once when a screen after the login loses its
+ * connection, and saves a screenshot when PrintScreen was pressed in the
+ * frame.
  */
 #pragma once
 

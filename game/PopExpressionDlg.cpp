@@ -6,16 +6,11 @@
 #include "2DControl/Delegate.h"
 #include "2DControl/QelUIMgr.h"
 #include "game/ChatHelper.h"
+#include "game/ScreenHelpers.h"
 
 #include <string>
 
 namespace {
-
-CCtlBase* Find(const std::string& name)
-{
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    return ui ? ui->FindControl(name) : nullptr;
-}
 
 void Show(CCtlBase* control, bool show)
 {
@@ -26,6 +21,8 @@ void Show(CCtlBase* control, bool show)
 }
 
 } // namespace
+
+using screen_ui::Find;
 
 void CPopExpressionDlg::CreateInRoom()
 {
@@ -59,8 +56,8 @@ void CPopExpressionDlg::Bind(CCtlBase* root)
     }
     m_page = 0;
     ShowCurrentPage();
-    m_currentPageLabel = dynamic_cast<CCtlLabel*>(Find("CurrentPage"));
-    m_totalPageLabel = dynamic_cast<CCtlLabel*>(Find("TotalPage"));
+    m_currentPageLabel = Find<CCtlLabel>("CurrentPage");
+    m_totalPageLabel = Find<CCtlLabel>("TotalPage");
     if (m_totalPageLabel)
         m_totalPageLabel->SetNumber(kPages);
     if (m_currentPageLabel)

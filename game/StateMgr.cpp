@@ -61,17 +61,22 @@ void CStateMgr::EndLoading(IState& state)
 
 void CStateMgr::StartLogin() { ChangeState(kStateLogin); }
 
+bool CStateMgr::Accepts(std::int32_t number) const
+{
+    CGameNetHandler* net = CGameNetHandler::GetInstance();
+    return (net && net->IsConnected()) || number == kStateLogin ||
+           (number == kStateWeb && m_currentNumber == kStateLogin);
+}
+
 std::int32_t CStateMgr::ChangeState(std::int32_t number)
 {
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (ui)
-        ui->HideTip();
+    if (!Accepts(number))
+        return number;
     CGameNetHandler* net = CGameNetHandler::GetInstance();
-    if ((net && net->IsConnected()) || number == kStateLogin)
-        m_requestedNumber = number;
-    if (number == kStateWeb && m_currentNumber == kStateLogin)
-        m_requestedNumber = kStateWeb;
-    if (ui) {
+    m_requestedNumber = number;
+    m_requestedOnline = net && net->IsConnected();
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
+        ui->HideTip();
         ui->ActivateAllLayers();
         ui->CreateDialogScreen(nullptr);
         ui->CreatePopMenu(nullptr);
@@ -84,6 +89,7 @@ void CStateMgr::Update()
     if (m_requestedNumber != 0 && m_requestedNumber != m_currentNumber) {
         m_previousNumber = m_currentNumber;
         m_currentNumber = m_requestedNumber;
+        m_currentOnline = m_requestedOnline;
         m_requestedNumber = 0;
         m_leaving = std::move(m_current);
         m_current.reset(CreateScreen(m_currentNumber));

@@ -4,7 +4,8 @@
  * one is constructed), drives and draws the current screen, and routes every
  * received message. Screens other than the login screen (1) are accepted
  * only while connected; the web-page screen (13) may follow the login
- * screen without a connection. A number without a screen class (15, or
+ * screen without a connection. A refused request changes nothing. A number
+ * without a screen class (15, or
  * outside 1 to 19, or a screen not built yet) leaves no current screen. A
  * screen replaced while its loading thread runs is left and deleted only once
  * that thread has ended.
@@ -31,6 +32,12 @@ public:
 
     void StartLogin();
     std::int32_t ChangeState(std::int32_t number);
+    // Whether ChangeState would take `number` now.
+    bool Accepts(std::int32_t number) const;
+    // The current screen was asked for while connected, so it has a
+    // connection to lose (the registration page that follows the login
+    // screen has none).
+    bool IsCurrentOnline() const { return m_currentOnline; }
     void Update();
     void Render();
     void DestroyStates();
@@ -65,6 +72,8 @@ private:
     std::int32_t m_currentNumber = 0;
     std::int32_t m_requestedNumber = 0;
     std::int32_t m_previousNumber = 0;
+    bool m_requestedOnline = false;
+    bool m_currentOnline = false;
     std::unique_ptr<IState> m_leaving;
     static std::array<ScreenFactory, kScreenCount + 1> s_factories;
 };

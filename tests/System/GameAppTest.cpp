@@ -272,6 +272,8 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
     // The message box's layout, without controls.
     std::filesystem::create_directories("Datas/UI/logindlg");
     WriteFileBytes("Datas/UI/logindlg/NoticeDlg.xml", "<Screen/>");
+    // The web-page screen, which shows nothing of its own here.
+    test_screen::Registration web({13});
 
     CGameConfig config;
     CQelUIMgr ui;
@@ -287,42 +289,57 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
         }
         return done();
     };
+    const auto reached = [&](std::int32_t screen) {
+        return [&, screen] { return states->GetCurrentStateId() == screen && !states->IsBusy(); };
+    };
+    ASSERT_TRUE(pump(reached(1)));
 
-    devserver::DevServer server({kKeyBytePosition, {}});
-    ASSERT_TRUE(server.Listen(0, error)) << error;
-    std::thread serverThread([&] { server.RunDemo(); });
-    const std::vector<std::string> hosts = {"127.0.0.1"};
-    const std::vector<std::uint16_t> ports = {static_cast<std::uint16_t>(server.Port())};
-    ASSERT_TRUE(net.Connect(0, 0, &hosts, &ports));
-    ASSERT_TRUE(pump([&] { return net.IsConnected() && net.HasKey(); }));
-    ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 1; }));
+    // The room (a screen still to come, which shows nothing of its own) and
+    // the operator's page that follows the login, both reached while
+    // connected.
+    for (const std::int32_t screen : {5, 13}) {
+        SCOPED_TRACE(screen);
+        devserver::DevServer server({kKeyBytePosition, {}});
+        ASSERT_TRUE(server.Listen(0, error)) << error;
+        std::thread serverThread([&] { server.RunDemo(); });
+        const std::vector<std::string> hosts = {"127.0.0.1"};
+        const std::vector<std::uint16_t> ports = {static_cast<std::uint16_t>(server.Port())};
+        ASSERT_TRUE(net.Connect(0, 0, &hosts, &ports));
+        ASSERT_TRUE(pump([&] { return net.IsConnected() && net.HasKey(); }));
+        states->ChangeState(screen);
+        ASSERT_TRUE(pump(reached(screen)));
+        EXPECT_FALSE(ui.IsMessageBoxShown());
+        const int boxesBefore = ui.GetMessageBoxesCreated();
 
-    // The room, reached while connected (a screen still to come, which
-    // shows nothing of its own).
-    states->ChangeState(5);
-    ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 5; }));
+        server.Stop();
+        serverThread.join();
+        ASSERT_TRUE(pump([&] { return ui.IsMessageBoxShown(); }));
+        EXPECT_EQ(ui.GetMessageBoxType(), 1);
+        EXPECT_EQ(ui.GetMessageBoxText(), "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xAC\xBD\xD3\xD6\xD0\xB6\xCF!");
+        EXPECT_TRUE(game.IsConnectionLostShown());
+
+        // Shown once: the next frames do not raise it again.
+        pump([] { return false; }, 50);
+        EXPECT_EQ(ui.GetMessageBoxesCreated(), boxesBefore + 1);
+
+        // The box's button leads back to the login screen, where a lost
+        // connection is not reported.
+        ui.PressMessageBoxButton(0);
+        EXPECT_FALSE(game.IsConnectionLostShown());
+        ASSERT_TRUE(pump(reached(1)));
+        // Gone once its closing effects have run.
+        EXPECT_TRUE(pump([&] { return !ui.IsMessageBoxShown(); }));
+        pump([] { return false; }, 50);
+        EXPECT_EQ(ui.GetMessageBoxesCreated(), boxesBefore + 1);
+    }
+
+    // The registration page follows the login screen without a connection:
+    // there is none to lose.
+    states->ChangeState(13);
+    ASSERT_TRUE(pump(reached(13)));
+    pump([] { return false; }, 50);
     EXPECT_FALSE(ui.IsMessageBoxShown());
-
-    server.Stop();
-    serverThread.join();
-    ASSERT_TRUE(pump([&] { return ui.IsMessageBoxShown(); }));
-    EXPECT_EQ(ui.GetMessageBoxType(), 1);
-    EXPECT_EQ(ui.GetMessageBoxText(), "\xD3\xEB\xB7\xFE\xCE\xF1\xC6\xF7\xC1\xAC\xBD\xD3\xD6\xD0\xB6\xCF!");
-    EXPECT_TRUE(game.IsConnectionLostShown());
-
-    // Shown once: the next frames do not raise it again.
-    pump([] { return false; }, 50);
-    EXPECT_EQ(ui.GetMessageBoxesCreated(), 1);
-
-    // The box's button leads back to the login screen, where a lost
-    // connection is not reported.
-    ui.PressMessageBoxButton(0);
     EXPECT_FALSE(game.IsConnectionLostShown());
-    ASSERT_TRUE(pump([&] { return states->GetCurrentStateId() == 1; }));
-    // Gone once its closing effects have run.
-    EXPECT_TRUE(pump([&] { return !ui.IsMessageBoxShown(); }));
-    pump([] { return false; }, 50);
-    EXPECT_EQ(ui.GetMessageBoxesCreated(), 1);
 
     game.Shutdown();
     platform::SetInstallConfig({});

@@ -374,21 +374,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginAtOnceTest,
                          ::testing::Values(AtOnceCase{"FromTheField", false}, AtOnceCase{"FromTheRememberBox", true}),
                          [](const ::testing::TestParamInfo<AtOnceCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LoginScreenTest, AServerThatClosesAfterTheRequestIsReported)
+// The connection goes after the request, or after an accepted answer while
+// the screen fades out towards the web-page screen: either way the box
+// shows, not a black screen, and the form takes a new attempt.
+class LoginLostTest : public LoginScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LoginLostTest, AServerThatClosesAfterTheRequestIsReported)
 {
+    const bool afterAcceptance = GetParam();
     WriteFileBytes(m_dir / "login.dat", "keep");
     if (!Start())
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     P().Click(kUserX, kUserY + 38);
     P().Type("pw");
-    ASSERT_TRUE(Serve("expect 1000 plain " + LoginReqHex("keep", "pw") + "\nclose\n")) << Logs();
+    const std::string answer = afterAcceptance ? "send 1001 plain " + AcceptedHex(3) + "\nexpect 2066 plain\n" : "";
+    ASSERT_TRUE(Serve("expect 1000 plain " + LoginReqHex("keep", "pw") + "\n" + answer + "close\n")) << Logs();
     P().Key(XK_Return);
     std::this_thread::sleep_for(2000ms);
     EXPECT_TRUE(Eventually([&] { return Box(); }, "login_lost.png"));
     EXPECT_EQ(ReadFileBytes(m_dir / "login.dat"), "keep");
+    CloseBox();
+    EXPECT_TRUE(LoginFormShown());
     const std::string verdict = EndServer();
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginLostTest, ::testing::Values(false, true), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "AfterAcceptance" : "BeforeTheAnswer");
+});
 
 TEST_F(LoginScreenTest, EscapeAsksBeforeQuittingAndRegisterLeavesWithoutAConnection)
 {

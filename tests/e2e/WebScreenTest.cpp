@@ -55,6 +55,28 @@ protected:
 
     std::string WebLog() { return ReadFileBytes(Dir() / "web/server.log"); }
 
+    // Logs in as "dancer" with the login page standing beside the form; the
+    // server answers up to the web-page setting and then waits.
+    ::testing::AssertionResult LogIn()
+    {
+        if (!Within(60s, [&] { return P().Pages().size() == 1; }))
+            return ::testing::AssertionFailure() << "no login page: " << Describe(P().Pages());
+        // The keys go to the game window, not to the page that has just opened.
+        std::this_thread::sleep_for(500ms);
+        P().Focus();
+        P().Click(kUserX, kUserY);
+        P().Type("dancer");
+        P().Key(XK_Tab);
+        P().Type("pw");
+        const std::string accepted =
+            "00000000" "0500" "0300" + Hex("ok") + "00" "00" "01" + Hex("Dancer") + "00" "01";
+        if (!Serve("expect 1000 plain " + Hex("dancer") + "00" + Hex("pw") + "00" "0500" "0300" "00" +
+                   "\nsend 1001 plain " + accepted + "\nexpect 2066 plain\nsend 2067 plain 01\nsleep 60000\n"))
+            return ::testing::AssertionFailure() << Logs();
+        P().Key(XK_Return);
+        return ::testing::AssertionSuccess();
+    }
+
     ChildProcess m_web;
 };
 
@@ -63,19 +85,7 @@ TEST_F(WebScreenTest, TheLoginLeadsToTheStarPageWhoseCancelAsksAndWhoseNextLeave
     if (!Start())
         GTEST_SKIP() << "needs Xvfb, the client and its web helper: " << Logs();
     // The login's own page stands beside the form first.
-    ASSERT_TRUE(Within(60s, [&] { return P().Pages().size() == 1; })) << Describe(P().Pages());
-    // The keys go to the game window, not to the page that has just opened.
-    std::this_thread::sleep_for(500ms);
-    P().Focus();
-    P().Click(kUserX, kUserY);
-    P().Type("dancer");
-    P().Key(XK_Tab);
-    P().Type("pw");
-    const std::string accepted = "00000000" "0500" "0300" + Hex("ok") + "00" "00" "01" + Hex("Dancer") + "00" "01";
-    ASSERT_TRUE(Serve("expect 1000 plain " + Hex("dancer") + "00" + Hex("pw") + "00" "0500" "0300" "00" +
-                      "\nsend 1001 plain " + accepted + "\nexpect 2066 plain\nsend 2067 plain 01\nsleep 60000\n"))
-        << Logs();
-    P().Key(XK_Return);
+    ASSERT_TRUE(LogIn());
 
     // The star page over the panel's page area, and "next" and "cancel"
     // under it without "close".
@@ -106,6 +116,29 @@ TEST_F(WebScreenTest, TheLoginLeadsToTheStarPageWhoseCancelAsksAndWhoseNextLeave
     m_server.Wait(15s);
     const std::string verdict = ReadFileBytes(Dir() / "server.txt");
     EXPECT_EQ(verdict.find("devserver: script failed"), std::string::npos) << verdict;
+}
+
+TEST_F(WebScreenTest, AConnectionLostOnTheStarPageIsToldAndLeadsBackToTheLogin)
+{
+    if (!Start())
+        GTEST_SKIP() << "needs Xvfb, the client and its web helper: " << Logs();
+    ASSERT_TRUE(LogIn());
+    ASSERT_TRUE(PageShown(0x2A1846)) << Logs();
+    // The server goes while the player reads the page, and "next" is pressed.
+    m_server.Kill();
+    std::this_thread::sleep_for(1000ms);
+    P().Click(kRightButtonX, kButtonY);
+    // The box tells why, with the page out of its way, and its button leads
+    // back to the login form with its own page beside it.
+    EXPECT_TRUE(Eventually([&] { return Box(); }, "web_lost.png"));
+    EXPECT_TRUE(Within(10s, [&] { return P().Pages().empty(); })) << Describe(P().Pages());
+    CloseBox();
+    EXPECT_TRUE(Within(15s, [&] { return LoginFormShown(); }));
+    EXPECT_TRUE(Within(30s, [&] {
+        const auto pages = P().Pages();
+        return pages.size() == 1 && pages[0].x > 500;
+    })) << Describe(P().Pages());
+    EXPECT_TRUE(m_client.Running());
 }
 
 TEST_F(WebScreenTest, RegisterShowsTheAreasRegistrationPageAndCloseOrEscapeReturnsToTheLogin)

@@ -27,7 +27,7 @@ TEST(LobbySelLoad, BarAndBusyMarkerFollowTheShareInUse)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.players << " of " << c.capacity);
         EXPECT_EQ(CStateLobbySel::LoadBarPosition(c.players, c.capacity), c.bar);
-        EXPECT_EQ(CStateLobbySel::IsBusy(c.players, c.capacity), c.busy);
+        EXPECT_EQ(CStateLobbySel::IsChannelBusy(c.players, c.capacity), c.busy);
     }
 }
 

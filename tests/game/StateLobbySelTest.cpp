@@ -1,9 +1,12 @@
 // The server and channel selection inside the state manager, with the
 // sample installation's layout and a network handler that keeps what is
-// sent: what it asks for on entry, and its wait box, which must go whenever
-// the channel list can be used, also when the list arrives in pieces.
+// sent: what it asks for on entry, its wait box, which must go whenever the
+// channel list can be used, also when the list arrives in pieces, and a
+// connection lost while it closes.
 #include "State/StateLobbySel.h"
 
+#include "2DControl/CtlBase.h"
+#include "System/Timer.h"
 #include "game/ChannelList.h"
 #include "game/PlayerMgr.h"
 #include "tests/game/ScreenFixture.h"
@@ -41,6 +44,14 @@ protected:
         Frames();
     }
 
+    // Presses a button as the player does: click code 1.
+    void Press(const char* name)
+    {
+        CCtlBase* button = ui.FindControl(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->GetClickList().Fire3(1, button, 0);
+    }
+
     CPlayerMgr players;
     CChannelList channels;
     test_screen::Registration screens{{1, 3, 13}};
@@ -67,4 +78,29 @@ TEST_F(StateLobbySelTest, TheWaitBoxGoesWheneverTheListCanBeUsed)
     ReceiveList(0);
     EXPECT_EQ(ui.GetMessageBox(), nullptr);
     EXPECT_EQ(SentIds().back(), kWebPageReq);
+}
+
+TEST_F(StateLobbySelTest, AConnectionLostWhileClosingBringsTheScreenBackFromBlack)
+{
+    testing_support::FakeClock clock(1000);
+    CFrameTimer frame;
+    std::uint32_t now = 1000;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // One channel of the match group, which leads to the web-page screen.
+    Receive(kChannelListAck, Payload().i32(1).u8(0).u16(5).u16(0).str("match").i32(100).i32(0));
+    Frames();
+    ASSERT_NO_FATAL_FAILURE(Press("Server5"));
+    ASSERT_NO_FATAL_FAILURE(Press("EnterRoom"));
+    ASSERT_TRUE(ui.IsFading());
+    net.SetConnected(false);
+    for (int i = 0; i < 60; ++i) {
+        clock.Set(now += 50);
+        frame.Tick();
+        states->Update();
+        ui.RenderFade();
+    }
+    // Not held black: the lost-connection box over the screen is seen.
+    EXPECT_FALSE(ui.IsFading());
+    EXPECT_EQ(states->GetCurrentStateId(), 2);
+    EXPECT_EQ(states->GetRequestedStateId(), 0);
 }

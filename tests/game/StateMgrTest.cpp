@@ -46,11 +46,16 @@ TEST_F(StateMgrTest, RequestsTakenByTheConnectionRule)
     EXPECT_EQ(states.GetRequestedStateId(), 1);
     states.Update();
     EXPECT_EQ(states.GetCurrentStateId(), 1);
+    EXPECT_TRUE(states.Accepts(13));
     states.ChangeState(13);
     EXPECT_EQ(states.GetRequestedStateId(), 13);
     states.Update();
     EXPECT_EQ(states.GetCurrentStateId(), 13);
     EXPECT_EQ(states.GetPrevStateId(), 1);
+    EXPECT_FALSE(states.IsCurrentOnline()) << "entered without a connection: none to lose";
+    EXPECT_FALSE(states.Accepts(13));
+    EXPECT_FALSE(states.Accepts(5));
+    EXPECT_TRUE(states.Accepts(1));
     states.ChangeState(13);
     states.ChangeState(5);
     EXPECT_EQ(states.GetRequestedStateId(), 0) << "13 only follows 1";
@@ -61,6 +66,7 @@ TEST_F(StateMgrTest, RequestsTakenByTheConnectionRule)
     states.ChangeState(5);
     states.Update();
     EXPECT_EQ(states.GetCurrentStateId(), 5);
+    EXPECT_TRUE(states.IsCurrentOnline());
     EXPECT_EQ(Log().made, 3);
 
     // The current number again rebuilds nothing.
@@ -135,22 +141,39 @@ TEST_F(StateMgrTest, LoadingRunsOnItsOwnThreadWhileTheScreenIsBusy)
     EXPECT_FALSE(states.IsLoading());
 }
 
-TEST_F(StateMgrTest, ALoadingErrorIsRaisedOnTheMainThread)
+TEST(StateMgrLoadingTest, AnythingThrownWhileLoadingIsRaisedOnTheMainThread)
 {
-    std::string error = "100% broken: ";
-    error.resize(200, 'x');
-    Log().loadError = error;
-    states.StartLogin();
-    std::string raised;
-    try {
-        for (int i = 0; i < 200; ++i)
-            states.Update();
-    } catch (const CQelException& e) {
-        raised = e.GetText();
+    std::string longText = "100% broken: ";
+    longText.resize(200, 'x');
+    using test_screen::Throw;
+    const struct {
+        Throw kind;
+        std::string thrown, raised;
+    } cases[] = {
+        {Throw::kQel, longText, longText.substr(0, 127)},
+        {Throw::kStd, "no pictures", "no pictures"},
+        // Neither says why: the screen still fails, and says so.
+        {Throw::kStd, "", "The screen could not be loaded"},
+        {Throw::kOther, "thrown as a number", "The screen could not be loaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raised);
+        test_screen::Registration screens{{1}};
+        Log().loadError = c.thrown;
+        Log().loadThrow = c.kind;
+        CStateMgr states;
+        states.StartLogin();
+        std::string raised;
+        try {
+            for (int i = 0; i < 200; ++i)
+                states.Update();
+        } catch (const CQelException& e) {
+            raised = e.GetText();
+        }
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_STREQ(IState::GetLoadingError(), c.raised.c_str());
+        EXPECT_EQ(Log().calls, (Calls{"construct 1", "preload 1"})) << "a screen that failed to load must not run";
     }
-    EXPECT_EQ(raised, error.substr(0, 127));
-    EXPECT_STREQ(IState::GetLoadingError(), error.substr(0, 127).c_str());
-    Log().loadError.clear();
 }
 
 TEST_F(StateMgrTest, AScreenReplacedWhileLoadingIsLeftOnceItsThreadEnds)

@@ -1,10 +1,13 @@
 // The web-page screen inside the state manager, with the sample
 // installation's layout and a network handler that keeps what is sent:
 // which buttons and panels each selector shows, the match entry's request
-// and answers, the notice after a match, and where "close" leads.
+// and answers, the notice after a match, where "close" leads, a page that
+// cannot be made, and a connection lost after the login.
 #include "State/StateWeb.h"
 
 #include "2DControl/CtlBase.h"
+#include "System/LogMgr.h"
+#include "System/Timer.h"
 #include "platform/Gbk.h"
 #include "tests/game/ScreenFixture.h"
 #include "tests/game/TestScreen.h"
@@ -42,6 +45,7 @@ protected:
         return states->GetCurrentStateId();
     }
 
+    static constexpr const char* kWebHost = "WebHost = 127.0.0.1:18480\n";
     test_screen::Registration screens{{1, 2, 3, 4, 9}};
 };
 
@@ -70,7 +74,7 @@ TEST_F(StateWebTest, EachSelectorShowsItsButtonsPanelAndPageArea)
 
 TEST_F(StateWebTest, TheMobilePageTakesTheQueryOnceEncoded)
 {
-    UseConfig(std::string(kConfig) + "WebHost = 127.0.0.1:18480\n");
+    UseConfig(kConfig + std::string(kWebHost));
     config.m_webQuery = "id=a b&admin=1";
     CStateWeb* web = Open(7, 3);
     ASSERT_NE(web, nullptr);
@@ -158,5 +162,64 @@ TEST_F(StateWebTest, CloseAndEscapeReturnWhereThePlayerCameFromOrToASensibleScre
         else
             Click("close");
         EXPECT_EQ(ScreenAfterFade(), c.to) << c.from << " " << c.escape;
+    }
+}
+
+TEST_F(StateWebTest, APageThatCannotBeMadeLeavesItsAreaEmptyAndTheButtonsWork)
+{
+    UseConfig(kConfig + std::string(kWebHost));
+    CLogMgr log;
+    config.m_webPageSelector = 5;
+    Run(13, 3);
+    // A position control without a size holds no page.
+    CCtlBase* position = Find("WebPos");
+    ASSERT_NE(position, nullptr);
+    position->m_rect = RECT{0, 0, 0, 0};
+    const std::int32_t logged = log.GetPrimaryTarget()->GetEventCount();
+    EXPECT_NO_THROW(Frames());
+    auto* web = dynamic_cast<CStateWeb*>(states->GetCurrentState());
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->GetAddress(), "http://127.0.0.1:18480/gameweb/client/");
+    EXPECT_EQ(position->GetChildCount(), 0u);
+    EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - logged, 1);
+    Click("close");
+    EXPECT_EQ(ScreenAfterFade(), 3);
+}
+
+TEST_F(StateWebTest, AfterTheLoginALostConnectionStartsNoChangeThatWouldBeRefused)
+{
+    testing_support::FakeClock clock(1000);
+    CFrameTimer frame;
+    std::uint32_t now = 1000;
+    // Frames over `ms`, each with the fade drawn, as the game runs them.
+    const auto play = [&](std::uint32_t ms) {
+        for (std::uint32_t t = 0; t < ms; t += 50) {
+            clock.Set(now += 50);
+            frame.Tick();
+            states->Update();
+            ui.RenderFade();
+        }
+    };
+    for (const bool lostWhileFading : {false, true}) {
+        SCOPED_TRACE(lostWhileFading ? "lost while fading out" : "lost before next");
+        ASSERT_NE(Open(1, 1), nullptr);
+        if (!lostWhileFading)
+            net.SetConnected(false);
+        Click("next");
+        if (lostWhileFading) {
+            play(500);
+            ASSERT_TRUE(ui.IsFading());
+            net.SetConnected(false);
+        } else {
+            // Nothing would take the player anywhere: no fade, no wait box.
+            EXPECT_FALSE(ui.IsFading());
+            EXPECT_FALSE(ui.IsMessageBoxShown());
+        }
+        // The screen stays in sight, for the lost-connection box to lead
+        // back to the login.
+        play(3000);
+        EXPECT_FALSE(ui.IsFading()) << "held black";
+        EXPECT_EQ(states->GetCurrentStateId(), 13);
+        EXPECT_EQ(states->GetRequestedStateId(), 0);
     }
 }

@@ -1,6 +1,7 @@
 /*
  * A screen for the framework's tests: it notes every call it gets, can be
- * made busy, can hold its loading thread at a gate and can fail to load.
+ * made busy, can hold its loading thread at a gate and can fail to load,
+ * throwing the program's error, a standard exception or something else.
  */
 #pragma once
 
@@ -9,17 +10,21 @@
 #include "System/QelException.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace test_screen {
 
+enum class Throw { kQel, kStd, kOther };
+
 struct Record {
     std::vector<std::string> calls;
     std::atomic<bool> busy{false};
     std::atomic<bool> gate{true}; // the loading thread waits while false
-    std::string loadError;        // thrown from the loading thread when set
+    std::string loadError;         // thrown from the loading thread when set
+    Throw loadThrow = Throw::kQel; // as what; other than kQel, also an empty text
     int failingScreen = 0;        // only this screen throws it (0: every one)
     std::thread::id loadingThread;
     int made = 0;
@@ -41,8 +46,14 @@ public:
         Log().loadingThread = std::this_thread::get_id();
         while (!Log().gate)
             std::this_thread::yield();
-        if (!Log().loadError.empty() && (Log().failingScreen == 0 || Log().failingScreen == m_id))
-            throw CQelException(Log().loadError);
+        const bool fails = !Log().loadError.empty() || Log().loadThrow != Throw::kQel;
+        if (!fails || (Log().failingScreen != 0 && Log().failingScreen != m_id))
+            return;
+        switch (Log().loadThrow) {
+        case Throw::kQel: throw CQelException(Log().loadError);
+        case Throw::kStd: throw std::runtime_error(Log().loadError);
+        case Throw::kOther: throw Log().loadError.size();
+        }
     }
     void Initialize() override { Note("initialize"); }
     // A screen must never be left while its loading thread still runs.
@@ -70,6 +81,7 @@ public:
         r.busy = false;
         r.gate = true;
         r.loadError.clear();
+        r.loadThrow = Throw::kQel;
         r.failingScreen = 0;
         r.made = 0;
         for (std::int32_t n : m_numbers)
