@@ -10,7 +10,7 @@
 
 namespace screen_ui {
 
-void ThrowMissingControl(const std::string& name, const std::source_location& where)
+void ThrowMissingControl(const std::string& name, const CallSite& where)
 {
     ThrowError(where.file_name(), int(where.line()), QelFunctionName(where.function_name()).c_str(),
                "Can't find control: Name=%s", name.c_str());

@@ -12,14 +12,44 @@
 #include "2DControl/QelUIMgr.h"
 
 #include <cstdint>
-#include <source_location>
 #include <string>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 class CCtlBase;
 class CCtlWebBrowse;
 class CGameNetHandler;
 
 namespace screen_ui {
+
+// Where a call was written. The standard library's source location where it
+// has one; otherwise (clang before 15 with this standard library, which the
+// fuzz build uses) the compilers' own built-ins, which name the function
+// without its class.
+#if defined(__cpp_lib_source_location)
+using CallSite = std::source_location;
+#else
+struct CallSite {
+    static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                      const char* function = __builtin_FUNCTION()) noexcept
+    {
+        CallSite site;
+        site.m_file = file;
+        site.m_line = line;
+        site.m_function = function;
+        return site;
+    }
+    constexpr const char* file_name() const noexcept { return m_file; }
+    constexpr unsigned line() const noexcept { return m_line; }
+    constexpr const char* function_name() const noexcept { return m_function; }
+
+    const char* m_file = "";
+    unsigned m_line = 0;
+    const char* m_function = "";
+};
+#endif
 
 // The control of that name and type; null when it is missing or of another
 // type.
@@ -32,10 +62,10 @@ T* Find(const std::string& name)
 
 // Raises "Can't find control: Name=..." in the caller's name when the
 // control is missing or of another type.
-[[noreturn]] void ThrowMissingControl(const std::string& name, const std::source_location& where);
+[[noreturn]] void ThrowMissingControl(const std::string& name, const CallSite& where);
 
 template <class T = CCtlBase>
-T* FindRequired(const std::string& name, const std::source_location& where = std::source_location::current())
+T* FindRequired(const std::string& name, const CallSite& where = CallSite::current())
 {
     T* control = Find<T>(name);
     if (!control)
