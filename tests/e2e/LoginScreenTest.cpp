@@ -78,8 +78,11 @@ TEST_F(LoginScreenTest, TypesTabsSendsTheRequestAndShowsEveryRefusalThenLogsIn)
         Settle();
         EXPECT_TRUE(Eventually([&] { return Box(); }, refusals[i].reference)) << i;
         CloseBox();
-        // The password went with the request: OK now finds it empty.
+        // The password went with the request: OK now finds it empty. A
+        // closed box leaves the keys with the hidden field, so the player
+        // clicks back into the form first.
         if (i == 0) {
+            P().Click(kUserX, kUserY + 38);
             EXPECT_TRUE(Eventually([&] { return Form(); }, "login_password_wiped.png"));
             P().Key(XK_Return);
             Settle();
@@ -286,11 +289,11 @@ TEST_P(LoginTimeoutTest, GivesUpAfterThirtySecondsAndTakesANewAttempt)
             close(late);
         }
     }
-    // The password went with the request and must be typed again.
-    if (c.accepts) {
-        P().Click(kUserX, kUserY + 38);
+    // The closed box left the keys with the hidden field: the player clicks
+    // back into the password, which went with the request when it was sent.
+    P().Click(kUserX, kUserY + 38);
+    if (c.accepts)
         P().Type("pass12");
-    }
     EXPECT_TRUE(Eventually([&] { return Form(); }, "login_typed.png"));
     P().Key(XK_Return);
     EXPECT_TRUE(Eventually([&] { return Box(); }, "login_wait.png"));
