@@ -62,6 +62,17 @@ void CPackFile::Close()
     CFileWin::Close();
 }
 
+bool CPackFile::ReadWhole(const std::string& name, std::vector<std::uint8_t>& bytes)
+{
+    CPackFile file;
+    if (!file.Open(name))
+        return false;
+    bytes.resize(file.GetSize());
+    const bool ok = bytes.empty() || file.Read(bytes.data(), std::uint32_t(bytes.size())) == bytes.size();
+    file.Close();
+    return ok;
+}
+
 std::uint32_t CPackFile::GetSize() const { return m_entry ? m_entry->size : CFileWin::GetSize(); }
 
 std::uint32_t CPackFile::Read(void* buffer, std::uint32_t count)

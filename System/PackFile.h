@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class CPackFile : public CFileWin {
 public:
@@ -21,6 +22,9 @@ public:
 
     // False for a name longer than 259 bytes or one found nowhere.
     bool Open(const std::string& name);
+    // The whole file of that name into `bytes`; false when it is found
+    // nowhere or reads short.
+    static bool ReadWhole(const std::string& name, std::vector<std::uint8_t>& bytes);
 
     void Close() override;
     std::uint32_t GetSize() const override;

@@ -21,17 +21,6 @@ struct ArcFolderScope {
     ~ArcFolderScope() { ClearArcFolder(); }
 };
 
-bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes)
-{
-    CPackFile file;
-    if (!file.Open(path))
-        return false;
-    bytes.resize(file.GetSize());
-    const bool ok = bytes.empty() || file.Read(bytes.data(), std::uint32_t(bytes.size())) == bytes.size();
-    file.Close();
-    return ok;
-}
-
 struct AniRecord {
     std::string name;
     std::uint32_t offset = 0;
@@ -64,8 +53,8 @@ void CUIPicMgr::LoadPics(const std::string& folder)
     std::vector<std::uint8_t> ann, ani, pid;
     {
         ArcFolderScope scope;
-        if (!ReadWhole(folder + "ann.dat", ann) || !ReadWhole(folder + "ani.dat", ani) ||
-            !ReadWhole(folder + "pid.dat", pid)) {
+        if (!CPackFile::ReadWhole(folder + "ann.dat", ann) || !CPackFile::ReadWhole(folder + "ani.dat", ani) ||
+            !CPackFile::ReadWhole(folder + "pid.dat", pid)) {
             ClearArcFolder();
             THROW_ERROR("Fail to Load CUIPics %s!", folder.c_str());
         }
@@ -121,7 +110,7 @@ void CUIPicMgr::UnloadPics(const std::string& folder)
     std::vector<std::uint8_t> ani;
     {
         ArcFolderScope scope;
-        if (!ReadWhole(folder + "ani.dat", ani)) {
+        if (!CPackFile::ReadWhole(folder + "ani.dat", ani)) {
             ClearArcFolder();
             THROW_ERROR("Fail to Unload CUIPics %s!", folder.c_str());
         }

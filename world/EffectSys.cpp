@@ -265,17 +265,6 @@ void CEffectSys::ResetIds()
 
 namespace {
 
-bool ReadWhole(const std::string& name, std::vector<std::uint8_t>& bytes)
-{
-    CPackFile file;
-    if (!file.Open(name))
-        return false;
-    bytes.resize(file.GetSize());
-    const bool ok = bytes.empty() || file.Read(bytes.data(), std::uint32_t(bytes.size())) == bytes.size();
-    file.Close();
-    return ok;
-}
-
 // Threads that read template files beside the caller's.
 constexpr std::size_t kReadHelpers = 3;
 
@@ -324,7 +313,7 @@ bool CEffectSys::LoadTemplateFromMemory(std::span<const std::uint8_t> bytes, int
 bool CEffectSys::LoadTemplate(const std::string& name, int id)
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWhole(name, bytes) || !LoadTemplateFromMemory(bytes, id)) {
+    if (!CPackFile::ReadWhole(name, bytes) || !LoadTemplateFromMemory(bytes, id)) {
         platform::ShowMessageBox("error", "Load Eft File Failed!");
         return false;
     }
@@ -344,7 +333,7 @@ void CEffectSys::LoadTemplates()
         if (GetArcFolder() != folder)
             SetArcFolder(folder);
         std::vector<std::uint8_t> bytes;
-        if (ReadWhole(s_templateNames[id], bytes))
+        if (CPackFile::ReadWhole(s_templateNames[id], bytes))
             parsed[id] = ParseTemplate(bytes);
     });
     for (int id = 0; id < kTemplates; ++id)
@@ -355,7 +344,7 @@ void CEffectSys::LoadTemplates()
 std::uint32_t CEffectSys::LoadLists()
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWhole("xmesh\\list.txt", bytes))
+    if (!CPackFile::ReadWhole("xmesh\\list.txt", bytes))
         return kEFail;
     ReleaseMeshes();
     CResourceMgr* resources = CResourceMgr::GetInstance();
@@ -373,7 +362,7 @@ std::uint32_t CEffectSys::LoadLists()
         }
     }
 
-    if (!ReadWhole("generic\\list.txt", bytes))
+    if (!CPackFile::ReadWhole("generic\\list.txt", bytes))
         return kEFail;
     CTextureMgr* textures = CTextureMgr::GetInstance();
     for (int i = 0; i < m_textureCount; ++i)
