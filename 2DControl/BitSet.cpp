@@ -4,14 +4,14 @@
 
 bool CBitSet::Read(std::span<const std::uint8_t> bytes, std::uint32_t minimumBits)
 {
-    Clear();
     if (bytes.size() > kMaxFileSize)
         return false;
     ByteReader in(bytes);
     std::uint32_t bits = 0, count = 0, inlineWord = 0;
     if (!in.ReadU32(bits) || !in.ReadU32(count) || !in.ReadU32(inlineWord))
         return false;
-    if (in.Remaining() != std::size_t(count) * 4)
+    // The words end the mask: bytes after them are not part of it.
+    if (in.Remaining() < std::size_t(count) * 4)
         return false;
     const std::uint64_t needed = (std::uint64_t(bits) + 31) / 32;
     if (bits < minimumBits || std::max<std::uint64_t>(count, 1) < needed)

@@ -4,9 +4,10 @@
  * i % 32). Read parses the mask file: bit count, word count n and an inline
  * word (all u32, little-endian), then n words; a single word (n of 1) takes
  * the inline word's place, and with no words the inline word is the set.
- * A file is refused when it is cut short, runs on past its words or past
- * the size cap, or holds fewer bits than `minimumBits` or fewer words than
- * its bits need; a bit out of range tests false.
+ * Bytes after the words are left unread. A file is refused, and the set
+ * keeps what it held, when it is cut short, runs past the size cap, or holds
+ * fewer bits than `minimumBits` or fewer words than its bits need; a bit out
+ * of range tests false.
  */
 #pragma once
 

@@ -256,6 +256,9 @@ TEST(BitSetTest, MaskFilesReadAsTheirGoldenBytesSay)
     // bits 40, two words: bits 31 and 39.
     const std::vector<std::uint8_t> twoWords = {40, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
                                                 0,  0, 0, 0x80, 0x80, 0, 0, 0};
+    // The same with two bytes after its words, which are not part of it.
+    std::vector<std::uint8_t> trailing = twoWords;
+    trailing.insert(trailing.end(), {0xFF, 0xFF});
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -265,6 +268,7 @@ TEST(BitSetTest, MaskFilesReadAsTheirGoldenBytesSay)
         {"inline word", inlineOnly, {1, 2, 4}, 5},
         {"one word", oneWord, {0}, 32},
         {"two words", twoWords, {31, 39}, 40},
+        {"bytes after the words", trailing, {31, 39}, 40},
     };
     for (const Case& c : cases) {
         CBitSet set;
@@ -291,7 +295,6 @@ TEST(BitSetTest, BadMaskFilesAreRefused)
         {"empty", {}, 0},
         {"header cut short", Words({5, 0}), 0},
         {"words cut short", Words({40, 2, 0, 7}), 0},
-        {"bytes after the words", Words({40, 2, 0, 7, 7, 9}), 0},
         {"a word count beyond the file", Words({40, 0xFFFFFFFF, 0, 7}), 0},
         {"fewer words than the bits need", Words({64, 1, 0, 7}), 0},
         {"more bits than the inline word holds", Words({33, 0, 0}), 0},
@@ -302,6 +305,11 @@ TEST(BitSetTest, BadMaskFilesAreRefused)
         CBitSet set;
         EXPECT_FALSE(set.Read(c.bytes, c.minimumBits)) << c.what;
         EXPECT_FALSE(set.Test(0)) << c.what;
+        // A refused file leaves the set it was read into as it was.
+        ASSERT_TRUE(set.Read(Words({3, 0, 5}), 0)) << c.what;
+        EXPECT_FALSE(set.Read(c.bytes, c.minimumBits)) << c.what;
+        EXPECT_TRUE(set.Test(0) && !set.Test(1) && set.Test(2)) << c.what;
+        EXPECT_EQ(set.GetBitCount(), 3u) << c.what;
     }
 }
 
