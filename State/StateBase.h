@@ -12,7 +12,9 @@
 #include "System/TextureMgrD3D.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -63,5 +65,7 @@ protected:
 private:
     std::thread m_loadingThread;
     std::atomic<bool> m_loadingDone{false};
+    std::mutex m_loadingMutex;
+    std::condition_variable m_loadingEnded;
     std::int32_t m_phase = kLoading;
 };
