@@ -3,10 +3,10 @@
 #include "2DControl/QelUIMgr.h"
 #include "System/QelException.h"
 #include "System/RenderSysD3D.h"
+#include "platform/Clock.h"
 #include "platform/Gbk.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <system_error>
@@ -58,12 +58,7 @@ void IState::LoadingThreadProc(IState* state)
     } catch (...) {
         keep(nullptr);
     }
-    // Under the lock, so that a main thread about to wait cannot miss it.
-    {
-        const std::lock_guard<std::mutex> lock(state->m_loadingMutex);
-        state->m_loadingDone = true;
-    }
-    state->m_loadingEnded.notify_all();
+    state->m_loadingDone = true;
 }
 
 void IState::Update()
@@ -82,11 +77,7 @@ void IState::Update()
             return;
         }
         if (!m_loadingDone) {
-            // The loading picture keeps its rhythm of one frame per pause
-            // while the thread works, but a thread that ends cuts the pause
-            // short, so the screen does not sit on a finished load.
-            std::unique_lock<std::mutex> lock(m_loadingMutex);
-            m_loadingEnded.wait_for(lock, std::chrono::milliseconds(kLoadingPollMs), [this] { return m_loadingDone.load(); });
+            platform::Sleep(kLoadingPollMs);
             return;
         }
         m_loadingThread.join();

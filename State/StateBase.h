@@ -12,9 +12,7 @@
 #include "System/TextureMgrD3D.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -65,7 +63,5 @@ protected:
 private:
     std::thread m_loadingThread;
     std::atomic<bool> m_loadingDone{false};
-    std::mutex m_loadingMutex;
-    std::condition_variable m_loadingEnded;
     std::int32_t m_phase = kLoading;
 };

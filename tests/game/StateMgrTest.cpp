@@ -197,32 +197,3 @@ TEST_F(StateMgrTest, AScreenReplacedWhileLoadingIsLeftOnceItsThreadEnds)
     UpdateUntilRunning();
     EXPECT_EQ(Log().calls.back(), "initialize 2");
 }
-
-TEST_F(StateMgrTest, TheLoadingPauseEndsWithTheLoadingThread)
-{
-    using Ms = std::chrono::duration<double, std::milli>;
-    Log().gate = false;
-    states.StartLogin();
-    states.Update();
-    ASSERT_TRUE(states.IsLoading());
-
-    // While the thread works, a frame still pauses the whole 50 ms.
-    auto start = std::chrono::steady_clock::now();
-    states.Update();
-    EXPECT_GE(Ms(std::chrono::steady_clock::now() - start).count(), 45.0);
-
-    // A thread that ends during the pause ends it; the screen runs from the
-    // next frame, as it would after a full pause.
-    std::thread opener([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        Log().gate = true;
-    });
-    start = std::chrono::steady_clock::now();
-    states.Update();
-    const double paused = Ms(std::chrono::steady_clock::now() - start).count();
-    opener.join();
-    EXPECT_LT(paused, 40.0);
-    EXPECT_EQ(Log().calls, (Calls{"construct 1", "preload 1"}));
-    states.Update();
-    EXPECT_EQ(Log().calls.back(), "initialize 1");
-}
