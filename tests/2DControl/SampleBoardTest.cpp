@@ -260,7 +260,15 @@ TEST_P(SampleBoardStretchTest, ThePageCoversTheNoticeInTheStretchedPicture)
     const std::vector<Placed> over{
         {m_originX + s.notice.x, m_originY + s.notice.y, s.notice.width, s.notice.height}};
     ASSERT_TRUE(FramesUntil([&] { return *notice->GetWebCtrl()->GetLocation() != 0; }, kPageWait)) << ServerLog();
-    EXPECT_TRUE(FramesUntil([&] { return Shown() == over; }, kWindowWait)) << Describe(Shown());
+    if (FramesUntil([&] { return Shown() == over; }, kWindowWait))
+        return;
+    // Without a window manager the X server may hand the full screen's size
+    // back to the window's first one after it was read above; the page then
+    // rightly follows the smaller picture, and the stretch is not tried.
+    m_window.GetPlatformWindow().GetClientSize(w, h);
+    if (s.fullScreen && (w != s.clientW || h != s.clientH))
+        GTEST_SKIP() << "the window went back to " << w << " x " << h << "; shown: " << Describe(Shown());
+    ADD_FAILURE() << "the client area is " << w << " x " << h << "; shown: " << Describe(Shown());
 }
 
 // The notice lies at (136, 160), 320 x 200, in the 800 x 600 picture.
