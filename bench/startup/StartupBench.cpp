@@ -176,11 +176,13 @@ struct ClientTimes {
 };
 
 // Where the login form lies: its white title, and the inside of the account
-// field from the caret on (white until a letter is typed into it; the caret
-// alone darkens one column of it).
+// field from the caret on (white until a letter is typed into it). The
+// blinking caret alone darkens 8 pixels of it and one typed "m" 20, so the
+// count lies between: one letter shows whatever the caret's phase, and the
+// caret alone never counts as one.
 constexpr int kTitleX = 370, kTitleY = 198, kTitleW = 60, kTitleH = 20;
 constexpr int kAccountX = 344, kAccountY = 250, kAccountW = 60, kAccountH = 14;
-constexpr int kTypedDarkPixels = 30;
+constexpr int kTypedDarkPixels = 14;
 
 ClientTimes ClientStart(const std::string& tarnwick, const std::string& install)
 {
