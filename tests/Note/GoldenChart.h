@@ -4,6 +4,10 @@
 // and pasted here.
 #pragma once
 
+#include "Note/NoteChart.h"
+
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -86,6 +90,36 @@ inline std::vector<std::uint8_t> RecordBytes()
                "01 00 00 00 | 08 00 | 01 00 | 09 00 00 00"
                "01 00 00 00 | 07 00 | 00 00"
                "00 00 00 00 | 04 00 | 01 00 | 05 00 00 00");
+}
+
+// The same chart as a model for the chart writer, which the writer's test
+// holds to the typed bytes.
+inline NoteChartInfo TinyInfo(std::uint32_t songId = 10001)
+{
+    NoteChartInfo info;
+    info.songId = songId;
+    info.bpm = 120.0f;
+    info.noteCount = {5, 1, 0};
+    info.barCount = {1, 0, 0};
+    info.lengthValue = {0x11, 0x22, 0x33};
+    return info;
+}
+
+inline std::uint32_t F32(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+inline std::array<std::vector<NoteRecord>, 3> TinyRecords()
+{
+    return {{
+        {{0, 1, {F32(150.0f)}},
+         {0, 2, {1, 0, 2, 0}},
+         {0, 5, {0, 0x00100003}},
+         {1, 0, {F32(0.5f)}},
+         {1, 3, {0x02000004, 0x03000004}},
+         {1, 8, {9}},
+         {1, 7, {}}},
+        {{0, 4, {5}}},
+        {},
+    }};
 }
 
 // Song 10001 (the room chart) or song 0 (the tutorial chart).

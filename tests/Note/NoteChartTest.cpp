@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
-
 using namespace golden;
 
 namespace {
@@ -193,25 +191,7 @@ TEST(NoteValueTest, TheBitsGiveSoundParametersKindAndBank)
 
 TEST(NoteChartWriterTest, TheBodyAndTheSealedHeaderAreTheTypedOnes)
 {
-    NoteChartInfo info;
-    info.songId = 10001;
-    info.bpm = 120.0f;
-    info.noteCount = {5, 1, 0};
-    info.barCount = {1, 0, 0};
-    info.lengthValue = {0x11, 0x22, 0x33};
-    const auto f = [](float v) { return std::bit_cast<std::uint32_t>(v); };
-    const std::array<std::vector<NoteRecord>, 3> records{{
-        {{0, 1, {f(150.0f)}},
-         {0, 2, {1, 0, 2, 0}},
-         {0, 5, {0, 0x00100003}},
-         {1, 0, {f(0.5f)}},
-         {1, 3, {0x02000004, 0x03000004}},
-         {1, 8, {9}},
-         {1, 7, {}}},
-        {{0, 4, {5}}},
-        {},
-    }};
-    auto body = WriteNoteChartBody(info, records);
+    auto body = WriteNoteChartBody(TinyInfo(), TinyRecords());
     ASSERT_EQ(body, RoomBody());
 
     for (const Keys& k : {kRoomPlain, kRoomKeyed}) {
