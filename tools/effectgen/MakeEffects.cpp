@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Image.h"
 #include "tools/modelgen/ModelWriter.h"
+#include "tools/sampleinstall/WriteOutput.h"
 #include "world/EffectFile.h"
 #include "world/EffectSys.h"
 
@@ -22,12 +23,7 @@ namespace {
 
 bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::filesystem::create_directories(path.parent_path());
-    if (!platform::WriteFileAtomic(path.string(), bytes)) {
-        std::fprintf(stderr, "mkeffects: cannot write %s\n", path.string().c_str());
-        return false;
-    }
-    return true;
+    return WriteOutput("mkeffects", path, bytes);
 }
 
 // Texture table entries (the order of "generic\list.txt").

@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 #include "platform/Image.h"
 #include "tools/modelgen/ModelWriter.h"
+#include "tools/sampleinstall/WriteOutput.h"
 #include "world/DressTable.h"
 #include "world/MotionMgr.h"
 
@@ -26,12 +27,7 @@ std::vector<std::uint8_t> Text(const char* text) { return {text, text + std::str
 
 bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::filesystem::create_directories(path.parent_path());
-    if (!platform::WriteFileAtomic(path.string(), bytes)) {
-        std::fprintf(stderr, "mksample: cannot write %s\n", path.string().c_str());
-        return false;
-    }
-    return true;
+    return WriteOutput("mksample", path, bytes);
 }
 
 // The start-up picture: a dark stage with a ring of coloured lights.
