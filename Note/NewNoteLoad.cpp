@@ -182,13 +182,20 @@ std::optional<std::string> CNewNote::GetChartFileName(const std::string& name)
 
 namespace {
 
-bool ReadChartFile(const std::string& name, std::vector<std::uint8_t>& bytes)
+// The chart file of a song entry's name, read whole.
+NoteLoadError ReadChartFile(const std::string& name, std::string& fileName, std::vector<std::uint8_t>& bytes)
 {
+    const auto chartName = CNewNote::GetChartFileName(name);
+    if (!chartName)
+        return NoteLoadError::kNameTooLong;
+    fileName = *chartName;
     CFileWin file;
-    if (!file.Open(name))
-        return false;
+    if (!file.Open(fileName))
+        return NoteLoadError::kNoFile;
     bytes.resize(file.GetSize());
-    return file.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size())) == bytes.size();
+    if (file.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != bytes.size())
+        return NoteLoadError::kNoFile;
+    return NoteLoadError::kNone;
 }
 
 } // namespace
@@ -196,24 +203,18 @@ bool ReadChartFile(const std::string& name, std::vector<std::uint8_t>& bytes)
 NoteLoadResult CNewNote::LoadNote(const std::string& name, std::uint32_t songId, std::uint32_t /*unused*/,
                                   const NoteChartHeader& header)
 {
-    const auto fileName = GetChartFileName(name);
-    if (!fileName)
-        return Fail(NoteLoadError::kNameTooLong);
+    std::string fileName;
     std::vector<std::uint8_t> file;
-    if (!ReadChartFile(*fileName, file))
-        return Fail(NoteLoadError::kNoFile);
-    return LoadChart(*fileName, std::move(file), &header, songId);
+    const NoteLoadError error = ReadChartFile(name, fileName, file);
+    return error == NoteLoadError::kNone ? LoadChart(fileName, std::move(file), &header, songId) : Fail(error);
 }
 
 NoteLoadResult CNewNote::LoadNote(const std::string& name)
 {
-    const auto fileName = GetChartFileName(name);
-    if (!fileName)
-        return Fail(NoteLoadError::kNameTooLong);
+    std::string fileName;
     std::vector<std::uint8_t> file;
-    if (!ReadChartFile(*fileName, file))
-        return Fail(NoteLoadError::kNoFile);
-    return LoadChart(*fileName, std::move(file), nullptr, 0);
+    const NoteLoadError error = ReadChartFile(name, fileName, file);
+    return error == NoteLoadError::kNone ? LoadChart(fileName, std::move(file), nullptr, 0) : Fail(error);
 }
 
 NoteLoadResult CNewNote::LoadNoteFromMemory(std::vector<std::uint8_t> file, std::uint32_t songId,
