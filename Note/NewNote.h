@@ -208,11 +208,11 @@ public:
     // Built by the loader in reverse-key rooms, extended by the judgement.
     const std::map<std::uint32_t, SChordEntry>& GetChordMap() const { return m_chordMap; }
 
-    // ---- Clock and judgement ----
+    // ---- Clock and judgement (NewNoteClock.cpp) ----
 
-    // ---- Note field display ----
+    // ---- Note field display (NewNoteRender.cpp) ----
 
-    // ---- Note effects ----
+    // ---- Note effects (NewNoteEffects.cpp) ----
 
 private:
     struct SLoadedChart;
