@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr const char* kPictureFolder = "login\\";
 constexpr const char* kVersionText = "v5.30 Amberveil";
 constexpr const char* kLoginPage = "/gameweb/login_ad.html";
 constexpr std::int32_t kLoginEffectId = 73;

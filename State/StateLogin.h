@@ -45,6 +45,8 @@ class CStateLogin : public IState {
 public:
     static constexpr std::uint32_t kConnectTimeoutMs = 30000;
     static constexpr std::uint32_t kNotTiming = 0xFFFFFFFFu;
+    // The UI folder of the screen's pictures.
+    static constexpr const char* kPictureFolder = "login\\";
 
     CStateLogin();
     ~CStateLogin() override;

@@ -1,6 +1,7 @@
 #include "System/SysRoot.h"
 
 #include "2DControl/QelUIMgr.h"
+#include "State/StateLogin.h"
 #include "System/ArcFile.h"
 #include "System/CameraMgr.h"
 #include "System/FontMgr.h"
@@ -14,6 +15,7 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "System/WindowWnd.h"
+#include "game/BGScene.h"
 #include "game/Banner.h"
 #include "game/GameData.h"
 #include "game/GameNetHandler.h"
@@ -28,6 +30,14 @@
 #include <sched.h>
 
 #include <cstdlib>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kLogoFolder = "Datas.bin";
+constexpr const char* kLogoFile = "logo.png";
+
+} // namespace
 
 CGlobalState::~CGlobalState() = default;
 
@@ -35,6 +45,7 @@ CSysRoot::CSysRoot() = default;
 
 CSysRoot::~CSysRoot()
 {
+    JoinPrefetch();
     // After an error the services stay to the end of the process, but no
     // thread of theirs may outlive the process's own shut-down.
     if (auto* net = CGameNetHandler::GetInstance()) {
@@ -181,6 +192,7 @@ void CSysRoot::Startup1()
     LOG_EVENT(0, "\xD3\xCE\xCF\xB7\xB9\xDC\xC0\xED\xB3\xF5\xCA\xBC\xBB\xAF"); // "游戏管理初始化"
     if (auto* game = CGameApp::GetInstance())
         game->Init();
+    StartPrefetch();
 
     LOG_EVENT(0, "\xD0\xA7\xB9\xFB\xCF\xB5\xCD\xB3\xB3\xF5\xCA\xBC\xBB\xAF"); // "效果系统初始化"
     CEffectSys::GetInstance()->Init();
@@ -188,10 +200,42 @@ void CSysRoot::Startup1()
     LOG_EVENT(0, "\xB9\xAB\xB8\xE6\xB0\xE5\xB3\xF5\xCA\xBC\xBB\xAF"); // "公告板初始化"
     CBulletinBoard::GetInstance()->Init();
 
-    SetArcFolder("Datas.bin");
+    SetArcFolder(kLogoFolder);
     if (CTextureMgr* textures = CTextureMgr::GetInstance())
-        m_logoTexture = textures->Load("logo.png", 1, true, false);
+        m_logoTexture = textures->Load(kLogoFile, 1, true, false);
     DrawLogo();
+}
+
+void CSysRoot::StartPrefetch()
+{
+    // The archive opens with the game; the first screen is the login.
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    CUIPicMgr* pictures = CUIPicMgr::GetInstance();
+    if (!textures || !pictures || !CArcFile::IsOpen() || m_prefetch.joinable())
+        return;
+    std::vector<std::string> folders = CUIPicMgr::CommonFolders();
+    folders.emplace_back(LoginBGSceneFolder());
+    folders.emplace_back(CStateLogin::kPictureFolder);
+    try {
+        m_prefetch = std::thread([textures, pictures, folders = std::move(folders)] {
+            // Whatever fails here fails again where it is loaded, and is
+            // reported there.
+            try {
+                SetArcFolder(kLogoFolder);
+                textures->Load(kLogoFile, 1, true, true);
+                pictures->PrefetchPics(folders);
+            } catch (...) {
+            }
+        });
+    } catch (const std::system_error&) {
+        // Without the thread the pictures are decoded where they are loaded.
+    }
+}
+
+void CSysRoot::JoinPrefetch()
+{
+    if (m_prefetch.joinable())
+        m_prefetch.join();
 }
 
 void CSysRoot::DrawLogo() { DrawPicturePresented(m_logoTexture, 0, 0, 800, 600); }
@@ -219,6 +263,7 @@ void CSysRoot::Startup2()
 
     LOG_EVENT(0, "\xB8\xE8\xC7\xFA\xB9\xDC\xC0\xED\xB3\xF5\xCA\xBC\xBB\xAF"); // "歌曲管理初始化"
     CSongMgr::GetInstance()->Init();
+    JoinPrefetch();
 }
 
 void CSysRoot::TakeFrame()
@@ -274,6 +319,7 @@ void CSysRoot::MessageLoop()
 
 void CSysRoot::Shutdown()
 {
+    JoinPrefetch();
     ClearArcFolder();
     CBanner::GetInstance()->Shutdown();
     if (auto* game = CGameApp::GetInstance())

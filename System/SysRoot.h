@@ -12,6 +12,7 @@
 #include "System/Singleton.h"
 
 #include <cstdint>
+#include <thread>
 
 class CLogMgr;
 class CWindowWnd;
@@ -38,6 +39,11 @@ public:
 
 private:
     void DrawLogo();
+    // The logo's and the login screen's pictures, decoded on a thread of
+    // their own while the start goes on; the loads that follow find them
+    // ready or wait for the one being decoded.
+    void StartPrefetch();
+    void JoinPrefetch();
     // The network, the input of the frame, the game's frame and the music.
     void TakeFrame();
 
@@ -45,6 +51,7 @@ private:
     std::int32_t m_active = 0;
     std::int32_t m_loopPhase = 0;
     std::uint32_t m_logoTexture = 0;
+    std::thread m_prefetch;
 
 protected:
     // Made by CreateSystems; a root that makes services of its own sets them.

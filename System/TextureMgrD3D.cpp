@@ -214,31 +214,37 @@ TextureHandle CTextureMgr::Add(const std::string& key, ITexture* texture, std::i
 TextureHandle CTextureMgr::Load(const std::string& name, std::uint32_t levels, bool managed, bool doNotCount)
 {
     const std::string key = CacheKey(name);
-    {
-        std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    // Decoding runs outside the lock. A name that another thread is
+    // decoding is waited for; when that decode failed, this one tries again.
+    for (;;) {
         const auto it = m_names.find(key);
         if (it != m_names.end()) {
             if (!doNotCount)
                 ++it->second.refCount;
             return it->second.handle;
         }
+        if (!m_decoding.contains(key))
+            break;
+        m_decoded.wait(lock);
     }
-    // Decoding runs outside the lock; a second thread that loaded the same
-    // name meanwhile wins and this copy is dropped.
-    ITexture* texture = CreateTextureObject();
-    if (!texture->LoadFromFile(name, levels, managed)) {
-        delete texture;
-        return 0;
+    m_decoding.insert(key);
+    lock.unlock();
+    std::unique_ptr<ITexture> texture;
+    try {
+        texture.reset(CreateTextureObject());
+        if (!texture->LoadFromFile(name, levels, managed))
+            texture.reset();
+    } catch (...) {
+        lock.lock();
+        m_decoding.erase(key);
+        m_decoded.notify_all();
+        throw;
     }
-    std::lock_guard lock(m_mutex);
-    const auto it = m_names.find(key);
-    if (it != m_names.end()) {
-        delete texture;
-        if (!doNotCount)
-            ++it->second.refCount;
-        return it->second.handle;
-    }
-    return Add(key, texture, doNotCount ? 0 : 1);
+    lock.lock();
+    m_decoding.erase(key);
+    m_decoded.notify_all();
+    return texture ? Add(key, texture.release(), doNotCount ? 0 : 1) : 0;
 }
 
 TextureHandle CTextureMgr::CreateNamed(const std::string& name, std::uint32_t width, std::uint32_t height,

@@ -6,8 +6,9 @@
  * does nothing, or returns 0 or null, for a zero or stale handle. Loading
  * never throws: a missing or unreadable picture is handle 0. The manager
  * locks its map and table, so loading threads and the main thread may use it
- * at once; textures keep their texels on the CPU and reach the GPU when the
- * device first draws them.
+ * at once; a name one thread is decoding is waited for by the others, not
+ * decoded twice. Textures keep their texels on the CPU and reach the GPU when
+ * the device first draws them.
  */
 #pragma once
 
@@ -15,11 +16,13 @@
 #include "System/Singleton.h"
 #include "platform/D3D9Device.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using TextureHandle = std::uint32_t;
@@ -118,7 +121,9 @@ private:
     static inline std::uint32_t s_generation = 0;
     CHandleTable<ITexture> m_table{s_generation};
     std::unordered_map<std::string, Entry> m_names;
+    std::unordered_set<std::string> m_decoding; // names being decoded outside the lock
     mutable std::recursive_mutex m_mutex;
+    std::condition_variable_any m_decoded;
 };
 
 class CTextureMgrD3D : public CTextureMgr {

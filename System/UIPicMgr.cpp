@@ -48,27 +48,22 @@ CUIPicMgr::CUIPicMgr() : m_pics(100) {}
 
 CUIPicMgr::~CUIPicMgr() = default;
 
-void CUIPicMgr::LoadPics(const std::string& folder)
+bool CUIPicMgr::ReadFolder(const std::string& folder, FolderFiles& files)
 {
+    auto& [load, pictures, frameFiles] = files;
     std::vector<std::uint8_t> ann, ani, pid;
     {
         ArcFolderScope scope;
         if (!CPackFile::ReadWhole(folder + "ann.dat", ann) || !CPackFile::ReadWhole(folder + "ani.dat", ani) ||
-            !CPackFile::ReadWhole(folder + "pid.dat", pid)) {
-            ClearArcFolder();
-            THROW_ERROR("Fail to Load CUIPics %s!", folder.c_str());
-        }
+            !CPackFile::ReadWhole(folder + "pid.dat", pid))
+            return false;
     }
-    std::vector<std::string> pictures;
     ByteReader pidIn(pid.data(), pid.size() - pid.size() % kPidRecord);
     std::string path;
     while (!pidIn.AtEnd() && pidIn.ReadFixedString(path, kPidRecord))
         pictures.push_back(path);
 
-    // The frames' places first, then the pictures decoded side by side: the
-    // decoding is most of a folder's time.
-    Load load;
-    std::vector<std::pair<TextureHandle*, const std::string*>> frameFiles;
+    // The frames' places first; the caller decodes the pictures.
     for (const AniRecord& record : ReadAni(ani)) {
         std::vector<std::uint32_t> indices;
         ByteReader annIn(ann.data(), ann.size());
@@ -89,6 +84,17 @@ void CUIPicMgr::LoadPics(const std::string& folder)
     for (auto& [name, frames] : load)
         for (TextureHandle& frame : frames)
             frameFiles[slot++].first = &frame;
+    return true;
+}
+
+void CUIPicMgr::LoadPics(const std::string& folder)
+{
+    FolderFiles files;
+    if (!ReadFolder(folder, files))
+        THROW_ERROR("Fail to Load CUIPics %s!", folder.c_str());
+    auto& [load, pictures, frameFiles] = files;
+    // The pictures decoded side by side: the decoding is most of a folder's
+    // time.
     if (CTextureMgr* textures = CTextureMgr::GetInstance()) {
         ArcFolderScope scope;
         platform::Spread(frameFiles.size(), kDecodeHelpers, [&](std::size_t i) {
@@ -103,6 +109,26 @@ void CUIPicMgr::LoadPics(const std::string& folder)
         list.insert(list.end(), frames.begin(), frames.end());
     }
     m_loads[gbk::ToLowerAscii(folder)].push_back(std::move(load));
+}
+
+void CUIPicMgr::PrefetchPics(const std::vector<std::string>& folders)
+{
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    if (!textures)
+        return;
+    std::vector<std::string> pictures;
+    for (const std::string& folder : folders) {
+        FolderFiles files;
+        if (ReadFolder(folder, files))
+            for (const auto& [frame, picture] : files.frameFiles)
+                pictures.push_back(*picture);
+    }
+    ArcFolderScope scope;
+    platform::Spread(pictures.size(), kDecodeHelpers, [&](std::size_t i) {
+        if (GetArcFolder() != kUiFolder)
+            SetArcFolder(kUiFolder);
+        textures->Load(pictures[i], 1, true, true);
+    });
 }
 
 void CUIPicMgr::UnloadPics(const std::string& folder)
@@ -174,11 +200,16 @@ void CUIPicMgr::GetPicSize(const std::string& name, std::uint32_t& width, std::u
     height = textures ? textures->GetPicHeight(h) : 0;
 }
 
+const std::vector<std::string>& CUIPicMgr::CommonFolders()
+{
+    static const std::vector<std::string> folders = {
+        "expressions\\", "lobbydlg\\", "logindlg\\",             "maildlg\\",   "itemdlg\\",   "tips\\",
+        "Item2D_Pack\\", "Item2D_PackUse\\", "Emblem\\", "PlayerInformationDlg\\", "OptionDlg\\", "MatchItems\\"};
+    return folders;
+}
+
 void CUIPicMgr::PreloadCommon()
 {
-    static const char* const kFolders[] = {"expressions\\", "lobbydlg\\",      "logindlg\\",       "maildlg\\",
-                                           "itemdlg\\",     "tips\\",          "Item2D_Pack\\",    "Item2D_PackUse\\",
-                                           "Emblem\\",      "PlayerInformationDlg\\", "OptionDlg\\", "MatchItems\\"};
-    for (const char* folder : kFolders)
+    for (const std::string& folder : CommonFolders())
         LoadPics(folder);
 }

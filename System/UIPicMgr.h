@@ -33,9 +33,23 @@ public:
     TextureHandle GetPic(const std::string& name, std::vector<TextureHandle>* frames = nullptr);
     void GetPicSize(const std::string& name, std::uint32_t& width, std::uint32_t& height);
     virtual void PreloadCommon();
+    // The folders PreloadCommon loads.
+    static const std::vector<std::string>& CommonFolders();
+    // Decodes the folders' pictures into the texture manager ahead of their
+    // LoadPics, holding none of them, so that the load finds them ready; a
+    // folder that cannot be read is left for its LoadPics to report.
+    void PrefetchPics(const std::vector<std::string>& folders);
 
 private:
     using Load = std::vector<std::pair<std::string, std::vector<TextureHandle>>>;
+    // A folder's named pictures, and the file each frame is decoded from.
+    struct FolderFiles {
+        Load load;
+        std::vector<std::string> pictures;
+        std::vector<std::pair<TextureHandle*, const std::string*>> frameFiles;
+    };
+    // False when one of the folder's three files cannot be read.
+    static bool ReadFolder(const std::string& folder, FolderFiles& files);
     std::unordered_map<std::string, std::vector<TextureHandle>> m_pics;
     std::map<std::string, std::vector<Load>> m_loads; // by lower-cased folder, oldest first
     std::mutex m_mutex;

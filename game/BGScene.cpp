@@ -145,6 +145,8 @@ CBGMatchLobby::CBGMatchLobby() : CBGLayoutScene(kMatchLobby) {}
 CBGTeaching::CBGTeaching() : CBGLayoutScene(kTeaching) {}
 CBGShop::CBGShop() : CBGLayoutScene(kShop) {}
 
+const char* LoginBGSceneFolder() { return kLogin.folder; }
+
 std::unique_ptr<CBGScene> CreateBGScene(std::int32_t number)
 {
     switch (number) {

@@ -94,3 +94,5 @@ public:
 
 // The scene of a screen number; null for a number without one.
 std::unique_ptr<CBGScene> CreateBGScene(std::int32_t number);
+// The picture folder of the login scene, the first the client shows.
+const char* LoginBGSceneFolder();

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 
 
 
@@ -251,4 +255,74 @@ TEST_F(TextureMgrTest, OneNameUnderTwoArchiveFoldersIsTwoPictures)
     EXPECT_NE(a, b);
     EXPECT_EQ(m_mgr->GetPicWidth(a), 4u);
     EXPECT_EQ(m_mgr->GetPicWidth(b), 16u);
+}
+
+namespace {
+
+// Decodes that hold until the test lets them go, each succeeding or failing
+// as its turn says, and counted.
+struct HeldDecodes {
+    std::vector<bool> results;
+    std::atomic<int> started{0};
+    std::shared_future<void> gate;
+};
+
+class HeldTexture : public CTextureD3D {
+public:
+    explicit HeldTexture(HeldDecodes& decodes) : CTextureD3D(nullptr), m_decodes(decodes) {}
+    bool LoadFromFile(const std::string&, std::uint32_t, bool) override
+    {
+        const int turn = m_decodes.started++;
+        m_decodes.gate.wait();
+        return m_decodes.results.at(std::size_t(turn));
+    }
+
+private:
+    HeldDecodes& m_decodes;
+};
+
+class HeldTextureMgr : public CTextureMgr {
+public:
+    explicit HeldTextureMgr(HeldDecodes& decodes) : m_decodes(decodes) {}
+    ITexture* CreateTextureObject() override { return new HeldTexture(m_decodes); }
+
+private:
+    HeldDecodes& m_decodes;
+};
+
+} // namespace
+
+TEST(TextureMgrDecoding, ANameBeingDecodedIsWaitedForAndDecodedAgainOnlyWhenThatFailed)
+{
+    struct Case {
+        std::vector<bool> results;
+        int decodes;     // how many decodes both loads took
+        bool shared;     // both loads end with the one picture
+        int references;  // of the name after both loads
+    } const cases[] = {
+        {{true}, 1, true, 2},
+        {{false, true}, 2, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decodes);
+        ClearArcFolder();
+        std::promise<void> open;
+        HeldDecodes decodes{c.results, {}, open.get_future().share()};
+        HeldTextureMgr mgr(decodes);
+        TextureHandle first = 0, second = 0;
+        std::thread a([&] { first = mgr.Load("p.png", 1, true, false); });
+        while (decodes.started == 0)
+            std::this_thread::yield();
+        std::thread b([&] { second = mgr.Load("p.png", 1, true, false); });
+        // Time for the second load to reach the decode, had it not waited.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(decodes.started, 1);
+        open.set_value();
+        a.join();
+        b.join();
+        EXPECT_EQ(decodes.started, c.decodes);
+        EXPECT_NE(second, 0u);
+        EXPECT_EQ(first == second, c.shared);
+        EXPECT_EQ(mgr.GetRefCount("p.png"), c.references);
+    }
 }

@@ -163,3 +163,29 @@ TEST_F(UIPicMgrTest, MissingFilesAndRecordsWithoutTheirNul)
     EXPECT_NE(m_pics->GetPic(std::string(260, 'x'), &frames), 0u);
     EXPECT_EQ(frames.size(), 1u);
 }
+
+TEST_F(UIPicMgrTest, PrefetchedPicturesBelongToTheLoadThatFollows)
+{
+    // A folder that cannot be read is left to its load to report.
+    m_pics->PrefetchPics({"nothere\\", "lobbydlg\\"});
+    EXPECT_TRUE(GetArcFolder().empty());
+    EXPECT_EQ(m_pics->GetPic("btn_ok"), 0u);
+    SetArcFolder("datas\\ui.bin");
+    // The pictures the folder's names use are decoded and held by none;
+    // p4 is in no name's frames.
+    for (const char* used : {"lobbydlg\\p0.png", "lobbydlg\\p1.png", "lobbydlg\\p2.png", "lobbydlg\\p3.png"})
+        EXPECT_EQ(m_textures->GetRefCount(used), 0) << used;
+    EXPECT_EQ(m_textures->GetRefCount("lobbydlg\\p4.png"), -1);
+    ClearArcFolder();
+
+    m_pics->LoadPics("lobbydlg\\");
+    SetArcFolder("datas\\ui.bin");
+    EXPECT_EQ(m_textures->GetRefCount("lobbydlg\\p0.png"), 1);
+    ClearArcFolder();
+    std::vector<TextureHandle> frames;
+    m_pics->GetPic("btn_ok", &frames);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(m_textures->GetPicWidth(frames[1]), 11u);
+    m_pics->UnloadPics("lobbydlg\\");
+    EXPECT_FALSE(m_textures->IsValid(frames[0]));
+}
