@@ -1,5 +1,8 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <time.h>
 
 namespace platform {
@@ -67,6 +70,43 @@ void SetClockSourceForTesting(const ClockSource& source)
 {
     g_source = source;
     g_overridden = source.milliseconds || source.ticks || source.counter;
+}
+
+std::uint32_t ServerClock::ToLocal(std::uint32_t serverMs, std::uint32_t receivedMs)
+{
+    // The estimate is kept up in either mode, so that it has the whole
+    // history when a stamp shows the server's clock is not ours after all.
+    const std::uint32_t lag = receivedMs - serverMs;
+    if (!m_estimated) {
+        m_estimated = true;
+        m_base = lag;
+        m_offset = 0.0;
+        m_lastReceived = receivedMs;
+    } else {
+        const auto elapsed = static_cast<std::int32_t>(receivedMs - m_lastReceived);
+        if (elapsed > 0) {
+            m_offset += kDriftPerMs * elapsed;
+            m_lastReceived = receivedMs;
+        }
+        m_offset = std::min(m_offset, static_cast<double>(static_cast<std::int32_t>(lag - m_base)));
+    }
+
+    if (m_sameClock) {
+        // Nothing handed to us waited 2^30 ms (12 days); keeping `since`
+        // within that keeps the comparison clear of the wrap.
+        constexpr std::uint32_t kSpan = 1u << 30;
+        if (receivedMs - m_since > kSpan)
+            m_since = receivedMs - kSpan;
+        const auto age = static_cast<std::int32_t>(lag);
+        const auto sinceStart = static_cast<std::int32_t>(serverMs - m_since);
+        if (age >= -kSlackMs && sinceStart >= -kSlackMs)
+            return age >= 0 ? serverMs : receivedMs;
+        m_sameClock = false;
+    }
+    // floor: the offset never exceeds this stamp's own lag, so the result
+    // is never after the receipt.
+    const auto offset = static_cast<std::int32_t>(std::floor(m_offset));
+    return serverMs + m_base + static_cast<std::uint32_t>(offset);
 }
 
 } // namespace platform
