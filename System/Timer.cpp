@@ -136,3 +136,12 @@ double CHiResTimer::GetSeconds()
     m_counterBase += static_cast<std::int64_t>(drift * static_cast<double>(m_frequency) * 0.001);
     return static_cast<double>(tickMs) * 0.001;
 }
+
+double CHiResTimer::GetSecondsAt(std::uint32_t tickMs)
+{
+    const double now = GetSeconds();
+    if (m_frequency == 0)
+        return 0.0;
+    const auto age = static_cast<std::int32_t>(platform::GetTickCount() - tickMs);
+    return age > 0 ? now - static_cast<double>(age) * 0.001 : now;
+}

@@ -72,6 +72,10 @@ public:
     // disagree by more than 20 ms, the tick count wins and the counter is
     // re-based to agree with it.
     double GetSeconds();
+    // The reading GetSeconds gave, or would have given, at `tickMs`, a time
+    // on GetTickCount's clock such as an input event's: the reading now less
+    // the stamp's age. A stamp later than now reads as now.
+    double GetSecondsAt(std::uint32_t tickMs);
     using TSingleton<CHiResTimer>::GetInstance;
 
 private:

@@ -177,6 +177,45 @@ TEST_F(TimerClockTest, ChartClockFollowsTheTickCountWhenTheCounterDrifts)
     }
 }
 
+// An input event's GetTickCount time on the chart clock: its age is taken
+// off the reading now, through the tick count's wrap and after the counter
+// was re-based to the tick count.
+TEST_F(TimerClockTest, ChartClockReadsAnInputEventsTimeByItsAge)
+{
+    constexpr std::int64_t kPerMs = 1000; // counts per millisecond at 1 MHz
+    s_counter = 3'000'000;
+    s_ticks = 0xFFFFFF00;
+    CHiResTimer timer;
+    const std::uint32_t pressed = 0xFFFFFF00 + 0x40; // 64 ms after the reset
+    s_counter += 0x140 * kPerMs;
+    s_ticks += 0x140; // now 320 ms after the reset, past the wrap
+    struct Case {
+        const char* name;
+        std::uint32_t stamp;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"a press 256 ms ago", pressed, 0.064},
+        {"a stamp of now", 0x40, 0.320},
+        {"before the reset", 0xFFFFFF00 - 1000, -1.0},
+        {"later than now reads as now", 0x41, 0.320},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(timer.GetSecondsAt(c.stamp), c.seconds, 1e-9) << c.name;
+    // Half a millisecond between tick-count steps stays on the counter's
+    // reading.
+    s_counter += kPerMs / 2;
+    EXPECT_NEAR(timer.GetSecondsAt(pressed), 0.0645, 1e-9);
+
+    // The counter jumps 30 ms: the reading follows the tick count, and so
+    // does the event's.
+    s_counter += 30 * kPerMs;
+    EXPECT_NEAR(timer.GetSecondsAt(pressed), 0.064, 1e-9);
+    s_ticks += 10;
+    s_counter += 10 * kPerMs;
+    EXPECT_NEAR(timer.GetSecondsAt(pressed + 5), 0.069, 1e-6);
+}
+
 TEST_F(TimerClockTest, ChartClockWithoutCounterReadsZero)
 {
     UseClocks(0);
