@@ -33,8 +33,12 @@ struct InputEvent {
     std::uint32_t type = 0;
     std::uint32_t code = 0;
     std::uint32_t param = 0;
-    // The device's time of the event in milliseconds (SDL's clock); 0 for
-    // mouse records, which are sampled once per frame.
+    // Milliseconds on platform::GetTickCount's clock. Key and mat events:
+    // the moment the device reported the event (the X server's time of the
+    // key, the mat poll's time of the button), not the frame's; a mat
+    // released because it went away, the time that was noticed. Mouse
+    // events: when their message was read. CHiResTimer::GetSecondsAt puts
+    // it on the chart clock.
     std::uint32_t time = 0;
 };
 

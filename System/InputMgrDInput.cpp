@@ -87,7 +87,7 @@ void CInputMgrDInput::InitDanceRug()
     if (m_mat.IsOpen()) {
         if (m_mat.IsAttached())
             return;
-        ReleaseMatButtons(platform::TimeGetTime());
+        ReleaseMatButtons(platform::GetTickCount());
         m_mat.Close();
     }
     if (!platform::DanceMat::AnyAttached())

@@ -4,9 +4,11 @@
  * The window's keyboard, mouse and joystick messages are handed in as they
  * are pumped (OnWindowMessage) and queued in arrival order; Update takes
  * every queued key and mat word in order, so no press is lost between
- * frames, however short. Mouse buttons are applied in order too, the cursor
- * and the wheel are sampled per frame. The dance mat is the first joystick;
- * one plugged in later is taken up, one pulled out releases its buttons.
+ * frames, however short, and each keeps the time its device reported it
+ * (InputEvent::time), however long the frame. Mouse buttons are applied in
+ * order too, the cursor and the wheel are sampled per frame. The dance mat
+ * is the first joystick; one plugged in later is taken up, one pulled out
+ * releases its buttons.
  * The tables of keys pressed this frame and keys held are indexed by the
  * low byte of the key code, so mat arrows share the arrow keys' entries.
  * Main thread only.

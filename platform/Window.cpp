@@ -1,13 +1,19 @@
 #include "platform/Window.h"
 
+#include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/TextInput.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -19,6 +25,74 @@ Uint32 QuitEventType()
 }
 
 SDL_Window* AsSdl(void* w) { return static_cast<SDL_Window*>(w); }
+
+// SDL stamps its events with its own millisecond clock when it reads them
+// from the system, once a frame. A key's own time comes from the X server's
+// event, which SDL hands on as a window-system event just before the key
+// event it makes of it; only the event right after may take that time.
+struct DeviceStamp {
+    enum Kind { kNone, kKeyPress, kKeyRelease, kText } kind = kNone;
+    std::uint32_t time = 0; // GetTickCount's clock
+};
+
+struct EventClock {
+    std::uint32_t since = 0;           // before any window could get input
+    std::optional<ServerClock> server; // made with the first key of the X server
+    DeviceStamp last;                  // set by the event read just before
+};
+
+EventClock& Times()
+{
+    static EventClock clock;
+    return clock;
+}
+
+// The time on GetTickCount's clock of a stamp of SDL's clock, by its age.
+std::uint32_t LocalTime(Uint32 sdlStamp) { return GetTickCount() - (SDL_GetTicks() - sdlStamp); }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// A server reached through a local socket runs on this machine.
+bool IsLocalConnection(int fd)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return false;
+    switch (peer.ss_family) {
+    case AF_UNIX:
+        return true;
+    case AF_INET:
+        return (ntohl(reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr) >> 24) == 127;
+    case AF_INET6: {
+        const in6_addr& a = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&a) || (IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127);
+    }
+    default:
+        return false;
+    }
+}
+#endif
+
+// Notes the time of an X key event for the key event that follows it.
+void ReadWindowSystemEvent(const SDL_Event& e, std::uint32_t received)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const SDL_SysWMmsg* msg = e.syswm.msg;
+    if (!msg || msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& x = msg->msg.x11.event;
+    if (x.type != KeyPress && x.type != KeyRelease)
+        return;
+    EventClock& clock = Times();
+    if (!clock.server)
+        clock.server.emplace(IsLocalConnection(ConnectionNumber(x.xkey.display)), clock.since);
+    clock.last.kind = x.type == KeyPress ? DeviceStamp::kKeyPress : DeviceStamp::kKeyRelease;
+    clock.last.time = clock.server->ToLocal(static_cast<std::uint32_t>(x.xkey.time), received);
+#else
+    (void)e;
+    (void)received;
+#endif
+}
 
 } // namespace
 
@@ -32,15 +106,24 @@ bool InitVideo()
     // A composition longer than an event's fixed text comes whole, in an
     // event of its own, instead of cut at 31 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    const std::uint32_t since = GetTickCount();
+    const bool first = SDL_WasInit(SDL_INIT_VIDEO) == 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return false;
     QuitEventType();
+    // The X server's events, for the times of the keys.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    if (first)
+        Times() = EventClock{since, std::nullopt, {}};
     return true;
 }
 
 void QuitVideo()
 {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // The next start may reach another server.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        Times().server.reset();
 }
 
 std::string LastErrorText() { return SDL_GetError(); }
@@ -233,7 +316,10 @@ namespace {
 bool Translate(const SDL_Event& e, WindowMessage& m)
 {
     m = WindowMessage{};
-    m.timestamp = e.common.timestamp;
+    m.timestamp = LocalTime(e.common.timestamp);
+    DeviceStamp& next = Times().last;
+    const DeviceStamp last = next;
+    next = DeviceStamp{};
     if (e.type == QuitEventType()) {
         m.type = WindowMessage::kQuit;
         m.a = e.user.code;
@@ -263,8 +349,20 @@ bool Translate(const SDL_Event& e, WindowMessage& m)
             m.type = WindowMessage::kOther;
             return true;
         }
+    case SDL_SYSWMEVENT:
+        ReadWindowSystemEvent(e, m.timestamp);
+        return false;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+        // A key SDL made up (keys released when the focus goes) or one an
+        // input method handed back has no X event right before it, and
+        // keeps the time it was read.
+        if (last.kind == (e.type == SDL_KEYDOWN ? DeviceStamp::kKeyPress : DeviceStamp::kKeyRelease)) {
+            m.timestamp = last.time;
+            // The character the key types follows it at once.
+            if (e.type == SDL_KEYDOWN)
+                next = DeviceStamp{DeviceStamp::kText, last.time};
+        }
         if (e.key.repeat && e.type != SDL_KEYDOWN)
             return false;
         m.type = e.key.repeat ? WindowMessage::kKeyRepeat
@@ -275,6 +373,8 @@ bool Translate(const SDL_Event& e, WindowMessage& m)
         m.c = e.type != SDL_KEYUP && !QueuedKeysHaveText() ? 1 : 0;
         return true;
     case SDL_TEXTINPUT:
+        if (last.kind == DeviceStamp::kText)
+            m.timestamp = last.time;
         m.type = WindowMessage::kTextInput;
         m.text = gbk::FromUtf8(e.text.text);
         return true;

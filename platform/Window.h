@@ -39,7 +39,11 @@ struct WindowMessage {
         kOther,
     };
     Type type = kNone;
-    std::uint32_t timestamp = 0; // milliseconds, SDL's clock
+    // Milliseconds on GetTickCount's clock: for keys the X server's time of
+    // the key (and for the character a key types, that key's), for joystick
+    // messages the time the joystick poll found them, otherwise the time the
+    // message was read from the system.
+    std::uint32_t timestamp = 0;
     std::int32_t a = 0, b = 0, c = 0, d = 0;
     std::string text;
 };

@@ -23,10 +23,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -409,9 +407,11 @@ TEST_F(CtlBubbleKeysTest, TheKeyThatOpensTheTypingIsTheFirstOfTheLine)
     EXPECT_TRUE(platform::IsTextInputActive());
 
     // Text that came before the key that opens the typing is not the key's.
+    // The messages' times are on the program's tick count, which the test
+    // holds.
     PushText("z");
     Frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.Set(1020);
     Type(SDL_SCANCODE_A, "\xE4\xBD\xA0");
     Frame();
     EXPECT_EQ(Typed(), "\xC4\xE3");
