@@ -187,15 +187,14 @@ TEST_F(SampleInstallTest, SongListNamesTheSongsOfTheMusicFolder)
     std::filesystem::copy(BuiltProgram("install") / "music", Dir() / "music");
     CSongMgr songs;
     ASSERT_TRUE(songs.Load());
-    ASSERT_EQ(songs.keyboardCount, 2);
-    ASSERT_EQ(songs.matCount, 2);
+    ASSERT_GE(songs.keyboardCount, 5);
+    ASSERT_EQ(songs.matCount, songs.keyboardCount);
     for (int list : {0, 1}) {
-        for (std::int32_t position : {0, 1}) {
+        for (std::int32_t position = 0; position < songs.keyboardCount; ++position) {
             SongEntry entry;
             songs.GetSong(position, entry, list);
             EXPECT_EQ(entry.songId % 10000 - 1, position) << entry.FileNameText();
             EXPECT_EQ(songs.IsFilePresent(position, list), 1u) << entry.FileNameText();
-            EXPECT_EQ(entry.length[0], 12) << entry.FileNameText();
         }
     }
 }
@@ -222,24 +221,17 @@ TEST_F(SampleInstallTest, MotionLibraryFindsEveryGroupAndThreeDances)
     EXPECT_GT(lengths[1], lengths[2]);
     motions.ReleaseDanceMotions();
 
-    // Each sample song has a dance script as long as its music whose moves
-    // all find their motions.
-    for (const char* song : {"sample01.dps", "sample02.dps"}) {
+    // The dancer tests' short scripts find all their motions.
+    for (const char* script : {"sample01.dps", "sample02.dps"}) {
         SetArcFolder("Datas\\Dance.bin");
-        CDanceScript script;
-        ASSERT_TRUE(script.Load(song)) << song;
-        ASSERT_GT(script.GetSectionCount(), 0u) << song;
-        EXPECT_EQ(script.headerValue, 4u);
-        float seconds = 0;
-        for (std::size_t i = 0; i < script.GetSectionCount(); ++i)
-            seconds += script.GetSectionLength(i);
-        EXPECT_NEAR(seconds, 12.0f, 1.0f) << song;
+        CDanceScript dance;
+        ASSERT_TRUE(dance.Load(script)) << script;
         SetArcFolder("Datas\\Motion.bin");
-        script.ResolveMotions();
-        for (std::size_t i = 0; i < script.GetSectionCount(); ++i)
-            for (const DanceMove& move : script.GetSection(i)->moves)
+        dance.ResolveMotions();
+        for (std::size_t i = 0; i < dance.GetSectionCount(); ++i)
+            for (const DanceMove& move : dance.GetSection(i)->moves)
                 for (int sex : {0, 1})
-                    EXPECT_NE(motions.GetDanceMotion(move.motionIndex, sex), nullptr) << song << " " << move.name;
+                    EXPECT_NE(motions.GetDanceMotion(move.motionIndex, sex), nullptr) << script << " " << move.name;
     }
     motions.ReleaseAll();
 }

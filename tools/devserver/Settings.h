@@ -1,10 +1,11 @@
 /*
  * What the development server is started with: the installation's key
  * position, the server configuration file it hands out, the world it
- * serves, and the bounds that decide when a client is cut off.
+ * serves with its songs' chart headers, and the bounds that decide when a client is cut off.
  */
 #pragma once
 
+#include "tools/devserver/ChartHeaders.h"
 #include "tools/devserver/ServerFrames.h"
 #include "tools/devserver/World.h"
 
@@ -27,6 +28,8 @@ struct ServerSettings {
     int keyBytePosition = 0;
     Bytes configFile;  // "serverconfig.dat" as served in message 2072; empty: none
     World world;
+    // The chart headers a game start sends, by song id.
+    ChartHeaders charts;
     Limits limits;
     // Where session events go (one line each, no newline); empty: standard error.
     std::function<void(const std::string&)> log;

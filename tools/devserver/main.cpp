@@ -1,10 +1,11 @@
 // devserver --port N [--install FILE] [--world FILE] [--script FILE] [--config FILE]
-//           [--http-port N [--web DIR]]
+//           [--charts DIR] [--http-port N [--web DIR]]
 // Prints "listening on 127.0.0.1:PORT" once ready (port 0 picks one), and in
 // demo mode the accounts of the world. Without --world, "world.txt" in the
 // working directory is the world when it exists. "web on 127.0.0.1:PORT"
 // follows once the web pages (DIR, by default "web" beside the program) are
-// served.
+// served. The chart headers that a game start sends are read from the
+// --charts folder, by default "charts" beside the program.
 #include "platform/FileSystem.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/WebServer.h"
@@ -41,7 +42,7 @@ bool ReadWhole(const std::string& path, std::string& out)
 int main(int argc, char** argv)
 {
     int port = -1, httpPort = -1;
-    std::string install = "install.cfg", scriptPath, configPath, worldPath, webDir;
+    std::string install = "install.cfg", scriptPath, configPath, worldPath, webDir, chartsDir;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
             httpPort = std::atoi(value.c_str());
         else if (option == "--web")
             webDir = value;
+        else if (option == "--charts")
+            chartsDir = value;
         else {
             std::fprintf(stderr, "devserver: unknown option %s\n", option.c_str());
             return 2;
@@ -66,7 +69,7 @@ int main(int argc, char** argv)
     }
     if (port < 0 || port > 65535 || httpPort > 65535 || (httpPort < 0 && !webDir.empty())) {
         std::fprintf(stderr, "usage: devserver --port N [--install FILE] [--world FILE] [--script FILE] [--config FILE]"
-                             " [--http-port N [--web DIR]]\n");
+                             " [--charts DIR] [--http-port N [--web DIR]]\n");
         return 2;
     }
     devserver::ServerSettings settings;
@@ -95,6 +98,11 @@ int main(int argc, char** argv)
             return 2;
         }
         settings.world = std::move(*world);
+    }
+    if (!devserver::LoadChartHeaders(chartsDir.empty() ? platform::ProgramDirectory() + "charts" : chartsDir,
+                                     settings.charts, error)) {
+        std::fprintf(stderr, "devserver: %s\n", error.c_str());
+        return 2;
     }
     std::string script;
     if (!scriptPath.empty() && !ReadWhole(scriptPath, script)) {

@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 #include "platform/Image.h"
 #include "tools/modelgen/ModelWriter.h"
+#include "tools/sampleinstall/DanceScriptWriter.h"
 #include "tools/sampleinstall/WriteOutput.h"
 #include "world/DressTable.h"
 #include "world/MotionMgr.h"
@@ -333,44 +334,11 @@ bool WriteSampleMotions(const std::filesystem::path& datas)
     return ok;
 }
 
-// A version 3 dance script: `sections` sections of one bar of four beats
-// each, every section two moves of two beats that play a whole dance
-// motion, the dances taken in turn.
-std::vector<std::uint8_t> WriteDanceScript(float bpm, int sections)
-{
-    const float dances[3][2] = {{0, 90}, {0, 60}, {0, 36}}; // segment of each dance motion
-    ByteWriter w;
-    w.WriteBytes("PAS00003", 8);
-    w.WriteU32(4); // time units (beats) per bar
-    std::vector<std::uint8_t> name(260, 0);
-    w.WriteBytes(name.data(), name.size());
-    w.WriteU32(static_cast<std::uint32_t>(sections));
-    int next = 0;
-    for (int s = 0; s < sections; ++s) {
-        w.WriteU32(static_cast<std::uint32_t>(s));
-        w.WriteU32(4);
-        w.WriteU32(2);
-        for (int m = 0; m < 2; ++m, ++next) {
-            const int dance = next % 3;
-            std::vector<std::uint8_t> motion(260, 0);
-            const std::string file = "?dance000" + std::to_string(dance + 1) + ".mot";
-            std::copy(file.begin(), file.end(), motion.begin());
-            w.WriteBytes(motion.data(), motion.size());
-            w.WriteU32(static_cast<std::uint32_t>(dances[dance][0]));
-            w.WriteU32(static_cast<std::uint32_t>(dances[dance][1]));
-            w.WriteF32(2 * 60.0f / bpm);
-            for (float f : {m ? 20.0f : -20.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
-                w.WriteF32(f); // move offset, angle, reserved, rest offset
-            w.WriteU8(0);
-        }
-    }
-    return w.Take();
-}
-
-// One dance script per sample song, as long as its 12 seconds of music,
-// and the burst dances a dancer draws from: six easy, eight normal and
-// eight hard, each faster than the level before; the n-th of a level has n
-// sections, so that which one a dancer took can be told.
+// Two short dance scripts of six and seven bars that the dancer tests play
+// (the songs' own scripts come with the songs, MakeSongs.cpp), and the burst
+// dances a dancer draws from: six easy, eight normal and eight hard, each
+// faster than the level before; the n-th of a level has n sections, so that
+// which one a dancer took can be told.
 bool WriteSampleDanceScripts(const std::filesystem::path& datas)
 {
     bool ok = WriteFile(datas / "Dance" / "sample01.dps", WriteDanceScript(120, 6)) &&

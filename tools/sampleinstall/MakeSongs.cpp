@@ -1,137 +1,296 @@
-// Writes the sample installation's songs: short Ogg Vorbis pieces
-// synthesised here (a beat and a melody), into the "music" folder, and the
-// song list "Songlist.dat" that names each of them for the keyboard and the
-// dance mat.
+// Writes the sample installation's songs into OUT_DIR:
+//   music/        each song as Ogg Vorbis with its keyboard and dance-mat
+//                 charts ("<name>K.gn", "<name>T.gn", scrambled bodies only),
+//                 the four tutorials ("vykm0" to "vykm3", music and charts
+//                 that begin with their own header), the dense test chart
+//                 "dense.gn" (self-headed, no music) and "Songlist.dat";
+//   Datas/Dance/  a dance script per song and tutorial, a section a bar;
+//   charts/       for the development server, per song id the 84-byte
+//                 headers of its dance-mat and keyboard charts, in the order
+//                 the game start sends them ("<song id>.hdr").
+// The scramble keys are made here per chart from its name; the multiplier is
+// the installation's (ArchiveMultiplier of install.cfg).
+#include "Note/NoteChart.h"
+#include "System/Crc32.h"
+#include "platform/InstallConfig.h"
 #include "tools/oggwriter/OggWriter.h"
+#include "tools/sampleinstall/DanceScriptWriter.h"
+#include "tools/sampleinstall/SongCharts.h"
+#include "tools/sampleinstall/Synth.h"
+#include "tools/sampleinstall/WriteOutput.h"
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <cstdio>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
+using namespace songs;
+
 namespace {
 
-constexpr int kRate = 44100;
+// ---- The songs
 
-struct Song {
-    const char* name;
-    double bpm;
-    double seconds;
-    std::vector<int> melody; // semitones above A3, one per beat; -1 rests
+const SongPlan kSongs[] = {
+    {"tw_sunrise", "Sunrise Drive", "Tarnwick Sound", 10001, 120, 48, -1, 0, -1, 60, false, {0, 4, 5, 3}, 11},
+    {"tw_neon", "Neon Rush", "Tarnwick Sound", 10002, 150, 60, -1, 0, -1, 57, true, {0, 5, 2, 6}, 23},
+    {"tw_lagoon", "Blue Lagoon", "Tarnwick Sound", 10003, 100, 30, -1, 0, -1, 53, false, {0, 5, 3, 4}, 37},
+    // Shifts up from 128 to 160 beats a minute after 32 bars.
+    {"tw_shift", "Gear Shift", "Tarnwick Sound", 10004, 128, 56, 32, 160, -1, 62, true, {0, 3, 5, 4}, 41},
+    // Bar 19, the last of the first chorus, has three beats.
+    {"tw_stutter", "Stutter Step", "Tarnwick Sound", 10005, 140, 49, -1, 0, 19, 64, true, {0, 6, 5, 6}, 53},
 };
 
-// Stereo samples in [-1, 1]: a kick on every beat and a plucked melody.
-std::vector<float> Synthesise(const Song& song)
+SongPlan Tutorial(int lesson)
 {
-    const std::size_t frames = std::size_t(song.seconds * kRate);
-    std::vector<float> pcm(frames * 2, 0.0f);
-    const double beat = 60.0 / song.bpm;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / kRate;
-        const std::size_t beatIndex = std::size_t(t / beat);
-        const double inBeat = t - double(beatIndex) * beat;
-        const double kick = std::sin(2 * M_PI * (50 + 80 * std::exp(-inBeat * 30)) * inBeat) * std::exp(-inBeat * 8);
-        double note = 0;
-        const int step = song.melody[beatIndex % song.melody.size()];
-        if (step >= 0) {
-            const double freq = 220.0 * std::pow(2.0, step / 12.0);
-            note = (std::sin(2 * M_PI * freq * inBeat) + 0.3 * std::sin(4 * M_PI * freq * inBeat)) *
-                   std::exp(-inBeat * 4);
+    const double tempos[4] = {100, 105, 110, 110};
+    const int keys[4] = {60, 62, 65, 57};
+    return {"vykm" + std::to_string(lesson), "", "", 0, tempos[lesson], 16, -1, 0, -1, keys[lesson], lesson == 3,
+            {0, 3, 4, 0}, std::uint32_t(71 + lesson)};
+}
+
+const SongPlan kDense = {"dense", "", "", 0, 150, 100, -1, 0, -1, 60, false, {0, 4, 5, 3}, 89};
+
+// ---- Music
+
+synth::Samples Chord(const Song& song, int degree, double seconds)
+{
+    return synth::Pad({song.ScaleHz(degree, -1), song.ScaleHz(degree + 2, -1), song.ScaleHz(degree + 4, -1)}, seconds);
+}
+
+// The band plays each bar by the part it belongs to: drums, bass and chords,
+// then the tune on a pluck (the chorus on a lead over it, the break on a
+// bell).
+std::vector<float> Render(const Song& song)
+{
+    synth::Mix mix(song.TotalSeconds() + 0.5);
+    const synth::Samples kick = synth::Kick(), snare = synth::Snare(3), clap = synth::Clap(5);
+    const synth::Samples closed = synth::HiHat(7, false), open = synth::HiHat(9, true);
+    for (std::size_t b = 0; b < song.bars.size(); ++b) {
+        const Bar& bar = song.bars[b];
+        const double step = bar.SecondsPerStep();
+        const auto at = [&](int s) { return bar.start + s * step; };
+        const double root = song.ScaleHz(bar.chordDegree, -2);
+        if (bar.part == Part::Tail) {
+            mix.Add(bar.start, kick, 0.8f);
+            mix.Add(bar.start, Chord(song, bar.chordDegree, bar.Seconds()), 0.35f);
+            mix.Add(bar.start, synth::Bell(song.ScaleHz(bar.chordDegree, 1), bar.Seconds()), 0.3f);
+            mix.Add(bar.start, synth::Bass(root, bar.Seconds() * 0.8), 0.5f);
+            continue;
         }
-        const double fade = std::min(1.0, (song.seconds - t) * 2);
-        pcm[2 * i] = float((0.5 * kick + 0.35 * note) * fade);
-        pcm[2 * i + 1] = float((0.5 * kick + 0.30 * note) * fade);
+        const bool chorus = bar.part == Part::Chorus, quiet = bar.part == Part::Break;
+        mix.Add(bar.start, Chord(song, bar.chordDegree, bar.Seconds() + 0.05), chorus ? 0.22f : quiet ? 0.35f : 0.28f);
+        for (int s = 0; s < bar.Steps(); ++s) {
+            const bool beat = s % 4 == 0, offbeat = s % 4 == 2;
+            if (!quiet && beat && (bar.part != Part::Intro || s % 8 == 0))
+                mix.Add(at(s), kick, 0.85f);
+            if (!quiet && bar.part != Part::Intro && s % 8 == 4) {
+                mix.Add(at(s), clap, 0.35f, 0.1f);
+                if (chorus)
+                    mix.Add(at(s), snare, 0.4f);
+            }
+            if (!quiet && (s % 2 == 0 || chorus))
+                mix.Add(at(s), chorus && offbeat ? open : closed, s % 2 ? 0.12f : 0.2f, 0.35f);
+            if (!quiet && bar.part != Part::Intro && (chorus ? s % 2 == 0 : beat))
+                mix.Add(at(s), synth::Bass(root * (chorus && offbeat ? 2 : 1), step * (chorus ? 2 : 4) * 0.9), 0.45f);
+        }
+        // A sweep rises into the bar after a break.
+        if (quiet && b + 1 < song.bars.size() && song.bars[b + 1].part != Part::Break)
+            mix.Add(bar.start, synth::Sweep(bar.Seconds(), true, std::uint32_t(b)), 0.25f);
     }
-    return pcm;
+    std::uint32_t seed = 1;
+    for (const MelodyNote& n : song.melody) {
+        const Bar& bar = song.bars[std::size_t(n.bar)];
+        const double start = bar.start + n.step * bar.SecondsPerStep(), length = n.length * bar.SecondsPerStep();
+        const double hz = song.ScaleHz(n.degree, 0);
+        const float pan = float(n.degree % 3) * 0.2f - 0.2f;
+        switch (bar.part) {
+        case Part::Chorus:
+            mix.Add(start, synth::Lead(hz, length * 0.9), 0.16f, pan);
+            mix.Add(start, synth::Pluck(hz * 2, length + 0.2, seed++), 0.25f, -pan);
+            break;
+        case Part::Break:
+            mix.Add(start, synth::Bell(hz, length + 0.5), 0.35f, pan);
+            break;
+        default:
+            mix.Add(start, synth::Pluck(hz, length + 0.3, seed++), 0.45f, pan);
+            break;
+        }
+    }
+    mix.Finish(1.5);
+    return mix.Interleaved();
 }
 
-bool WriteOgg(const std::filesystem::path& path, const std::vector<float>& pcm)
+// ---- Charts
+
+std::uint32_t ChartKey(const std::string& chart, char which)
 {
-    const std::string bytes = EncodeOggVorbis(pcm, 2, kRate);
-    std::FILE* out = bytes.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && ok;
+    const std::string text = std::string("sample chart key ") + which + " " + chart;
+    const std::uint32_t key = Crc32(text.data(), text.size());
+    return key ? key : 1;
 }
 
-// One 756-byte song entry; the fields the sample sets, the rest zero.
-struct ListEntry {
-    std::string fileName;
-    std::int32_t group;
-    std::int32_t songId;
-    std::string caption;
-    std::int32_t seconds;
+NoteChartInfo ChartInfo(const Song& song, const std::array<Level, kDifficultyCount>& levels)
+{
+    NoteChartInfo info;
+    info.songId = std::uint32_t(song.plan.songId);
+    info.bpm = float(song.plan.bpm);
+    for (std::size_t d = 0; d < kDifficultyCount; ++d) {
+        info.noteCount[d] = CountNotes(levels[d]);
+        info.barCount[d] = std::uint32_t(song.plan.barCount);
+        info.lengthValue[d] = std::uint32_t(std::lround(song.PlaySeconds()));
+    }
+    return info;
+}
+
+struct SealedChart {
+    NoteChartHeader header;
+    std::vector<std::uint8_t> body; // scrambled
 };
 
-void Put(std::vector<std::uint8_t>& entry, std::size_t offset, const void* bytes, std::size_t n)
+SealedChart Seal(const Song& song, const std::array<Level, kDifficultyCount>& levels, const std::string& file,
+                 std::uint32_t multiplier)
 {
-    std::memcpy(entry.data() + offset, bytes, n);
+    SealedChart chart;
+    chart.body = WriteNoteChartBody(ChartInfo(song, levels), ChartRecords(song, levels));
+    chart.header = SealNoteChart(chart.body, ChartKey(file, 'A'), ChartKey(file, 'B'), multiplier);
+    return chart;
 }
 
-void PutI32(std::vector<std::uint8_t>& entry, std::size_t offset, std::int32_t v)
+std::vector<std::uint8_t> SelfHeaded(const SealedChart& chart)
 {
-    const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-    Put(entry, offset, b, 4);
-}
-
-std::vector<std::uint8_t> SongList(const std::vector<ListEntry>& entries)
-{
-    std::vector<std::uint8_t> file = {std::uint8_t(entries.size()), std::uint8_t(entries.size() >> 8)};
-    for (const ListEntry& e : entries) {
-        std::vector<std::uint8_t> entry(756, 0);
-        Put(entry, 0, e.fileName.c_str(), std::min<std::size_t>(e.fileName.size(), 63));
-        Put(entry, 588, e.caption.c_str(), std::min<std::size_t>(e.caption.size(), 99));
-        PutI32(entry, 452, e.group);
-        PutI32(entry, 456, e.songId);
-        for (int d = 0; d < 3; ++d) {
-            const std::uint8_t level[2] = {std::uint8_t(d + 1), 0};
-            Put(entry, 476 + 2 * d, level, 2);
-            PutI32(entry, 688 + 4 * d, e.seconds);
-            PutI32(entry, 728 + 4 * d, e.seconds);
-        }
-        file.insert(file.end(), entry.begin(), entry.end());
-    }
+    const auto header = chart.header.ToBytes();
+    std::vector<std::uint8_t> file(header.begin(), header.end());
+    file.insert(file.end(), chart.body.begin(), chart.body.end());
     return file;
+}
+
+std::vector<std::uint8_t> DanceScript(const Song& song)
+{
+    std::vector<DanceBar> bars;
+    for (std::size_t b = 0; b + 1 < song.bars.size(); ++b)
+        bars.push_back({song.bars[b].beats, float(60.0 / song.bars[b].bpm)});
+    return WriteDanceScript(bars);
+}
+
+// ---- The song list
+
+void PutText(std::vector<std::uint8_t>& entry, std::size_t offset, const std::string& text, std::size_t field)
+{
+    std::memcpy(entry.data() + offset, text.data(), std::min(text.size(), field - 1));
+}
+
+void PutU32(std::vector<std::uint8_t>& entry, std::size_t offset, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        entry[offset + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+void PutU16(std::vector<std::uint8_t>& entry, std::size_t offset, std::uint16_t v)
+{
+    entry[offset] = std::uint8_t(v);
+    entry[offset + 1] = std::uint8_t(v >> 8);
+}
+
+// A 756-byte entry: its chart's name, group (1 keyboard, 2 dance mat) and
+// song id, then per level the level, note count, bar count and length as the
+// chart has them; the title twice (the dialogs read it at 564 and at 588)
+// and the artist.
+std::vector<std::uint8_t> ListEntry(const Song& song, const std::array<Level, kDifficultyCount>& levels,
+                                    bool keyboard)
+{
+    std::vector<std::uint8_t> entry(756, 0);
+    PutText(entry, 0, song.plan.name + (keyboard ? "K.gn" : "T.gn"), 64);
+    PutU32(entry, 452, keyboard ? 1 : 2);
+    PutU32(entry, 456, std::uint32_t(song.plan.songId));
+    const NoteChartInfo info = ChartInfo(song, levels);
+    const auto level = ChartLevels(song, levels);
+    for (std::size_t d = 0; d < kDifficultyCount; ++d) {
+        PutU16(entry, 476 + 2 * d, level[d]);
+        PutU32(entry, 496 + 4 * d, info.noteCount[d]);
+        PutU32(entry, 508 + 4 * d, info.barCount[d]);
+        PutU32(entry, 688 + 4 * d, info.lengthValue[d]);
+        PutU32(entry, 728 + 4 * d, info.lengthValue[d]);
+    }
+    PutText(entry, 564, song.plan.title, 24);
+    PutText(entry, 588, song.plan.title, 40);
+    PutText(entry, 628, song.plan.artist, 60);
+    return entry;
+}
+
+bool Ogg(const std::filesystem::path& path, const Song& song)
+{
+    const std::string bytes = EncodeOggVorbis(Render(song), 2, synth::kRate);
+    return !bytes.empty() && WriteOutput("mksongs", path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::uint32_t Multiplier(const std::string& configPath)
+{
+    std::ifstream in(configPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const auto config = platform::InstallConfig::Parse(text, configPath, error);
+    const auto value = config ? config->GetU32("ArchiveMultiplier", error) : std::nullopt;
+    return value ? *value : kDefaultArchiveMultiplier;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mksongs MUSIC_DIR\n");
+    if (argc != 4 || std::strcmp(argv[2], "--config") != 0) {
+        std::fprintf(stderr, "usage: mksongs OUT_DIR --config INSTALL_CFG\n");
         return 2;
     }
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
-    const Song songs[] = {
-        {"sample01", 120, 12, {0, 3, 7, 10, 7, 3, 0, -1}},
-        {"sample02", 140, 12, {5, 5, 8, 12, 10, 8, 5, 3}},
-    };
-    for (const Song& song : songs) {
-        const auto path = dir / (std::string(song.name) + ".ogg");
-        if (!WriteOgg(path, Synthesise(song))) {
-            std::fprintf(stderr, "mksongs: cannot write %s\n", path.c_str());
-            return 1;
-        }
+    const std::filesystem::path out = argv[1];
+    const std::uint32_t multiplier = Multiplier(argv[3]);
+    const std::filesystem::path music = out / "music", dance = out / "Datas" / "Dance", charts = out / "charts";
+
+    std::vector<std::function<bool()>> jobs;
+    std::vector<std::uint8_t> list = {std::uint8_t(std::size(kSongs) * 2), 0};
+    std::vector<std::uint8_t> matEntries;
+    bool ok = true;
+    for (const SongPlan& plan : kSongs) {
+        const Song song = Compose(plan);
+        const auto levels = ChartSong(song);
+        const SealedChart keyboard = Seal(song, levels, plan.name + "K.gn", multiplier);
+        const SealedChart mat = Seal(song, levels, plan.name + "T.gn", multiplier);
+        const auto matHeader = mat.header.ToBytes(), keyboardHeader = keyboard.header.ToBytes();
+        std::vector<std::uint8_t> headers(matHeader.begin(), matHeader.end());
+        headers.insert(headers.end(), keyboardHeader.begin(), keyboardHeader.end());
+        ok = ok && WriteOutput("mksongs", music / (plan.name + "K.gn"), keyboard.body) &&
+             WriteOutput("mksongs", music / (plan.name + "T.gn"), mat.body) &&
+             WriteOutput("mksongs", charts / (std::to_string(plan.songId) + ".hdr"), headers) &&
+             WriteOutput("mksongs", dance / (plan.name + ".dps"), DanceScript(song));
+        const auto keyboardEntry = ListEntry(song, levels, true), matEntry = ListEntry(song, levels, false);
+        list.insert(list.end(), keyboardEntry.begin(), keyboardEntry.end());
+        matEntries.insert(matEntries.end(), matEntry.begin(), matEntry.end());
+        jobs.push_back([song, music] { return Ogg(music / (song.plan.name + ".ogg"), song); });
     }
-    // Keyboard charts end in "K.gn" (group 1), dance-mat charts in "T.gn";
-    // song id 10001 is the first song of its list.
-    const auto list = SongList({{"sample01K.gn", 1, 10001, "Sample 01", 12},
-                                {"sample02K.gn", 1, 10002, "Sample 02", 12},
-                                {"sample01T.gn", 2, 10001, "Sample 01", 12},
-                                {"sample02T.gn", 2, 10002, "Sample 02", 12}});
-    const auto listPath = dir / "Songlist.dat";
-    std::FILE* out = std::fopen(listPath.c_str(), "wb");
-    const bool written = out && std::fwrite(list.data(), 1, list.size(), out) == list.size();
-    if (!out || std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "mksongs: cannot write %s\n", listPath.c_str());
-        return 1;
+    list.insert(list.end(), matEntries.begin(), matEntries.end());
+    ok = ok && WriteOutput("mksongs", music / "Songlist.dat", list);
+
+    for (int lesson = 0; lesson < 4; ++lesson) {
+        const Song song = Compose(Tutorial(lesson));
+        const std::string file = song.plan.name + ".gn";
+        ok = ok && WriteOutput("mksongs", music / file, SelfHeaded(Seal(song, ChartTutorial(song, lesson), file, multiplier))) &&
+             WriteOutput("mksongs", dance / (song.plan.name + ".dps"), DanceScript(song));
+        jobs.push_back([song, music] { return Ogg(music / (song.plan.name + ".ogg"), song); });
     }
-    return 0;
+    const Song dense = Compose(kDense);
+    ok = ok && WriteOutput("mksongs", music / "dense.gn", SelfHeaded(Seal(dense, ChartDense(dense), "dense.gn", multiplier)));
+
+    // The music takes the longest; each piece is rendered on its own thread.
+    std::vector<std::future<bool>> running;
+    for (const auto& job : jobs)
+        running.push_back(std::async(std::launch::async, job));
+    for (auto& r : running)
+        ok = r.get() && ok;
+    return ok ? 0 : 1;
 }

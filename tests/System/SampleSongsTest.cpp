@@ -1,0 +1,266 @@
+// The sample songs as the client and the development server meet them: every
+// room chart of the song list loads through the note loader with the header
+// the server's game start would send (the dance mat's first), and the song
+// list's numbers are the charts' own; the charts hold what their levels
+// promise; the tutorials and the dense test chart carry their own headers;
+// each song has music and a dance script as long as its chart.
+#include "Note/NewNote.h"
+#include "System/ResourceMgr.h"
+#include "game/SongMgr.h"
+#include "tests/support/SampleInstallSupport.h"
+#include "tools/devserver/ChartHeaders.h"
+#include "world/DanceScript.h"
+#include "world/MotionMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using testing_support::BuiltProgram;
+using testing_support::ReadFileBytes;
+
+namespace {
+
+constexpr std::size_t kEntrySize = 756;
+
+std::uint32_t U32At(const std::string& entry, std::size_t offset)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(entry[offset + std::size_t(i)]);
+    return v;
+}
+
+std::uint16_t U16At(const std::string& entry, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(entry[offset]) |
+                                      static_cast<unsigned char>(entry[offset + 1]) << 8);
+}
+
+std::string TextAt(const std::string& entry, std::size_t offset) { return std::string(entry.c_str() + offset); }
+
+// Every note value of the playing lanes with the tick it stands at.
+struct ChartNoteAt {
+    std::uint32_t bar, tick;
+    std::uint16_t lane;
+    NoteValue value;
+};
+
+std::vector<ChartNoteAt> PlayNotes(const SNoteChart& chart)
+{
+    std::vector<ChartNoteAt> out;
+    for (std::uint32_t bar = 0; bar <= chart.barCount; ++bar)
+        for (std::uint16_t lane = kFirstPlayLane; lane < kFirstPlayLane + kPlayLaneCount; ++lane)
+            if (const SNoteLaneRecord* r = chart.Find(bar, lane))
+                for (std::size_t i = 0; i < r->values.size(); ++i)
+                    if (r->values[i] != 0)
+                        out.push_back({bar, std::uint32_t(i * (kTicksPerBar / r->values.size())), lane, {r->values[i]}});
+    return out;
+}
+
+class SampleSongsTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
+        std::filesystem::copy(BuiltProgram("install") / "music", Dir() / "music");
+        ASSERT_TRUE(songs.Load());
+        std::string error;
+        ASSERT_TRUE(devserver::LoadChartHeaders(BuiltProgram("tools/devserver/charts").string(), headers, error))
+            << error;
+        // The entries as the file has them, in the order of allSongs.
+        const std::string list = ReadFileBytes("music/Songlist.dat");
+        ASSERT_EQ(list.size(), 2 + songs.allSongs.size() * kEntrySize);
+        for (std::size_t i = 0; i < songs.allSongs.size(); ++i)
+            rawEntries.push_back(list.substr(2 + i * kEntrySize, kEntrySize));
+    }
+    void TearDown() override
+    {
+        CloseSampleInstall();
+        TempDirTest::TearDown();
+    }
+
+    // The header the game start sends for the entry: the mat's first, the
+    // keyboard's second.
+    NoteChartHeader HeaderFor(const SongEntry& entry, bool keyboard)
+    {
+        NoteChartHeader header;
+        const devserver::Bytes* both = headers.Find(entry.songId);
+        EXPECT_NE(both, nullptr) << entry.FileNameText();
+        if (both) {
+            EXPECT_TRUE(NoteChartHeader::FromBytes(
+                std::span(*both).subspan(keyboard ? devserver::kChartHeaderSize : 0, devserver::kChartHeaderSize),
+                header));
+        }
+        return header;
+    }
+
+    CSongMgr songs;
+    devserver::ChartHeaders headers;
+    std::vector<std::string> rawEntries;
+};
+
+TEST_F(SampleSongsTest, RoomChartsLoadWithTheServersHeadersAndTheListGivesTheirNumbers)
+{
+    ASSERT_GE(songs.keyboardCount, 5);
+    ASSERT_EQ(songs.keyboardCount, songs.matCount);
+    EXPECT_EQ(headers.bySong.size(), songs.keyboardCount);
+    for (std::size_t i = 0; i < songs.allSongs.size(); ++i) {
+        const SongEntry& entry = songs.allSongs[i];
+        const std::string& raw = rawEntries[i];
+        const std::string name = entry.FileNameText();
+        const bool keyboard = entry.group == 1;
+        EXPECT_EQ(name.substr(name.size() - 4), keyboard ? "K.gn" : "T.gn");
+        // The song list's title and the song-choice caption are one text.
+        EXPECT_FALSE(TextAt(raw, 564).empty()) << name;
+        EXPECT_EQ(TextAt(raw, 564), TextAt(raw, 588)) << name;
+        std::uint16_t previousLevel = 0;
+        for (std::uint8_t d = 0; d < kDifficultyCount; ++d) {
+            CNewNote note;
+            note.SetDifficulty(d);
+            const NoteLoadResult loaded =
+                note.LoadNote("Music\\" + name, std::uint32_t(entry.songId), 0, HeaderFor(entry, keyboard));
+            ASSERT_TRUE(loaded) << name << " level " << int(d) << ": error " << int(loaded.error);
+            EXPECT_EQ(std::uint32_t(entry.noteCount[d]), note.GetNoteCount()) << name << " level " << int(d);
+            EXPECT_EQ(U32At(raw, 496 + 4 * d), note.GetNoteCount()) << name;
+            EXPECT_EQ(U32At(raw, 508 + 4 * d), note.GetBarCount()) << name;
+            EXPECT_EQ(U32At(raw, 688 + 4 * d), note.GetLengthValue()) << name;
+            EXPECT_EQ(U32At(raw, 728 + 4 * d), note.GetLengthValue()) << name;
+            EXPECT_GE(note.GetLengthValue(), 60u) << name;
+            EXPECT_LE(note.GetLengthValue(), 120u) << name;
+            // Each level is harder than the one before.
+            EXPECT_GT(U16At(raw, 476 + 2 * d), previousLevel) << name << " level " << int(d);
+            previousLevel = U16At(raw, 476 + 2 * d);
+        }
+        // The other device's header does not open this chart.
+        CNewNote other;
+        EXPECT_EQ(other.LoadNote("Music\\" + name, std::uint32_t(entry.songId), 0, HeaderFor(entry, !keyboard)).error,
+                  NoteLoadError::kBodyCrc)
+            << name;
+    }
+    // The music of every song is in the folder.
+    for (int list : {0, 1})
+        for (std::int32_t position = 0; position < songs.keyboardCount; ++position)
+            EXPECT_EQ(songs.IsFilePresent(position, list), 1u) << list << " " << position;
+}
+
+TEST_F(SampleSongsTest, ChartsHoldWhatTheirLevelsPromise)
+{
+    std::set<float> tempos;
+    bool tempoChange = false, shortBar = false;
+    for (std::int32_t position = 0; position < songs.keyboardCount; ++position) {
+        SongEntry entry;
+        songs.GetSong(position, entry, 1);
+        const std::string name = entry.FileNameText();
+        for (std::uint8_t d = 0; d < kDifficultyCount; ++d) {
+            CNewNote note;
+            note.SetDifficulty(d);
+            ASSERT_TRUE(note.LoadNote("Music\\" + name, std::uint32_t(entry.songId), 0, HeaderFor(entry, true)));
+            const SNoteChart& chart = note.GetChart();
+            tempos.insert(chart.info.bpm);
+            // The music starts on the chart's first tick.
+            ASSERT_NE(chart.Find(0, kFirstSoundLane), nullptr) << name;
+            EXPECT_EQ(NoteValue{chart.Find(0, kFirstSoundLane)->values.at(0)}.Sound(), NoteValue::kMusicStartSound);
+            for (std::uint32_t bar = 0; bar <= chart.barCount; ++bar) {
+                tempoChange = tempoChange || chart.Find(bar, kTempoLane) != nullptr;
+                shortBar = shortBar || chart.Find(bar, kBarLengthLane) != nullptr;
+            }
+            std::map<std::uint32_t, int> atTick;
+            int eighths = 0, sixteenths = 0, longStarts = 0, longEnds = 0;
+            for (const ChartNoteAt& n : PlayNotes(chart)) {
+                ++atTick[n.bar * kTicksPerBar + n.tick];
+                eighths += n.tick % 48 == 24;
+                sixteenths += n.tick % 24 == 12;
+                longStarts += n.value.GetKind() == NoteValue::kLongStart;
+                longEnds += n.value.GetKind() == NoteValue::kLongEnd;
+                EXPECT_EQ(n.tick % 12, 0u) << name;
+            }
+            const bool chords = std::any_of(atTick.begin(), atTick.end(), [](const auto& t) { return t.second > 1; });
+            EXPECT_EQ(longStarts, longEnds) << name;
+            switch (d) {
+            case 0: // beats only
+                EXPECT_EQ(eighths + sixteenths, 0) << name;
+                EXPECT_EQ(longStarts, 0) << name;
+                break;
+            case 1: // eighths and chords
+                EXPECT_GT(eighths, 0) << name;
+                EXPECT_EQ(sixteenths, 0) << name;
+                EXPECT_TRUE(chords) << name;
+                break;
+            default: // sixteenths and long notes
+                EXPECT_GT(sixteenths, 0) << name;
+                EXPECT_GT(longStarts, 0) << name;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(tempos.size(), std::size_t(songs.keyboardCount)) << "every song has a tempo of its own";
+    EXPECT_TRUE(tempoChange);
+    EXPECT_TRUE(shortBar);
+}
+
+TEST_F(SampleSongsTest, TutorialsAndTheDenseChartCarryTheirOwnHeaders)
+{
+    for (int lesson = 0; lesson < 4; ++lesson) {
+        const std::string name = "vykm" + std::to_string(lesson);
+        CNewNote note;
+        const NoteLoadResult loaded = note.LoadNote("Music\\" + name + ".gn");
+        ASSERT_TRUE(loaded) << name << ": error " << int(loaded.error);
+        EXPECT_GT(note.GetNoteCount(), 0u) << name;
+        EXPECT_TRUE(std::filesystem::exists(Dir() / "music" / (name + ".ogg"))) << name;
+        EXPECT_NE(note.GetChart().Find(0, kFirstSoundLane), nullptr) << name;
+    }
+    // The tutorial that teaches long notes has them.
+    CNewNote holds;
+    ASSERT_TRUE(holds.LoadNote("Music\\vykm3.gn"));
+    const auto notes = PlayNotes(holds.GetChart());
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                            [](const ChartNoteAt& n) { return n.value.GetKind() == NoteValue::kLongStart; }));
+
+    CNewNote dense;
+    ASSERT_TRUE(dense.LoadNote("Music\\dense.gn"));
+    EXPECT_GE(dense.GetNoteCount(), 2000u);
+    // A room chart's body alone is no tutorial chart.
+    CNewNote room;
+    EXPECT_FALSE(room.LoadNote("Music\\tw_sunriseK.gn"));
+}
+
+TEST_F(SampleSongsTest, EachSongDancesItsScriptAsLongAsItsChart)
+{
+    CResourceMgr resources;
+    CMotionMgr motions;
+    for (std::size_t i = 0; i < songs.allSongs.size(); ++i) {
+        const SongEntry& entry = songs.allSongs[i];
+        if (entry.group != 1)
+            continue;
+        const std::string name = entry.FileNameText();
+        const std::string song = name.substr(0, name.size() - 4);
+        SetArcFolder("Datas\\Dance.bin");
+        CDanceScript script;
+        ASSERT_TRUE(script.Load(song + ".dps")) << song;
+        // A section a bar, four beats to the bar.
+        EXPECT_EQ(script.headerValue, 4u);
+        ASSERT_EQ(script.GetSectionCount(), U32At(rawEntries[i], 508)) << song;
+        float seconds = 0;
+        for (std::size_t s = 0; s < script.GetSectionCount(); ++s)
+            seconds += script.GetSectionLength(s);
+        EXPECT_NEAR(seconds, float(entry.length[0]), 1.0f) << song;
+        SetArcFolder("Datas\\Motion.bin");
+        ASSERT_TRUE(script.ResolveMotions()) << song;
+        for (std::size_t s = 0; s < script.GetSectionCount(); ++s)
+            for (const DanceMove& move : script.GetSection(s)->moves)
+                for (int sex : {0, 1})
+                    EXPECT_NE(motions.GetDanceMotion(move.motionIndex, sex), nullptr) << song << " " << move.name;
+        motions.ReleaseDanceMotions();
+    }
+    motions.ReleaseAll();
+}
+
+} // namespace
