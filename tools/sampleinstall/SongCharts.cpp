@@ -70,7 +70,7 @@ double OnsetChance(Part part, int step)
     }
 }
 
-void Compose(Song& song)
+void WriteMelody(Song& song)
 {
     int degree = song.plan.progression[0];
     for (std::size_t b = 0; b < song.bars.size(); ++b) {
@@ -351,7 +351,7 @@ Song Compose(const SongPlan& plan)
         at += bar.Seconds();
         song.bars.push_back(bar);
     }
-    Compose(song);
+    WriteMelody(song);
     return song;
 }
 
