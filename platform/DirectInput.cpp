@@ -1,15 +1,10 @@
 #include "platform/DirectInput.h"
 
-#include "platform/Clock.h"
-
 #include <cstdlib>
 
 #include <SDL.h>
-#include <pthread.h>
 
 #include <array>
-#include <atomic>
-#include <thread>
 #include <utility>
 
 namespace platform {
@@ -83,43 +78,6 @@ constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> kTable = BuildTable();
 
 SDL_Joystick* AsSdl(void* j) { return static_cast<SDL_Joystick*>(j); }
 
-// SDL reads the joysticks when the window's messages are pumped, once a
-// frame, and stamps their events then: a mat's press would carry the frame's
-// time. This thread reads them every millisecond while one is attached (and
-// looks for one every 10 ms otherwise), so each press is stamped within about
-// a millisecond of the device's report. The one exception to SDL on the main
-// thread alone: SDL serialises every joystick call behind its joystick lock,
-// and the events go through its locked queue to the main thread's pump.
-class JoystickPoller {
-public:
-    // A program that ends without QuitJoysticks still stops the thread.
-    ~JoystickPoller() { Stop(); }
-    void Start()
-    {
-        m_stop = false;
-        m_thread = std::thread([this] {
-            pthread_setname_np(pthread_self(), "joystick poll");
-            while (!m_stop.load(std::memory_order_relaxed)) {
-                SDL_JoystickUpdate();
-                Sleep(SDL_NumJoysticks() > 0 ? 1 : 10);
-            }
-        });
-    }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-};
-
-JoystickPoller g_poller;
-int g_joystickStarts = 0; // InitJoysticks calls not yet ended by QuitJoysticks
-
 } // namespace
 
 std::uint8_t ScancodeToDik(int scancode)
@@ -135,8 +93,6 @@ bool InitJoysticks()
     // they follow its focus, like a foreground device.
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
         return false;
-    if (g_joystickStarts++ == 0)
-        g_poller.Start();
     // Test hook: with TARNWICK_TEST_VIRTUAL_MAT set, a virtual joystick of
     // ten buttons stands in for a plugged-in dance mat, so that end-to-end
     // tests can choose the mat on a machine without one.
@@ -145,12 +101,7 @@ bool InitJoysticks()
     return true;
 }
 
-void QuitJoysticks()
-{
-    if (g_joystickStarts > 0 && --g_joystickStarts == 0)
-        g_poller.Stop();
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-}
+void QuitJoysticks() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
 
 bool DanceMat::AnyAttached() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoysticks() > 0; }
 

@@ -4,10 +4,10 @@
  * and the ISO and Japanese extra keys from the SDL scancode carried by
  * WindowMessage to its DirectInput key code (stored key bindings hold these
  * codes); keys without a code give 0. The dance mat is the first joystick
- * SDL lists; its button presses arrive as window messages once it is open,
- * stamped with the time a poll of its own thread found them (about a
- * millisecond after the device reported them), not with the frame's. The
- * functions are for the main thread.
+ * SDL lists; its button presses arrive as window messages once it is open.
+ * SDL reads the joysticks on the main thread when the window's messages are
+ * pumped, so a press carries the time of the pump that found it, up to a
+ * frame after the device reported it. Main thread only.
  */
 #pragma once
 
@@ -17,9 +17,8 @@ namespace platform {
 
 std::uint8_t ScancodeToDik(int scancode);
 
-// Starts SDL's joystick support and the thread that polls the joysticks
-// (hot-plug messages flow from then on); false when SDL refused it. Each
-// successful call wants its QuitJoysticks, before SDL itself is shut down.
+// Starts SDL's joystick support (hot-plug messages flow from then on);
+// false when SDL refused it.
 bool InitJoysticks();
 void QuitJoysticks();
 

@@ -1,7 +1,8 @@
-// Key and mat events keep the time the device reported them, not the time a
-// slow frame got round to reading them: keys sent through a virtual X
-// server, mat buttons pressed on a virtual joystick, while the frames take
-// 50 ms each.
+// Key events keep the time the X server stamped them with, not the time a
+// slow frame got round to reading them; mat buttons, which SDL reads as the
+// frame pumps, keep the pump's time. Keys are sent through a virtual X
+// server and mat buttons pressed on a virtual joystick while the frames
+// take 50 ms each.
 #include "System/InputMgrDInput.h"
 
 #include "System/InputMap.h"
@@ -354,8 +355,11 @@ TEST_F(KeyTimeTest, OnlyTheXEventRightBeforeAKeyGivesItsTime)
 }
 
 // The mat is a virtual joystick; its buttons are set from another thread at
-// known times while the frames take 50 ms.
-TEST(MatTime, MatButtonsKeepThePollsTimeThroughSlowFrames)
+// known times while the frames take 50 ms. SDL reads joysticks on the main
+// thread as it pumps the window's messages, so a press carries the time of
+// the pump that found it: in order, never before it was made, and at most a
+// frame (and the rounding of the millisecond clocks) after it.
+TEST(MatTime, MatButtonsCarryTheTimeOfThePumpThatFoundThem)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     RecordingInputMgr input;
@@ -387,10 +391,12 @@ TEST(MatTime, MatButtonsKeepThePollsTimeThroughSlowFrames)
         bool down;
         std::uint32_t code;
     };
+    // A virtual joystick shows SDL only its state at each read, so the steps
+    // lie more than a frame apart: each is read by a pump of its own.
     const std::vector<Step> script = {
-        {15, 0, true, 0xCB},  {33, 3, true, 0xCD},   {71, 0, false, 0xCB}, {74, 3, false, 0xCD},
-        {130, 1, true, 0xD0}, {134, 1, false, 0xD0}, {170, 2, true, 0xC8}, {229, 2, false, 0xC8},
-        {262, 9, true, 0x1C}, {301, 9, false, 0x1C},
+        {15, 0, true, 0xCB},   {75, 3, true, 0xCD},   {135, 0, false, 0xCB}, {195, 3, false, 0xCD},
+        {255, 1, true, 0xD0},  {315, 1, false, 0xD0}, {375, 2, true, 0xC8},  {435, 2, false, 0xC8},
+        {495, 9, true, 0x1C},  {555, 9, false, 0x1C},
     };
     auto press = [&](const Step& step) {
         Sent s{step.down ? 12u : 13u, step.code};
@@ -399,21 +405,13 @@ TEST(MatTime, MatButtonsKeepThePollsTimeThroughSlowFrames)
         s.after = platform::GetTickCount();
         return s;
     };
-    const ScriptRun run = RunScript(script, 350, press, frame, input);
+    const ScriptRun run = RunScript(script, 620, press, frame, input);
 
-    // The poll runs every millisecond. A machine so loaded that it held the
-    // test's own sleeping threads back is as likely to have held the poll
-    // back: the times are then only checked for order and bounds.
-    const bool onTime = run.late <= 5;
-    const Figures f =
-        CheckTimes(run.sent, run.got, readAt, onTime ? std::optional<std::uint32_t>(15) : std::nullopt);
+    const Figures f = CheckTimes(run.sent, run.got, readAt, std::nullopt);
     Report("mat", f);
-    if (onTime) {
-        EXPECT_LE(f.meanEventMs, 5.0);
-        EXPECT_GT(f.meanReadMs, 10.0);
-    } else {
-        std::printf("mat: the machine held the test's threads back up to %u ms; times not judged\n", run.late);
-    }
+    const std::size_t n = std::min(run.got.size(), readAt.size());
+    for (std::size_t i = 0; i < n; ++i)
+        EXPECT_LE(static_cast<std::int32_t>(readAt[i] - run.got[i].time), 2) << "event " << i;
 
     input.Shutdown();
     SDL_JoystickDetachVirtual(index);
