@@ -1,6 +1,7 @@
 #include "Note/NewNote.h"
 
 #include "platform/ByteIO.h"
+#include "sound/SoundPlayer.h"
 
 #include <utility>
 
@@ -76,7 +77,11 @@ std::int64_t SNoteChart::FindLongNoteEnd(std::uint16_t lane, std::uint32_t fromT
     return -1;
 }
 
-CNewNote::CNewNote() { m_reverseMarks.fill(kNoMark); }
+CNewNote::CNewNote()
+{
+    Reset();
+    PrepareComboVoices();
+}
 
 CNewNote::~CNewNote() = default;
 

@@ -17,12 +17,14 @@
  */
 #pragma once
 
+#include "2DControl/CallbackList.h"
 #include "Note/NoteChart.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +32,8 @@
 #include <vector>
 
 class ByteWriter;
+class CSoundPlayer;
+class INoteEffects;
 
 // Why a load failed; each is one of the kinds the screens tell apart.
 enum class NoteLoadError : std::uint8_t {
@@ -152,6 +156,48 @@ struct SChordEntry {
     std::array<std::int32_t, kPlayLaneCount> reversal{};
 };
 
+// Where the engine routes a chart's key sounds. Without one they go to the
+// sound manager, whose key-sound operations are empty in this system.
+class INoteKeySounds {
+public:
+    virtual ~INoteKeySounds() = default;
+    virtual void PlayKeySound(std::int32_t sound, std::int32_t paramA, std::int32_t paramB, std::int32_t lane) = 0;
+    virtual void StopKeySound(std::int32_t sound, std::int32_t lane) = 0;
+};
+
+// A note in reach of a key lane, waiting for its press, release or miss.
+struct SPendingNote {
+    std::uint16_t bar = 0;
+    std::uint16_t lane = 0; // chart lane
+    std::uint16_t tick = 0; // in its bar
+    std::uint32_t value = 0;
+    std::uint16_t n = 0;    // of the note's record
+
+    std::int64_t GetTick() const { return std::int64_t(bar) * kTicksPerBar + tick; }
+};
+
+// A long note held on a key lane.
+struct SHoldState {
+    bool holding = false;
+    std::uint16_t code = 0;   // the judgement of its start
+    std::uint32_t value = 0;  // the note value of its start
+};
+
+// What a long note's lane shows once it was played.
+enum class LongNoteStatus : std::uint32_t {
+    kNone = 0,
+    kEndHit = 1,    // released great or better
+    kStartHit = 2,  // pressed great or better
+    kBroken = 3,    // released early or badly, or its end missed
+};
+
+struct SNoteWindows {
+    std::int32_t w1 = 0; // reach and miss
+    std::int32_t w2 = 0; // bad
+    std::int32_t w3 = 0; // great
+    std::int32_t w4 = 0; // perfect
+};
+
 class CNewNote {
 public:
     static constexpr std::size_t kNameLimit = 256;
@@ -209,6 +255,103 @@ public:
     const std::map<std::uint32_t, SChordEntry>& GetChordMap() const { return m_chordMap; }
 
     // ---- Clock and judgement (NewNoteClock.cpp) ----
+    enum State : std::uint16_t { kStateLoaded = 0, kStatePlaying = 2, kStateOver = 5 };
+    enum Code : std::int32_t { kMiss = 1, kBad = 2, kGreat = 3, kPerfect = 4 };
+    // Called with a pointer to the judgement code.
+    using JudgementDelegate = CDelegateBase<std::int32_t*>;
+    // Called once with 0 and the engine when the chart's music-start event
+    // has been met.
+    using MusicStartDelegate = CDelegateBase<std::int32_t, CNewNote*>;
+
+    // Clears all play state: windows from the room's input mode, no last
+    // hits, no reverse marks, state 0.
+    void Reset();
+    // Starts the clock one bar before startTick; false, changing nothing,
+    // without a chart or once started.
+    bool Start(std::uint32_t startTick);
+    // One frame: the intro phases, the clock, the music start, the effects.
+    void Update();
+    std::uint16_t GetState() const { return m_state; }
+    // The screens end a song early with state 5; no other state is taken.
+    void SetState(std::uint16_t state);
+
+    // A press and a release of a key lane (0 to 6), each judged at the chart
+    // position of its own time: an input event's time on the tick count, or
+    // seconds on the chart clock's timer (CHiResTimer). Without a time they
+    // are judged where the clock's last step left it.
+    void OnKeyDown(std::uint8_t keyLane, std::int32_t playSound);
+    void OnKeyDown(std::uint8_t keyLane, std::int32_t playSound, std::uint32_t eventTime);
+    void OnKeyDownAt(std::uint8_t keyLane, std::int32_t playSound, double seconds);
+    void OnKeyUp(std::uint8_t keyLane);
+    void OnKeyUp(std::uint8_t keyLane, std::uint32_t eventTime);
+    void OnKeyUpAt(std::uint8_t keyLane, double seconds);
+
+    // Routes a note or event value to the key sounds; meets the music start.
+    std::int32_t PlayKeySound(std::uint32_t value, std::int32_t lane);
+
+    // The chart position in ticks as the walk sees it: a cut bar's rest is
+    // jumped over.
+    float GetPosition() const { return m_position; }
+    // Ticks of play since the start, which no cut jumps: where presses are
+    // judged. The play tick of a chart tick, and the play position at a time
+    // on the timer, interpolated over the clock's last step.
+    double GetPlayPosition() const { return m_playPosition; }
+    double PlayTickOf(std::int64_t chartTick) const;
+    double PlayPositionAt(double seconds) const;
+    float GetBpm() const { return m_bpm; }
+    float GetTicksPerSecond() const { return m_ticksPerSecond; }
+    std::uint32_t GetEndTick() const { return m_endTick; }
+    const SNoteWindows& GetWindows() const { return m_windows; }
+    bool IsKeyboard() const { return m_keyboard; }
+
+    std::int32_t GetCombo() const { return m_combo; }
+    void SetCombo(std::int32_t combo) { m_combo = combo; }
+    std::uint32_t GetStreak() const { return m_streak; }
+    void SetAutoPlay(bool on) { m_autoPlay = on ? 1 : 0; }
+    bool IsAutoPlay() const { return (m_autoPlay & 1) != 0; }
+    void SetSpectator(bool on) { m_spectator = on; }
+    bool IsSpectator() const { return m_spectator; }
+    // 0 not met, 1 met, 2 reported.
+    std::uint8_t GetMusicStartState() const { return m_musicStart; }
+
+    void AddJudgementListener(std::unique_ptr<JudgementDelegate> listener);
+    void AddMusicStartListener(std::unique_ptr<MusicStartDelegate> listener);
+
+    // Per key lane; lanes past 6 read as empty.
+    const std::vector<SPendingNote>& GetPending(std::uint8_t keyLane) const;
+    SHoldState GetHoldState(std::uint8_t keyLane) const;
+    LongNoteStatus GetLongNoteStatus(std::uint8_t keyLane) const;
+    std::uint16_t GetLastJudgement(std::uint8_t keyLane) const;
+    std::uint32_t GetLastNoteValue(std::uint8_t keyLane) const;
+    bool HasHoldEffect(std::uint8_t keyLane) const;
+    bool IsMatReleased(std::uint8_t keyLane) const;
+    // Frame-clock milliseconds, -1 for none.
+    std::int64_t GetLastHitTime(std::uint8_t keyLane) const;
+    std::int64_t GetLastEarlyMissTime() const { return m_lastEarlyMiss; }
+
+    // Marked notes are judged the other way round; resolving one clears its
+    // mark.
+    bool IsMarked(std::uint32_t serial) const;
+    bool IsResolved(std::uint32_t serial) const;
+    // Marks about half of the notes from the first one two bars above the
+    // field's top bar on, with the global random generator.
+    void MarkRandomNotes(std::uint32_t fieldTopBar);
+
+    // Frame interval of the judgement and combo pictures in milliseconds;
+    // 0 without a chart.
+    std::uint32_t GetDisplayTime() const;
+
+    // The note effects and the key sounds the judgement reaches; neither is
+    // owned. Without effects there are no pictures and no intro; without key
+    // sounds they go to the sound manager.
+    void SetEffects(INoteEffects* effects) { m_effects = effects; }
+    void SetKeySounds(INoteKeySounds* sounds) { m_keySounds = sounds; }
+    // Where the hit effects of a key lane (0 to 3) are shown; set with the
+    // note skin.
+    void SetHitEffectPosition(std::uint8_t keyLane, float x, float y);
+    // The prepared voice of combo 100, 200, ... 500 (index 0 to 4); null
+    // when it could not be prepared.
+    const CSoundPlayer* GetComboVoice(std::size_t index) const;
 
     // ---- Note field display (NewNoteRender.cpp) ----
 
@@ -229,6 +372,81 @@ private:
     // The chord-map entry of an absolute tick, created empty when missing.
     SChordEntry& ChordEntryAt(std::uint32_t absoluteTick);
 
+    // ---- Clock and judgement (NewNoteClock.cpp) ----
+    struct SKeyLane {
+        std::vector<SPendingNote> pending;
+        SHoldState hold;
+        LongNoteStatus longNoteStatus = LongNoteStatus::kNone;
+        std::uint16_t lastCode = 0;
+        // Until a note is played the lane sounds its first note.
+        std::uint32_t lastValue = 0;
+        bool lastValueSet = false;
+        bool holdEffect = false;
+        bool matReleased = false;
+        std::int64_t lastHitTime = -1;
+    };
+    // A bar cut short, once the clock has jumped over its rest.
+    struct SCut {
+        std::int64_t nextBarTick = 0;
+        float jump = 0.0f;      // (1 - f) x 192
+        double jumpedBefore = 0; // the jumps of the cuts before, summed
+    };
+    // A note that passed out of reach in the last step, missed at the next
+    // one unless a press of this one played it.
+    struct SMissCheck {
+        std::int64_t tick = 0;
+        std::uint16_t lane = 0;
+    };
+    // The clock's last step, over which press times are interpolated.
+    struct SStep {
+        double stamp = 0.0;
+        double playPosition = 0.0;
+        double rate = 0.0; // play ticks per second of the timer
+    };
+
+    void PrepareComboVoices();
+    void ApplyReverseMarks();
+    void AdvanceClock();
+    void WalkTicks();
+    // Lane 0 at tick i; true when the bar was cut and the walk goes on at the
+    // next bar.
+    bool WalkBarLength(std::int64_t tick, std::int64_t& next);
+    void CutBar();
+    void EnqueueNote(std::int64_t tick, std::uint16_t lane);
+    void CheckMissed(std::int64_t tick, std::uint16_t lane);
+    void FlushMissChecks();
+    std::int32_t PlaySoundAtTick(std::int64_t bar, std::uint16_t lane, std::int64_t tick);
+    // The key lane a chart lane's note at an absolute tick is played on.
+    std::uint8_t KeyLaneOf(std::int64_t tick, std::uint16_t lane);
+    // Index of the pending entry of the key lane nearest to a play position
+    // among those in reach by then, -1 for none; `longEndOf` picks only the
+    // long-note end of that chart lane.
+    std::int32_t FindNearestPending(std::uint8_t keyLane, double playPosition, std::int32_t longEndOf = -1) const;
+    // Signed distance in whole ticks from a note to a play position, r()
+    // rounded; negative before the note.
+    std::int64_t DistanceOf(const SPendingNote& note, double playPosition) const;
+    // Notes of the key lane that passed out of reach by the play position
+    // are missed before the press or release is judged.
+    void MissPassedNotes(std::uint8_t keyLane, double playPosition);
+    void ResolveMissed(const SPendingNote& note);
+    void PressAt(std::uint8_t keyLane, std::int32_t playSound, double playPosition);
+    void ReleaseAt(std::uint8_t keyLane, double playPosition);
+    void FireJudgement(std::uint8_t keyLane, std::int32_t code);
+    // A hit continues the streak (the combo from its second hit), a break
+    // ends both.
+    void ContinueStreak();
+    void BreakStreak(bool resetDisplay);
+    void StartHitEffect(std::uint8_t keyLane);
+    void StartMarkEffect(std::uint8_t keyLane);
+    void StartHoldEffect(std::uint8_t keyLane);
+    void StopHoldEffect(std::uint8_t keyLane);
+    void StartJudgementPicture(std::int32_t picture);
+    void WriteResult(const SPendingNote& note, std::uint8_t keyLane);
+    std::int32_t SerialOf(const SPendingNote& note) const;
+    bool IsMarkedNote(std::int32_t serial) const;
+    void ResolveMark(std::int32_t serial);
+    std::int64_t FrameMs() const;
+
     std::uint8_t m_difficulty = 0;
 
     // ---- Chart ----
@@ -243,4 +461,45 @@ private:
     // ---- Reverse keys ----
     std::map<std::uint32_t, SChordEntry> m_chordMap;
     ReverseMarks m_reverseMarks;
+
+    // ---- Clock and judgement ----
+    std::uint16_t m_state = kStateLoaded;
+    bool m_keyboard = true;
+    SNoteWindows m_windows;
+    // The walk's position (f32 as the walk's rules are written), kept from a
+    // double so that adding each frame's ticks does not drift over a song.
+    float m_position = 0.0f;
+    double m_exactPosition = 0.0;
+    double m_playPosition = 0.0;
+    float m_lastWalked = 0.0f;
+    float m_bpm = 0.0f;
+    float m_ticksPerSecond = 0.0f;
+    // The bar being cut short and its fraction; 0 when none is.
+    float m_barFraction = 0.0f;
+    std::int64_t m_cutBar = 0;
+    std::vector<SCut> m_cuts;
+    std::vector<SMissCheck> m_missChecks;
+    std::uint32_t m_endTick = 0;
+    double m_lastFrameStamp = 0.0;
+    float m_frameDt = 0.0f;
+    float m_previousDt = 0.0f;
+    SStep m_step;
+
+    std::array<SKeyLane, kKeyLaneCount> m_lanes;
+    std::int64_t m_lastEarlyMiss = -1;
+    std::uint32_t m_streak = 0;
+    std::int32_t m_combo = 0;
+    std::uint8_t m_autoPlay = 0;
+    bool m_spectator = false;
+    std::uint8_t m_musicStart = 0;
+    bool m_reverseKeys = false;
+    bool m_marksApplied = false;
+    bool m_showTime = false;
+
+    CCallbackList<std::int32_t*> m_judgementListeners;
+    CCallbackList<std::int32_t, CNewNote*> m_musicStartListeners;
+    std::array<std::unique_ptr<CSoundPlayer>, 5> m_comboVoices;
+    INoteEffects* m_effects = nullptr;
+    INoteKeySounds* m_keySounds = nullptr;
+    std::array<std::array<float, 2>, kPlayLaneCount> m_hitEffectPositions{};
 };
