@@ -92,7 +92,10 @@ void CUIPicMgr::LoadPics(const std::string& folder)
     FolderFiles files;
     if (!ReadFolder(folder, files))
         THROW_ERROR("Fail to Load CUIPics %s!", folder.c_str());
-    auto& [load, pictures, frameFiles] = files;
+    // References, not a structured binding: the lambda below captures one,
+    // which clang before 16 refuses.
+    Load& load = files.load;
+    auto& frameFiles = files.frameFiles;
     // The pictures decoded side by side: the decoding is most of a folder's
     // time.
     if (CTextureMgr* textures = CTextureMgr::GetInstance()) {
