@@ -216,7 +216,10 @@ void CNewNote::AdvanceClock()
     m_frameDt = static_cast<float>(now - m_lastFrameStamp);
     const double from = m_lastFrameStamp;
     m_lastFrameStamp = now;
-    const float dt = m_frameDt > kClampFactor * m_previousDt ? m_previousDt : m_frameDt;
+    float dt = m_frameDt > kClampFactor * m_previousDt ? m_previousDt : m_frameDt;
+    // A timer set back to agree with the tick count does not move the chart
+    // back.
+    dt = std::max(dt, 0.0f);
 
     // The ticks of this step in f32 as the rules have them, added to a
     // double: an f32 position that adds every frame's ticks to itself loses
