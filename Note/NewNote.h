@@ -19,6 +19,7 @@
 
 #include "2DControl/CallbackList.h"
 #include "Note/NoteChart.h"
+#include "Note/NoteField.h"
 
 #include <array>
 #include <cstddef>
@@ -353,7 +354,57 @@ public:
     // when it could not be prepared.
     const CSoundPlayer* GetComboVoice(std::size_t index) const;
 
-    // ---- Note field display (NewNoteRender.cpp) ----
+    // ---- Note field display (NewNoteField.cpp) ----
+    // The speed of SongSpeedTable's index 0 to 8; another index keeps the
+    // speed. Pixels per tick and per bar follow the speed.
+    void SetScrollSpeed(std::int32_t index);
+    // The index of the current speed; a speed the table lacks gives the
+    // nearest.
+    std::int32_t GetScrollSpeedIndex() const;
+    // One step up or down the table: the new index, or -1 at either end.
+    std::int32_t StepScrollSpeed(bool up);
+    float GetScrollSpeed() const { return m_field.speed; }
+    std::int32_t GetPixelsPerTick() const { return m_field.pixelsPerTick; }
+    std::int32_t GetPixelsPerBar() const { return m_field.pixelsPerBar; }
+    NoteFieldLayout GetFieldLayout() const { return m_field.layout; }
+    const SNoteField& GetField() const { return m_field; }
+
+    // Reads a ".dgn" skin of the current archive folder and, in ShowTime
+    // rooms, the two ShowTime sets (their "_down" forms on the slant
+    // field); a missing skin draws nothing of its lists.
+    void LoadNoteImages(const std::string& name);
+    // Where the hit effects of key lanes 0 to 3 show, by the active set.
+    const std::array<D3DXVECTOR2, 4>& GetHitPositions() const;
+    // The ShowTime pictures and hit positions, the ending's pictures with
+    // ShowTime's positions, and the normal ones again. A set that was not
+    // loaded leaves the normal one in use.
+    void BeginShowTime();
+    void ShowTimeEnding();
+    void EndShowTime();
+    // The note player's key-down byte of a key lane (0 to 6): a press shows
+    // on its target once while the byte is 1.
+    void SetKeyDown(std::size_t keyLane, std::uint8_t down);
+    std::uint8_t GetKeyDown(std::size_t keyLane) const;
+
+    // The field while playing (state 2): boards, targets, notes and, when
+    // asked, the note effects; a spectator's field shows only the effects,
+    // and only before the clock runs.
+    void Render(bool drawEffects);
+    // The three passes of Render, each on its own.
+    void DrawLaneBoards(std::uint8_t subMode);
+    void DrawTargets();
+    void DrawNotes();
+    // The bar at the field's lower edge, 0 during the lead-in.
+    std::uint32_t GetViewBar() const;
+
+private:
+    struct SFieldPass;
+    std::uint8_t LoadedSet(std::uint8_t set) const;
+    // Tells the judgement where the active set's hit effects show.
+    void ShareHitPositions();
+    SNoteField m_field;
+
+public:
 
     // ---- Note effects (NewNoteEffects.cpp) ----
 
@@ -471,6 +522,7 @@ private:
     float m_position = 0.0f;
     double m_exactPosition = 0.0;
     double m_playPosition = 0.0;
+    double m_lastPressPosition = 0.0;
     float m_lastWalked = 0.0f;
     float m_bpm = 0.0f;
     float m_ticksPerSecond = 0.0f;

@@ -70,6 +70,10 @@ public:
     std::uint8_t GetModeFlag() const { return m_inputMode; }
     void SetNotePadLeft(std::uint8_t v) { m_notePadLeft = v; }
     bool IsNotePadLeft() const { return m_notePadLeft != 0; }
+    // The same lane-position byte as the note field reads it: 0 puts the
+    // lanes at the left, any other value in the centre.
+    void SetNotePadCentred(std::uint8_t v) { m_notePadLeft = v; }
+    bool IsNotePadCentred() const { return m_notePadLeft != 0; }
     void SetViewMode(std::uint8_t v) { m_viewMode = v; }
     std::uint8_t GetViewMode() const { return m_viewMode; }
     std::uint8_t GetShowSceneEffects() const { return m_showSceneEffects; }

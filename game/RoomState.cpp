@@ -6,6 +6,7 @@
 #include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
 #include "game/SongMgr.h"
+#include "game/SongSpeedTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,7 +21,6 @@ constexpr std::array<std::uint16_t, 17> kRoomMessages = {
     kMsgReadyBCAck,       kMsgRoomFlagAck};
 
 constexpr std::size_t kRenamedTitleSize = 28;
-constexpr std::uint8_t kSpeedCount = 9;
 constexpr std::uint8_t kReversedKeysMode = 4;
 constexpr std::uint32_t kSongTopByte = 0x01000000, kSceneTopByte = 0x02000000;
 // Draws of SendRandomSong before it looks for a fitting song itself.
@@ -203,7 +203,7 @@ void CRoomState::ApplyHeader(const Header& h, bool withSceneOption)
     difficultyClass = h.difficultyClass;
     if (withSceneOption)
         sceneOption = h.sceneOption;
-    if (!speedSetLocally && h.speed < kSpeedCount)
+    if (!speedSetLocally && h.speed < kSongSpeedCount)
         speedIndex = h.speed;
     ApplyOption(h.option);
     modeRule = roomMode == kReversedKeysMode ? 1 : 0;
