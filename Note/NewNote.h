@@ -299,6 +299,8 @@ public:
     double GetPlayPosition() const { return m_playPosition; }
     double PlayTickOf(std::int64_t chartTick) const;
     double PlayPositionAt(double seconds) const;
+    // The play position the last press or release was judged at.
+    double GetLastPressPosition() const { return m_lastPressPosition; }
     float GetBpm() const { return m_bpm; }
     float GetTicksPerSecond() const { return m_ticksPerSecond; }
     std::uint32_t GetEndTick() const { return m_endTick; }

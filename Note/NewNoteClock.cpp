@@ -94,6 +94,7 @@ void CNewNote::Reset()
     m_position = 0.0f;
     m_exactPosition = 0.0;
     m_playPosition = 0.0;
+    m_lastPressPosition = 0.0;
     m_lastWalked = 0.0f;
     m_bpm = 0.0f;
     m_ticksPerSecond = 0.0f;
@@ -536,6 +537,7 @@ void CNewNote::OnKeyUpAt(std::uint8_t keyLane, double seconds) { ReleaseAt(keyLa
 
 void CNewNote::PressAt(std::uint8_t keyLane, std::int32_t playSound, double playPosition)
 {
+    m_lastPressPosition = playPosition;
     if (keyLane >= kKeyLaneCount)
         return;
     const bool sound = playSound != 0 && m_keyboard;
@@ -627,6 +629,7 @@ void CNewNote::PressAt(std::uint8_t keyLane, std::int32_t playSound, double play
 
 void CNewNote::ReleaseAt(std::uint8_t keyLane, double playPosition)
 {
+    m_lastPressPosition = playPosition;
     if (keyLane >= kKeyLaneCount || !m_lanes[keyLane].hold.holding)
         return;
     SKeyLane& lane = m_lanes[keyLane];

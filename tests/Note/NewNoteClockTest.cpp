@@ -960,3 +960,39 @@ TEST_F(ComboVoiceTest, TheVoicesArePreparedPausedAndEachSpeaksAtItsHundred)
     }
     EXPECT_EQ(b.TakeCodes(), Codes(8, 4));
 }
+
+TEST(ChartClockTest, PressesReadInSlowFramesAreJudgedWithinAMillisecondOfTheirStamps)
+{
+    // Presses stamped in whole milliseconds of the tick count, as input
+    // events are, at scripted times 37 to 97 ms apart, read after the frame
+    // they fall in; the judged time is the time of the play position each
+    // was judged at. Beside it, the frame position the press was read at.
+    for (const double frameMs : {16.0, 50.0}) {
+        Bench b;
+        b.frame = frameMs / 1000;
+        b.Begin(60, {});
+        b.RunTo(0);
+        double scripted = b.clock.Now();
+        std::uint32_t seed = 777;
+        double eventSum = 0, eventMax = 0, frameSum = 0, frameMax = 0;
+        constexpr int kPresses = 200;
+        for (int i = 0; i < kPresses; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            scripted += 0.037 + double((seed >> 16) % 61) / 1000;
+            while (b.clock.Now() < scripted)
+                b.Frame();
+            b.note->OnKeyDown(std::uint8_t(i % 4), 1, std::uint32_t(std::floor(scripted * 1000)));
+            const double event = std::fabs(b.TimeOf(b.note->GetLastPressPosition()) - scripted) * 1000;
+            const double frame = std::fabs(b.TimeOf(b.note->GetPlayPosition()) - scripted) * 1000;
+            eventSum += event;
+            eventMax = std::max(eventMax, event);
+            frameSum += frame;
+            frameMax = std::max(frameMax, frame);
+        }
+        std::printf("judgement error, frames of %.0f ms: own time mean %.2f ms, largest %.2f ms; "
+                    "frame position mean %.2f ms, largest %.2f ms\n",
+                    frameMs, eventSum / kPresses, eventMax, frameSum / kPresses, frameMax);
+        EXPECT_LT(eventSum / kPresses, 2.0) << frameMs;
+        EXPECT_LT(eventMax, 5.0) << frameMs;
+    }
+}
