@@ -81,6 +81,7 @@ CNewNote::CNewNote()
 {
     Reset();
     PrepareComboVoices();
+    InitNoteEffects();
 }
 
 CNewNote::~CNewNote() = default;

@@ -19,6 +19,7 @@
 
 #include "2DControl/CallbackList.h"
 #include "Note/NoteChart.h"
+#include "Note/NoteEffects.h"
 #include "Note/NoteField.h"
 
 #include <array>
@@ -409,6 +410,37 @@ private:
 public:
 
     // ---- Note effects (NewNoteEffects.cpp) ----
+    // The engine's own note effects. The operations below start them; the
+    // judgement and the intro use them from the moment the note player loads
+    // their pictures, unless SetEffects puts others in their place.
+    CNoteEffects& GetNoteEffects() { return m_noteEffects; }
+    const CNoteEffects& GetNoteEffects() const { return m_noteEffects; }
+    // Reads a ".dge" of the current archive folder, a line a picture list
+    // (21 at most); a missing file loads nothing.
+    void LoadHitEffect(const std::string& name);
+    // The PK round banner (phase 5) and the match round banner (phase 118);
+    // the intros play again after either, the first one unseen after a PK
+    // banner with introVisible 0.
+    void StartRoundAnimation(std::uint32_t interval, std::uint8_t introVisible);
+    void StartMatchRoundAnimation(std::uint32_t interval);
+    // Item 0 to 3: its picture for 3000 ms with its sound, then for 20 s a
+    // scroll speed two steps off, blinking notes, covering pictures, or marks
+    // on the notes beyond the field.
+    void StartItemEffect(std::int32_t item);
+    // Once a frame while drawing: the item effects' shifts, steps and ends.
+    void UpdateItemEffects();
+    const SNoteItemEffects& GetItemEffects() const { return m_items; }
+    // What the notes' colour is multiplied by: white but while they blink.
+    std::uint32_t GetItemNoteColour() const;
+    // The engine's own effects, when they are the ones it shows.
+    void DrawNoteEffects(CNoteEffects::Part part) const;
+
+private:
+    void InitNoteEffects();
+    static void OnItemEffect(CNewNote* engine, std::int32_t item);
+    void ClearMarksBeyondField();
+    CNoteEffects m_noteEffects;
+    SNoteItemEffects m_items;
 
 private:
     struct SLoadedChart;
