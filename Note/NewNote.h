@@ -389,9 +389,10 @@ public:
     void SetKeyDown(std::size_t keyLane, std::uint8_t down);
     std::uint8_t GetKeyDown(std::size_t keyLane) const;
 
-    // The field while playing (state 2): boards, targets, notes and, when
-    // asked, the note effects; a spectator's field shows only the effects,
-    // and only before the clock runs.
+    // The field while playing (state 2): the item effects' step, boards,
+    // targets, notes and, when asked, the engine's own note effects over
+    // them; a spectator's field shows only the effects, and only while the
+    // intros run.
     void Render(bool drawEffects);
     // The three passes of Render, each on its own.
     void DrawLaneBoards(std::uint8_t subMode);

@@ -93,6 +93,17 @@ D3DCOLOR WithAlpha(D3DCOLOR colour, float alpha)
     return (colour & 0x00FFFFFF) | std::uint32_t(std::lround(a)) << 24;
 }
 
+// Two colours multiplied channel by channel.
+D3DCOLOR Modulate(D3DCOLOR a, D3DCOLOR b)
+{
+    D3DCOLOR out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t product = ((a >> shift) & 0xFF) * ((b >> shift) & 0xFF);
+        out |= (product + 127) / 255 << shift;
+    }
+    return out;
+}
+
 // A step of a timed sequence: true, restamping, once more than `ms` passed.
 bool StepDue(std::uint32_t& stamp, std::uint32_t ms, std::uint32_t now)
 {
@@ -361,7 +372,8 @@ void CNewNote::LoadNoteImages(const std::string& name)
                 break;
             }
         }
-    }    ShareHitPositions();
+    }
+    ShareHitPositions();
 }
 
 void CNewNote::ShareHitPositions()
@@ -473,9 +485,12 @@ struct CNewNote::SFieldPass {
         }
         if (field.showTimeEnding) {
             const std::uint32_t phase = now % kEndingTintMs;
-            const std::uint32_t green = std::min<std::uint32_t>(255, (phase <= kEndingTintMs / 2 ? phase : kEndingTintMs - phase) / 2);
+            const std::uint32_t rise = phase <= kEndingTintMs / 2 ? phase : kEndingTintMs - phase;
+            const std::uint32_t green = std::min<std::uint32_t>(255, rise / 2);
             noteColour = 0xFFFF0000u | green << 8;
         }
+        // Blinking notes, while the item effect runs.
+        noteColour = Modulate(noteColour, e.GetItemNoteColour());
     }
 
     // ---- Ticks and places ----
@@ -933,7 +948,8 @@ void CNewNote::SFieldPass::DrawNotes()
                 } else {
                     static constexpr std::size_t kByBeat[4] = {kBeatNotes, kSixteenthNotes, kEighthNotes,
                                                                kSixteenthNotes};
-                    if (const SNotePicture* picture = Note(marked ? kMarkedNotes : kByBeat[tickInBar / 12 % 4], k, step))
+                    const std::size_t row = marked ? kMarkedNotes : kByBeat[tickInBar / 12 % 4];
+                    if (const SNotePicture* picture = Note(row, k, step))
                         DrawNote(k, *picture, Offset(display));
                 }
                 if (field.reverseKeys) {
@@ -987,10 +1003,16 @@ void CNewNote::Render(bool drawEffects)
 {
     if (!SFieldPass::IsPlaying(*this))
         return;
-    // A spectator's field is the note effects' alone, which draw themselves
-    // (drawEffects) before the clock runs.
-    if (IsSpectator())
+    // A spectator's field is the note effects' alone, and only while the
+    // intros run, before the clock does.
+    if (IsSpectator()) {
+        const std::int32_t phase = m_effects ? m_effects->GetPhase() : INoteEffects::kPhasePlaying;
+        if (drawEffects && phase < INoteEffects::kPhasePlaying)
+            DrawNoteEffects(CNoteEffects::Part::kAll);
         return;
+    }
+    // The item effects shift the speed before anything is placed by it.
+    UpdateItemEffects();
     CRenderSysD3D* render = CRenderSysD3D::GetInstance();
     CRender2D* r2d = CRender2D::GetInstance();
     SFieldPass pass(*this, r2d);
@@ -1031,9 +1053,10 @@ void CNewNote::Render(bool drawEffects)
         pass.BreakCombo();
     if (slant)
         render->SetClipPlaneEnable(0);
-    // Here the note effects are drawn when drawEffects asks for them, under
-    // the slant camera's 2D state still.
-    (void)drawEffects;
+    // The effects that follow the lanes go under the slant camera with
+    // them; the rest stands on the screen.
+    if (drawEffects)
+        DrawNoteEffects(slant ? CNoteEffects::Part::kLanes : CNoteEffects::Part::kAll);
     if (slant) {
         D3DVIEWPORT9 full;
         const D3DPRESENT_PARAMETERS& params = render->GetPresentParameters();
@@ -1050,6 +1073,8 @@ void CNewNote::Render(bool drawEffects)
         }
         render->SetDepth(true, true);
         render->SetTextureAddress(0, kAddressClamp);
+        if (drawEffects)
+            DrawNoteEffects(CNoteEffects::Part::kScreen);
     }
     // A key that went down starts its target's press, once until it is
     // let go.

@@ -17,6 +17,7 @@
 #include "bench/support/ThreadCpu.h"
 #include "game/RoomState.h"
 #include "platform/Clock.h"
+#include "tests/Note/SpriteRecorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,29 +41,6 @@ constexpr std::int32_t kTopSpeed = 8;
 std::uint32_t g_now = 0;
 void SetNow(std::uint32_t ms) { g_now = ms; }
 
-struct SRecordedSprite {
-    SRect2D rect;
-    SRect2D tex;
-    TextureHandle texture = 0;
-    std::uint32_t colours[4] = {};
-    std::optional<D3DXMATRIX> matrix;
-};
-
-// A renderer that keeps what it is given.
-class CRecorder : public CRender2D {
-public:
-    void DrawSprite4(const SRect2D* rect, std::uint32_t, const SRect2D* texRect, TextureHandle texture,
-                     std::uint32_t c0, std::uint32_t c1, std::uint32_t c2, std::uint32_t c3,
-                     const D3DXMATRIX* matrix) override
-    {
-        SRecordedSprite s{*rect, *texRect, texture, {c0, c1, c2, c3}, std::nullopt};
-        if (matrix)
-            s.matrix = *matrix;
-        frame.push_back(s);
-    }
-    std::vector<SRecordedSprite> frame;
-};
-
 struct Bench {
     platform::Window window;
     std::unique_ptr<CRenderSysD3D> render;
@@ -74,7 +52,7 @@ struct Bench {
     std::optional<CGameConfig> config;
     std::optional<CRoomState> room;
     std::unique_ptr<CNewNote> engine;
-    std::vector<std::vector<SRecordedSprite>> frames;
+    std::vector<std::vector<SFieldSprite>> frames;
     std::size_t sprites = 0;
     bool ok = false;
 
@@ -97,7 +75,7 @@ struct Bench {
         room->keyboardMode = 1;
 
         // The pictures of every frame, from an engine of their own.
-        CRecorder recorder;
+        CSpriteRecorder recorder;
         recorder.SetBatching(false);
         CRender2D::SetInstance(&recorder);
         auto recording = Start();
@@ -105,10 +83,10 @@ struct Bench {
             return;
         for (std::size_t i = 0; i < kFrames; ++i) {
             Step(*recording, i);
-            recorder.frame.clear();
+            recorder.sprites.clear();
             recording->Render(false);
-            sprites += recorder.frame.size();
-            frames.push_back(std::move(recorder.frame));
+            sprites += recorder.sprites.size();
+            frames.push_back(std::move(recorder.sprites));
         }
         CRender2D::SetInstance(r2d.get());
         engine = Start();
@@ -202,7 +180,7 @@ void BM_NoteFieldBesideRender2D(benchmark::State& state)
 
         bench.Begin();
         const std::uint64_t t1 = bench_support::ThreadCpuNs();
-        for (const SRecordedSprite& s : bench.frames[frame])
+        for (const SFieldSprite& s : bench.frames[frame])
             bench.r2d->DrawSprite4(&s.rect, 0, &s.tex, s.texture, s.colours[0], s.colours[1], s.colours[2],
                                    s.colours[3], s.matrix ? &*s.matrix : nullptr);
         render2dNs += bench_support::ThreadCpuNs() - t1;

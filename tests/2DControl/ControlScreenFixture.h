@@ -112,18 +112,7 @@ inline platform::Image RenderControls(CRenderSysD3D& render, CCtlStatic& root, s
     return image;
 }
 
-// The w x h pixels of `image` from (x, y), opaque.
-inline platform::Image Crop(const platform::Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w,
-                            std::uint32_t h)
-{
-    platform::Image out;
-    out.width = w;
-    out.height = h;
-    for (std::uint32_t j = y; j < y + h; ++j)
-        for (std::uint32_t i = x; i < x + w; ++i)
-            out.pixels.push_back(image.At(i, j) | 0xFF000000);
-    return out;
-}
+using render_test::Crop;
 
 // A picture folder the fixture writes and loads, in the order given.
 struct PictureFolder {

@@ -49,6 +49,19 @@ inline void SavePng(const std::string& path, const platform::Image& image)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The w x h pixels of `image` from (x, y), opaque.
+inline platform::Image Crop(const platform::Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                            std::uint32_t h)
+{
+    platform::Image out;
+    out.width = w;
+    out.height = h;
+    for (std::uint32_t j = y; j < y + h; ++j)
+        for (std::uint32_t i = x; i < x + w; ++i)
+            out.pixels.push_back(image.At(i, j) | 0xFF000000);
+    return out;
+}
+
 // Every channel within `tolerance` levels of the reference picture.
 inline ::testing::AssertionResult MatchesReference(const platform::Image& frame, const std::string& name,
                                                    int tolerance)
