@@ -401,6 +401,7 @@ void CNewNote::BeginShowTime()
     m_field.showTime = true;
     m_field.showTimeStart = FrameNow();
     ShareHitPositions();
+    m_noteEffects.BeginShowTime();
 }
 
 void CNewNote::ShowTimeEnding()
@@ -416,6 +417,7 @@ void CNewNote::EndShowTime()
     m_field.pictureSet = m_field.hitSet = SNoteField::kNormalSet;
     m_field.showTime = m_field.showTimeEnding = false;
     ShareHitPositions();
+    m_noteEffects.EndShowTime();
 }
 
 void CNewNote::SetKeyDown(std::size_t lane, std::uint8_t down)

@@ -6,6 +6,7 @@
 // Behind them the lane board and the targets of the sample's skin, as the
 // field puts them.
 #include "NoteEffectsFixture.h"
+#include "NoteScreenState.h"
 
 #include "System/RenderSysD3D.h"
 #include "tests/System/ScreenTest.h"
@@ -17,23 +18,12 @@
 #include <optional>
 
 using namespace note_effects_test;
+using render_test::Crop;
 using render_test::MatchesReference;
 
 namespace {
 
 constexpr int kTolerance = 8;
-
-// The part of the frame the effects of a test are in.
-platform::Image Crop(const platform::Image& frame, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h)
-{
-    platform::Image part;
-    part.width = w;
-    part.height = h;
-    for (std::uint32_t row = y; row < y + h; ++row)
-        for (std::uint32_t column = x; column < x + w; ++column)
-            part.pixels.push_back(frame.At(column, row));
-    return part;
-}
 
 class NoteEffectsDrawTest : public ScreenTest {
 protected:
@@ -77,15 +67,7 @@ protected:
     {
         EXPECT_TRUE(m_render->BeginScene());
         m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202838, 1.0f);
-        m_render->SetViewMatrix(D3DXMATRIX());
-        D3DXMATRIX projection;
-        D3DXMatrixOrthoOffCenterLH(&projection, 0, 800, 600, 0, -1024, 1024);
-        m_render->SetProjectionMatrix(&projection);
-        m_render->SetLighting(false);
-        m_render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-        m_render->SetAlphaTest(kCmpAlways, 0);
-        m_render->SetDepth(false, false);
-        m_render->SetCullMode(kCullNone);
+        SetNoteScreenState(*m_render);
         DrawField();
         world->engine->DrawNoteEffects(CNoteEffects::Part::kAll);
         m_render->EndScene();

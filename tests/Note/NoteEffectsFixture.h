@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ClockFixture.h"
+#include "SpriteRecorder.h"
 
 #include "Note/NewNote.h"
 #include "Note/NoteEffects.h"
@@ -47,41 +48,18 @@ private:
     static inline std::uint32_t s_ms = 0;
 };
 
-class SpriteLog final : public CRender2D {
-public:
-    struct SSprite {
-        TextureHandle texture = 0;
-        SRect2D rect;
-        std::uint32_t colour = 0;
-        std::optional<D3DXMATRIX> matrix;
-
-        float Width() const { return rect.x1 - rect.x0; }
-        float Height() const { return rect.y1 - rect.y0; }
-        float CentreX() const { return (rect.x0 + rect.x1) / 2; }
-        float CentreY() const { return (rect.y0 + rect.y1) / 2; }
-    };
-
-    void DrawSprite4(const SRect2D* rect, std::uint32_t, const SRect2D*, TextureHandle texture, std::uint32_t colour,
-                     std::uint32_t, std::uint32_t, std::uint32_t, const D3DXMATRIX* matrix) override
-    {
-        SSprite s{texture, *rect, colour, std::nullopt};
-        if (matrix)
-            s.matrix = *matrix;
-        sprites.push_back(s);
-    }
-
-    // The sprites drawn of the picture.
-    std::vector<SSprite> Of(TextureHandle texture) const
-    {
-        std::vector<SSprite> found;
-        for (const SSprite& s : sprites)
-            if (s.texture == texture)
-                found.push_back(s);
-        return found;
-    }
-
-    std::vector<SSprite> sprites;
-};
+// What the sprites drawn of a picture cover.
+inline std::vector<SFieldSprite> SpritesOf(const CSpriteRecorder& recorder, TextureHandle texture)
+{
+    std::vector<SFieldSprite> found;
+    for (const SFieldSprite& s : recorder.sprites)
+        if (s.texture == texture)
+            found.push_back(s);
+    return found;
+}
+inline float Width(const SFieldSprite& s) { return s.rect.x1 - s.rect.x0; }
+inline float CentreX(const SFieldSprite& s) { return (s.rect.x0 + s.rect.x1) / 2; }
+inline float CentreY(const SFieldSprite& s) { return (s.rect.y0 + s.rect.y1) / 2; }
 
 // The clocks, the room and the options, and an engine made on them with a
 // set of "Datas\Effect.bin". Frames are 20 ms unless a test says otherwise.

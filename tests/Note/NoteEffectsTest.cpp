@@ -80,7 +80,7 @@ protected:
     }
 
     CTextureMgrD3D textures{nullptr};
-    SpriteLog sprites;
+    CSpriteRecorder sprites;
     std::optional<EffectsWorld> world;
 };
 
@@ -105,15 +105,17 @@ TEST_F(NoteEffectsTest, ASetFillsItsListsAndShowTimeRoomsKeepTheShowTimeHitBesid
             EXPECT_TRUE(showTimeHit.empty());
         }
 
-        // ShowTime takes its hit and gives the set's back; outside ShowTime
-        // rooms, where it has none, the hit stays.
-        world->Effects().BeginShowTime();
+        // The engine's ShowTime takes its hit and gives the set's back;
+        // outside ShowTime rooms, where it has none, the hit stays.
+        world->engine->BeginShowTime();
         EXPECT_EQ(Handles(CNoteEffects::kHitList), showTime ? showTimeHit : hit);
-        world->Effects().EndShowTime();
+        world->engine->ShowTimeEnding();
+        EXPECT_EQ(Handles(CNoteEffects::kHitList), showTime ? showTimeHit : hit);
+        world->engine->EndShowTime();
         EXPECT_EQ(Handles(CNoteEffects::kHitList), hit);
 
         // Every list let go of its pictures with the engine, the copies too.
-        world->Effects().BeginShowTime();
+        world->engine->BeginShowTime();
         world->engine.reset();
         for (const TextureHandle h : hit)
             EXPECT_FALSE(textures.IsValid(h));
@@ -288,31 +290,31 @@ TEST_F(NoteEffectsTest, TheJudgementAndComboPopInOverTheirStepsAndTheRestIsDimme
         const std::uint32_t colour = alphas[step] << 24 | 0xFFFFFF;
         // The judgement runs its twelve pictures once.
         if (step < 12) {
-            const auto judged = sprites.Of(world->Picture(5, step));
+            const auto judged = SpritesOf(sprites, world->Picture(5, step));
             ASSERT_EQ(judged.size(), 1u);
-            EXPECT_FLOAT_EQ(judged[0].Width(), 300 * scales[step] * 0.8f);
-            EXPECT_FLOAT_EQ(judged[0].CentreX(), 170);
-            EXPECT_FLOAT_EQ(judged[0].CentreY(), 216);
-            EXPECT_EQ(judged[0].colour, colour);
+            EXPECT_FLOAT_EQ(Width(judged[0]), 300 * scales[step] * 0.8f);
+            EXPECT_FLOAT_EQ(CentreX(judged[0]), 170);
+            EXPECT_FLOAT_EQ(CentreY(judged[0]), 216);
+            EXPECT_EQ(judged[0].colours[0], colour);
         } else {
-            EXPECT_TRUE(sprites.Of(perfect0).empty());
+            EXPECT_TRUE(SpritesOf(sprites, perfect0).empty());
         }
         // The label loops its eight pictures, and its pop-in does not start
         // again with each loop.
-        const auto label = sprites.Of(world->Picture(CNoteEffects::kComboList, step % 8));
+        const auto label = SpritesOf(sprites, world->Picture(CNoteEffects::kComboList, step % 8));
         ASSERT_EQ(label.size(), 1u);
-        EXPECT_FLOAT_EQ(label[0].Width(), 170 * scales[step] * 0.8f);
-        EXPECT_FLOAT_EQ(label[0].CentreY(), 286);
-        EXPECT_EQ(label[0].colour, colour);
+        EXPECT_FLOAT_EQ(Width(label[0]), 170 * scales[step] * 0.8f);
+        EXPECT_FLOAT_EQ(CentreY(label[0]), 286);
+        EXPECT_EQ(label[0].colours[0], colour);
         // 1234: the 4 at 240, each further digit 50 to the left.
         const float xs[] = {90, 140, 190, 240};
         for (int d = 1; d <= 4; ++d) {
-            const auto digit = sprites.Of(world->Picture(CNoteEffects::kDigitList, std::size_t(d)));
+            const auto digit = SpritesOf(sprites, world->Picture(CNoteEffects::kDigitList, std::size_t(d)));
             ASSERT_EQ(digit.size(), 1u) << d;
-            EXPECT_FLOAT_EQ(digit[0].CentreX(), xs[d - 1]);
-            EXPECT_FLOAT_EQ(digit[0].CentreY(), 346);
-            EXPECT_FLOAT_EQ(digit[0].Width(), 56 * scales[step] * 0.8f);
-            EXPECT_EQ(digit[0].colour, colour);
+            EXPECT_FLOAT_EQ(CentreX(digit[0]), xs[d - 1]);
+            EXPECT_FLOAT_EQ(CentreY(digit[0]), 346);
+            EXPECT_FLOAT_EQ(Width(digit[0]), 56 * scales[step] * 0.8f);
+            EXPECT_EQ(digit[0].colours[0], colour);
         }
         world->Run(20);
     }
@@ -321,12 +323,12 @@ TEST_F(NoteEffectsTest, TheJudgementAndComboPopInOverTheirStepsAndTheRestIsDimme
     fx.StartHit(50, 60, 30, CNoteEffects::kHitList, 2);
     sprites.sprites.clear();
     fx.Draw();
-    const auto hit = sprites.Of(world->Picture(CNoteEffects::kHitList, 16));
+    const auto hit = SpritesOf(sprites, world->Picture(CNoteEffects::kHitList, 16));
     ASSERT_EQ(hit.size(), 1u);
-    EXPECT_EQ(hit[0].colour, 0xCCFFFFFFu);
-    EXPECT_FLOAT_EQ(hit[0].Width(), 128);
-    EXPECT_FLOAT_EQ(hit[0].CentreX(), 50);
-    EXPECT_FLOAT_EQ(hit[0].CentreY(), 60);
+    EXPECT_EQ(hit[0].colours[0], 0xCCFFFFFFu);
+    EXPECT_FLOAT_EQ(Width(hit[0]), 128);
+    EXPECT_FLOAT_EQ(CentreX(hit[0]), 50);
+    EXPECT_FLOAT_EQ(CentreY(hit[0]), 60);
     EXPECT_FALSE(hit[0].matrix);
 
     const struct {
@@ -357,7 +359,7 @@ TEST_F(NoteEffectsTest, TheLaneEffectsOfASingleColumnTurnWithTheirArms)
     for (std::size_t k = 0; k < 4; ++k) {
         const auto& s = sprites.sprites[k];
         ASSERT_TRUE(s.matrix);
-        D3DXVECTOR3 centre(s.CentreX(), s.CentreY(), 0);
+        D3DXVECTOR3 centre(CentreX(s), CentreY(s), 0);
         D3DXVec3TransformCoord(&centre, &centre, &*s.matrix);
         EXPECT_NEAR(centre.x, centres[k].x, 1e-3) << k;
         EXPECT_NEAR(centre.y, centres[k].y, 1e-3) << k;
@@ -437,7 +439,7 @@ TEST_F(NoteEffectsTest, ARoundBannerSlidesAcrossInFiftyStepsAndTheIntrosPlayAgai
             if (step == 20) {
                 sprites.sprites.clear();
                 fx.Draw();
-                const auto banner = sprites.Of(world->Picture(std::size_t(world->Slot(slot).list), step % 2));
+                const auto banner = SpritesOf(sprites, world->Picture(std::size_t(world->Slot(slot).list), step % 2));
                 ASSERT_EQ(banner.size(), 1u);
                 EXPECT_FLOAT_EQ(banner[0].rect.x0, 175);
                 EXPECT_FLOAT_EQ(banner[0].rect.y0, 300 - 60);
@@ -453,7 +455,7 @@ TEST_F(NoteEffectsTest, ARoundBannerSlidesAcrossInFiftyStepsAndTheIntrosPlayAgai
         EXPECT_EQ(fx.IsIntroVisible(), match);
         sprites.sprites.clear();
         fx.Draw();
-        EXPECT_EQ(sprites.Of(world->Picture(CNoteEffects::kIntro1List, 0)).size(), match ? 1u : 0u);
+        EXPECT_EQ(SpritesOf(sprites, world->Picture(CNoteEffects::kIntro1List, 0)).size(), match ? 1u : 0u);
         world->Run(3200);
         EXPECT_EQ(fx.GetPhase(), INoteEffects::kPhasePlaying);
         EXPECT_GT(engine.GetPosition(), position);
