@@ -2,9 +2,10 @@
 // of the test's clock: the hits, a hold, the judgement and the combo over
 // the left field; an item cast and the covering pictures over the centred
 // one, and its first intro; a round banner at rest; a single column's hits
-// on its arms.
-// Behind them the lane board and the targets of the sample's skin, as the
-// field puts them.
+// on its arms. Behind them the lane board and the targets of the sample's
+// skin, as the field puts them; and the slant field drawn by the engine, its
+// hits under its camera on its targets and the judgement and combo on the
+// screen.
 #include "NoteEffectsFixture.h"
 #include "NoteScreenState.h"
 
@@ -52,24 +53,31 @@ protected:
     }
 
     // The engine of the room set before, with the skin's hit positions.
-    void Make()
+    void Make(const char* skin = "note_image5.dgn")
     {
         world->Make();
         SetArcFolder("Datas\\NoteImage.bin");
-        world->engine->LoadNoteImages("note_image5.dgn");
+        world->engine->LoadNoteImages(skin);
         m_board = CTextureMgr::GetInstance()->Load("notes_board1.png", 1, true, false);
         ClearArcFolder();
     }
     CNoteEffects& Effects() { return world->Effects(); }
     D3DXVECTOR2 Hit(std::size_t lane) const { return world->engine->GetHitPositions()[lane]; }
 
-    platform::Image Shot()
+    // The frame drawn by the field itself with its effects, as the note
+    // player draws it; without a field the effects over a board and targets
+    // put where the field puts them.
+    platform::Image Shot(bool field = false)
     {
         EXPECT_TRUE(m_render->BeginScene());
         m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202838, 1.0f);
         SetNoteScreenState(*m_render);
-        DrawField();
-        world->engine->DrawNoteEffects(CNoteEffects::Part::kAll);
+        if (field) {
+            world->engine->Render(true);
+        } else {
+            DrawField();
+            world->engine->DrawNoteEffects(CNoteEffects::Part::kAll);
+        }
         m_render->EndScene();
         platform::Image frame;
         EXPECT_TRUE(m_render->GetDevice()->ReadRenderTarget(frame));
@@ -179,4 +187,22 @@ TEST_F(NoteEffectsDrawTest, ASingleColumnsHitsBurstOnItsArms)
         Effects().StartHit(Hit(lane).x, Hit(lane).y, 30, CNoteEffects::kHitList, lane);
     world->Run(80);
     EXPECT_TRUE(MatchesReference(Crop(Shot(), 260, 160, 280, 280), "noteeffects_column.png", kTolerance));
+}
+
+TEST_F(NoteEffectsDrawTest, TheSlantFieldsHitsBurstOnItsTargetsAndTheJudgementStandsOnTheScreen)
+{
+    world->room.subMode = 1;
+    world->config.SetNotePadAlpha(255);
+    Make("note_image5_down.dgn");
+    ASSERT_TRUE(clock_bench::LoadChart(*world->engine, 8, {clock_bench::At(7, 2, 1, {{0, clock_bench::Note(1)}})}));
+    ASSERT_TRUE(world->engine->Start(0));
+    world->Run(3200);
+    ASSERT_EQ(Effects().GetPhase(), INoteEffects::kPhasePlaying);
+    CNoteEffects& fx = Effects();
+    for (std::uint8_t lane = 0; lane < 4; ++lane)
+        fx.StartHit(Hit(lane).x, Hit(lane).y, 30, CNoteEffects::kHitList, lane);
+    fx.StartJudgement(6, 10);
+    fx.StartCombo(10, 12);
+    world->Run(80);
+    EXPECT_TRUE(MatchesReference(Crop(Shot(true), 160, 20, 500, 380), "noteeffects_slant.png", kTolerance));
 }
