@@ -3,6 +3,7 @@
 #include "platform/ByteIO.h"
 #include "sound/SoundPlayer.h"
 
+#include <algorithm>
 #include <utility>
 
 NoteLoadKind NoteLoadResult::GetKind() const
@@ -64,6 +65,17 @@ const std::uint16_t* SNoteChart::ResultAt(std::uint32_t bar, std::uint16_t keyLa
     if (n == 0 || tickInBar % (kTicksPerBar / n) != 0)
         return nullptr;
     return &record.codes[tickInBar / (kTicksPerBar / n)];
+}
+
+std::int64_t SNoteChart::FirstSerialPastField(std::uint32_t topBar) const
+{
+    const auto from = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(topBar) + 2, barCount));
+    for (std::uint32_t bar = from; bar <= from + 1 && bar <= barCount; ++bar)
+        for (std::uint32_t tick = 0; tick < kTicksPerBar; ++tick)
+            for (std::uint16_t lane = kFirstPlayLane; lane < kFirstPlayLane + kPlayLaneCount; ++lane)
+                if (const std::int32_t s = SerialAt(bar, lane, tick); s > 0)
+                    return s;
+    return -1;
 }
 
 std::int64_t SNoteChart::FindLongNoteEnd(std::uint16_t lane, std::uint32_t fromTick) const

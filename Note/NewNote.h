@@ -137,6 +137,11 @@ struct SNoteChart {
     // `fromTick`, looked for no further than the end tick; -1 when the chart
     // has none there.
     std::int64_t FindLongNoteEnd(std::uint16_t lane, std::uint32_t fromTick) const;
+    // The first note with a serial above 0 in the two bars from the one two
+    // past `topBar` (at most barCount), as the clock meets them: tick by
+    // tick, the playing lanes in order at each; -1 when those bars have none.
+    // Random marks are laid, and taken off again, from there on.
+    std::int64_t FirstSerialPastField(std::uint32_t topBar) const;
 };
 
 // One tick of notes, keyed in the chord map by its absolute tick (bar x 192

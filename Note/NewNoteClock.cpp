@@ -45,8 +45,6 @@ constexpr float kIntroX = 400.0f;
 constexpr float kIntroY = 300.0f;
 constexpr int kIntroSound = 38;
 constexpr int kShowTimeIntroSound = 76;
-// The room rule of ShowTime rooms.
-constexpr std::uint8_t kShowTimeRule = 1;
 
 // Judgement pictures.
 constexpr std::int32_t kPicturePerfect = 5;
@@ -86,7 +84,7 @@ void CNewNote::Reset()
     const CRoomState* room = CRoomState::GetInstance();
     m_keyboard = !room || room->keyboardMode != 0;
     m_windows = m_keyboard ? kKeyboardWindows : kMatWindows;
-    m_showTime = room && room->modeRule == kShowTimeRule;
+    m_showTime = room && room->IsShowTime();
     for (SKeyLane& lane : m_lanes)
         lane = {};
     m_reverseMarks.fill(kNoMark);
@@ -849,13 +847,7 @@ void CNewNote::MarkRandomNotes(std::uint32_t fieldTopBar)
 {
     if (!IsLoaded())
         return;
-    const auto from = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(fieldTopBar) + 2, m_chart.barCount));
-    std::int64_t first = -1;
-    for (std::uint32_t bar = from; bar <= from + 1 && bar <= m_chart.barCount && first < 0; ++bar)
-        for (std::uint32_t tick = 0; tick < kTicksPerBar && first < 0; ++tick)
-            for (std::uint16_t lane = kFirstPlayLane; lane < kFirstPlayLane + kPlayLaneCount && first < 0; ++lane)
-                if (const std::int32_t s = m_chart.SerialAt(bar, lane, tick); s > 0)
-                    first = s;
+    const std::int64_t first = m_chart.FirstSerialPastField(fieldTopBar);
     if (first < 0)
         return;
     // Signed, so a chart of one or two notes marks nothing instead of

@@ -159,19 +159,9 @@ void CNewNote::ClearMarksBeyondField()
     // note.
     if (!IsLoaded())
         return;
-    const auto from = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(GetViewBar()) + 2, m_chart.barCount));
-    std::size_t first = std::numeric_limits<std::size_t>::max();
-    const SNotePlace* firstPlace = nullptr;
-    for (std::size_t s = 1; s < m_chart.notes.size() && s < m_noteMarks.size(); ++s) {
-        const SNotePlace& place = m_chart.notes[s];
-        if (place.bar < from || place.bar > from + 1)
-            continue;
-        const auto key = [](const SNotePlace& p) { return std::tuple(p.bar, p.tick, p.lane); };
-        if (!firstPlace || key(place) < key(*firstPlace)) {
-            firstPlace = &place;
-            first = s;
-        }
-    }
-    for (std::size_t s = first; s < m_noteMarks.size(); ++s)
+    const std::int64_t first = m_chart.FirstSerialPastField(GetViewBar());
+    if (first < 0)
+        return;
+    for (auto s = static_cast<std::size_t>(first); s < m_noteMarks.size(); ++s)
         m_noteMarks[s] = 0;
 }

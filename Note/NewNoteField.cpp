@@ -34,7 +34,6 @@ constexpr float kScreenCentreY = 300;
 constexpr std::uint8_t kSlantSubMode = 1;
 constexpr std::uint8_t kReverseKeySubMode = 2;
 constexpr std::uint8_t kSingleColumnSubMode = 4;
-constexpr std::uint8_t kShowTimeRule = 1;
 
 constexpr const char* kBoardFolder = "Datas\\NoteImage.bin";
 constexpr const char* kShowTimeSkin = "note_image_showtime";
@@ -210,7 +209,7 @@ void SNoteField::ChooseLayout()
     const CRoomState* room = CRoomState::GetInstance();
     const CGameConfig* config = CGameConfig::GetInstance();
     subMode = room ? room->subMode : 0;
-    showTimeRoom = room && room->modeRule == kShowTimeRule;
+    showTimeRoom = room && room->IsShowTime();
     reverseKeys = subMode == kReverseKeySubMode;
     if (subMode == kSlantSubMode)
         layout = NoteFieldLayout::kSlant;

@@ -84,7 +84,9 @@ public:
     std::uint8_t roomFlag = 0;
     std::uint8_t roomMode = 0;
     std::uint8_t subMode = 0;
+    // 1 in ShowTime rooms (the server's mode 4 is kept as mode 0 with rule 1).
     std::uint8_t modeRule = 0;
+    bool IsShowTime() const { return modeRule == 1; }
     std::uint8_t dialogByte2 = 0;
     std::uint32_t startValue = 0;
     std::optional<std::array<std::uint8_t, kChartHeaderSize>> chartHeader;
