@@ -581,14 +581,21 @@ TEST_F(NoteEffectsTest, TheSpeedShiftsTwoStepsAtTheNextDrawingAndComesBackTwenty
     }
 
     // A second shift while one lasts moves on from the shifted speed, and
-    // the speed before the first comes back 20 s after the second.
+    // the speed before the first comes back 20 s after the second. Both go
+    // up, so that neither stops at the end of the table.
+    const auto nextGoesUp = [] {
+        for (boost::random::mt11213b next = GlobalRandom(); (next() & 1) == 0; next = GlobalRandom())
+            GlobalRandom()();
+    };
     engine.SetScrollSpeed(3);
     ASSERT_NO_FATAL_FAILURE(Cast(0));
+    nextGoesUp();
     engine.UpdateItemEffects();
-    const std::int32_t first = engine.GetScrollSpeedIndex();
+    EXPECT_EQ(engine.GetScrollSpeedIndex(), 5);
     ASSERT_NO_FATAL_FAILURE(Cast(0));
+    nextGoesUp();
     engine.UpdateItemEffects();
-    EXPECT_EQ(std::abs(engine.GetScrollSpeedIndex() - first), 2);
+    EXPECT_EQ(engine.GetScrollSpeedIndex(), 7);
     world->Run(SNoteItemEffects::kDurationMs + 20);
     engine.UpdateItemEffects();
     EXPECT_EQ(engine.GetScrollSpeedIndex(), 3);
