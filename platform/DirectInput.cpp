@@ -1,14 +1,32 @@
 #include "platform/DirectInput.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL.h>
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace platform {
 namespace {
+
+// The device index of the virtual mat the test hook attached, -1 for none.
+int g_virtualMat = -1;
+// Its script: the file, what was read of a line not yet whole, and the
+// joystick the buttons are set on.
+struct ScriptedMat {
+    int fd = -1;
+    bool tried = false;
+    std::string pending;
+    SDL_Joystick* joystick = nullptr;
+};
+ScriptedMat g_scriptedMat;
 
 // DirectInput codes are the keyboard's set-1 scan codes, with 0x80 added for
 // the keys that send the 0xE0 prefix.
@@ -97,11 +115,45 @@ bool InitJoysticks()
     // ten buttons stands in for a plugged-in dance mat, so that end-to-end
     // tests can choose the mat on a machine without one.
     if (std::getenv("TARNWICK_TEST_VIRTUAL_MAT") && SDL_NumJoysticks() == 0)
-        SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 0, 10, 0);
+        g_virtualMat = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 0, 10, 0);
     return true;
 }
 
-void QuitJoysticks() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK); }
+void QuitJoysticks()
+{
+    if (g_scriptedMat.joystick)
+        SDL_JoystickClose(g_scriptedMat.joystick);
+    g_scriptedMat.joystick = nullptr;
+    g_virtualMat = -1;
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+void PressScriptedMatButtons()
+{
+    ScriptedMat& mat = g_scriptedMat;
+    if (g_virtualMat < 0 || SDL_WasInit(SDL_INIT_JOYSTICK) == 0)
+        return;
+    if (mat.fd < 0 && !mat.tried) {
+        mat.tried = true;
+        const char* path = std::getenv("TARNWICK_TEST_VIRTUAL_MAT");
+        if (path && std::strchr(path, '/'))
+            mat.fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (mat.fd < 0)
+        return;
+    if (!mat.joystick)
+        mat.joystick = SDL_JoystickOpen(g_virtualMat);
+    char buffer[256];
+    for (ssize_t n; (n = read(mat.fd, buffer, sizeof buffer)) > 0;)
+        mat.pending.append(buffer, std::size_t(n));
+    for (std::size_t end; (end = mat.pending.find('\n')) != std::string::npos;) {
+        int button = -1, down = 0;
+        if (mat.joystick && std::sscanf(mat.pending.substr(0, end).c_str(), "%d %d", &button, &down) == 2 &&
+            button >= 0 && button < 10)
+            SDL_JoystickSetVirtualButton(mat.joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
+        mat.pending.erase(0, end + 1);
+    }
+}
 
 bool DanceMat::AnyAttached() { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_NumJoysticks() > 0; }
 

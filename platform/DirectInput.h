@@ -21,6 +21,12 @@ std::uint8_t ScancodeToDik(int scancode);
 // false when SDL refused it.
 bool InitJoysticks();
 void QuitJoysticks();
+// Test hook: when TARNWICK_TEST_VIRTUAL_MAT names a file (a value with a
+// '/'), the virtual mat's buttons follow the lines "BUTTON 1" (down) and
+// "BUTTON 0" (up) appended to it; called before the window's messages are
+// read, so each press carries the time of the pump that read it, as a real
+// mat's does.
+void PressScriptedMatButtons();
 
 // The first attached joystick, opened; -1 instance id when closed.
 class DanceMat {

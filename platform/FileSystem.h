@@ -36,6 +36,9 @@ bool RemoveFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool PathExists(const std::string& path);
 bool MakeDirectory(const std::string& path);
+// The names of the regular files in a folder (symbolic links to them
+// included), in no particular order; empty when the folder cannot be read.
+std::vector<std::string> ListFiles(const std::string& folder);
 
 // The current working directory (empty when it cannot be read).
 std::string CurrentDirectory();

@@ -1,5 +1,6 @@
 #include "platform/TextInput.h"
 
+#include "platform/DirectInput.h"
 #include "platform/Gbk.h"
 
 #include <SDL.h>
@@ -27,6 +28,7 @@ void StopTextInput()
 void ReadSystemEvents()
 {
     g_queueHasText = SDL_IsTextInputActive() == SDL_TRUE;
+    PressScriptedMatButtons();
     SDL_PumpEvents();
 }
 
