@@ -9,6 +9,7 @@
 #if TARNWICK_DEV_SCREENS
 #include "State/StateDbgMenu.h"
 #include "State/StateAvatarShow.h"
+#include "State/StateNote.h"
 #include "State/StateSceneView.h"
 #endif
 
@@ -32,6 +33,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateDbgMenu;
     case kStateAvatarShow:
         return new CStateAvatarShow;
+    case kStateNote:
+        return new CStateNote;
     case kStateSceneView:
         return new CStateSceneView;
 #endif

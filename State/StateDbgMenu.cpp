@@ -36,6 +36,12 @@ void CStateDbgMenu::Initialize()
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     if (!ui)
         return;
+    // A screen that handed over with a fade and a wait box (the channel
+    // entry of developer builds' test hook) leaves both behind.
+    ui->CloseTopDialog();
+    if (ui->IsFading())
+        ui->ReverseFade();
+    ui->EnableMainScreen(true);
     // The viewers leave their own folders current when they go back here.
     SetArcFolder("Datas\\UI.bin");
     ui->CreateMainScreen(kLayout);

@@ -27,6 +27,7 @@
 #include "platform/InstallConfig.h"
 #include "sound/SoundMgr.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -655,6 +656,13 @@ void CStateLobbySel::OnEnterChannelAck(CMsg& message)
     if (ack.status == 0) {
         m_changeBackground = 1;
         m_nextScreen = kStateLobby;
+#if TARNWICK_DEV_SCREENS
+        // Test hook of developer builds: with TARNWICK_TEST_DEV_MENU set the
+        // channel leads to the developer menu, which nothing else opens,
+        // with the options and the input device chosen here.
+        if (std::getenv("TARNWICK_TEST_DEV_MENU"))
+            m_nextScreen = kStateDbgMenu;
+#endif
         if (ui)
             ui->StartFadeOut(kFadeMs);
         StartClosing();

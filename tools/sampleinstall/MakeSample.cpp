@@ -1170,6 +1170,73 @@ bool WriteLabelButtonDlgPictures(const std::filesystem::path& datas)
            WriteEffectDlgPictures(datas);
 }
 
+// The chart test ("QelGamePlay.xml", its pictures in "GamePlay\"): the side
+// panel beside the note field, the four lane keys as arrows in the lanes'
+// order, the load and the play buttons; and its chart chooser
+// ("NoteFileDlg\NoteFileDlg.xml"): the panel, the list with its bar and
+// the chosen row's light, and the buttons.
+bool WriteChartTestPictures(const std::filesystem::path& datas)
+{
+    const auto one = [](platform::Image image) { return std::vector<platform::Image>{std::move(image)}; };
+    // A key of `size` with a white arrow pointing left, down, up or right.
+    const auto arrowKey = [](std::uint32_t size, int direction, std::uint32_t top, std::uint32_t bottom) {
+        platform::Image key = Panel(size, size, top, bottom, 0xFFFFFFFFu, 8, 0);
+        const double c = (double(size) - 1.0) / 2.0, reach = double(size) * 0.32;
+        for (std::uint32_t y = 0; y < size; ++y)
+            for (std::uint32_t x = 0; x < size; ++x) {
+                // Coordinates along the arrow (u, towards its point) and
+                // across it (v).
+                const double dx = double(x) - c, dy = double(y) - c;
+                const double u = direction == 0 ? -dx : direction == 1 ? dy : direction == 2 ? -dy : dx;
+                const double v = direction == 0 || direction == 3 ? dy : dx;
+                const bool head = u >= 0 && u <= reach && std::abs(v) <= reach - u;
+                const bool shaft = u < 0 && u >= -reach && std::abs(v) <= reach * 0.32;
+                if (head || shaft)
+                    key.pixels[std::size_t(y) * size + x] = 0xFFFFFFFFu;
+            }
+        return key;
+    };
+    platform::Image lanes;
+    lanes.width = 160;
+    lanes.height = 56;
+    lanes.pixels.assign(160u * 56u, 0);
+    const std::uint32_t laneColours[4][2] = {
+        {0xFFF06080u, 0xFFA02848u}, {0xFF60A0F0u, 0xFF2850A0u}, {0xFF60D080u, 0xFF20804Cu}, {0xFFF0C050u, 0xFFA07018u}};
+    for (int k = 0; k < 4; ++k) {
+        const platform::Image key = arrowKey(36, k, laneColours[k][0], laneColours[k][1]);
+        for (std::uint32_t y = 0; y < 36; ++y)
+            for (std::uint32_t x = 0; x < 36; ++x)
+                lanes.pixels[std::size_t(y + 10) * 160 + std::size_t(k) * 40 + 2 + x] = key.pixels[y * 36 + x];
+    }
+    const auto button = [&](std::uint32_t w, std::uint32_t h, std::uint32_t top, std::uint32_t bottom,
+                            std::uint32_t edge) { return one(Panel(w, h, top, bottom, edge, h / 3, h / 2)); };
+    const bool ok = WritePictureFolder(
+        datas, "GamePlay",
+        {{"SidePanel.an", one(Panel(200, 568, 0xD8182848u, 0xD80A1020u, 0xFF7890D0u, 14, 40))},
+         {"Lanes.an", one(lanes)},
+         {"BtnNormal.an", button(160, 40, 0xFF4C78D0u, 0xFF284C9Cu, 0xFFA0C0FFu)},
+         {"BtnHover.an", button(160, 40, 0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu)},
+         {"BtnPushed.an", button(160, 40, 0xFF284C9Cu, 0xFF3C64C0u, 0xFF80A0E0u)},
+         {"BtnGray.an", button(160, 40, 0xFF606870u, 0xFF404850u, 0xFF808890u)},
+         {"PlayNormal.an", button(160, 40, 0xFF40C070u, 0xFF1C7C40u, 0xFFB0FFC8u)},
+         {"PlayHover.an", button(160, 40, 0xFF60E090u, 0xFF289C54u, 0xFFE0FFE8u)},
+         {"PlayPushed.an", button(160, 40, 0xFF1C7C40u, 0xFF30A060u, 0xFF80D0A0u)},
+         {"PlayGray.an", button(160, 40, 0xFF606870u, 0xFF404850u, 0xFF808890u)}});
+    return ok && WritePictureFolder(
+                     datas, "NoteFileDlg",
+                     {{"FilePanel.an", one(Panel(340, 444, 0xF0283C78u, 0xF0101838u, 0xFF8CA8E8u, 12, 28))},
+                      {"ListBg.an", one(Panel(300, 334, 0xF0101C38u, 0xF00A1226u, 0xFF6080C0u, 6, 0))},
+                      {"RowLight.an", one(Panel(270, 22, 0xC0F0B040u, 0xC0C07418u, 0xFFFFF0B0u, 5, 0))},
+                      {"BarV.an", one(Panel(18, 334, 0xFF203050u, 0xFF304870u, 0xFF6080C0u, 4, 0))},
+                      {"Up.an", one(Panel(18, 16, 0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu, 4, 0))},
+                      {"Down.an", one(Panel(18, 16, 0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu, 4, 0))},
+                      {"HandleV.an", one(Panel(18, 32, 0xFFF0C060u, 0xFFC08020u, 0xFFFFF0C0u, 4, 0))},
+                      {"BtnNormal.an", button(80, 26, 0xFF4C78D0u, 0xFF284C9Cu, 0xFFA0C0FFu)},
+                      {"BtnHover.an", button(80, 26, 0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu)},
+                      {"BtnPushed.an", button(80, 26, 0xFF284C9Cu, 0xFF3C64C0u, 0xFF80A0E0u)},
+                      {"BtnGray.an", button(80, 26, 0xFF808080u, 0xFF585858u, 0xFFA0A0A0u)}});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1197,5 +1264,6 @@ int main(int argc, char** argv)
     ok = ok && WriteBackgroundScenes(datas);
     ok = ok && WritePopExpressionPictures(datas);
     ok = ok && WriteLabelButtonDlgPictures(datas);
+    ok = ok && WriteChartTestPictures(datas);
     return ok ? 0 : 1;
 }

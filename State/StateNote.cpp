@@ -1,0 +1,202 @@
+#include "State/StateNote.h"
+
+#if TARNWICK_DEV_SCREENS
+
+#include "2DControl/CtlBase.h"
+#include "2DControl/Delegate.h"
+#include "2DControl/QelUIMgr.h"
+#include "Note/NoteLoadText.h"
+#include "Note/NotePlayer.h"
+#include "State/NoteFileDlg.h"
+#include "System/ArcFile.h"
+#include "System/InputMap.h"
+#include "System/InputMgrDInput.h"
+#include "System/QelException.h"
+#include "System/Timer.h"
+#include "System/UIPicMgr.h"
+#include "game/RoomState.h"
+#include "game/ScreenHelpers.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "sound/SoundMgr.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The layout's pictures, which no screen before loads.
+constexpr const char* kPictureFolder = "GamePlay\\";
+
+// The room's input mode.
+constexpr std::uint8_t kDanceMat = 0, kKeyboard = 1;
+
+// The key map takes the device the server selection chose, as the lobby
+// would have set it; the dance mat only while one is plugged in.
+void UseChosenDevice()
+{
+    CRoomState* room = CRoomState::GetInstance();
+    const CInputMgrDInput* input = CInputMgrDInput::GetInstance();
+    const bool mat = room && room->keyboardMode == kDanceMat && input && input->HasDanceRug();
+    if (room)
+        room->keyboardMode = mat ? kDanceMat : kKeyboard;
+    CInputMap::Get().SetDeviceFilter(mat ? kDanceMatDevice : 0);
+}
+
+// The file's own name, without its folder.
+std::string BareName(const std::string& name)
+{
+    const std::size_t slash = name.find_last_of("\\/");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+void WriteLine(int fd, const std::string& line)
+{
+    if (fd >= 0 && ::write(fd, line.data(), line.size()) < 0)
+        return;
+}
+
+class CJudgementLog final : public CDelegateBase<std::int32_t*> {
+public:
+    explicit CJudgementLog(int fd) : m_fd(fd) {}
+    void Invoke(std::int32_t* code) override
+    {
+        WriteLine(m_fd, "judge " + std::to_string(*code) + " " + std::to_string(platform::GetTickCount()) + "\n");
+    }
+    const void* GetObject() const override { return this; }
+    bool HasFunctionOf(const CDelegateBase&) const override { return false; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+CStateNote::CStateNote() = default;
+
+CStateNote::~CStateNote()
+{
+    m_chooser.reset();
+    m_player.reset();
+    if (m_testLog >= 0)
+        ::close(m_testLog);
+    if (m_picturesLoaded)
+        if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
+            pictures->UnloadPics(kPictureFolder);
+}
+
+void CStateNote::Initialize()
+{
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
+        pictures->LoadPics(kPictureFolder);
+        m_picturesLoaded = true;
+    }
+    SetArcFolder("Datas\\UI.bin");
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
+        ui->CreateMainScreen(kLayout);
+        m_loadButton = ui->FindControl("LoadButton");
+        m_playButton = ui->FindControl("PlayButton");
+    }
+    if (!m_loadButton || !m_playButton)
+        THROW_ERROR("%s", "");
+    m_loadButton->GetClickList().Add(MakeDelegate(this, &CStateNote::OnLoadClick));
+    m_playButton->GetClickList().Add(MakeDelegate(this, &CStateNote::OnPlayClick));
+    m_playButton->SetEnabled(false);
+    UseChosenDevice();
+    m_player = std::make_unique<CNotePlayer>();
+    OpenTestLog();
+}
+
+void CStateNote::OnUpdate()
+{
+    if (m_chooser) {
+        m_chooser->Tick();
+        if (m_chooser && m_chooser->IsClosed())
+            TakeChoice();
+    }
+    if (m_player) {
+        m_player->Update(true);
+        LogClock();
+    }
+}
+
+void CStateNote::Render()
+{
+    if (m_player)
+        m_player->Render(true);
+}
+
+void CStateNote::OnLoadClick(int, CCtlBase*, std::uint32_t)
+{
+    if (!m_chooser)
+        m_chooser = std::make_unique<CNoteFileDlg>();
+}
+
+void CStateNote::TakeChoice()
+{
+    const std::string choice = m_chooser->GetChoice();
+    m_chooser.reset();
+    if (choice.empty())
+        return;
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->StopBgm();
+    if (LoadChart(choice))
+        m_chartName = choice;
+    m_playButton->SetEnabled(!m_chartName.empty());
+}
+
+bool CStateNote::LoadChart(const std::string& name)
+{
+    CNewNote& engine = m_player->GetEngine();
+    // Whatever played stops; a chart that does not load leaves the one
+    // before to play again.
+    engine.Reset();
+    const NoteLoadResult result = engine.LoadNote(name);
+    if (result)
+        return true;
+    screen_ui::ShowBox(1, NoteLoadText(result, BareName(name)));
+    return false;
+}
+
+void CStateNote::OnPlayClick(int, CCtlBase*, std::uint32_t)
+{
+    if (m_chartName.empty() || !m_player)
+        return;
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->StopBgm();
+    // The chart is read again, so that a second play starts as fresh as the
+    // first: no note is shown as hit before it is played.
+    if (!LoadChart(m_chartName)) {
+        m_chartName.clear();
+        m_playButton->SetEnabled(false);
+        return;
+    }
+    m_player->GetEngine().Start(0);
+    WriteLine(m_testLog, "start " + std::to_string(platform::GetTickCount()) + "\n");
+}
+
+void CStateNote::OpenTestLog()
+{
+    const char* path = std::getenv("TARNWICK_TEST_NOTE_LOG");
+    if (!path || !*path)
+        return;
+    m_testLog = platform::OpenForAppendNoFollow(path);
+    if (m_testLog >= 0)
+        m_player->GetEngine().AddJudgementListener(std::make_unique<CJudgementLog>(m_testLog));
+}
+
+void CStateNote::LogClock()
+{
+    const CNewNote& engine = m_player->GetEngine();
+    CHiResTimer* timer = CHiResTimer::GetInstance();
+    if (m_testLog < 0 || !timer || engine.GetState() != CNewNote::kStatePlaying)
+        return;
+    const std::uint32_t now = platform::GetTickCount();
+    char line[64];
+    std::snprintf(line, sizeof line, "clock %u %.3f\n", now, engine.PlayPositionAt(timer->GetSecondsAt(now)));
+    WriteLine(m_testLog, line);
+}
+
+#endif // TARNWICK_DEV_SCREENS
