@@ -1,0 +1,298 @@
+// The chart test as a developer uses it: logged in through the real login
+// form, the options (keys A S W D and the arrows) and the input device taken
+// at the server selection, the developer menu reached by the test hook of
+// the channel entry, the chart test chosen there, a chart picked in its
+// chooser (cancelled once, a chart that does not load once), and the first
+// notes of a tutorial chart played with keys sent through the X server, or
+// with the virtual mat, at scripted times early and late of each note. The
+// judgements the client's test log reports are those the script aimed at.
+#include "Note/NewNote.h"
+#include "platform/Clock.h"
+#include "tests/e2e/LobbySelScript.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using namespace e2e;
+
+// The chart test's buttons and its chooser's rows and buttons.
+constexpr int kLoadX = 684, kLoadY = 476, kPlayX = 684, kPlayY = 536;
+constexpr int kChooserX = 230, kChooserY = 78, kChooserW = 340, kChooserH = 444;
+int RowY(int row) { return kChooserY + 58 + 2 + 22 * row + 11; }
+constexpr int kRowX = 380, kOpenX = 350, kCancelX = 450, kChooserButtonY = kChooserY + 404 + 13;
+constexpr const char* kChart = "vykm0.gn";
+
+// The options answer: result 0; the six carried bytes; keys A, S, W, D and
+// the four arrows; the volumes and the light; the input-mode flag; lanes in
+// the centre, opaque; no glow; effects shown; camera 0; windowed; six zeros.
+const std::string kOptions = "00000000" "000000000000" "1e1f1120" "cbd0c8cd" "7f7f7f7f" "01" "01" "ff" "00" "01" "01"
+                             "00" "00" "000000000000";
+
+struct Note {
+    double tick; // play ticks from tick 0
+    int lane;    // key lane
+};
+
+// The ordinary notes of the chart's easy level, in time order.
+std::vector<Note> ReadNotes(const std::filesystem::path& file, float& bpm)
+{
+    const std::string bytes = testing_support::ReadFileBytes(file);
+    CNewNote engine;
+    EXPECT_TRUE(engine.LoadNoteFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    const SNoteChart& chart = engine.GetChart();
+    bpm = chart.info.bpm;
+    std::vector<Note> notes;
+    for (const SNotePlace& place : chart.notes)
+        if (place.lane >= kFirstPlayLane && place.lane < kFirstPlayLane + kPlayLaneCount)
+            notes.push_back({double(place.bar) * kTicksPerBar + place.tick, place.lane - kFirstPlayLane});
+    std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.tick < b.tick; });
+    return notes;
+}
+
+// What the client's test log holds: its clock's readings and the codes
+// judged, in order.
+struct NoteLog {
+    std::vector<std::pair<std::uint32_t, double>> clock; // tick count, play position
+    std::vector<int> codes;
+    int starts = 0;
+};
+
+NoteLog ReadLog(const std::filesystem::path& file)
+{
+    NoteLog log;
+    std::ifstream in(file);
+    std::string word;
+    while (in >> word) {
+        if (word == "clock") {
+            std::uint32_t at = 0;
+            double position = 0;
+            in >> at >> position;
+            log.clock.emplace_back(at, position);
+        } else if (word == "judge") {
+            int code = 0;
+            std::uint32_t at = 0;
+            in >> code >> at;
+            log.codes.push_back(code);
+        } else if (word == "start") {
+            std::uint32_t at = 0;
+            in >> at;
+            ++log.starts;
+            log.clock.clear();
+            log.codes.clear();
+        }
+    }
+    return log;
+}
+
+// One step of the player's script: a note pressed `offsetMs` from its time,
+// or left alone, and the code it must be judged with.
+struct Step {
+    std::optional<int> offsetMs;
+    int code;
+};
+
+class ChartTestScreenTest : public LobbySelClientTest {
+protected:
+    void SetUp() override
+    {
+        LobbySelClientTest::SetUp();
+        std::filesystem::create_directories(m_dir / "music");
+        for (const auto& e : std::filesystem::directory_iterator(testing_support::BuiltProgram("install") / "music"))
+            if (e.path().extension() == ".gn")
+                std::filesystem::copy_file(e.path(), m_dir / "music" / e.path().filename());
+        m_notes = ReadNotes(m_dir / "music" / kChart, m_bpm);
+    }
+
+    // Logs in, takes the options and the device (the mat when `mat`), enters
+    // a channel and reaches the chart test through the developer menu.
+    bool ReachChartTest(bool mat, const std::vector<std::string>& extraEnv)
+    {
+        std::vector<std::string> env = {"TARNWICK_TEST_DEV_MENU=1",
+                                        "TARNWICK_TEST_NOTE_LOG=" + (Dir() / "note.txt").string()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        const std::string script = LoginScript(1) + EntryScript("01", kOptions) + Pause(8) +
+                                   (mat ? "expect 1007 plain 00\n" + Pause(4) : std::string()) +
+                                   "expect 1004 plain 0000 0000\n"
+                                   "send 1005 plain 00000000\n" +
+                                   Pause(240);
+        if (!LogIn(script, env))
+            return false;
+        EXPECT_TRUE(Shows([&] { return Servers(); }, "lobbysel_servers.png", 30s));
+        std::this_thread::sleep_for(500ms);
+        if (mat) {
+            P().Click(kMatX, kModeY);
+            std::this_thread::sleep_for(4500ms);
+        }
+        P().DoubleClick(ChannelX(), ChannelY(0));
+        EXPECT_TRUE(Eventually([&] { return P().Shot(300, 180, 200, 200); }, "chart_test_menu.png", 20s));
+        for (int i = 0; i < 3; ++i)
+            P().Key(XK_Down);
+        P().Key(XK_Return);
+        return true;
+    }
+
+    // Picks the chart of `row` in the chooser with a click and Open.
+    void Pick(int row)
+    {
+        P().Click(kLoadX, kLoadY);
+        Settle();
+        P().Click(kRowX, RowY(row));
+        P().Click(kOpenX, kChooserButtonY);
+        Settle();
+    }
+    int RowOf(const std::string& name)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir / "music"))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return int(std::find(names.begin(), names.end(), name) - names.begin());
+    }
+
+    // Plays the first notes of the chart by the script, each press sent by
+    // `press` and let go by `release` 80 ms later, once the client's clock
+    // runs; the codes the log reports.
+    template <class Press, class Release>
+    std::vector<int> PlayScript(const std::vector<Step>& steps, Press press, Release release)
+    {
+        P().Click(kPlayX, kPlayY);
+        // The intros play before the clock moves; two readings of a running
+        // clock give the tick count of play tick 0.
+        NoteLog log;
+        EXPECT_TRUE(Within(20s, [&] {
+            log = ReadLog(Dir() / "note.txt");
+            return log.clock.size() > 3 && log.clock.back().second > -150.0;
+        }));
+        if (log.clock.empty())
+            return {};
+        const double ticksPerMs = m_bpm * 48.0 / 60.0 / 1000.0;
+        const auto [at, position] = log.clock.back();
+        const double zero = double(at) - position / ticksPerMs;
+        for (std::size_t i = 0; i < steps.size() && i < m_notes.size(); ++i) {
+            if (!steps[i].offsetMs)
+                continue;
+            const double when = zero + m_notes[i].tick / ticksPerMs + *steps[i].offsetMs;
+            SleepUntil(when);
+            press(m_notes[i].lane);
+            SleepUntil(when + 80);
+            release(m_notes[i].lane);
+        }
+        // The last note's miss comes a reach after it; the notes after it
+        // pass unplayed.
+        SleepUntil(zero + m_notes[steps.size() - 1].tick / ticksPerMs + 1000);
+        log = ReadLog(Dir() / "note.txt");
+        if (log.codes.size() > steps.size())
+            log.codes.resize(steps.size());
+        // The clock ran on the chart timer as the tick count did: the script
+        // was aimed where the client judged.
+        EXPECT_NEAR(log.clock.back().second, (double(log.clock.back().first) - zero) * ticksPerMs, 2.0);
+        return log.codes;
+    }
+
+    static void SleepUntil(double tickMs)
+    {
+        for (;;) {
+            const auto left = static_cast<std::int32_t>(std::lround(tickMs)) -
+                              static_cast<std::int32_t>(platform::GetTickCount());
+            if (left <= 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 2)));
+        }
+    }
+
+    static std::vector<int> Codes(const std::vector<Step>& steps)
+    {
+        std::vector<int> codes;
+        for (const Step& s : steps)
+            codes.push_back(s.code);
+        return codes;
+    }
+
+    std::vector<Note> m_notes;
+    float m_bpm = 0;
+};
+
+TEST_F(ChartTestScreenTest, ChoosesAChartAndJudgesKeysAtTheirOwnTimes)
+{
+    if (!ReachChartTest(false, {}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    // Nothing to play before a chart is loaded: Play is grey.
+    EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png", 20s));
+
+    // The chooser lists the music folder's charts; Cancel changes nothing,
+    // even with a chart chosen.
+    P().Click(kLoadX, kLoadY);
+    Settle();
+    P().Click(kRowX, RowY(RowOf(kChart)));
+    EXPECT_TRUE(Eventually([&] { return P().Shot(kChooserX, kChooserY, kChooserW, kChooserH); },
+                           "chart_test_chooser.png"));
+    P().Click(kCancelX, kChooserButtonY);
+    EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png"));
+
+    // A room chart holds no header of its own: the box says the file is
+    // damaged, and Play stays grey.
+    Pick(RowOf("tw_lagoonK.gn"));
+    // The text is wider than a usual box's.
+    EXPECT_TRUE(Eventually([&] { return P().Shot(200, 230, 400, 140); }, "chart_test_damaged.png"));
+    CloseBox();
+    EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png"));
+
+    Pick(RowOf(kChart));
+    EXPECT_TRUE(Eventually([&] { return P().Shot(560, 420, 240, 140); }, "chart_test_loaded.png"));
+
+    // Keyboard windows at 80 ticks a second: perfect within 62 ms, great
+    // within 125 ms, bad within 200 ms. Both key sets play.
+    const std::vector<Step> steps = {
+        {0, CNewNote::kPerfect}, {95, CNewNote::kGreat},   {-95, CNewNote::kGreat}, {165, CNewNote::kBad},
+        {{}, CNewNote::kMiss},   {30, CNewNote::kPerfect}, {-30, CNewNote::kPerfect}, {{}, CNewNote::kMiss},
+    };
+    const KeySym first[4] = {XK_a, XK_s, XK_w, XK_d};
+    const KeySym second[4] = {XK_Left, XK_Down, XK_Up, XK_Right};
+    Display* display = XOpenDisplay(m_x->Name().c_str());
+    ASSERT_NE(display, nullptr);
+    int sent = 0;
+    const auto key = [&](int lane, bool down) {
+        const KeySym sym = (down ? sent++ : sent - 1) % 2 == 0 ? first[lane] : second[lane];
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime);
+        XFlush(display);
+    };
+    EXPECT_EQ(PlayScript(steps, [&](int lane) { key(lane, true); }, [&](int lane) { key(lane, false); }),
+              Codes(steps));
+    XCloseDisplay(display);
+
+    // Play again starts the chart afresh, a bar before its first note.
+    P().Click(kPlayX, kPlayY);
+    EXPECT_TRUE(Within(10s, [&] { return ReadLog(Dir() / "note.txt").starts == 2; }));
+    EXPECT_TRUE(Within(10s, [&] {
+        const NoteLog log = ReadLog(Dir() / "note.txt");
+        return !log.clock.empty() && log.clock.front().second <= -191.0 && log.codes.empty();
+    }));
+}
+
+TEST_F(ChartTestScreenTest, JudgesTheVirtualMat)
+{
+    const std::filesystem::path mat = Dir() / "mat.txt";
+    testing_support::WriteFileBytes(mat, "");
+    if (!ReachChartTest(true, {"TARNWICK_TEST_VIRTUAL_MAT=" + mat.string()}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png", 20s));
+    Pick(RowOf(kChart));
+    // Mat windows at 80 ticks a second: perfect within 75 ms, great within
+    // 187 ms, bad within 250 ms; a press is read up to a frame late.
+    const std::vector<Step> steps = {
+        {0, CNewNote::kPerfect}, {130, CNewNote::kGreat}, {-130, CNewNote::kGreat}, {210, CNewNote::kBad},
+        {{}, CNewNote::kMiss},   {20, CNewNote::kPerfect},
+    };
+    const auto button = [&](int lane, bool down) {
+        std::ofstream out(mat, std::ios::app);
+        out << lane << (down ? " 1\n" : " 0\n");
+    };
+    EXPECT_EQ(PlayScript(steps, [&](int lane) { button(lane, true); }, [&](int lane) { button(lane, false); }),
+              Codes(steps));
+}
+
+} // namespace

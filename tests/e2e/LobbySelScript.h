@@ -1,0 +1,160 @@
+/*
+ * The way to the server and channel selection that the end-to-end tests of
+ * it and of the screens behind it share: the places a player clicks, the
+ * development server's script of the login and the selection's requests,
+ * and a fixture that logs in through the real login form.
+ */
+#pragma once
+
+#include "platform/Gbk.h"
+#include "tests/e2e/GameClient.h"
+
+namespace e2e {
+
+inline constexpr int kUserX = 430, kUserY = 258;
+// The panes of the screen and the places the player clicks.
+inline constexpr int kServerPaneX = 30, kPaneY = 90, kServerPaneW = 190, kPaneH = 460;
+inline constexpr int kChannelPaneX = 235, kChannelPaneW = 340;
+inline int ServerX() { return 125; }
+inline int ServerY(int i) { return 153 + i * 46; }
+inline int ChannelX() { return 347; }
+inline int ChannelY(int slot) { return 139 + slot * 24; }
+inline constexpr int kPageRightX = 457, kPageY = 514;
+inline constexpr int kEnterX = 685, kEnterY = 410, kTutorialY = 462;
+inline constexpr int kKeyboardX = 83, kMatX = 167, kModeY = 460;
+
+// The screen's falling petals (its 3D effect, drawn over everything) are
+// pink: a pixel that turned pinker than the reference is a petal's and is
+// left out; all others must be within 24 levels, all but a few.
+inline bool IsPetal(std::uint32_t want, std::uint32_t got)
+{
+    const auto channel = [](std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    const int r = channel(got, 16) - channel(want, 16), b = channel(got, 0) - channel(want, 0);
+    return r > 24 && b >= 0 && channel(got, 16) > channel(got, 8) + 40;
+}
+
+// The reference with the petals left out, on fresh shots until one matches
+// or `limit` passes.
+template <class Shot>
+inline ::testing::AssertionResult Shows(Shot shot, const std::string& name, std::chrono::milliseconds limit = 15s)
+{
+    return Eventually(shot, name, limit, IsPetal);
+}
+
+inline std::string U16(int v) { return Hex(std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}); }
+inline std::string I32(std::int32_t v)
+{
+    const auto u = std::uint32_t(v);
+    return Hex(std::string{char(u & 0xFF), char(u >> 8 & 0xFF), char(u >> 16 & 0xFF), char(u >> 24)});
+}
+
+struct Channel {
+    int group, index;
+    const char* name; // UTF-8; GBK on the wire
+    int capacity, players;
+};
+
+// ChannelListAck: the count, status 0, then each entry.
+inline std::string ChannelListHex(const std::vector<Channel>& channels)
+{
+    std::string out = I32(std::int32_t(channels.size())) + "00";
+    for (const Channel& c : channels)
+        out += U16(c.group) + U16(c.index) + Hex(gbk::FromUtf8(c.name)) + "00" + I32(c.capacity) + I32(c.players);
+    return out;
+}
+
+// Group 0: a quiet, a busy (80 of 100) and a full channel. Group 1: channel
+// 2 missing. Group 2: seventeen channels, two pages. Group 5: the match
+// channel.
+inline std::vector<Channel> DemoChannels()
+{
+    std::vector<Channel> list = {
+        {0, 0, "新手频道1", 100, 45}, {0, 1, "新手频道2", 100, 80}, {0, 2, "新手频道3", 100, 100},
+        {1, 0, "自由频道1", 200, 12}, {1, 1, "自由频道2", 200, 0},  {1, 3, "自由频道4", 200, 150},
+        {5, 0, "比赛频道", 300, 10},
+    };
+    static const char* const names[17] = {"休闲1",  "休闲2",  "休闲3",  "休闲4",  "休闲5",  "休闲6",
+                                          "休闲7",  "休闲8",  "休闲9",  "休闲10", "休闲11", "休闲12",
+                                          "休闲13", "休闲14", "休闲15", "休闲16", "休闲17"};
+    for (int i = 0; i < 17; ++i)
+        list.push_back({2, i, names[i], 150, (i * 37) % 151});
+    return list;
+}
+
+inline std::string LoginReqHex() { return Hex("dancer") + "00" + Hex("pw") + "00" + "0500" "0300" "00"; }
+
+// An accepted login of version 5.3; `character` 0 for an account without one.
+inline std::string AcceptedHex(int character)
+{
+    return "00000000" "0500" "0300" + Hex("ok") + "00" "00" + std::string(character ? "01" : "00") + Hex("Dancer") +
+           "00" "01";
+}
+
+// The screen's requests on entry and the answers, up to the input mode the
+// screen sends once it has opened; `options` is the options answer's
+// payload (by default one that changes nothing).
+inline std::string EntryScript(const std::string& inputMode, const std::string& options = "01000000")
+{
+    // Loading the screen may take the client a while on a busy machine.
+    return "sleep 4000\n"
+           "expect 1002 plain\n"
+           "expect 2041 plain\n"
+           "send 2042 plain " + options + "\n"
+           "send 1003 plain " + ChannelListHex(DemoChannels()) + "\n"
+           "unordered\n"
+           "expect 2066 plain\n"
+           "expect 1007 plain " + inputMode + "\n"
+           "end\n"
+           "send 2067 plain 01\n";
+}
+
+// The server waits `seconds` for the player rather than time out, sending
+// the stage-variant answer, which the screen only stores, every four
+// seconds, so that the client never falls silent long enough to send its
+// keep-alive.
+inline std::string Pause(int seconds)
+{
+    std::string out;
+    for (int s = 0; s < seconds; s += 4)
+        out += "sleep 4000\nsend 2067 plain 01\n";
+    return out;
+}
+
+inline std::string LoginScript(int character)
+{
+    return "expect 1000 plain " + LoginReqHex() + "\nsend 1001 plain " + AcceptedHex(character) +
+           "\nexpect 2066 plain\nsend 2067 plain 01\n";
+}
+
+class LobbySelClientTest : public GameClientTest {
+protected:
+    // Starts the client with the test hooks, logs in under `script` and
+    // waits until the channel list is shown.
+    bool LogIn(const std::string& script, const std::vector<std::string>& extraEnv = {})
+    {
+        std::vector<std::string> env = {"TARNWICK_TEST_SKIP_WEB_PAGE=1"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        if (!Start(env))
+            return false;
+        P().Click(kUserX, kUserY);
+        P().Type("dancer");
+        P().Key(XK_Tab);
+        P().Type("pw");
+        if (!Serve(script))
+            return false;
+        P().Key(XK_Return);
+        return true;
+    }
+    platform::Image Channels() { return P().Shot(kChannelPaneX, kPaneY, kChannelPaneW, kPaneH); }
+    platform::Image Servers() { return P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); }
+    // Lit pixels of the whole window: 0 once it has faded to black.
+    std::size_t Lit()
+    {
+        std::size_t lit = 0;
+        for (const std::uint32_t p : P().Shot().pixels)
+            lit += (p & 0xFFFFFF) != 0;
+        return lit;
+    }
+};
+
+} // namespace e2e
