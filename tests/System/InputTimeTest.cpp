@@ -16,6 +16,7 @@
 
 // After the test headers: Xlib's macros (None, Bool...) would clash with them.
 #include <SDL_syswm.h>
+#include "tests/e2e/XFocus.h"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -178,25 +179,7 @@ protected:
 
     // Gives the window the keyboard once it is on screen, and waits until
     // the window knows.
-    bool FocusWindow()
-    {
-        const ::Window xid = m_window.GetX11Window();
-        for (int i = 0; i < 200; ++i) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(m_sender, xid, &attributes) && attributes.map_state == IsViewable)
-                break;
-            Pump();
-            platform::Sleep(10);
-        }
-        XSetInputFocus(m_sender, xid, RevertToParent, CurrentTime);
-        XSync(m_sender, False);
-        for (int i = 0; i < 200; ++i) {
-            if (Pump())
-                return true;
-            platform::Sleep(10);
-        }
-        return false;
-    }
+    bool FocusWindow() { return e2e::FocusXWindow(m_sender, m_window.GetX11Window(), [this] { return Pump(); }); }
 
     // The window's messages; true when the window became active.
     bool Pump()
