@@ -112,10 +112,10 @@ TEST_F(LobbySelScreenTest, TellsOfLaterScreensRefusesAMissingMatAndLeavesTheMatc
     P().Click(ServerX(), ServerY(5));
     P().Click(ChannelX(), ChannelY(0));
     P().Click(kEnterX, kEnterY);
-    // The screen fades out towards the web-page screen.
-    for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end && Lit() != 0;)
-        std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(Lit(), 0u);
+    // The screen fades out towards the web-page screen, whose title strip
+    // then stands over the page's frame. The black between the two screens
+    // lasts a few frames only, which a shot now and then can miss.
+    EXPECT_TRUE(Shows([&] { return P().Shot(300, 28, 200, 30); }, "lobbysel_match_web_title.png", 20s));
     const std::string verdict = EndServer();
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }

@@ -147,14 +147,6 @@ protected:
     }
     platform::Image Channels() { return P().Shot(kChannelPaneX, kPaneY, kChannelPaneW, kPaneH); }
     platform::Image Servers() { return P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); }
-    // Lit pixels of the whole window: 0 once it has faded to black.
-    std::size_t Lit()
-    {
-        std::size_t lit = 0;
-        for (const std::uint32_t p : P().Shot().pixels)
-            lit += (p & 0xFFFFFF) != 0;
-        return lit;
-    }
 };
 
 } // namespace e2e
