@@ -262,8 +262,12 @@ void CNewNote::WalkTicks()
                 if (IsAutoPlay() && PlaySoundAtTick(bar, j, i) != 0) {
                     // The note is played where it was queued: on the mirrored
                     // key for a reversed note.
+                    // A long note's end lets go and every other note is
+                    // pressed. The hold state cannot tell: on the mat a hold
+                    // outlasts its end, which is never judged, and would turn
+                    // the lane's next presses into releases.
                     const std::uint8_t k = KeyLaneOf(i, j);
-                    if (m_lanes[k].hold.holding)
+                    if (KindOf(chart.ValueAt(std::uint32_t(bar), j, std::uint32_t(inBar))) == NoteValue::kLongEnd)
                         ReleaseAt(k, PlayTickOf(i));
                     else
                         PressAt(k, 0, PlayTickOf(i));

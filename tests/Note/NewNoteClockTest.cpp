@@ -759,6 +759,20 @@ TEST(ChartClockTest, AutoPlayHitsEveryNoteAndHoldsLongNotesToTheirEnds)
                                       "stop 3 2"}));
 }
 
+TEST(ChartClockTest, AutoPlayOnTheMatPressesTheNotesAfterALongNote)
+{
+    // The mat's hold outlasts its end, so the lane's next notes must still be
+    // pressed, not taken as the hold's release.
+    Bench b(false);
+    b.note->SetAutoPlay(true);
+    b.Begin(3, {At(0, 2, 4, {{0, Note(4, kLongStart)}, {96, Note(4, kLongEnd)}, {144, Note(1)}}),
+                At(1, 2, 2, {{0, Note(2)}, {96, Note(4, kLongStart)}}), At(2, 2, 1, {{0, Note(4, kLongEnd)}})});
+    b.RunToEnd();
+    // The mat judges a long note at its start only.
+    EXPECT_EQ(b.TakeCodes(), (Codes{4, 4, 4, 4}));
+    EXPECT_EQ(b.note->GetCombo(), 3);
+}
+
 TEST(ChartClockTest, TheIntroPhasesHoldTheClockAndTheMarksApplyAtTheFirst)
 {
     Bench b(true, CNewNote::kReverseKeySubMode);

@@ -3,10 +3,12 @@
 // the server's game start would send (the dance mat's first), and the song
 // list's numbers are the charts' own; the charts hold what their levels
 // promise; the tutorials and the dense test chart carry their own headers;
-// each song has music and a dance script as long as its chart.
+// each song has music and a dance script as long as its chart; every chart
+// plays to its end through the chart clock, each note judged once.
 #include "Note/NewNote.h"
 #include "System/ResourceMgr.h"
 #include "game/SongMgr.h"
+#include "tests/Note/ClockFixture.h"
 #include "tests/support/SampleInstallSupport.h"
 #include "tools/devserver/ChartHeaders.h"
 #include "world/DanceScript.h"
@@ -230,6 +232,96 @@ TEST_F(SampleSongsTest, TutorialsAndTheDenseChartCarryTheirOwnHeaders)
     // A room chart's body alone is no tutorial chart.
     CNewNote room;
     EXPECT_FALSE(room.LoadNote("Music\\tw_sunriseK.gn"));
+}
+
+namespace {
+
+struct PlayRun {
+    std::vector<std::int32_t> codes;
+    int musicStarts = 0;
+    std::uint32_t frames = 0;
+};
+
+void CountCode(PlayRun* run, std::int32_t* code) { run->codes.push_back(*code); }
+void CountMusicStart(PlayRun* run, std::int32_t, CNewNote*) { ++run->musicStarts; }
+
+// The chart played by auto-play on the hand clock at 60 frames a second,
+// as a room's song runs it, until the clock ends the song.
+PlayRun AutoPlay(CNewNote& note, clock_bench::HandClock& clock)
+{
+    PlayRun run;
+    clock_bench::EffectsLog effects;
+    clock_bench::KeySoundLog sounds;
+    note.SetEffects(&effects);
+    note.SetKeySounds(&sounds);
+    note.AddJudgementListener(MakeCallback(&run, &CountCode));
+    note.AddMusicStartListener(MakeCallback(&run, &CountMusicStart));
+    note.SetAutoPlay(true);
+    EXPECT_TRUE(note.Start(0));
+    // Four minutes at most: the longest sample song lasts two.
+    while (note.GetState() == CNewNote::kStatePlaying && run.frames < 4 * 60 * 60) {
+        clock.Advance(1.0 / 60);
+        note.Update();
+        ++run.frames;
+    }
+    note.SetEffects(nullptr);
+    note.SetKeySounds(nullptr);
+    return run;
+}
+
+} // namespace
+
+TEST_F(SampleSongsTest, EveryChartPlaysToItsEndWithEachOfItsNotesJudgedOnce)
+{
+    clock_bench::HandClock clock;
+    struct Chart {
+        std::string name;
+        bool keyboard;
+        const SongEntry* entry; // none for a self-headed chart
+    };
+    std::vector<Chart> charts;
+    for (const SongEntry& entry : songs.allSongs)
+        charts.push_back({entry.FileNameText(), entry.group == 1, &entry});
+    for (const char* name : {"vykm0.gn", "vykm1.gn", "vykm2.gn", "vykm3.gn", "dense.gn"})
+        for (const bool keyboard : {true, false})
+            charts.push_back({name, keyboard, nullptr});
+    for (const Chart& chart : charts) {
+        for (std::uint8_t d = 0; d < kDifficultyCount; ++d) {
+            const std::string what = chart.name + " level " + std::to_string(d) + (chart.keyboard ? " keyboard" : " mat");
+            CRoomState room;
+            room.keyboardMode = chart.keyboard ? 1 : 0;
+            CNewNote note;
+            note.SetDifficulty(d);
+            const NoteLoadResult loaded =
+                chart.entry ? note.LoadNote("Music\\" + chart.name, std::uint32_t(chart.entry->songId), 0,
+                                            HeaderFor(*chart.entry, chart.keyboard))
+                            : note.LoadNote("Music\\" + chart.name);
+            ASSERT_TRUE(loaded) << what;
+            // The mat judges a long note at its start only.
+            std::size_t judged = 0;
+            for (const ChartNoteAt& n : PlayNotes(note.GetChart()))
+                judged += chart.keyboard || n.value.GetKind() != NoteValue::kLongEnd;
+            if (chart.keyboard) {
+                EXPECT_EQ(judged, note.GetNoteCount()) << what;
+            }
+
+            const double seconds0 = clock.Now();
+            const PlayRun run = AutoPlay(note, clock);
+            ASSERT_EQ(note.GetState(), CNewNote::kStateOver) << what;
+            EXPECT_EQ(run.musicStarts, 1) << what;
+            EXPECT_EQ(run.codes.size(), judged) << what;
+            EXPECT_TRUE(std::all_of(run.codes.begin(), run.codes.end(),
+                                    [](std::int32_t c) { return c == CNewNote::kPerfect; }))
+                << what;
+            EXPECT_EQ(note.GetCombo() + 1, std::int32_t(judged)) << what;
+            // The song lasts its length (whole seconds) with the bar the
+            // clock starts before tick 0 and the last bar, where the music
+            // rings out.
+            const double elapsed = clock.Now() - seconds0;
+            EXPECT_GT(elapsed, double(note.GetLengthValue())) << what;
+            EXPECT_LT(elapsed, double(note.GetLengthValue()) + 6.0) << what;
+        }
+    }
 }
 
 TEST_F(SampleSongsTest, EachSongDancesItsScriptAsLongAsItsChart)
