@@ -30,6 +30,7 @@ constexpr float kColumnTargetX = -34.5f;
 constexpr float kColumnTargetY = 34.5f;
 constexpr float kScreenCentreX = 400;
 constexpr float kScreenCentreY = 300;
+constexpr float kFieldFarPlane = 1024;
 
 constexpr std::uint8_t kSlantSubMode = 1;
 constexpr std::uint8_t kReverseKeySubMode = 2;
@@ -178,6 +179,15 @@ SNotePicture SNotePicture::Of(TextureHandle texture)
     picture.u = texWidth > 0 ? picture.width / texWidth : 1;
     picture.v = texHeight > 0 ? picture.height / texHeight : 1;
     return picture;
+}
+
+void SetNoteFieldProjection(CRenderSysD3D& render)
+{
+    render.SetViewMatrix(D3DXMATRIX());
+    D3DXMATRIX projection;
+    D3DXMatrixOrthoOffCenterLH(&projection, 0, SNoteField::kScreenWidth, SNoteField::kScreenHeight, 0, 0,
+                               kFieldFarPlane);
+    render.SetProjectionMatrix(&projection);
 }
 
 D3DXMATRIX NoteFieldColumnMatrix(std::size_t keyLane, float targetHeight)
@@ -1064,10 +1074,7 @@ void CNewNote::Render(bool drawEffects)
         full.Width = params.BackBufferWidth;
         full.Height = params.BackBufferHeight;
         render->SetViewport(full);
-        render->SetViewMatrix(D3DXMATRIX());
-        D3DXMATRIX ortho;
-        D3DXMatrixOrthoOffCenterLH(&ortho, 0, SNoteField::kScreenWidth, SNoteField::kScreenHeight, 0, -1024, 1024);
-        render->SetProjectionMatrix(&ortho);
+        SetNoteFieldProjection(*render);
         if (r2d) {
             r2d->Flush();
             r2d->SetBatching(batching);

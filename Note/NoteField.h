@@ -148,3 +148,10 @@ struct SNoteField {
 // key lane 1's place relative to the screen's centre, turned so that its
 // arrows point the lane's way (left, down, up, right) and moved to the centre.
 D3DXMATRIX NoteFieldColumnMatrix(std::size_t keyLane, float targetHeight);
+
+class CRenderSysD3D;
+// The field's screen projection: identity view and the 800 x 600 virtual
+// screen from the top left, depths 0 to 1024. The note player draws under
+// it, and the slant layout returns to it for the effects that stand on the
+// screen.
+void SetNoteFieldProjection(CRenderSysD3D& render);

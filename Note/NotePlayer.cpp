@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::uint8_t kSlantSubMode = 1;
-constexpr float kFarPlane = 1024.0f;
 
 // By room note-skin value 1 to 8; any other value takes the last entry.
 constexpr std::array<CNotePlayer::SSkin, 9> kSkins = {{
@@ -120,17 +119,17 @@ void CNotePlayer::KeyUp(std::uint8_t keyLane, std::uint32_t eventTime)
 
 void CNotePlayer::Render(bool drawEffects)
 {
-    if (CRenderSysD3D* render = CRenderSysD3D::GetInstance()) {
-        render->SetViewMatrix(D3DXMATRIX());
-        D3DXMATRIX projection;
-        D3DXMatrixOrthoOffCenterLH(&projection, 0, SNoteField::kScreenWidth, SNoteField::kScreenHeight, 0, 0,
-                                   kFarPlane);
-        render->SetProjectionMatrix(&projection);
-        render->SetLighting(false);
-        render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-        render->SetAlphaTest(kCmpAlways, 0);
-    }
+    if (CRenderSysD3D* render = CRenderSysD3D::GetInstance())
+        SetFieldState(*render);
     m_engine->Render(drawEffects);
+}
+
+void CNotePlayer::SetFieldState(CRenderSysD3D& render)
+{
+    SetNoteFieldProjection(render);
+    render.SetLighting(false);
+    render.SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
+    render.SetAlphaTest(kCmpAlways, 0);
 }
 
 void CNotePlayer::EnableAutoPlay()

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+class CRenderSysD3D;
 struct InputEvent;
 
 class CNotePlayer {
@@ -63,6 +64,9 @@ public:
 
     // The field under the note player's projection.
     void Render(bool drawEffects);
+    // What Render sets before the field: the field's projection, no
+    // lighting, alpha blending and no alpha test.
+    static void SetFieldState(CRenderSysD3D& render);
 
     // ShowTime: auto-play with the ShowTime pictures, its ending pictures,
     // and the normal play again.
