@@ -10,6 +10,7 @@
 #include "platform/Image.h"
 #include "tools/modelgen/ModelWriter.h"
 #include "tools/sampleinstall/DanceScriptWriter.h"
+#include "tools/sampleinstall/SamplePictures.h"
 #include "tools/sampleinstall/WriteOutput.h"
 #include "world/DressTable.h"
 #include "world/MotionMgr.h"
@@ -412,13 +413,6 @@ bool WriteSampleCameras(const std::filesystem::path& datas)
            WriteFile(folder / "showtime.cdt", WriteCameraList({"sample_sweep.cdt"}));
 }
 
-// A picture folder of the UI archive folder: each picture's frames as PNG
-// files, with the three tables that name them.
-struct SamplePicture {
-    std::string name;
-    std::vector<platform::Image> frames;
-};
-
 bool WritePictureFolder(const std::filesystem::path& datas, const std::string& folder,
                         const std::vector<SamplePicture>& pictures)
 {
@@ -463,8 +457,6 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, double t)
     return out;
 }
 
-// A rounded panel: a vertical gradient from `top` to `bottom`, a border of
-// `edge` and a title band `band` pixels high of a lighter tone.
 platform::Image Panel(std::uint32_t w, std::uint32_t h, std::uint32_t top, std::uint32_t bottom, std::uint32_t edge,
                       std::uint32_t radius, std::uint32_t band)
 {
