@@ -29,6 +29,8 @@ room group=0 channel=0 number=3 name=R3 closed=0,1,2,3,4,5,6,7,8,9,10,11,12,13,1
 room group=0 channel=1 number=7 name=Other input=mat
 item owner=ann code=11001 slot=402 amount=-1 name=Hair expiry=2027 worn=1
 item owner=ann code=100052 slot=400 amount=3 name=Horn
+item owner=ann code=100000 slot=200 amount=2 active=yes
+item owner=ann code=100071 slot=201 active=yes
 item owner=bob code=1 slot=400
 mail id=5 to=ann from=Sys title=Hi date=D item=100052
 mail id=6 to=ann from=Bob title=Yo read=yes
@@ -37,6 +39,13 @@ family id=9 name=Fam leader=bob members=ann slogan=Go intro=We honour=50 emblem=
 friend owner=ann name=bob
 black owner=ann name=zed
 notice to=bob from=cat
+account name=gus password=pw nickname=Gus state=online
+account name=gia password=pw nickname=Gia sex=woman state=online
+account name=gil password=pw nickname=Gil state=online
+channel group=0 index=2 name=A2 capacity=100
+room group=0 channel=2 number=0 state=empty name=E
+room group=0 channel=2 number=4 name=Ring ring=ring level-picture=1 mode=2 sub-mode=1 input=mat seated=gus,gia
+room group=0 channel=2 number=5 name=Gem ring=diamond diamond-order=9 level-picture=2 mode=5 password=x state=playing seated=gil closed=1
 )";
 
 std::string Repeat(const std::string& hex, int n)
@@ -80,7 +89,8 @@ TEST(DevServerGameTest, ThePlayerRecordByteForByte)
         Repeat("00000000", 4) +          // judgement totals
         "2c010000" "14000000"            // 300 G, 20 M
         "00" "00" "00000000" "5a000000" "00"  // bag expansions, P points, body 90, skin
-        + Repeat("ffff", 14) +           // nothing in use
+        "ffff" "ffff" "c900" "c800"      // no title or badge; the style in bag slot 201, the loudspeaker in 200
+        + Repeat("ffff", 10) +           // nothing else in use
         "00000000" "00"                  // not ranked, a spare byte
         + Repeat(kNone, 4) +             // base look: the defaults
         "ffff" "9201" + Repeat("ffff", 9) +  // the hair from bag slot 402
@@ -161,10 +171,12 @@ TEST(DevServerGameTest, ItemsFamilyAndMailByteForByte)
     Harness h(kWorld);
     auto& ann = h.LogIn("ann", "pw");
     h.Run(ann, 7000);
-    // two items; slot, code, amount, not expired, expiry, first tip, name, level 1
-    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 7001, "02000000"
+    // four items; slot, code, amount, not expired, expiry, first tip, name, level 1
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 7001, "04000000"
                                                            "9201" "f92a0000" "ffffffff" "00" "3230323700" "00" "4861697200" "01000000"
-                                                           "9001" "d4860100" "03000000" "00" "00" "00" "486f726e00" "01000000"}}));
+                                                           "9001" "d4860100" "03000000" "00" "00" "00" "486f726e00" "01000000"
+                                                           "c800" "a0860100" "02000000" "00" "00" "00" "00" "01000000"
+                                                           "c900" "e7860100" "01000000" "00" "00" "00" "00" "01000000"}}));
 
     h.Run(ann, 7504, "46616d00");
     // found, "Fam", leader "Bob", "Go", "We", honour 50, emblem 3, 0, two members, place 2
@@ -201,10 +213,10 @@ TEST(DevServerGameTest, ItemsFamilyAndMailByteForByte)
 // An occupant record: nickname, level, MVP grade, sex, keyboard, team 0,
 // not ready, body, skin, no pose, standing actor, family, the look.
 std::string Occupant(const std::string& nicknameHex, const std::string& levelHex, const std::string& sex,
-                     const std::string& body, const std::string& worn)
+                     const std::string& body, const std::string& worn, const std::string& family = "46616d00" "0900")
 {
     return nicknameHex + "00" + levelHex + "00000000" + sex + "01" "00" "00" + body + "00" "ff" "01" "01" +
-           Repeat("00000000", 3) + "46616d00" "0900" + Repeat(kNone, 4) + worn;
+           Repeat("00000000", 3) + family + Repeat(kNone, 4) + worn;
 }
 
 const std::string kBob = Occupant("426f62", "09000000", "01", "6e000000", Repeat(kNone, 11));
@@ -284,6 +296,76 @@ TEST(DevServerGameTest, CreateListEnterAndLeaveRoomsByteForByte)
     EXPECT_NE(h.World().FindRoom(0, 0, 1), nullptr);
 }
 
+// Channel A2 holds an empty slot, a ring room of mat dancers seated from
+// the start and a locked diamond room that is playing.
+TEST(DevServerGameTest, RoomsInEveryStateWithRingsAndDiamondsByteForByte)
+{
+    Harness h(kWorld);
+    auto& ann = h.LogIn("ann", "pw", 0, 2);
+    h.Run(ann, 2002);
+    // number, state, name, ring kind, diamond order, locked, input, mode, sub-mode,
+    // players, men, capacity, spare, level picture, spares
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2003, "03000000" "00"
+        "00000000" "00" "4500"       "00" "00000000" "00" "01" "00" "00" "00" "00" "06" "00000000" "00" "00" "00" "00"
+        "04000000" "01" "52696e6700" "01" "00000000" "00" "00" "02" "01" "02" "01" "06" "00000000" "01" "00" "00" "00"
+        "05000000" "02" "47656d00"   "02" "09000000" "01" "01" "05" "00" "01" "01" "05" "00000000" "02" "00" "00" "00"}}));
+
+    const struct {
+        const char* name;
+        const char* request;
+        const char* code;
+    } refused[] = {{"an empty slot", "00000000" "00", "ffffffff"},
+                   {"playing, with the password", "05000000" "7800", "fcffffff"},
+                   {"playing, without it", "05000000" "00", "fcffffff"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        h.Run(ann, 3002, r.request);
+        EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3003, "01000000" + std::string(r.code)}}));
+    }
+
+    // Ann takes the first open seat after Gus, the host, and Gia; nobody
+    // else is there to hear her come.
+    h.Run(ann, 3002, "04000000" "00");
+    const std::string noFamily = "00" "ffff";
+    std::string seats = "00" "01000000" + Occupant("477573", "01000000", "01", "6e000000", Repeat(kNone, 11), noFamily) +
+                        "01" "01000000" + Occupant("476961", "01000000", "00", "5a000000", Repeat(kNone, 11), noFamily) +
+                        "02" "01000000" + kAnn;
+    for (int i = 3; i < 16; ++i)
+        seats += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";
+    // room 4 "Ring", her seat 2, mode 2 and sub-mode 1, Gus's seat 0 as host
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3003, "00000000" "04000000" "02" "00" "52696e6700" "00" "00000000"
+                                                           "00000000" "00000000" "02" "01" "00" "00" "00" "00" "ff"
+                                                           "00" + seats},
+                                           {ann.id, 2009, "04000000" "03" "01" "06"}}));
+}
+
+// A channel's two hundred rooms of the longest names go in two pieces, and
+// no number is left for another.
+TEST(DevServerGameTest, AFullChannelListsItsRoomsInPiecesAndRefusesANewOne)
+{
+    std::string world = "account name=ann password=pw nickname=Ann\ngroup id=0\nchannel group=0 index=0 name=A0 capacity=9\n";
+    for (int n = 0; n < 200; ++n) {
+        const std::string number = std::to_string(1000 + n).substr(1);
+        world += "room group=0 channel=0 number=" + std::to_string(n) + " name=" + std::string(21, 'r') + number + "\n";
+    }
+    Harness h(world);
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    h.Run(ann, 2002);
+    const auto pieces = h.To(ann, 2003);
+    h.Take();
+    ASSERT_EQ(pieces.size(), 2u);
+    // 159 records of 50 bytes with more to follow, then the last 41
+    EXPECT_EQ(pieces[0].substr(0, 10), "9f000000" "01");
+    EXPECT_EQ(pieces[0].size(), 2 * (5 + 159 * 50u));
+    EXPECT_EQ(pieces[0].substr(10, 100), "00000000" "01" + Repeat("72", 21) + "303030" "00" "00" "00000000" "00" "01" "00" "00"
+                                        "00" "00" "06" "00000000" "00" "00" "00" "00");
+    EXPECT_EQ(pieces[1].substr(0, 10), "29000000" "00");
+    EXPECT_EQ(pieces[1].size(), 2 * (5 + 41 * 50u));
+
+    h.Run(ann, 2004, "4100" "00");
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2005, "01000000"}}));
+}
+
 TEST(DevServerGameTest, TheHostClosesOpensAndClearsSeatsAndRenamesTheRoom)
 {
     Harness h(kWorld);
@@ -308,8 +390,13 @@ TEST(DevServerGameTest, TheHostClosesOpensAndClearsSeatsAndRenamesTheRoom)
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3009, "0001"}}));
     h.Run(bob, 3000, "5800");
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 3001, "4100"}}));
+    // The host's new name reaches the room, and the lobby in the settings
+    // change's record, which ends a byte sooner than the list's.
     h.Run(ann, 3000, "4e657700");
-    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3001, "4e657700"}, {bob.id, 3001, "4e657700"}}));
+    const std::string changed = "02000000" "01" "4e657700" "00" "00000000" "00" "01" "00" "00" "02" "01" "06"
+                                "00000000" "00" "00" "00";
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3001, "4e657700"}, {bob.id, 3001, "4e657700"},
+                                           {ann.id, 2020, changed}, {bob.id, 2020, changed}}));
 
     // Bob is removed: the room hears it, Bob is sent back to the lobby.
     h.Run(ann, 3008, "01");

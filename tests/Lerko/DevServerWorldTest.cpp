@@ -43,6 +43,28 @@ TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
          "room group=0 channel=0 number=1\n",
          "world:4:", "listed twice in its channel"},
         {"account name=a password=b\nitem owner=a code=1 slot=400 worn=11\n", "world:2:", "outside 0 to 10"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=200\n", "world:3:",
+         "outside 0 to 199"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 seated=a\n"
+         "account name=a password=b\n",
+         "world:3:", "a, whose account is not state=online"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 seated=a\n"
+         "room group=0 channel=0 number=2 seated=a\naccount name=a password=b state=online\n",
+         "world:4:", "a is seated in two rooms"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 seated=zed\n",
+         "world:3:", "zed, which is no account"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\n"
+         "room group=0 channel=0 number=1 closed=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15 seated=a,b\n",
+         "world:3:", "no open seat for b"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 state=empty seated=a\n",
+         "world:3:", "an empty room has seated players"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 ring=gold\n",
+         "world:3:", "ring=gold"},
+        {"account name=a password=b\nitem owner=a code=100052 slot=200 active=yes\n", "world:2:",
+         "not item 100052"},
+        {"account name=a password=b\nitem owner=a code=100000 slot=200 active=yes\n"
+         "item owner=a code=100140 slot=201 active=yes\n",
+         "world:3:", "active item of its kind already"},
         {"account name=a password=b\nfamily id=1 name=\"thirteen byte\" leader=a\n", "world:2:", "longer than 12"},
         {"account name=a password=b\nnotice to=a from=zed\n", "world:2:", "zed, which is no account"},
         {"offer key=1 item=2 price=3 name=a\noffer key=1 item=4 price=5 name=b\n", "world:2:", "listed twice"},

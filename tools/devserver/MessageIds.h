@@ -70,6 +70,7 @@ inline constexpr std::uint16_t kMsgCreateRoomAck = 2005;
 inline constexpr std::uint16_t kMsgRoomAddBC = 2006;
 inline constexpr std::uint16_t kMsgRoomDelBC = 2007;
 inline constexpr std::uint16_t kMsgRoomStateBC = 2009;
+inline constexpr std::uint16_t kMsgRoomUpdateBC = 2020;
 inline constexpr std::uint16_t kMsgRoomNameReq = 3000;
 inline constexpr std::uint16_t kMsgRoomNameAck = 3001;
 inline constexpr std::uint16_t kMsgIntoRoomReq = 3002;

@@ -186,6 +186,7 @@ constexpr std::size_t kPasswordBytes = 32;
 constexpr std::size_t kNicknameBytes = 16;
 constexpr std::size_t kChannelNameBytes = 19;
 constexpr std::size_t kOfferNameBytes = 100;
+constexpr std::size_t kRoomNameBytes = 24;  // the lobby's list keeps 24 bytes of a name
 constexpr std::size_t kSetMemberCount = 6;
 constexpr std::int64_t kI32Max = 0x7FFFFFFF;
 constexpr std::int64_t kI32Min = -kI32Max - 1;
@@ -197,7 +198,7 @@ struct Reference {
     std::string what;
 };
 
-void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
+void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs, std::vector<Reference>& seated)
 {
     const auto need = [&](const std::string& name, const char* what) { refs.push_back({line, name, what}); };
     const std::string& kind = f.Kind();
@@ -226,6 +227,10 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
         a.openOptions = f.Flag("open-options", false);
         if (f.Has("version"))
             a.answerVersion = f.VersionOf("version", {});
+        if (f.Has("level-prize"))
+            a.levelPrize = static_cast<std::uint32_t>(f.Number("level-prize", 1, 9999, std::nullopt));
+        if (f.Has("online-prize"))
+            a.onlinePrize = static_cast<std::uint32_t>(f.Number("online-prize", 1, kI32Max, std::nullopt));
         world.accounts.push_back(std::move(a));
     } else if (kind == "group") {
         Group g;
@@ -256,14 +261,21 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
         r.channel = static_cast<std::uint16_t>(f.Number("channel", 0, 0xFFFF, std::nullopt));
         if (world.FindChannel(r.group, r.channel) == nullptr)
             throw BadLine{"room in a channel that no channel line names"};
-        r.number = static_cast<std::int32_t>(f.Number("number", 0, kI32Max, std::nullopt));
+        r.number = static_cast<std::int32_t>(f.Number("number", 0, kRoomNumbers - 1, std::nullopt));
         if (world.FindRoom(r.group, r.channel, r.number) != nullptr)
             throw BadLine{"room " + std::to_string(r.number) + " is listed twice in its channel"};
-        r.name = f.Text("name", 23);
+        const std::string state = f.Word("state", {"empty", "waiting", "playing"}, "waiting");
+        r.state = state == "empty" ? Room::State::Empty : state == "playing" ? Room::State::Playing : Room::State::Waiting;
+        r.name = f.Text("name", kRoomNameBytes);
         r.password = f.Text("password", 12);
         r.song = static_cast<std::int32_t>(f.Number("song", kI32Min, kI32Max, 0));
         r.mode = static_cast<std::uint8_t>(f.Number("mode", 0, 255, 0));
+        r.subMode = static_cast<std::uint8_t>(f.Number("sub-mode", 0, 255, 0));
         r.input = f.Word("input", {"keyboard", "mat"}, "keyboard") == std::string("keyboard") ? 1 : 0;
+        const std::string ring = f.Word("ring", {"none", "ring", "diamond"}, "none");
+        r.ring = ring == "ring" ? Room::kRing : ring == "diamond" ? Room::kDiamond : Room::kPlain;
+        r.diamondOrder = static_cast<std::uint32_t>(f.Number("diamond-order", 0, 0xFFFFFFFF, 0));
+        r.levelPicture = static_cast<std::uint8_t>(f.Number("level-picture", 0, 2, 0));
         for (const std::string& seat : f.List("closed", 2)) {
             int n = -1;
             std::from_chars(seat.data(), seat.data() + seat.size(), n);
@@ -271,6 +283,22 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
                 throw BadLine{"closed seat " + seat + " is not 0 to 15"};
             r.seats[static_cast<std::size_t>(n)].state = Seat::State::Closed;
         }
+        // Players seated from the start take the open seats in order, the
+        // first of them as host; they play elsewhere, so nobody can log in
+        // as them and find himself seated twice.
+        std::size_t next = 0;
+        for (const std::string& account : f.List("seated", kNameBytes)) {
+            while (next < r.seats.size() && r.seats[next].state != Seat::State::Open)
+                ++next;
+            if (next == r.seats.size())
+                throw BadLine{"room " + std::to_string(r.number) + " has no open seat for " + gbk::ToUtf8(account)};
+            if (r.Occupants() == 0)
+                r.host = static_cast<std::uint8_t>(next);
+            r.seats[next++] = {Seat::State::Occupied, account};
+            seated.push_back({line, account, "a seated player"});
+        }
+        if (r.state == Room::State::Empty && r.Occupants() > 0)
+            throw BadLine{"an empty room has seated players"};
         world.rooms.push_back(std::move(r));
     } else if (kind == "item") {
         Item i;
@@ -281,6 +309,15 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs)
         i.name = f.Text("name", 50);
         i.expiry = f.Text("expiry", 20);
         i.worn = static_cast<std::int32_t>(f.Number("worn", 0, kAvatarSlots - 1, -1));
+        i.active = f.Flag("active", false);
+        if (i.active) {
+            const int kind = ActiveKindOf(i.code);
+            if (kind < 0)
+                throw BadLine{"active=yes is for loudspeakers and message styles, not item " + std::to_string(i.code)};
+            for (const Item& other : world.items)
+                if (other.owner == i.owner && other.active && ActiveKindOf(other.code) == kind)
+                    throw BadLine{"its owner has an active item of its kind already"};
+        }
         need(i.owner, "an item");
         world.items.push_back(std::move(i));
     } else if (kind == "mail") {
@@ -415,6 +452,15 @@ Room* World::FindRoom(std::uint16_t group, std::uint16_t channel, std::int32_t n
     return nullptr;
 }
 
+int ActiveKindOf(std::int32_t code)
+{
+    if (code == kSmallSpeaker || code == kBigSpeaker)
+        return kSpeakerKind;
+    if (code >= kDefaultStyle && code <= kLastStyle)
+        return kStyleKind;
+    return -1;
+}
+
 int Room::Occupants() const
 {
     int n = 0;
@@ -429,17 +475,28 @@ std::optional<World> ParseWorld(const std::string& text, const std::string& name
     std::istringstream lines(text);
     std::string line;
     int number = 0;
-    std::vector<Reference> refs;
+    std::vector<Reference> refs, seated;
     try {
         while (std::getline(lines, line)) {
             ++number;
             if (auto fields = SplitLine(line))
-                ReadRecord(*fields, world, number, refs);
+                ReadRecord(*fields, world, number, refs, seated);
         }
         for (const Reference& r : refs) {
             number = r.line;
             if (world.FindAccount(r.name) == nullptr)
                 throw BadLine{r.what + " is " + gbk::ToUtf8(r.name) + ", which is no account"};
+        }
+        std::set<std::string> inRooms;
+        for (const Reference& r : seated) {
+            number = r.line;
+            const Account* a = world.FindAccount(r.name);
+            if (a == nullptr)
+                throw BadLine{r.what + " is " + gbk::ToUtf8(r.name) + ", which is no account"};
+            if (a->state != Account::State::Online)
+                throw BadLine{r.what + " is " + gbk::ToUtf8(r.name) + ", whose account is not state=online"};
+            if (!inRooms.insert(r.name).second)
+                throw BadLine{gbk::ToUtf8(r.name) + " is seated in two rooms"};
         }
     } catch (const BadLine& bad) {
         error = name + (number > 0 ? ":" + std::to_string(number) : std::string()) + ": " + bad.reason;
@@ -472,6 +529,10 @@ std::string DescribeAccounts(const World& world)
             out += "no character yet";
         else
             out += "level " + std::to_string(a.level) + ", " + std::to_string(a.tutorial) + " tutorials passed";
+        if (a.levelPrize)
+            out += ", a prize for level " + std::to_string(*a.levelPrize);
+        if (a.onlinePrize)
+            out += ", a prize for " + std::to_string(*a.onlinePrize) + " minutes online";
         if (a.answerVersion)
             out += ", answered as version " + std::to_string(a.answerVersion->major) + "." +
                    std::to_string(a.answerVersion->minor);

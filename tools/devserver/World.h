@@ -44,6 +44,10 @@ struct Account {
     bool openOptions = false;      // the first lobby opens the options dialog
     std::optional<Version> answerVersion;  // the version its login is answered with
     std::optional<Bytes> options;  // the 32 option bytes the client stored
+    // Prizes the next lobby announces once: the level reached, the online
+    // minutes reached.
+    std::optional<std::uint32_t> levelPrize;
+    std::optional<std::uint32_t> onlinePrize;
 };
 
 struct Group {
@@ -65,15 +69,26 @@ struct Seat {
     std::string occupant;  // account name while occupied
 };
 
+// The lobby's list has one slot per number.
+constexpr std::int32_t kRoomNumbers = 200;
+
 struct Room {
+    enum class State : std::uint8_t { Empty = 0, Waiting = 1, Playing = 2 };
+    enum Ring : std::uint8_t { kPlain = 0, kRing = 1, kDiamond = 2 };
+
     std::uint16_t group = 0;
     std::uint16_t channel = 0;
-    std::int32_t number = 0;
+    std::int32_t number = 0;     // 0 to 199
+    State state = State::Waiting;
     std::string name;
     std::string password;
     std::int32_t song = 0;
     std::uint8_t mode = 0;
+    std::uint8_t subMode = 0;
     std::uint8_t input = 1;      // 1 keyboard, 0 dance mat
+    std::uint8_t ring = kPlain;
+    std::uint32_t diamondOrder = 0;  // among diamond rooms, larger first
+    std::uint8_t levelPicture = 0;   // 0 to 2
     std::array<Seat, kSeatCount> seats{};
     std::uint8_t host = 0;       // the host's seat while anyone is in the room
     bool madeByPlayer = false;   // a player's room goes when its last player leaves
@@ -92,7 +107,21 @@ struct Item {
     std::string name;        // the item tip's name
     std::string expiry;      // the item tip's expiry text; empty: none
     std::int32_t worn = -1;  // the avatar slot 0 to 10 it is worn in; -1: not worn
+    bool active = false;     // in use as its kind's item (a loudspeaker, a message style)
 };
+
+// Goods whose use the chat spends or shows.
+constexpr std::int32_t kSmallSpeaker = 100000;
+constexpr std::int32_t kBigSpeaker = 100140;
+constexpr std::int32_t kDefaultStyle = 100069;
+constexpr std::int32_t kLastStyle = 100072;
+
+// The kinds of the fourteen in-use items of the player record, of which
+// the world knows two; -1 for an item of no kind it knows.
+constexpr int kActiveKinds = 14;
+constexpr int kStyleKind = 2;
+constexpr int kSpeakerKind = 3;
+int ActiveKindOf(std::int32_t code);
 
 struct Mail {
     std::int32_t id = 0;

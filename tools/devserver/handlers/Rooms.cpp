@@ -18,14 +18,15 @@ constexpr std::int32_t kRefused = 1;
 constexpr std::int32_t kNoSuchRoom = -1;
 constexpr std::int32_t kRoomFull = -2;
 constexpr std::int32_t kWrongPassword = -3;
-constexpr std::uint8_t kWaiting = 1;
+constexpr std::int32_t kPlaying = -4;
 constexpr std::uint8_t kSeatRemoved = 3;
 constexpr std::uint8_t kNoDifficultyClass = 255;
 constexpr std::uint8_t kNoPose = 255;
-constexpr std::size_t kRoomNameBytes = 25;
-constexpr std::size_t kPasswordBytes = 12;
-// Longer texts than a room keeps are cut, not refused: the client's edit
-// boxes, not the protocol, set their length.
+// The lobby's list keeps 24 bytes of a name and its NUL.
+constexpr std::size_t kRoomNameBytes = 24;
+// Longer names than a room keeps are cut, not refused: the client's edit
+// boxes, not the protocol, set their length. A password is kept whole, so
+// that the one typed at the door is compared with the one the host typed.
 constexpr std::size_t kRequestTextBytes = 255;
 constexpr int kDancerSeats = 6;
 
@@ -88,13 +89,17 @@ Counts CountsOf(World& world, const Room& room)
     return c;
 }
 
-// One room of the lobby's list: no ring, no diamond order, level picture 0.
-void WriteRoomRecord(PayloadWriter& out, World& world, const Room& room)
+// One room of the lobby's list. The form of a settings change, 2020, ends
+// one spare byte sooner.
+void WriteRoomRecord(PayloadWriter& out, World& world, const Room& room, bool settingsChange)
 {
     const Counts c = CountsOf(world, room);
-    out.U32(static_cast<std::uint32_t>(room.number)).U8(kWaiting).Text(room.name, kRoomNameBytes);
-    out.U8(0).U32(0).U8(room.password.empty() ? 0 : 1).U8(room.input).U8(room.mode).U8(0);
-    out.U8(c.players).U8(c.men).U8(c.capacity).U32(0).U8(0).U8(0).U8(0).U8(0);
+    out.U32(static_cast<std::uint32_t>(room.number)).U8(static_cast<std::uint8_t>(room.state));
+    out.Text(room.name, kRoomNameBytes).U8(room.ring).U32(room.diamondOrder);
+    out.U8(room.password.empty() ? 0 : 1).U8(room.input).U8(room.mode).U8(room.subMode);
+    out.U8(c.players).U8(c.men).U8(c.capacity).U32(0).U8(room.levelPicture).U8(0).U8(0);
+    if (!settingsChange)
+        out.U8(0);
 }
 
 Bytes RoomStatePayload(World& world, const Room& room)
@@ -110,7 +115,7 @@ void WriteHeader(PayloadWriter& out, const Room& room, std::uint8_t localSeat, b
 {
     out.I32(room.number).U8(localSeat).U8(0).Text(room.name, kRoomNameBytes).U8(0);
     out.U32(static_cast<std::uint32_t>(room.song)).U32(0).U32(0);
-    out.U8(room.mode).U8(0).U8(0).U8(0).U8(0).U8(room.host).U8(kNoDifficultyClass);
+    out.U8(room.mode).U8(room.subMode).U8(0).U8(0).U8(0).U8(room.host).U8(kNoDifficultyClass);
     if (withSceneOption)
         out.U8(0);
 }
@@ -162,6 +167,16 @@ void SendEach(Context& ctx, const std::vector<Session*>& to, std::uint16_t id, c
         ctx.server.Send(*s, To::Sender, id, payload);
 }
 
+// The lowest number from 1 that the channel's list has free, 0 last; -1
+// when all are taken.
+std::int32_t FreeNumber(World& world, std::uint16_t group, std::uint16_t channel)
+{
+    for (std::int32_t n = 1; n <= kRoomNumbers; ++n)
+        if (world.FindRoom(group, channel, n % kRoomNumbers) == nullptr)
+            return n % kRoomNumbers;
+    return -1;
+}
+
 // In pieces when the channel holds more rooms than a frame, all but the
 // last marked as followed by more.
 void OnRoomListReq(Context& ctx, PayloadReader& in)
@@ -181,7 +196,7 @@ void OnRoomListReq(Context& ctx, PayloadReader& in)
             if (room.group != ctx.session.group || room.channel != ctx.session.channel)
                 continue;
             PayloadWriter record;
-            WriteRoomRecord(record, ctx.world, room);
+            WriteRoomRecord(record, ctx.world, room, false);
             if (records.Size() + record.Size() + 5 > kPayloadLimit)
                 piece(true);
             records.Fixed(record.View(), record.Size());
@@ -206,11 +221,13 @@ void OnCreateRoomReq(Context& ctx, PayloadReader& in)
     Room room;
     room.group = ctx.session.group;
     room.channel = ctx.session.channel;
-    room.number = 1;
-    while (ctx.world.FindRoom(room.group, room.channel, room.number) != nullptr)
-        ++room.number;
+    room.number = FreeNumber(ctx.world, room.group, room.channel);
+    if (room.number < 0) {
+        ctx.Reply(kMsgCreateRoomAck, PayloadWriter().I32(kRefused).Take());
+        return;
+    }
     room.name = Cut(name, kRoomNameBytes);
-    room.password = Cut(password, kPasswordBytes);
+    room.password = password;
     room.input = ctx.session.inputMode;
     room.madeByPlayer = true;
     room.seats[0] = {Seat::State::Occupied, ctx.session.account};
@@ -223,7 +240,7 @@ void OnCreateRoomReq(Context& ctx, PayloadReader& in)
     WriteHeader(ack, room, 0, false);
     WriteActor(ack, ctx.session.actor);
     PayloadWriter added;
-    WriteRoomRecord(added, ctx.world, room);
+    WriteRoomRecord(added, ctx.world, room, false);
     ctx.world.rooms.push_back(std::move(room));
     ctx.Reply(kMsgCreateRoomAck, ack.Take());
     ctx.Send(To::Channel, kMsgRoomAddBC, added.Take());
@@ -239,8 +256,10 @@ void OnIntoRoomReq(Context& ctx, PayloadReader& in)
     Room* room = ctx.session.inChannel ? ctx.world.FindRoom(ctx.session.group, ctx.session.channel, number) : nullptr;
     std::int32_t code = kOk;
     int seat = -1;
-    if (room == nullptr)
+    if (room == nullptr || room->state == Room::State::Empty)
         code = kNoSuchRoom;
+    else if (room->state == Room::State::Playing)
+        code = kPlaying;
     else if (!room->password.empty() && room->password != password)
         code = kWrongPassword;
     else if ((seat = FreeSeat(*room)) < 0)
@@ -329,7 +348,8 @@ void OnSeatStateReq(Context& ctx, PayloadReader& in)
     ctx.Send(To::Channel, kMsgRoomStateBC, state);
 }
 
-// Only the host renames the room; anyone else hears its name again.
+// Only the host renames the room; anyone else hears its name again. The
+// lobby sees the new name in the room's settings change.
 void OnRoomNameReq(Context& ctx, PayloadReader& in)
 {
     const std::string name = in.Text(kRequestTextBytes);
@@ -343,7 +363,10 @@ void OnRoomNameReq(Context& ctx, PayloadReader& in)
         return;
     }
     room->name = Cut(name, kRoomNameBytes);
+    PayloadWriter changed;
+    WriteRoomRecord(changed, ctx.world, *room, true);
     ctx.Send(To::Room, kMsgRoomNameAck, PayloadWriter().Text(room->name, kRoomNameBytes).Take());
+    ctx.Send(To::Channel, kMsgRoomUpdateBC, changed.Take());
 }
 
 // A room chat line goes to everyone in the room, the speaker included, under
