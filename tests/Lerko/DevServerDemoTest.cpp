@@ -548,25 +548,34 @@ TEST_F(DevServerDemoTest, APlayerWhoGoesAwayLeavesHisRoom)
         ASSERT_TRUE(p.Send(1004, "0000 0000"));
         ASSERT_EQ(p.Answer(1005), "00000000");
     }
+    EXPECT_EQ(host->Answer(2026), HexOf("P1") + "00" "01000000" "01" "01" "ffffff7f");
     ASSERT_TRUE(host->Send(2004, "5200 00"));
     EXPECT_EQ(host->Answer(2005).substr(0, 16), "0000000001000000");
     const std::string added = "01000000" "01" "5200" "00" "00000000" "00" "01" "00" "00" "01" "01" "06"
                               "00000000" "00" "00" "00" "00";
     EXPECT_EQ(host->Answer(2006), added);
     EXPECT_EQ(guest->Answer(2006), added);
+    EXPECT_EQ(guest->Answer(2028), HexOf("P0") + "00" "01000000");
 
     ASSERT_TRUE(guest->Send(3002, "01000000 00"));
     EXPECT_EQ(guest->Answer(3003).substr(0, 8), "00000000");
     EXPECT_EQ(host->Answer(3004).substr(0, 10), "0001" + HexOf("P1") + "00");
     EXPECT_EQ(host->Answer(2009), "01000000" "02" "02" "06");
     EXPECT_EQ(guest->Answer(2009), "01000000" "02" "02" "06");
+    EXPECT_EQ(host->Answer(2028), HexOf("P1") + "00" "01000000");
 
     guest.reset();
     EXPECT_EQ(host->Answer(3007), "010000");  // seat 1 left, the host stays at seat 0
     EXPECT_EQ(host->Answer(2009), "01000000" "01" "01" "06");
+    EXPECT_EQ(host->Answer(2028), HexOf("P1") + "00" "ffffffff");
+    EXPECT_EQ(host->Answer(2027), HexOf("P1") + "00");
     ASSERT_TRUE(host->Send(3005));
     EXPECT_EQ(host->Answer(3006), "00000000");
     EXPECT_EQ(host->Answer(2007), "01000000");
+    // Back to the server selection: out of the channel, answered.
+    ASSERT_TRUE(host->Send(1009));
+    EXPECT_EQ(host->Answer(1010), "");
+    EXPECT_EQ(host->Next(std::chrono::milliseconds(50)).id, 0);
 }
 
 // Two clients over the wire in one room: one walks and stops, the other
@@ -583,15 +592,18 @@ TEST_F(DevServerDemoTest, OneDancerWalksAndTheOtherInTheRoomSeesIt)
         ASSERT_TRUE(p.Send(1004, "0000 0000"));
         ASSERT_EQ(p.Answer(1005), "00000000");
     }
+    ASSERT_EQ(host.Next().id, 2026);
     ASSERT_TRUE(host.Send(2004, "5200 00"));
     ASSERT_EQ(host.Next().id, 2005);
     ASSERT_EQ(host.Next().id, 2006);
     ASSERT_EQ(guest.Next().id, 2006);
+    ASSERT_EQ(guest.Next().id, 2028);
     ASSERT_TRUE(guest.Send(3002, "01000000 00"));
     ASSERT_EQ(guest.Next().id, 3003);
     ASSERT_EQ(guest.Next().id, 2009);
     ASSERT_EQ(host.Next().id, 3004);
     ASSERT_EQ(host.Next().id, 2009);
+    ASSERT_EQ(host.Next().id, 2028);
 
     // The guest, in seat 1, walks towards -x (1) from (-30, 0, 12.5), then
     // stops at x -42.

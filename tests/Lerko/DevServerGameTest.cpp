@@ -249,8 +249,10 @@ TEST(DevServerGameTest, CreateListEnterAndLeaveRoomsByteForByte)
                                "00" "00" "00" "00" "00" "00" "ff";
     const std::string r2 = "02000000" "01" "4200" "00" "00000000" "00" "01" "00" "00" "01" "01" "06"
                            "00000000" "00" "00" "00" "00";
+    // The others in the channel see the room come and Bob go into it.
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2005, "00000000" + header + "01" "01" + Repeat("00000000", 3)},
-                                           {ann.id, 2006, r2}, {bob.id, 2006, r2}, {cat.id, 2006, r2}}));
+                                           {ann.id, 2006, r2}, {bob.id, 2006, r2}, {cat.id, 2006, r2},
+                                           {ann.id, 2028, "426f6200" "02000000"}, {cat.id, 2028, "426f6200" "02000000"}}));
 
     // Ann enters seat 1; she sees the whole room, Bob sees her arrive.
     h.Run(ann, 3002, "02000000" "00");
@@ -262,7 +264,8 @@ TEST(DevServerGameTest, CreateListEnterAndLeaveRoomsByteForByte)
                                                            "00000000" "00000000" "00" "00" "00" "00" "00" "00" "ff"
                                                            "00" + seats},
                                            {bob.id, 3004, "00" "01" + kAnn},
-                                           {ann.id, 2009, state}, {bob.id, 2009, state}, {cat.id, 2009, state}}));
+                                           {ann.id, 2009, state}, {bob.id, 2009, state}, {cat.id, 2009, state},
+                                           {bob.id, 2028, "416e6e00" "02000000"}, {cat.id, 2028, "416e6e00" "02000000"}}));
 
     const struct {
         const char* name;
@@ -282,12 +285,16 @@ TEST(DevServerGameTest, CreateListEnterAndLeaveRoomsByteForByte)
     h.Run(bob, 3005);
     const std::string left = "02000000" "01" "00" "06";
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 3006, "00000000"}, {ann.id, 3007, "00" "01" "00"},
-                                           {ann.id, 2009, left}, {bob.id, 2009, left}, {cat.id, 2009, left}}));
+                                           {ann.id, 2009, left}, {bob.id, 2009, left}, {cat.id, 2009, left},
+                                           {ann.id, 2028, "426f6200" "ffffffff"}, {cat.id, 2028, "426f6200" "ffffffff"}}));
     h.Run(bob, 3005);
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 3006, "01000000"}}));
-    // The last player leaves a player's room: it goes.
+    // The last player leaves a player's room: it goes, and so does she,
+    // from her room and from the channel.
     h.Disconnect(ann);
-    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2007, "02000000"}, {cat.id, 2007, "02000000"}}));
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2007, "02000000"}, {cat.id, 2007, "02000000"},
+                                           {bob.id, 2028, "416e6e00" "ffffffff"}, {cat.id, 2028, "416e6e00" "ffffffff"},
+                                           {bob.id, 2027, "416e6e00"}, {cat.id, 2027, "416e6e00"}}));
     EXPECT_EQ(h.World().FindRoom(0, 0, 2), nullptr);
     // A room of the world stays when empty.
     h.Run(cat, 3002, "01000000" "707700");
@@ -402,7 +409,8 @@ TEST(DevServerGameTest, TheHostClosesOpensAndClearsSeatsAndRenamesTheRoom)
     h.Run(ann, 3008, "01");
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3009, "0103"}, {bob.id, 3010, ""},
                                            {ann.id, 2009, "02000000" "01" "00" "06"},
-                                           {bob.id, 2009, "02000000" "01" "00" "06"}}));
+                                           {bob.id, 2009, "02000000" "01" "00" "06"},
+                                           {ann.id, 2028, "426f6200" "ffffffff"}}));
     EXPECT_EQ(bob.room, -1);
     h.Run(ann, 3008, "10");
     EXPECT_TRUE(h.Closed(ann));
@@ -523,7 +531,7 @@ TEST(DevServerGameTest, RequestsThatDoNotReadCloseTheirSession)
         h.Run(ann, c.id, c.payload);
         EXPECT_TRUE(h.Closed(ann));
         EXPECT_EQ(h.Reason().rfind(c.reason, 0), 0u) << h.Reason();
-        EXPECT_EQ(h.Take(), std::vector<Sent>{});
+        EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2027, "416e6e00"}}));  // nothing but her going
         h.Run(bob, 2000);
         EXPECT_FALSE(h.Closed(bob));
     }

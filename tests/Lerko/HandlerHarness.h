@@ -115,8 +115,7 @@ public:
             return;
         m_reason = reason;
         devserver::Context ctx{m_world, m_settings, *this, session};
-        devserver::LeaveRoom(ctx);
-        devserver::LeaveWorld(m_world, session);
+        devserver::LeaveWorld(ctx);
     }
     std::vector<devserver::Session*> Sessions() override
     {

@@ -149,8 +149,7 @@ RunResult DevServer::RunDemo()
     };
     loop.onClose = [&](PollLoop::Connection& c) {
         Context ctx{world, m_settings, api, c};
-        LeaveRoom(ctx);
-        LeaveWorld(world, c);
+        LeaveWorld(ctx);
     };
     loop.onFrame = [&](PollLoop::Connection& c, Frame& frame) {
         Context ctx{world, m_settings, api, c};

@@ -70,6 +70,7 @@ HandlerTable BuildHandlerTable()
     RegisterOptionHandlers(table);
     RegisterServerConfigHandlers(table);
     RegisterNoticeHandlers(table);
+    RegisterLobbyHandlers(table);
     RegisterCatalogueHandlers(table);
     return table;
 }

@@ -94,6 +94,7 @@ void RegisterRoomHandlers(HandlerTable& table);
 void RegisterOptionHandlers(HandlerTable& table);
 void RegisterServerConfigHandlers(HandlerTable& table);
 void RegisterNoticeHandlers(HandlerTable& table);
+void RegisterLobbyHandlers(HandlerTable& table);
 void RegisterCatalogueHandlers(HandlerTable& table);
 
 // Pushes of the notice family: the bulletin after a login, the world's
@@ -102,7 +103,16 @@ void PushBulletin(Context& ctx);
 void PushBanners(Context& ctx);
 
 // A session leaves the world: its channel place and its account's presence.
-void LeaveWorld(World& world, Session& session);
+void LeaveWorld(Context& ctx);
+
+// A session leaves its channel, if it is in one, and its room there first:
+// the channel's count goes down and its other users hear of it.
+void LeaveChannel(Context& ctx);
+
+// The other users of the session's channel hear that its player came in,
+// or that he went into a room or back to the lobby.
+void TellArrival(Context& ctx);
+void TellPlace(Context& ctx);
 
 // A session leaves its room, if it is in one: its seat is freed, the others
 // there hear of it and the channel sees the room change or go.

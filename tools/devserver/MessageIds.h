@@ -25,6 +25,8 @@ inline constexpr std::uint16_t kMsgChannelListAck = 1003;
 inline constexpr std::uint16_t kMsgEnterChannelReq = 1004;
 inline constexpr std::uint16_t kMsgEnterChannelAck = 1005;
 inline constexpr std::uint16_t kMsgInputModeReq = 1007;
+inline constexpr std::uint16_t kMsgChannelExitReq = 1009;
+inline constexpr std::uint16_t kMsgChannelExitAck = 1010;
 inline constexpr std::uint16_t kMsgNewerTeachReq = 1011;
 inline constexpr std::uint16_t kMsgNewerTeachAck = 1012;
 
@@ -38,6 +40,9 @@ inline constexpr std::uint16_t kMsgPlayerInfoReq = 2000;
 inline constexpr std::uint16_t kMsgPlayerInfoAck = 2001;
 inline constexpr std::uint16_t kMsgUserListReq = 2010;
 inline constexpr std::uint16_t kMsgUserListAck = 2011;
+inline constexpr std::uint16_t kMsgChannelEnterBC = 2026;
+inline constexpr std::uint16_t kMsgChannelLeaveBC = 2027;
+inline constexpr std::uint16_t kMsgUserStatusBC = 2028;
 inline constexpr std::uint16_t kMsgFriendListReq = 2031;
 inline constexpr std::uint16_t kMsgFriendListAck = 2032;
 inline constexpr std::uint16_t kMsgFriendAddReq = 2033;
@@ -86,6 +91,11 @@ inline constexpr std::uint16_t kMsgRoomChatReq = 3011;
 inline constexpr std::uint16_t kMsgRoomChatAck = 3012;
 inline constexpr std::uint16_t kMsgPlayerActionReq = 4033;
 inline constexpr std::uint16_t kMsgPlayerActionAck = 4034;
+
+// The lobby's own values: the prizes it announces.
+inline constexpr std::uint16_t kMsgLobbyValueReq = 2073;
+inline constexpr std::uint16_t kMsgLevelPrizeAck = 2074;
+inline constexpr std::uint16_t kMsgOnlinePrizeAck = 2076;
 
 // Server configuration.
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;

@@ -1,7 +1,7 @@
 // Server groups and channels: the list, entering one, the input device and
 // the tutorial count asked for on the selection screen.
-#include "tools/devserver/Handlers.h"
 #include "tools/devserver/MessageIds.h"
+#include "tools/devserver/handlers/Records.h"
 
 #include <algorithm>
 
@@ -15,6 +15,7 @@ constexpr std::int32_t kEnterOk = 0;
 constexpr std::int32_t kEnterRefused = 1;
 constexpr std::int32_t kChannelFull = -1;
 constexpr std::int32_t kNoSuchChannel = -2;
+constexpr std::size_t kNicknameBytes = 16;
 
 // Room for the list in one frame, encrypted, with a margin.
 constexpr std::size_t kListPayloadLimit = 8000;
@@ -76,10 +77,7 @@ void OnEnterChannelReq(Context& ctx, PayloadReader& in)
         return;
     }
     if (!already) {
-        LeaveRoom(ctx);
-        if (ctx.session.inChannel)
-            if (Channel* old = ctx.world.FindChannel(ctx.session.group, ctx.session.channel))
-                old->players = std::max(0, old->players - 1);
+        LeaveChannel(ctx);
         channel->players += 1;
         ctx.session.inChannel = true;
         ctx.session.group = group;
@@ -88,6 +86,8 @@ void OnEnterChannelReq(Context& ctx, PayloadReader& in)
     }
     ctx.Reply(kMsgEnterChannelAck, PayloadWriter().I32(kEnterOk).Take());
     PushBanners(ctx);
+    if (!already)
+        TellArrival(ctx);
 }
 
 void OnInputModeReq(Context& ctx, PayloadReader& in)
@@ -107,14 +107,24 @@ void OnNewerTeachReq(Context& ctx, PayloadReader& in)
 
 } // namespace
 
-void LeaveWorld(World& world, Session& session)
+void LeaveChannel(Context& ctx)
 {
-    if (session.inChannel)
-        if (Channel* channel = world.FindChannel(session.group, session.channel))
-            channel->players = std::max(0, channel->players - 1);
-    session.inChannel = false;
-    session.room = -1;
-    session.account.clear();
+    if (!ctx.session.inChannel)
+        return;
+    LeaveRoom(ctx);
+    if (Channel* channel = ctx.world.FindChannel(ctx.session.group, ctx.session.channel))
+        channel->players = std::max(0, channel->players - 1);
+    const auto others = Others(ctx, To::Channel);
+    const Bytes departure = PayloadWriter().Text(NicknameOf(ctx), kNicknameBytes).Take();
+    ctx.session.inChannel = false;
+    ctx.session.room = -1;
+    SendEach(ctx, others, kMsgChannelLeaveBC, departure);
+}
+
+void LeaveWorld(Context& ctx)
+{
+    LeaveChannel(ctx);
+    ctx.session.account.clear();
 }
 
 void RegisterChannelHandlers(HandlerTable& table)

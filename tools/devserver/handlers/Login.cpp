@@ -51,8 +51,7 @@ void OnLoginReq(Context& ctx, PayloadReader& in)
     // A new attempt on the same connection (after a refused version, say)
     // first gives up the account it held.
     if (!ctx.session.account.empty() && ctx.session.account != name) {
-        LeaveRoom(ctx);
-        LeaveWorld(ctx.world, ctx.session);
+        LeaveWorld(ctx);
     }
     Account* account = ctx.world.FindAccount(name);
     const std::int32_t result = Judge(ctx, account, password, client);

@@ -223,6 +223,26 @@ void OnBlackDelReq(Context& ctx, PayloadReader& in) { Remove(ctx, in, false); }
 
 } // namespace
 
+// As the user list carries him: no badge in use shows.
+void TellArrival(Context& ctx)
+{
+    const Account* a = ctx.world.FindAccount(ctx.session.account);
+    if (a == nullptr || !ctx.session.inChannel)
+        return;
+    PayloadWriter out;
+    out.Text(a->nickname, kNicknameBytes).U32(static_cast<std::uint32_t>(a->level)).U8(a->sex);
+    out.U8(ctx.session.inputMode).I32(kNoItem);
+    SendEach(ctx, Others(ctx, To::Channel), kMsgChannelEnterBC, out.Take());
+}
+
+void TellPlace(Context& ctx)
+{
+    if (!ctx.session.inChannel || ctx.session.account.empty())
+        return;
+    const Bytes place = PayloadWriter().Text(NicknameOf(ctx), kNicknameBytes).I32(ctx.session.room).Take();
+    SendEach(ctx, Others(ctx, To::Channel), kMsgUserStatusBC, place);
+}
+
 void RegisterPlayerHandlers(HandlerTable& table)
 {
     table[kMsgPlayerInfoReq] = {OnPlayerInfoReq, true};

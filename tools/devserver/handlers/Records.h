@@ -34,6 +34,28 @@ inline Look LookOf(const World& world, const std::string& account)
 // Men are drawn broader than women.
 inline std::int32_t BodyShape(const Account& account) { return account.sex == 1 ? 110 : 90; }
 
+// The logged-in sessions that a message to `to` reaches, the context's own
+// left out.
+inline std::vector<Session*> Others(Context& ctx, To to)
+{
+    std::vector<Session*> out = Route(ctx.server.Sessions(), ctx.session, to);
+    std::erase(out, &ctx.session);
+    return out;
+}
+
+inline void SendEach(Context& ctx, const std::vector<Session*>& to, std::uint16_t id, const Bytes& payload)
+{
+    for (Session* s : to)
+        ctx.server.Send(*s, To::Sender, id, payload);
+}
+
+// The nickname the session plays under; empty before a login.
+inline std::string NicknameOf(Context& ctx)
+{
+    const Account* a = ctx.world.FindAccount(ctx.session.account);
+    return a != nullptr ? a->nickname : std::string();
+}
+
 // The live session that plays `account`, if any.
 inline Session* SessionOf(Context& ctx, const std::string& account)
 {

@@ -161,12 +161,6 @@ std::vector<Session*> OthersInRoom(Context& ctx, std::uint16_t group, std::uint1
     return out;
 }
 
-void SendEach(Context& ctx, const std::vector<Session*>& to, std::uint16_t id, const Bytes& payload)
-{
-    for (Session* s : to)
-        ctx.server.Send(*s, To::Sender, id, payload);
-}
-
 // The lowest number from 1 that the channel's list has free, 0 last; -1
 // when all are taken.
 std::int32_t FreeNumber(World& world, std::uint16_t group, std::uint16_t channel)
@@ -244,6 +238,7 @@ void OnCreateRoomReq(Context& ctx, PayloadReader& in)
     ctx.world.rooms.push_back(std::move(room));
     ctx.Reply(kMsgCreateRoomAck, ack.Take());
     ctx.Send(To::Channel, kMsgRoomAddBC, added.Take());
+    TellPlace(ctx);
 }
 
 void OnIntoRoomReq(Context& ctx, PayloadReader& in)
@@ -286,6 +281,7 @@ void OnIntoRoomReq(Context& ctx, PayloadReader& in)
     ctx.Reply(kMsgIntoRoomAck, ack.Take());
     SendEach(ctx, others, kMsgIntoRoomBC, arrival.Take());
     ctx.Send(To::Channel, kMsgRoomStateBC, state);
+    TellPlace(ctx);
 }
 
 void OnRoomLeaveReq(Context& ctx, PayloadReader& in)
@@ -346,6 +342,10 @@ void OnSeatStateReq(Context& ctx, PayloadReader& in)
     if (removed != nullptr)
         ctx.server.Send(*removed, To::Sender, kMsgSeatsResetBC, {});
     ctx.Send(To::Channel, kMsgRoomStateBC, state);
+    if (removed != nullptr) {
+        Context theirs{ctx.world, ctx.settings, ctx.server, *removed};
+        TellPlace(theirs);
+    }
 }
 
 // Only the host renames the room; anyone else hears its name again. The
@@ -430,6 +430,7 @@ void LeaveRoom(Context& ctx)
             return r.group == ctx.session.group && r.channel == ctx.session.channel && r.number == number;
         });
         ctx.Send(To::Channel, kMsgRoomDelBC, PayloadWriter().U32(static_cast<std::uint32_t>(number)).Take());
+        TellPlace(ctx);
         return;
     }
     if (room->seats[room->host].state != Seat::State::Occupied)
@@ -439,6 +440,7 @@ void LeaveRoom(Context& ctx)
     if (seat >= 0)
         SendEach(ctx, others, kMsgRoomLeaveBC, PayloadWriter().U8(static_cast<std::uint8_t>(seat)).U8(room->host).U8(0).Take());
     ctx.Send(To::Channel, kMsgRoomStateBC, state);
+    TellPlace(ctx);
 }
 
 void RegisterRoomHandlers(HandlerTable& table)
