@@ -1,0 +1,516 @@
+// The channel lobby's pictures ("Lobby\QelLobby.xml" and its emote picker
+// "Lobby\LobbyPopMenu.xml"): a night club in violet and rose behind four
+// glass panes, the room cells with their figures, locks, rings, diamonds,
+// level stars and device marks, the chat and user-list parts, the player's
+// panel with its coins, and the buttons of every size the layout uses.
+#include "tools/sampleinstall/LobbyPictures.h"
+
+#include "tools/sampleinstall/Paint.h"
+#include "tools/sampleinstall/SamplePictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace paint;
+
+using Frames = std::vector<platform::Image>;
+
+Frames One(platform::Image image) { return Frames{std::move(image)}; }
+
+// A rounded box of w x h filling the canvas but for `inset` pixels.
+Sdf WholeBox(float w, float h, float radius, float inset = 0.5f)
+{
+    return Box({w / 2, h / 2}, {w / 2 - inset, h / 2 - inset}, radius);
+}
+
+// A glass pane: a dark vertical gradient, a lit band along the top, a
+// bright rim and a faint inner rim.
+platform::Image Glass(int w, int h, std::uint32_t top, std::uint32_t bottom, std::uint32_t rim, float alpha,
+                      float radius = 12)
+{
+    Canvas c(w, h);
+    const Sdf body = WholeBox(float(w), float(h), radius);
+    const Colour t = Rgb(top, alpha), b = Rgb(bottom, alpha);
+    c.Fill(body, [&](Vec p, float) {
+        Colour colour = Lerp(t, b, p.y / float(h));
+        const float band = std::max(0.0f, 1 - p.y / 26.0f);
+        return Lerp(colour, Rgb(0xFFFFFF, alpha), 0.16f * band);
+    });
+    c.Fill(Minus(body, Grown(body, -1.6f)), Rgb(rim, 0.95f));
+    c.Fill(Minus(Grown(body, -3), Grown(body, -4)), Rgb(rim, 0.25f));
+    return c.ToImage();
+}
+
+// A raised button face: gradient, bevel light from the top, a rim.
+platform::Image Face(int w, int h, std::uint32_t top, std::uint32_t bottom, std::uint32_t rim, float radius,
+                     float alpha = 1.0f)
+{
+    Canvas c(w, h);
+    const Sdf body = WholeBox(float(w), float(h), radius);
+    const Colour t = Rgb(top, alpha), b = Rgb(bottom, alpha);
+    c.Fill(body, [&](Vec p, float d) {
+        Colour colour = Lerp(t, b, p.y / float(h));
+        if (p.y < float(h) * 0.45f)
+            colour = Lerp(colour, Rgb(0xFFFFFF, alpha), 0.22f * (1 - p.y / (float(h) * 0.45f)));
+        if (d > -2.5f)
+            colour = Lerp(colour, Rgb(0x000000, alpha), 0.15f);
+        return colour;
+    });
+    c.Fill(Minus(body, Grown(body, -1.3f)), Rgb(rim, alpha));
+    return c.ToImage();
+}
+
+// The four states of a button of one hue.
+struct Hue {
+    std::uint32_t top, bottom, rim;
+};
+
+std::vector<SamplePicture> ButtonSet(const std::string& stem, int w, int h, float radius, Hue normal)
+{
+    const auto brighter = [](std::uint32_t c) { return Mix(c, 0xFFFFFFFFu, 0.3); };
+    const auto darker = [](std::uint32_t c) { return Mix(c, 0xFF000000u, 0.3); };
+    return {
+        {stem + "Normal.an", One(Face(w, h, normal.top, normal.bottom, normal.rim, radius))},
+        {stem + "Hover.an", One(Face(w, h, brighter(normal.top), brighter(normal.bottom), 0xFFFFFFFFu, radius))},
+        {stem + "Pushed.an", One(Face(w, h, darker(normal.bottom), darker(normal.top), normal.rim, radius))},
+        {stem + "Gray.an", One(Face(w, h, 0xFF6A6470u, 0xFF48424Eu, 0xFF8C8890u, radius, 0.85f))},
+    };
+}
+
+// A check box of three states: off, hovered and on (gold), and greyed.
+std::vector<SamplePicture> ToggleSet(const std::string& stem, int w, int h, float radius)
+{
+    return {
+        {stem + "Off.an", One(Face(w, h, 0xFF5A2E7Cu, 0xFF3A1A56u, 0xFFB070E0u, radius))},
+        {stem + "Hover.an", One(Face(w, h, 0xFF7A48A4u, 0xFF52307Au, 0xFFF0C8FFu, radius))},
+        {stem + "On.an", One(Face(w, h, 0xFFF4B848u, 0xFFC47818u, 0xFFFFF0B8u, radius))},
+        {stem + "Gray.an", One(Face(w, h, 0xFF5A5460u, 0xFF403A46u, 0xFF7A7680u, radius, 0.8f))},
+    };
+}
+
+// The lobby's night club: a violet sky over a rose-lit dance floor, a row
+// of hanging lights, two beams and scattered stars.
+platform::Image Background()
+{
+    platform::Image back;
+    back.width = 800;
+    back.height = 600;
+    back.pixels.assign(800u * 600u, 0);
+    for (std::uint32_t y = 0; y < 600; ++y)
+        for (std::uint32_t x = 0; x < 800; ++x) {
+            std::uint32_t c = Mix(0xFF12061Eu, 0xFF4A1650u, double(y) / 599.0);
+            // Two beams from the top corners towards the floor's middle.
+            for (const double from : {120.0, 680.0}) {
+                const double along = double(y) / 600.0;
+                const double centre = from + (400.0 - from) * along;
+                const double half = 18 + 90 * along;
+                const double dx = std::abs(double(x) - centre);
+                if (dx < half)
+                    c = Mix(c, 0xFFFF9AD8u, 0.13 * (1 - dx / half) * (1 - along * 0.6));
+            }
+            // The floor: tiles in perspective, lit rose near the middle.
+            if (y >= 430) {
+                const double depth = double(y - 430) / 170.0;
+                const double u = (double(x) - 400.0) / (0.35 + depth) / 60.0;
+                const int row = int(depth * 6.0), col = int(std::floor(u));
+                const std::uint32_t tile = (row + col) % 2 == 0 ? 0xFF6A2070u : 0xFF2A0C36u;
+                c = Mix(c, tile, 0.45 + 0.35 * depth);
+                if (std::abs(u - std::round(u)) < 0.025 || std::fmod(depth * 6.0, 1.0) < 0.04)
+                    c = Mix(c, 0xFFFFB0E8u, 0.35);
+                const double glow = std::exp(-std::pow((double(x) - 400.0) / 260.0, 2.0));
+                c = Mix(c, 0xFFFF70C0u, 0.18 * glow * (1 - depth));
+            }
+            // Hanging lights along the top.
+            for (int k = 0; k < 14; ++k) {
+                const double lx = 30 + k * 57.0, ly = 64 + 10 * std::sin(k * 1.3);
+                const double d = std::hypot(double(x) - lx, double(y) - ly);
+                if (d < 14) {
+                    const std::uint32_t tint = k % 3 == 0 ? 0xFFFFE080u : k % 3 == 1 ? 0xFF80F0FFu : 0xFFFF90E0u;
+                    c = Mix(c, tint, d < 3 ? 0.95 : 0.35 * (1 - d / 14));
+                }
+            }
+            if (y < 420 && ((x * 7919u + y * 104729u) % 1531u) == 0)
+                c = 0xFFFFE8FFu;
+            back.pixels[std::size_t(y) * 800 + x] = c;
+        }
+    return back;
+}
+
+// A person's figure: head, shoulders and body, in `colour`, filling w x h;
+// `skirt` widens the body for a woman.
+platform::Image Figure(int w, int h, std::uint32_t colour, bool skirt, float alpha = 1.0f)
+{
+    Canvas c(w, h);
+    const float cx = float(w) / 2;
+    const Sdf head = Circle({cx, float(h) * 0.2f}, float(w) * 0.22f);
+    const float top = float(h) * 0.38f, bottom = float(h) * 0.96f;
+    const float shoulders = float(w) * 0.34f, hem = skirt ? float(w) * 0.46f : float(w) * 0.3f;
+    const Sdf body = Polygon({{cx - shoulders, top}, {cx + shoulders, top}, {cx + hem, bottom}, {cx - hem, bottom}});
+    const Sdf figure = Union(head, Union(Grown(body, -1.0f), Box({cx, top + 1.5f}, {shoulders, 2.5f}, 2.5f)));
+    const Colour fill = Rgb(colour, alpha);
+    c.Glow(figure, WithAlpha(fill, 0.45f * alpha), 3);
+    c.Fill(figure, [&](Vec p, float) { return Lerp(Bright(fill, 1.25f), fill, p.y / float(h)); });
+    return c.ToImage();
+}
+
+// An outline of the same figure for an open seat.
+platform::Image OpenSeat(int w, int h)
+{
+    Canvas c(w, h);
+    const float cx = float(w) / 2;
+    const Sdf head = Circle({cx, float(h) * 0.2f}, float(w) * 0.22f);
+    const Sdf body = Box({cx, float(h) * 0.67f}, {float(w) * 0.3f, float(h) * 0.28f}, 3);
+    const Sdf figure = Union(head, body);
+    c.Fill(Minus(figure, Grown(figure, -1.2f)), Rgb(0xC8A8E0, 0.45f));
+    return c.ToImage();
+}
+
+// A padlock.
+platform::Image Lock()
+{
+    Canvas c(18, 20);
+    const Sdf shackle = Minus(Ring({9, 8}, 4.5f, 1.4f), Box({9, 12}, {8, 4}, 0));
+    const Sdf body = Box({9, 14}, {6.5f, 5}, 1.5f);
+    c.Glow(Union(shackle, body), Rgb(0x000000, 0.5f), 2);
+    c.Fill(shackle, Rgb(0xD8D8E0));
+    c.Fill(body, [](Vec p, float) { return Lerp(Rgb(0xFFE070), Rgb(0xC08010), (p.y - 9) / 10); });
+    c.Fill(Circle({9, 13.5f}, 1.6f), Rgb(0x402000));
+    c.Fill(Box({9, 16}, {0.7f, 1.6f}, 0.3f), Rgb(0x402000));
+    return c.ToImage();
+}
+
+// A gold ring with a small stone.
+platform::Image RingIcon()
+{
+    Canvas c(18, 16);
+    const Sdf band = Ring({9, 9.5f}, 5, 1.5f);
+    c.Glow(band, Rgb(0xFFE080, 0.5f), 2.5f);
+    c.Fill(band, Rgb(0xF8C840));
+    c.Fill(Polygon({{6.5f, 3.5f}, {11.5f, 3.5f}, {9, 6.5f}}), Rgb(0xB0F0FF));
+    return c.ToImage();
+}
+
+// A cut diamond in cyan.
+platform::Image DiamondIcon()
+{
+    Canvas c(18, 16);
+    const Sdf gem = Polygon({{3, 5.5f}, {6, 1.5f}, {12, 1.5f}, {15, 5.5f}, {9, 14.5f}});
+    c.Glow(gem, Rgb(0x80F8FF, 0.6f), 3);
+    c.Fill(gem, [](Vec p, float) { return Lerp(Rgb(0xE8FFFF), Rgb(0x30A8E0), p.y / 15); });
+    c.Fill(Minus(Polygon({{3, 5.5f}, {15, 5.5f}, {14.5f, 6.3f}, {3.5f, 6.3f}}), Circle({0, 0}, 0)),
+           Rgb(0xFFFFFF, 0.8f));
+    return c.ToImage();
+}
+
+// Three stars of which `lit` shine.
+platform::Image Stars(int lit)
+{
+    Canvas c(46, 16);
+    for (int k = 0; k < 3; ++k) {
+        const Sdf star = Star({8.0f + float(k) * 15, 8.5f}, 5, 7, 3, -1.5708f);
+        if (k < lit) {
+            c.Glow(star, Rgb(0xFFD040, 0.55f), 2.5f);
+            c.Fill(star, [](Vec p, float) { return Lerp(Rgb(0xFFF4A0), Rgb(0xF09010), p.y / 16); });
+        } else {
+            c.Fill(star, Rgb(0x705888, 0.7f));
+        }
+    }
+    return c.ToImage();
+}
+
+// A keyboard of three rows of keys.
+platform::Image KeyboardIcon(int w, int h)
+{
+    Canvas c(w, h);
+    c.Fill(WholeBox(float(w), float(h), 3), Rgb(0x304868));
+    const float kw = (float(w) - 4) / 7;
+    for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 7 - (row == 2 ? 2 : 0); ++k) {
+            const float x = 2 + kw * (float(k) + 0.5f) + (row == 2 ? kw : 0);
+            c.Fill(Box({x, 3.5f + float(row) * (float(h) - 5) / 3}, {kw / 2 - 0.6f, (float(h) - 8) / 6}, 0.6f),
+                   Rgb(0xE8F0FF));
+        }
+    return c.ToImage();
+}
+
+// A dance mat: a pink square of nine pads with four arrow pads.
+platform::Image DanceMatIcon(int w, int h)
+{
+    Canvas c(w, h);
+    c.Fill(WholeBox(float(w), float(h), 3), Rgb(0x602870));
+    const float pw = float(h - 2) / 3, x0 = (float(w) - pw * 3) / 2;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const bool arrow = (r + k) % 2 == 1;
+            c.Fill(Box({x0 + pw * (float(k) + 0.5f), 1 + pw * (float(r) + 0.5f)}, {pw / 2 - 0.5f, pw / 2 - 0.5f}, 0.5f),
+                   arrow ? Rgb(0xFF70C8) : Rgb(0x9060B0));
+        }
+    return c.ToImage();
+}
+
+// Digits 0 to 9 in a rounded seven-segment face, gold on nothing.
+Frames Digits(int w, int h, std::uint32_t colour)
+{
+    static const char* const kSegments[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                                              "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
+    Frames frames;
+    const float fw = float(w), fh = float(h), t = fw * 0.13f;
+    for (const char* segments : kSegments) {
+        Canvas c(w, h);
+        Sdf all;
+        for (const char* s = segments; *s; ++s) {
+            Sdf seg;
+            const float l = fw * 0.2f, r = fw * 0.8f, top = fh * 0.1f, mid = fh * 0.5f, bot = fh * 0.9f;
+            switch (*s) {
+            case 'a': seg = Box({fw / 2, top}, {(r - l) / 2 - t / 2, t / 2}, t / 2); break;
+            case 'b': seg = Box({r, (top + mid) / 2}, {t / 2, (mid - top) / 2 - t / 2}, t / 2); break;
+            case 'c': seg = Box({r, (mid + bot) / 2}, {t / 2, (bot - mid) / 2 - t / 2}, t / 2); break;
+            case 'd': seg = Box({fw / 2, bot}, {(r - l) / 2 - t / 2, t / 2}, t / 2); break;
+            case 'e': seg = Box({l, (mid + bot) / 2}, {t / 2, (bot - mid) / 2 - t / 2}, t / 2); break;
+            case 'f': seg = Box({l, (top + mid) / 2}, {t / 2, (mid - top) / 2 - t / 2}, t / 2); break;
+            default: seg = Box({fw / 2, mid}, {(r - l) / 2 - t / 2, t / 2}, t / 2); break;
+            }
+            all = all ? Union(all, seg) : seg;
+        }
+        c.Fill(Grown(all, 1.2f), Rgb(0x200818, 0.85f));
+        c.Fill(all, Rgb(colour));
+        frames.push_back(c.ToImage());
+    }
+    return frames;
+}
+
+// A room cell: a frosted strip, bright for a room in use, dim for a slot.
+platform::Image Cell(bool used)
+{
+    Canvas c(480, 52);
+    const Sdf body = WholeBox(480, 52, 8);
+    if (used) {
+        c.Fill(body, [](Vec p, float) {
+            return Lerp(Rgb(0xFFF4FC, 0.94f), Rgb(0xF0D4EC, 0.94f), p.y / 52);
+        });
+        c.Fill(Minus(body, Grown(body, -1.5f)), Rgb(0xFF9AD8));
+        // The number plate at the left.
+        c.Fill(Box({34, 26}, {24, 18}, 6), Rgb(0x5A1E6A, 0.92f));
+    } else {
+        c.Fill(body, Rgb(0x2A1038, 0.55f));
+        c.Fill(Minus(body, Grown(body, -1.2f)), Rgb(0x8A5AA8, 0.6f));
+    }
+    return c.ToImage();
+}
+
+// The seats' tray behind the six figures of a room in use.
+platform::Image SeatTray()
+{
+    Canvas c(136, 44);
+    const Sdf body = WholeBox(136, 44, 6);
+    c.Fill(body, [](Vec p, float) { return Lerp(Rgb(0x3A1450, 0.85f), Rgb(0x5A2070, 0.85f), p.y / 44); });
+    c.Fill(Minus(body, Grown(body, -1.2f)), Rgb(0xFFB8E8, 0.8f));
+    return c.ToImage();
+}
+
+// The chosen cell's glow and the marker at its left edge.
+platform::Image CellSelected()
+{
+    Canvas c(480, 52);
+    const Sdf body = WholeBox(480, 52, 8, 2.5f);
+    c.Glow(Minus(body, Grown(body, -2)), Rgb(0xFFE060, 0.7f), 3);
+    c.Fill(Minus(body, Grown(body, -2.2f)), Rgb(0xFFE060));
+    return c.ToImage();
+}
+
+platform::Image CellMarker()
+{
+    Canvas c(10, 32);
+    const Sdf arrow = Polygon({{1, 4}, {9, 16}, {1, 28}});
+    c.Glow(arrow, Rgb(0xFFE060, 0.6f), 2);
+    c.Fill(arrow, Rgb(0xFFE060));
+    return c.ToImage();
+}
+
+platform::Image CellHover()
+{
+    Canvas c(480, 52);
+    c.Fill(WholeBox(480, 52, 8), Rgb(0xFFFFFF, 0.12f));
+    return c.ToImage();
+}
+
+platform::Image Clear(int w, int h)
+{
+    platform::Image image = Filled(std::uint32_t(w), std::uint32_t(h), 0, 0);
+    return image;
+}
+
+// A badge of a state: a pill of one colour.
+platform::Image Pill(int w, int h, std::uint32_t top, std::uint32_t bottom)
+{
+    return Face(w, h, top, bottom, Mix(top, 0xFFFFFFFFu, 0.5), float(h) / 2);
+}
+
+// A coin with a rim, the letter is the layout's.
+platform::Image Coin(std::uint32_t light, std::uint32_t dark)
+{
+    Canvas c(16, 16);
+    const Sdf coin = Circle({8, 8}, 7.2f);
+    c.Fill(coin, [&](Vec p, float) { return Lerp(Rgb(light), Rgb(dark), (p.x + p.y) / 32); });
+    c.Fill(Minus(coin, Grown(coin, -1.2f)), Rgb(Mix(dark, 0xFF000000u, 0.3)));
+    return c.ToImage();
+}
+
+// A smiling face for the emote button, on a button face.
+platform::Image Emote(std::uint32_t top, std::uint32_t bottom)
+{
+    Canvas c(28, 24);
+    const Sdf face = Circle({14, 12}, 8.5f);
+    c.Fill(WholeBox(28, 24, 5), [&](Vec p, float) { return Lerp(Rgb(top), Rgb(bottom), p.y / 24); });
+    c.Fill(face, Rgb(0xFFD850));
+    c.Fill(Circle({11, 10}, 1.4f), Rgb(0x402000));
+    c.Fill(Circle({17, 10}, 1.4f), Rgb(0x402000));
+    c.Fill(Minus(Ring({14, 12}, 5, 0.9f), Box({14, 9}, {7, 4}, 0)), Rgb(0x402000));
+    return c.ToImage();
+}
+
+// A letter in an envelope, bright and dim for the waiting notice's blink.
+Frames Envelope()
+{
+    Frames frames;
+    for (const float light : {1.0f, 0.55f}) {
+        Canvas c(26, 26);
+        const Sdf body = Box({13, 14}, {10, 7}, 1.5f);
+        c.Glow(body, Rgb(0xFFE060, 0.6f * light), 3);
+        c.Fill(body, Bright(Rgb(0xFFF8E0), light));
+        c.Fill(Minus(Polygon({{3.5f, 7.5f}, {22.5f, 7.5f}, {13, 15}}), Polygon({{5, 7.5f}, {21, 7.5f}, {13, 13.5f}})),
+               Rgb(0xC07020));
+        frames.push_back(c.ToImage());
+    }
+    return frames;
+}
+
+// The scroll bar: its track, arrows and handle.
+std::vector<SamplePicture> ScrollParts()
+{
+    const auto track = [](int h) {
+        Canvas c(18, h);
+        c.Fill(WholeBox(18, float(h), 8), Rgb(0x1A0824, 0.7f));
+        return c.ToImage();
+    };
+    const auto arrow = [](bool up, bool hover) {
+        Canvas c(18, 18);
+        c.Fill(WholeBox(18, 18, 4), hover ? Rgb(0xA060D0) : Rgb(0x6A3090));
+        const Sdf tri = up ? Polygon({{9, 5}, {14, 12}, {4, 12}}) : Polygon({{9, 13}, {14, 6}, {4, 6}});
+        c.Fill(tri, Rgb(0xFFFFFF));
+        return c.ToImage();
+    };
+    Canvas handle(18, 30);
+    handle.Fill(WholeBox(18, 30, 7, 1.5f), [](Vec p, float) {
+        return Lerp(Rgb(0xFFB0E8), Rgb(0xD060A8), p.x / 18);
+    });
+    return {{"ScrollBack.an", One(track(276))},
+            {"ChatScrollBack.an", One(track(128))},
+            {"UserScrollBack.an", One(track(222))},
+            {"ScrollUp.an", One(arrow(true, false))},
+            {"ScrollUpHover.an", One(arrow(true, true))},
+            {"ScrollDown.an", One(arrow(false, false))},
+            {"ScrollDownHover.an", One(arrow(false, true))},
+            {"ScrollHandle.an", One(handle.ToImage())}};
+}
+
+// The page of emotes of the picker: a grid of 24 rounded wells.
+platform::Image EmotePage(std::uint32_t tint)
+{
+    Canvas c(208, 140);
+    c.Fill(WholeBox(208, 140, 6), Rgb(tint, 0.45f));
+    for (int i = 0; i < 24; ++i)
+        c.Fill(Box({19.0f + float(i % 6) * 34, 19.0f + float(i / 6) * 34}, {15, 15}, 5), Rgb(0xFFFFFF, 0.12f));
+    return c.ToImage();
+}
+
+} // namespace
+
+bool WriteLobbyPictures(const std::filesystem::path& datas)
+{
+    const Hue violet{0xFF9A4ED0u, 0xFF5C2490u, 0xFFE8B8FFu};
+    const Hue rose{0xFFF068B0u, 0xFFB02878u, 0xFFFFD0F0u};
+    const Hue gold{0xFFF8C850u, 0xFFC07818u, 0xFFFFF0C0u};
+    const Hue teal{0xFF38B8D8u, 0xFF1A6C98u, 0xFFB8F4FFu};
+    std::vector<SamplePicture> pictures = {
+        {"LobbyBack.an", One(Background())},
+        {"TopBar.an", One(Glass(800, 52, 0x3A1450u, 0x1C0828u, 0xFFB070E0u, 0.86f, 0))},
+        {"Title.an", One(Face(150, 44, 0xFFE060B0u, 0xFF802070u, 0xFFFFD8F4u, 14))},
+        {"Xmas0.an", One(Face(150, 44, 0xFFD83040u, 0xFF801420u, 0xFFFFFFFFu, 14))},
+        {"Xmas1.an", One(Face(40, 44, 0xFF30A050u, 0xFF185828u, 0xFFFFFFFFu, 10))},
+        {"InfoBox.an", One(Glass(184, 40, 0x24103Au, 0x120620u, 0xFF8C5AB8u, 0.9f, 8))},
+        {"RoomPanel.an", One(Glass(524, 334, 0x3A1654u, 0x1A0828u, 0xFFD088F0u, 0.82f))},
+        {"ChatPanel.an", One(Glass(524, 200, 0x301248u, 0x160622u, 0xFFD088F0u, 0.82f))},
+        {"PlayerPanel.an", One(Glass(254, 538, 0x3A1654u, 0x1A0828u, 0xFFD088F0u, 0.82f))},
+        {"ChatListBack.an", One(Glass(504, 128, 0x0C0414u, 0x140820u, 0xFF6A3C88u, 0.7f, 6))},
+        {"UserListBack.an", One(Glass(242, 222, 0x0C0414u, 0x140820u, 0xFF6A3C88u, 0.7f, 6))},
+        {"AvatarBack.an", One(Glass(104, 196, 0x6A2C84u, 0x24082Eu, 0xFFFFB0E8u, 0.8f, 8))},
+        {"ChatEditBack.an", One(Glass(340, 24, 0x10061Au, 0x1C0C2Cu, 0xFFB070E0u, 0.92f, 5))},
+        {"MenuBack.an", One(Glass(86, 80, 0x4A1C68u, 0x2A0C3Cu, 0xFFFFB0E8u, 0.97f, 6))},
+        {"MenuItem.an", One(Clear(78, 22))},
+        {"MenuItemHover.an", One(Face(78, 22, 0xFFB060E0u, 0xFF7030A8u, 0xFFF0C8FFu, 5))},
+        {"UserRowHover.an", One(Face(224, 20, 0xFF7A3CA8u, 0xFF5A2080u, 0xFF9A5CC8u, 3, 0.7f))},
+        {"ExpBack.an", One(Face(132, 10, 0xFF200A2Cu, 0xFF30103Cu, 0xFF7A4A98u, 5))},
+        {"ExpFore.an", One(Face(132, 10, 0xFF80F0FFu, 0xFF2898D0u, 0xFFD0FFFFu, 5))},
+        {"CoinM.an", One(Coin(0xFFFFE890u, 0xFFD09018u))},
+        {"CoinG.an", One(Coin(0xFFE8FFE0u, 0xFF50B040u))},
+        {"CoinP.an", One(Coin(0xFFFFE0F4u, 0xFFE050A8u))},
+        {"CoinY.an", One(Coin(0xFFE0F4FFu, 0xFF4890E0u))},
+        {"CellEmpty.an", One(Cell(false))},
+        {"CellRoom.an", One(Cell(true))},
+        {"CellSeats.an", One(SeatTray())},
+        {"CellSelected.an", One(CellSelected())},
+        {"CellMarker.an", One(CellMarker())},
+        {"CellFrame.an", One(Clear(480, 52))},
+        {"CellHover.an", One(CellHover())},
+        {"RoomDigits.an", Digits(12, 20, 0xFFFFE080u)},
+        {"Lobby123.an", One(Stars(0))},
+        {"Lobby126.an", One(Stars(1))},
+        {"Lobby125.an", One(Stars(2))},
+        {"Lobby124.an", One(Stars(3))},
+        {"RoomKeyboard.an", One(KeyboardIcon(26, 16))},
+        {"RoomDanceMat.an", One(DanceMatIcon(26, 16))},
+        {"Lock.an", One(Lock())},
+        {"Ring.an", One(RingIcon())},
+        {"Diamond.an", One(DiamondIcon())},
+        {"empty.an", One(OpenSeat(20, 32))},
+        {"player_male.an", One(Figure(20, 32, 0x50B8FFu, false))},
+        {"player_female.an", One(Figure(20, 32, 0xFF70C8u, true))},
+        {"male.an", One(Figure(14, 18, 0x50B8FFu, false))},
+        {"female.an", One(Figure(14, 18, 0xFF70C8u, true))},
+        {"twt.an", One(DanceMatIcon(18, 14))},
+        {"StateWaiting.an", One(Pill(44, 18, 0xFF40D080u, 0xFF188848u))},
+        {"StatePlaying.an", One(Pill(44, 18, 0xFFFF7050u, 0xFFC02828u))},
+        {"EmoteNormal.an", One(Emote(0xFF9A4ED0u, 0xFF5C2490u))},
+        {"EmoteHover.an", One(Emote(0xFFC080F0u, 0xFF8040C0u))},
+        {"EmotePushed.an", One(Emote(0xFF5C2490u, 0xFF9A4ED0u))},
+        {"FriendNotice.an", Envelope()},
+        {"PopBack.an", One(Glass(232, 196, 0x4A1C68u, 0x24082Eu, 0xFFFFB0E8u, 0.96f, 10))},
+        {"PopPage0.an", One(EmotePage(0x6040A0u))},
+        {"PopPage1.an", One(EmotePage(0xA04070u))},
+        {"PopEmote.an", One(Face(30, 30, 0xFFF8D868u, 0xFFD09828u, 0xFFFFF4C8u, 14))},
+        {"PopEmoteHover.an", One(Face(30, 30, 0xFFFFF4A8u, 0xFFF0C048u, 0xFFFFFFFFu, 14))},
+        {"PopPage.an", One(Face(20, 20, 0xFF9A4ED0u, 0xFF5C2490u, 0xFFE8B8FFu, 5))},
+        {"PopPageHover.an", One(Face(20, 20, 0xFFC080F0u, 0xFF8040C0u, 0xFFFFFFFFu, 5))},
+    };
+    // The flashing mail button: its face alternates bright and dim.
+    const auto flash = [](std::uint32_t top, std::uint32_t bottom) {
+        return Frames{Face(64, 26, top, bottom, 0xFFFFFFFFu, 8),
+                      Face(64, 26, Mix(top, 0xFF000000u, 0.35), Mix(bottom, 0xFF000000u, 0.35), 0xFFFFE8A0u, 8)};
+    };
+    pictures.push_back({"FlashNormal.an", flash(0xFFFFC850u, 0xFFE07018u)});
+    pictures.push_back({"FlashHover.an", One(Face(64, 26, 0xFFFFE890u, 0xFFF09038u, 0xFFFFFFFFu, 8))});
+    pictures.push_back({"FlashPushed.an", One(Face(64, 26, 0xFFC06010u, 0xFFF0B040u, 0xFFFFE8A0u, 8))});
+    pictures.push_back({"FlashGray.an", One(Face(64, 26, 0xFF6A6470u, 0xFF48424Eu, 0xFF8C8890u, 8, 0.85f))});
+    for (auto&& set : {ButtonSet("Top", 66, 34, 10, rose), ButtonSet("Btn", 96, 28, 8, violet),
+                       ButtonSet("Wide", 104, 26, 8, violet), ButtonSet("Small", 64, 26, 8, violet),
+                       ButtonSet("Mode", 86, 24, 7, teal), ButtonSet("Speaker", 124, 24, 7, gold),
+                       ToggleSet("View", 94, 28, 8), ToggleSet("Tab", 59, 24, 7), ScrollParts()})
+        for (const SamplePicture& picture : set)
+            pictures.push_back(picture);
+    return WritePictureFolder(datas, "Lobby", pictures);
+}
