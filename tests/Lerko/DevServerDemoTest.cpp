@@ -492,14 +492,11 @@ TEST_F(DevServerDemoTest, KeepAlivesBothWaysAndSilenceEndsASession)
 }
 
 // The client sends requests of screens the server does not serve yet (a
-// random song, a whisper): the demo logs each id once and answers what it
-// serves, while a script takes the same frames for a failure.
+// random song, a move to the onlookers): the demo logs each id once and
+// answers what it serves, while a script takes the same frames for a failure.
 TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
 {
-    const auto send = [](Player& p) {
-        return p.Send(4000) && p.Send(2017, HexOf("Bob") + "00" + HexOf("hi") + "00") && p.Send(4000) &&
-               p.Send(1011);
-    };
+    const auto send = [](Player& p) { return p.Send(4000) && p.Send(3021) && p.Send(4000) && p.Send(1011); };
     {
         DemoServer server(kWorld);
         Player ann;
@@ -518,7 +515,7 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
             return n;
         };
         EXPECT_EQ(count("message 4000, which is not served"), 1u) << log;
-        EXPECT_EQ(count("message 2017, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 3021, which is not served"), 1u) << log;
         EXPECT_EQ(count("closed"), 0u) << log;
     }
     {

@@ -1,9 +1,9 @@
 /*
  * The development server's handler table without sockets: sessions that
  * send encrypted frames through the same dispatch as the poll loop, a
- * world read from text, and every message the handlers send kept with the
- * session it reached. A closed session leaves its room and the world as it
- * does in the running server.
+ * world read from text, a clock that the test moves, and every message the
+ * handlers send kept with the session it reached. A closed session leaves
+ * its room and the world as it does in the running server.
  */
 #pragma once
 
@@ -46,7 +46,11 @@ public:
         EXPECT_TRUE(world) << error;
         if (world)
             m_world = std::move(*world);
+        m_settings.clock = [this] { return m_now; };
     }
+
+    // The handlers' clock, which moves only when told.
+    void Advance(std::chrono::milliseconds by) { m_now += by; }
 
     devserver::World& World() { return m_world; }
 
@@ -129,6 +133,7 @@ public:
 private:
     devserver::World m_world;
     devserver::ServerSettings m_settings;
+    std::chrono::steady_clock::time_point m_now{};
     devserver::HandlerTable m_table = devserver::BuildHandlerTable();
     devserver::UnservedIds m_unserved;
     std::vector<std::unique_ptr<devserver::Session>> m_sessions;

@@ -71,6 +71,7 @@ HandlerTable BuildHandlerTable()
     RegisterServerConfigHandlers(table);
     RegisterNoticeHandlers(table);
     RegisterLobbyHandlers(table);
+    RegisterChatHandlers(table);
     RegisterCatalogueHandlers(table);
     return table;
 }

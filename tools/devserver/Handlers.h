@@ -11,7 +11,9 @@
 #include "tools/devserver/Payload.h"
 #include "tools/devserver/Settings.h"
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -38,6 +40,7 @@ struct Session {
     std::int32_t room = -1;     // negative: in no room
     std::uint8_t inputMode = 1; // 1 keyboard, 0 dance mat
     ActorState actor;           // standing at the origin until the client walks
+    std::deque<std::chrono::steady_clock::time_point> chatTimes;  // the lines it said lately
 
     std::string Label() const;
 };
@@ -95,6 +98,7 @@ void RegisterOptionHandlers(HandlerTable& table);
 void RegisterServerConfigHandlers(HandlerTable& table);
 void RegisterNoticeHandlers(HandlerTable& table);
 void RegisterLobbyHandlers(HandlerTable& table);
+void RegisterChatHandlers(HandlerTable& table);
 void RegisterCatalogueHandlers(HandlerTable& table);
 
 // Pushes of the notice family: the bulletin after a login, the world's
@@ -108,6 +112,11 @@ void LeaveWorld(Context& ctx);
 // A session leaves its channel, if it is in one, and its room there first:
 // the channel's count goes down and its other users hear of it.
 void LeaveChannel(Context& ctx);
+
+// Whether a chat line of any kind may go out: not empty, not longer than
+// a chat line, and not one too many for the sender's recent lines, which
+// it then counts.
+bool MayChat(Context& ctx, const std::string& text);
 
 // The other users of the session's channel hear that its player came in,
 // or that he went into a room or back to the lobby.

@@ -97,6 +97,20 @@ inline constexpr std::uint16_t kMsgLobbyValueReq = 2073;
 inline constexpr std::uint16_t kMsgLevelPrizeAck = 2074;
 inline constexpr std::uint16_t kMsgOnlinePrizeAck = 2076;
 
+// Chat of the lobby-type screens: lobby chat, whispers, family chat and the
+// loudspeakers that reach the whole server.
+inline constexpr std::uint16_t kMsgLobbyChatReq = 2012;
+inline constexpr std::uint16_t kMsgLobbyChatAck = 2013;
+inline constexpr std::uint16_t kMsgWhisperReq = 2017;
+inline constexpr std::uint16_t kMsgWhisperResultAck = 2018;
+inline constexpr std::uint16_t kMsgWhisperAck = 2019;
+inline constexpr std::uint16_t kMsgFamilyChatReq = 7529;
+inline constexpr std::uint16_t kMsgFamilyChatAck = 7530;
+inline constexpr std::uint16_t kMsgSmallSpeakerReq = 2045;
+inline constexpr std::uint16_t kMsgSmallSpeakerAck = 2046;
+inline constexpr std::uint16_t kMsgBigSpeakerReq = 2052;
+inline constexpr std::uint16_t kMsgBigSpeakerAck = 2053;
+
 // Server configuration.
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;
 inline constexpr std::uint16_t kMsgServerConfigAck = 2072;

@@ -9,6 +9,7 @@
 #include "tools/devserver/ServerFrames.h"
 #include "tools/devserver/World.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -33,6 +34,11 @@ struct ServerSettings {
     Limits limits;
     // Where session events go (one line each, no newline); empty: standard error.
     std::function<void(const std::string&)> log;
+    // What the handlers take the time from; empty: the steady clock. Tests
+    // move their own.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+
+    std::chrono::steady_clock::time_point Now() const { return clock ? clock() : std::chrono::steady_clock::now(); }
 };
 
 } // namespace devserver

@@ -370,18 +370,18 @@ void OnRoomNameReq(Context& ctx, PayloadReader& in)
 }
 
 // A room chat line goes to everyone in the room, the speaker included, under
-// the speaker's nickname. The client checks flood and words before sending;
-// this server trusts its test clients and relays the line as it came.
+// the speaker's nickname, within the limits of every chat line. The words
+// are the client's to filter, as it shows them.
 void OnRoomChatReq(Context& ctx, PayloadReader& in)
 {
-    const std::string text = in.Text(kRequestTextBytes);
+    const std::string text = in.Text(kPayloadLimit);
     if (!ctx.Finish(kMsgRoomChatReq, in))
         return;
     const Account* speaker = ctx.world.FindAccount(ctx.session.account);
-    if (RoomOf(ctx) == nullptr || speaker == nullptr)
+    if (RoomOf(ctx) == nullptr || speaker == nullptr || !MayChat(ctx, text))
         return;
     ctx.Send(To::Room, kMsgRoomChatAck,
-             PayloadWriter().Text(speaker->nickname, kRequestTextBytes).Text(text, kRequestTextBytes).Take());
+             PayloadWriter().Text(speaker->nickname, 16).Text(text).Take());
 }
 
 // A dancer starts or stops walking. Everyone in the room hears it, the
