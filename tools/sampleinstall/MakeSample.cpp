@@ -10,6 +10,7 @@
 #include "platform/Image.h"
 #include "tools/modelgen/ModelWriter.h"
 #include "tools/sampleinstall/DanceScriptWriter.h"
+#include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
 #include "tools/sampleinstall/WriteOutput.h"
@@ -1258,6 +1259,7 @@ int main(int argc, char** argv)
     ok = ok && WritePopExpressionPictures(datas);
     ok = ok && WriteLabelButtonDlgPictures(datas);
     ok = ok && WriteChartTestPictures(datas);
+    ok = ok && WriteLobbyDlgPictures(datas);
     ok = ok && WriteLobbyPictures(datas);
     return ok ? 0 : 1;
 }

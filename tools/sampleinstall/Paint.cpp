@@ -1,6 +1,7 @@
 #include "tools/sampleinstall/Paint.h"
 
 #include "platform/FontFace.h"
+#include "platform/Gbk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,14 +274,14 @@ std::unique_ptr<TextShape> SetText(const std::string& text, int height, Vec orig
     // Glyphs set side by side with a margin for the outline, then turned
     // into a distance field, read back with bilinear filtering.
     const int margin = 16;
+    const std::u32string chars = gbk::ToUtf32(gbk::FromUtf8(text));
     int width = 0;
-    for (char c : text)
-        width += face->Advance(char32_t(static_cast<unsigned char>(c)));
+    for (char32_t c : chars)
+        width += face->Advance(c);
     const int w = width + 2 * margin, h = face->Height() + 2 * margin;
     std::vector<std::uint8_t> coverage(std::size_t(w) * h, 0), glyph(std::size_t(face->Height()) * (height * 2));
     int pen = margin;
-    for (char c : text) {
-        const char32_t ch = char32_t(static_cast<unsigned char>(c));
+    for (const char32_t ch : chars) {
         const int gw = height * 2;
         std::fill(glyph.begin(), glyph.end(), 0);
         face->Render(ch, glyph.data(), gw, face->Height());

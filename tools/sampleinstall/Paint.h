@@ -81,7 +81,7 @@ Vec Slope(const Sdf& shape, Vec p);
 // The arrow of a note lane pointing up in units of about -1..1.
 std::vector<Vec> ArrowCorners();
 
-// Text of ASCII letters set in a heavy face `height` pixels tall, its box's
+// Text (UTF-8) set in a heavy face `height` pixels tall, its box's
 // top left at `origin`, slanted by `lean` (x moves by lean times the height
 // above the baseline). Null when no face is installed.
 struct TextShape {
