@@ -561,14 +561,33 @@ TEST(DevServerGameTest, TheDemoWorldAnswersEveryFamily)
     h.Run(dancer, 2031);
     EXPECT_EQ(h.To(dancer, 2047), std::vector<std::string>{"c0f2c0f200"});  // Lily's nickname
     h.Run(dancer, 7000);
-    EXPECT_EQ(firstInt(h.To(dancer, 7001)), "03000000");
+    EXPECT_EQ(firstInt(h.To(dancer, 7001)), "06000000");
     h.Run(dancer, 6000, "00");
     EXPECT_EQ(firstInt(h.To(dancer, 6001)), "02000000");
     const std::string family = "d0c7b9e2cee8cdc5";  // Sally's family
     h.Run(sally, 7504, family + "00");
     EXPECT_EQ(firstInt(h.To(sally, 7505)), "00000000");
+    h.Run(sally, 2073);
+    EXPECT_EQ(h.To(sally, 2076), std::vector<std::string>{"58020000"});  // 600 minutes
+    h.Take();
+
+    // Dancer and Sally chat both ways, in the lobby, by whisper and in
+    // their family, and Sally's big loudspeaker reaches both.
+    h.Run(dancer, 2012, "686900");
+    h.Run(sally, 2017, handler_test::HexOf("\xce\xe8\xd5\xdf\xd0\xa1\xc1\xd6") + "00" "686900");
+    h.Run(sally, 7529, family + "00" "686900");
+    h.Run(sally, 2052, "e6860100" "686900");
+    for (const auto* s : {&dancer, &sally}) {
+        EXPECT_EQ(h.To(*s, 2013).size(), 1u);
+        EXPECT_EQ(h.To(*s, 7530).size(), 1u);
+        EXPECT_EQ(firstInt(h.To(*s, 2053)), "00000000");
+    }
+    EXPECT_EQ(h.To(dancer, 2019).size(), 1u);
+    EXPECT_EQ(firstInt(h.To(sally, 2018)), "00000000");
+    h.Take();
+
     h.Run(dancer, 2002);
-    EXPECT_EQ(firstInt(h.To(dancer, 2003)), "02000000");
+    EXPECT_EQ(firstInt(h.To(dancer, 2003)), "0b000000");
     h.Run(dancer, 3002, "01000000" "00");
     EXPECT_EQ(firstInt(h.To(dancer, 3003)), "00000000");
     h.Take();

@@ -177,6 +177,56 @@ TEST(DevServerWorldTest, TheDemoWorldHasEverySelectionScreenCase)
     EXPECT_TRUE(gap);
 }
 
+// What the lobby has to show with the demo world: in the first channel
+// rooms in every state and mode, locked, full, with rings and two diamond
+// orders and every level picture; accounts with both loudspeakers and every
+// message style, some in use.
+TEST(DevServerWorldTest, TheDemoWorldHasALivelyLobby)
+{
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    const auto world = devserver::ParseWorld(text, "world.txt", error);
+    ASSERT_TRUE(world) << error;
+    std::set<int> states, modes, rings, pictures;
+    std::set<std::uint32_t> diamondOrders;
+    bool locked = false, full = false, subMode = false, mat = false;
+    for (const devserver::Room& r : world->rooms) {
+        if (r.group != 0 || r.channel != 0)
+            continue;
+        states.insert(static_cast<int>(r.state));
+        modes.insert(r.mode);
+        rings.insert(r.ring);
+        pictures.insert(r.levelPicture);
+        if (r.ring == devserver::Room::kDiamond)
+            diamondOrders.insert(r.diamondOrder);
+        locked = locked || !r.password.empty();
+        subMode = subMode || r.subMode != 0;
+        mat = mat || r.input == 0;
+        bool open = false;
+        for (const devserver::Seat& seat : r.seats)
+            open = open || seat.state == devserver::Seat::State::Open;
+        full = full || (!open && r.state == devserver::Room::State::Waiting);
+    }
+    EXPECT_EQ(states, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(modes, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(rings, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(pictures, (std::set<int>{0, 1, 2}));
+    EXPECT_EQ(diamondOrders.size(), 2u);
+    EXPECT_TRUE(locked && full && subMode && mat);
+
+    std::set<std::int32_t> goods, active;
+    for (const devserver::Item& item : world->items)
+        if (devserver::ActiveKindOf(item.code) >= 0) {
+            goods.insert(item.code);
+            if (item.active)
+                active.insert(item.code);
+        }
+    EXPECT_EQ(goods, (std::set<std::int32_t>{100000, 100069, 100070, 100071, 100072, 100140}));
+    EXPECT_TRUE(active.count(100000) && active.count(100140));
+}
+
 TEST(DevServerPayloadTest, WritesLittleEndianFieldsAndGbkTexts)
 {
     devserver::PayloadWriter out;

@@ -518,8 +518,15 @@ std::optional<World> LoadWorld(const std::string& path, std::string& error)
 
 std::string DescribeAccounts(const World& world)
 {
+    std::set<std::string> seated;
+    for (const Room& r : world.rooms)
+        for (const Seat& s : r.seats)
+            if (s.state == Seat::State::Occupied)
+                seated.insert(s.occupant);
     std::string out;
     for (const Account& a : world.accounts) {
+        if (seated.count(a.name) != 0)
+            continue;
         out += "  " + gbk::ToUtf8(a.name) + " / " + gbk::ToUtf8(a.password) + ": ";
         if (a.state == Account::State::Banned)
             out += "banned";
@@ -538,6 +545,8 @@ std::string DescribeAccounts(const World& world)
                    std::to_string(a.answerVersion->minor);
         out += "\n";
     }
+    if (!seated.empty())
+        out += "  and " + std::to_string(seated.size()) + " players seated in the rooms, who play elsewhere\n";
     return out;
 }
 
