@@ -210,12 +210,14 @@ TEST(DevServerGameTest, ItemsFamilyAndMailByteForByte)
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{cat.id, 6001, "00000000" "00"}}));
 }
 
-// An occupant record: nickname, level, MVP grade, sex, keyboard, team 0,
-// not ready, body, skin, no pose, standing actor, family, the look.
+// An occupant record: nickname, level, MVP grade, sex, device (keyboard
+// unless given), team 0, not ready, body, skin, no pose, standing actor,
+// family, the look.
 std::string Occupant(const std::string& nicknameHex, const std::string& levelHex, const std::string& sex,
-                     const std::string& body, const std::string& worn, const std::string& family = "46616d00" "0900")
+                     const std::string& body, const std::string& worn, const std::string& family = "46616d00" "0900",
+                     const std::string& device = "01")
 {
-    return nicknameHex + "00" + levelHex + "00000000" + sex + "01" "00" "00" + body + "00" "ff" "01" "01" +
+    return nicknameHex + "00" + levelHex + "00000000" + sex + device + "00" "00" + body + "00" "ff" "01" "01" +
            Repeat("00000000", 3) + family + Repeat(kNone, 4) + worn;
 }
 
@@ -296,8 +298,12 @@ TEST(DevServerGameTest, CreateListEnterAndLeaveRoomsByteForByte)
                                            {bob.id, 2028, "416e6e00" "ffffffff"}, {cat.id, 2028, "416e6e00" "ffffffff"},
                                            {bob.id, 2027, "416e6e00"}, {cat.id, 2027, "416e6e00"}}));
     EXPECT_EQ(h.World().FindRoom(0, 0, 2), nullptr);
-    // A room of the world stays when empty.
+    // The right password opens the locked room; a room of the world stays
+    // when empty.
     h.Run(cat, 3002, "01000000" "707700");
+    const auto entered = h.To(cat, 3003);
+    ASSERT_EQ(entered.size(), 1u);
+    EXPECT_EQ(entered[0].substr(0, 16), "00000000" "01000000");
     h.Run(cat, 3005);
     h.Take();
     EXPECT_NE(h.World().FindRoom(0, 0, 1), nullptr);
@@ -330,12 +336,13 @@ TEST(DevServerGameTest, RoomsInEveryStateWithRingsAndDiamondsByteForByte)
         EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3003, "01000000" + std::string(r.code)}}));
     }
 
-    // Ann takes the first open seat after Gus, the host, and Gia; nobody
-    // else is there to hear her come.
+    // Ann takes the first open seat after Gus, the host, and Gia, who dance
+    // on the room's mats; nobody else is there to hear her come.
     h.Run(ann, 3002, "04000000" "00");
     const std::string noFamily = "00" "ffff";
-    std::string seats = "00" "01000000" + Occupant("477573", "01000000", "01", "6e000000", Repeat(kNone, 11), noFamily) +
-                        "01" "01000000" + Occupant("476961", "01000000", "00", "5a000000", Repeat(kNone, 11), noFamily) +
+    std::string seats =
+        "00" "01000000" + Occupant("477573", "01000000", "01", "6e000000", Repeat(kNone, 11), noFamily, "00") +
+        "01" "01000000" + Occupant("476961", "01000000", "00", "5a000000", Repeat(kNone, 11), noFamily, "00") +
                         "02" "01000000" + kAnn;
     for (int i = 3; i < 16; ++i)
         seats += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";

@@ -123,14 +123,16 @@ void WriteHeader(PayloadWriter& out, const Room& room, std::uint8_t localSeat, b
 // The player's figure in the room scene: direction, walking or standing, where.
 void WriteActor(PayloadWriter& out, const ActorState& a) { out.U8(a.direction).U8(a.kind).F32(a.x).F32(a.y).F32(a.z); }
 
-void WriteOccupant(PayloadWriter& out, Context& ctx, const std::string& account)
+// A player seated from the start, who has no session here, dances with the
+// room's device.
+void WriteOccupant(PayloadWriter& out, Context& ctx, const Room& room, const std::string& account)
 {
     const Account* a = ctx.world.FindAccount(account);
     const Session* s = SessionOf(ctx, account);
     const Account none;
     const Account& p = a != nullptr ? *a : none;
     out.Text(p.nickname, 16).U32(static_cast<std::uint32_t>(p.level)).U32(0).U8(p.sex);
-    out.U8(s != nullptr ? s->inputMode : 1).U8(0).U8(0).I32(BodyShape(p)).U8(0).U8(kNoPose);  // team 0, not ready
+    out.U8(s != nullptr ? s->inputMode : room.input).U8(0).U8(0).I32(BodyShape(p)).U8(0).U8(kNoPose);  // team 0, not ready
     WriteActor(out, s != nullptr ? s->actor : ActorState{});
     const Family* f = ctx.world.FamilyOf(account);
     out.Text(f != nullptr ? f->name : "", 259).U16(f != nullptr ? static_cast<std::uint16_t>(f->id) : 0xFFFF);
@@ -146,7 +148,7 @@ void WriteSeats(PayloadWriter& out, Context& ctx, const Room& room)
         const Seat& s = room.seats[static_cast<std::size_t>(i)];
         out.U8(static_cast<std::uint8_t>(i)).I32(static_cast<std::int32_t>(s.state));
         if (s.state == Seat::State::Occupied)
-            WriteOccupant(out, ctx, s.occupant);
+            WriteOccupant(out, ctx, room, s.occupant);
     }
 }
 
@@ -275,7 +277,7 @@ void OnIntoRoomReq(Context& ctx, PayloadReader& in)
     WriteSeats(ack, ctx, *room);
     PayloadWriter arrival;
     arrival.U8(room->host).U8(static_cast<std::uint8_t>(seat));
-    WriteOccupant(arrival, ctx, ctx.session.account);
+    WriteOccupant(arrival, ctx, *room, ctx.session.account);
     const Bytes state = RoomStatePayload(ctx.world, *room);
     const auto others = OthersInRoom(ctx, room->group, room->channel, number);
     ctx.Reply(kMsgIntoRoomAck, ack.Take());
