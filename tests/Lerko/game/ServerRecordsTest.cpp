@@ -1,7 +1,8 @@
 // The game core reads what the development server writes, and the server
 // answers what the game core asks: the player record with its worn items,
-// the family and its lists, the friend lists and notices, the mail headers
-// and a room seen by the players in it.
+// the family and its lists, the friend lists and notices, the mail headers,
+// a room seen by the players in it, and the chat both ways.
+#include "game/ChatSend.h"
 #include "game/FamilyInfo.h"
 #include "game/GameMsg.h"
 #include "game/ItemSlotList.h"
@@ -280,6 +281,100 @@ TEST_F(ServerRecordsTest, TheCreatorSitsInSeatZero)
     EXPECT_EQ(room.seatStates[0], 1);
     EXPECT_EQ(room.sceneOption, 1);
     EXPECT_EQ(players.GetLocalPlayer()->actorAction, 1);
+}
+
+// The chat requests as the client writes them reach the server, and its
+// answers read in the client: lobby chat, whispers delivered or not,
+// family chat, and a loudspeaker until it is refused. The player record
+// names the loudspeaker and the style in use by their bag slots.
+TEST(ServerRecordsChatTest, TheChatBothWays)
+{
+    Harness h(R"(
+account name=ann password=pw nickname=Ann sex=woman
+account name=bob password=pw nickname=Bob
+group id=0
+channel group=0 index=0 name=A0 capacity=100
+family id=9 name=Fam leader=bob members=ann
+item owner=ann code=100000 slot=200 active=yes
+item owner=ann code=100070 slot=201 amount=4 active=yes
+)");
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+
+    h.Run(ann, 2000);
+    CPlayerMgr players;
+    for (CMsg& m : Received(h.Take(), ann, 2001))
+        players.OnMessage(m);
+    const SUserInfo* me = players.GetLocalPlayer();
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(me->activeItems[SUserInfo::kLoudspeaker].slot, 200);
+    EXPECT_EQ(me->activeItems[SUserInfo::kMessageStyle].slot, 201);
+
+    const auto send = [&](devserver::Session& from, CMsg& m) {
+        Forward(h, from, m);
+        return h.Take();
+    };
+    CMsg lobby;
+    chat_msg::WriteChatReq(lobby, kMsgLobbyChatReq, "hi");
+    auto sent = send(ann, lobby);
+    auto line = Received(sent, bob, kMsgLobbyChatAck);
+    ASSERT_EQ(line.size(), 1u);
+    auto chat = chat_msg::ReadChatLineAck(line[0]);
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->sender, "Ann");
+    EXPECT_EQ(chat->text, "hi");
+
+    for (const char* target : {"Bob", "Eve"}) {
+        SCOPED_TRACE(target);
+        CMsg whisper;
+        chat_msg::WriteTargetedChatReq(whisper, kMsgWhisperReq, target, "psst");
+        sent = send(ann, whisper);
+        auto result = Received(sent, ann, kMsgWhisperFailAck);
+        ASSERT_EQ(result.size(), 1u);
+        const auto told = chat_msg::ReadWhisperResultAck(result[0]);
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->status != 0, std::string(target) == "Eve");
+        EXPECT_EQ(told->target, target);
+        auto heard = Received(sent, bob, kMsgWhisperAck);
+        EXPECT_EQ(heard.size(), std::string(target) == "Bob" ? 1u : 0u);
+        if (!heard.empty()) {
+            const auto whispered = chat_msg::ReadChatLineAck(heard[0]);
+            ASSERT_TRUE(whispered);
+            EXPECT_EQ(whispered->sender, "Ann");
+            EXPECT_EQ(whispered->text, "psst");
+        }
+    }
+
+    CMsg family;
+    chat_msg::WriteTargetedChatReq(family, kMsgFamilyChatReq, "Fam", "go");
+    sent = send(bob, family);
+    for (const devserver::Session* s : {&ann, &bob}) {
+        auto heard = Received(sent, *s, kMsgFamilyChatAck);
+        ASSERT_EQ(heard.size(), 1u);
+        const auto read = chat_msg::ReadFamilyChatAck(heard[0]);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->family, "Fam");
+        EXPECT_EQ(read->sender, "Bob");
+        EXPECT_EQ(read->text, "go");
+    }
+
+    for (const std::int32_t status : {0, 1}) {
+        SCOPED_TRACE(status);
+        CMsg speaker;
+        chat_msg::WriteSpeakerReq(speaker, kMsgSmallSpeakerReq, kRedMessageStyle, "all");
+        sent = send(ann, speaker);
+        auto heard = Received(sent, ann, kMsgSmallSpeakerAck);
+        ASSERT_EQ(heard.size(), 1u);
+        const auto read = chat_msg::ReadSpeakerAck(heard[0]);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->status, status);
+        EXPECT_EQ(Received(sent, bob, kMsgSmallSpeakerAck).size(), status == 0 ? 1u : 0u);
+        if (status == 0) {
+            EXPECT_EQ(read->sender, "Ann");
+            EXPECT_EQ(read->style, static_cast<std::uint32_t>(kRedMessageStyle));
+            EXPECT_EQ(read->text, "all");
+        }
+    }
 }
 
 } // namespace
