@@ -1,7 +1,8 @@
 // Rooms: the channel's room list, creating, entering and leaving a room,
-// the host's seat changes and its name, room chat and the dancers' walks. The world changes first and the
-// messages go last, since a send may close a session that does not read,
-// and its leaving changes the rooms again.
+// the host's seat changes and its name, room chat and the dancers' walks.
+// The lobby hears of every room that comes, changes or goes. The world
+// changes first and the messages go last, since a send may close a session
+// that does not read, and its leaving changes the rooms again.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/Records.h"
 
@@ -109,8 +110,8 @@ Bytes RoomStatePayload(World& world, const Room& room)
 }
 
 // The room's header as the entering or creating player sees it: his seat,
-// team 0, no wedding, stage 0, no options, sub-mode, difficulty and speed
-// 0, no shared speed, no difficulty class.
+// team 0, no wedding, stage 0, no options, difficulty and speed 0, no
+// shared speed, no difficulty class.
 void WriteHeader(PayloadWriter& out, const Room& room, std::uint8_t localSeat, bool withSceneOption)
 {
     out.I32(room.number).U8(localSeat).U8(0).Text(room.name, kRoomNameBytes).U8(0);
