@@ -233,6 +233,10 @@ CCtlBubble::~CCtlBubble()
 void CCtlBubble::SetCapacity(std::int32_t capacity)
 {
     m_capacity = capacity < 1 ? 1 : capacity > kMaxBubbles ? kMaxBubbles : capacity;
+    // A new line only ever makes room for itself, so the stack must already
+    // be within the capacity.
+    while (m_count > m_capacity && m_newest)
+        DeleteOldest();
 }
 
 CCtlBubbleItem* CCtlBubble::GetBubble(int index) const

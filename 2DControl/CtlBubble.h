@@ -96,9 +96,14 @@ public:
     void SetEcho(bool on) { m_echo = on; }
     void SetFolder(const std::string& folder) { m_folder = folder; }
     void SetBubbleColour(std::uint32_t colour) { m_bubbleColour = colour; }
-    // At most kMaxBubbles.
+    // 1 to kMaxBubbles; bubbles beyond a lowered capacity go, oldest first.
     void SetCapacity(std::int32_t capacity);
     void SetLifetime(std::int32_t ms) { m_lifetime = ms; }
+    bool IsInteractive() const { return m_interactive; }
+    const std::string& GetFolder() const { return m_folder; }
+    std::uint32_t GetBubbleColour() const { return m_bubbleColour; }
+    std::int32_t GetCapacity() const { return m_capacity; }
+    std::int32_t GetLifetime() const { return m_lifetime; }
 
     // A new bubble of the size the text needs, showing it; false when none
     // could be made.

@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 #include "platform/Image.h"
 #include "tools/modelgen/ModelWriter.h"
+#include "tools/sampleinstall/BubblePictures.h"
 #include "tools/sampleinstall/DanceScriptWriter.h"
 #include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
@@ -625,11 +626,9 @@ std::vector<platform::Image> DigitPictures()
 }
 
 // The pictures of the sample controls screen "Samples\Controls.xml" (edit
-// boxes, number labels, progress bars, a pop-up menu), of the notice board
-// "Samples\Board.xml" (a web page beside a bubble stack) and of the speech
-// bubbles of the rooms ("Bubble2\"): for each of the eleven sizes a body
-// with its text area, the hover and typing pictures, then the opening and
-// the empty label picture.
+// boxes, number labels, progress bars, a pop-up menu) and of the notice
+// board "Samples\Board.xml" (a web page beside a bubble stack, whose
+// bubbles are the rooms').
 bool WriteSampleControls(const std::filesystem::path& datas)
 {
     platform::Image fore = Filled(200, 16, 0, 0);
@@ -647,26 +646,7 @@ bool WriteSampleControls(const std::filesystem::path& datas)
         {"item.an", {Filled(90, 20, 0xFF505868, 0xFF505868)}},
         {"item_hover.an", {Filled(90, 20, 0xFF7080A0, 0xFFFFFFFF)}},
     };
-    // (left, top, right, bottom) of each bubble size's text area.
-    const int areas[11][4] = {{63, 48, 109, 64}, {59, 48, 114, 64}, {54, 48, 118, 64}, {50, 48, 122, 64},
-                              {45, 48, 127, 64}, {42, 48, 132, 64}, {37, 48, 137, 64}, {32, 46, 141, 62},
-                              {39, 41, 134, 73}, {29, 40, 144, 72}, {19, 40, 156, 72}};
-    std::vector<SamplePicture> bubbles;
-    for (int s = 0; s < 11; ++s) {
-        const int* a = areas[s];
-        platform::Image body = Filled(176, 100, 0, 0);
-        for (int y = a[1] - 6; y < a[3] + 6; ++y)
-            for (int x = a[0] - 8; x < a[2] + 8; ++x)
-                body.pixels[std::size_t(y) * 176 + std::size_t(x)] =
-                    (y < a[1] || y >= a[3] || x < a[0] || x >= a[2]) ? 0xFF3958A7u : 0xFFF8F8FFu;
-        const std::string n = std::to_string(s + 1);
-        bubbles.push_back({"N" + n + ".an", {body}});
-        bubbles.push_back({n + ".an", {body}});
-        bubbles.push_back({"T" + n + ".an", {body}});
-    }
-    bubbles.push_back({"addani.an", {Filled(176, 100, 0x80FFFFFF, 0x80FFFFFF), Filled(176, 100, 0x40FFFFFF, 0x40FFFFFF)}});
-    bubbles.push_back({"empty.an", {Filled(4, 4, 0, 0)}});
-    return WritePictureFolder(datas, "Samples", controls) && WritePictureFolder(datas, "Bubble2", bubbles);
+    return WritePictureFolder(datas, "Samples", controls);
 }
 
 // The login screen ("Login\QelLogin.xml"): a night stage behind the form
@@ -1252,6 +1232,7 @@ int main(int argc, char** argv)
     ok = ok && WriteSampleCameras(datas);
     ok = ok && WriteSampleDescriptions(datas);
     ok = ok && WriteSampleControls(datas);
+    ok = ok && WriteBubblePictures(datas);
     ok = ok && WriteLoginScreenPictures(datas);
     ok = ok && WriteWebScreenPictures(datas);
     ok = ok && WriteLobbySelPictures(datas);
