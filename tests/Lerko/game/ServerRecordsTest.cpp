@@ -1,19 +1,25 @@
 // The game core reads what the development server writes, and the server
 // answers what the game core asks: the player record with its worn items,
 // the family and its lists, the friend lists and notices, the mail headers,
-// a room seen by the players in it, and the chat both ways.
+// a room seen by the players in it, the lobby's room list, and the chat both
+// ways.
 #include "game/ChatSend.h"
 #include "game/FamilyInfo.h"
 #include "game/GameMsg.h"
 #include "game/ItemSlotList.h"
 #include "game/MailList.h"
 #include "game/PlayerMgr.h"
+#include "game/RoomList.h"
 #include "game/RoomState.h"
 #include "platform/ByteIO.h"
 #include "tests/Lerko/HandlerHarness.h"
 #include "tests/game/Payload.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 using handler_test::Harness;
 using handler_test::Sent;
@@ -375,6 +381,97 @@ item owner=ann code=100070 slot=201 amount=4 active=yes
             EXPECT_EQ(read->text, "all");
         }
     }
+}
+
+// The demo world's lively channel as the lobby lists it: the diamond rooms
+// first, by their order, then every slot by number; its waiting rooms, the
+// quick join's pick accepted by the server; and the broadcasts of a room
+// that comes, is renamed, fills and goes.
+TEST(ServerRecordsRoomsTest, TheDemoLobbysRoomsInTheClientsList)
+{
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    Harness h(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    auto& dancer = h.LogIn("dancer", "dancer", 0, 0);
+    auto& sally = h.LogIn("sally", "sally", 0, 0);
+    auto& lily = h.LogIn("lily", "lily", 0, 0);
+
+    CRoomList list;
+    h.Run(dancer, 2002);
+    for (CMsg& m : Received(h.Take(), dancer, 2003))
+        list.OnRoomList(m, nullptr);
+    ASSERT_TRUE(list.IsComplete());
+    ASSERT_EQ(list.Rooms().size(), 200u);
+    EXPECT_EQ(list.Rooms()[0].number, 3u);  // diamond order 9
+    EXPECT_EQ(list.Rooms()[1].number, 4u);  // diamond order 7
+    EXPECT_EQ(list.Rooms()[2].number, 0u);
+    std::vector<std::uint32_t> waiting;
+    for (const RoomEntry* r : list.Waiting())
+        waiting.push_back(r->number);
+    EXPECT_EQ(waiting, (std::vector<std::uint32_t>{3, 4, 1, 2, 5, 7, 8, 9, 11}));
+    const RoomEntry* playing = list.Find(6);
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->state, RoomEntry::kPlaying);
+    EXPECT_EQ(playing->players, 3);
+    EXPECT_EQ(playing->men, 2);
+    EXPECT_EQ(playing->levelPicture, 2);
+    const RoomEntry* ring = list.Find(5);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->ringKind, RoomEntry::kRingRoom);
+    EXPECT_EQ(ring->mode, 6);
+    EXPECT_EQ(list.Find(10)->state, RoomEntry::kEmpty);
+    EXPECT_TRUE(list.Find(2)->IsLocked());
+    EXPECT_EQ(list.Find(7)->subMode, 1);
+    EXPECT_EQ(list.Find(9)->inputKind, 0);
+    EXPECT_EQ(list.Find(11)->players, list.Find(11)->capacity);
+
+    // A quick join for any room offers the first open one the list shows,
+    // and the server seats the player there.
+    CQuickJoinSearch search;
+    search.Start(CQuickJoinSearch::kAnyMode, 0);
+    const auto pick = search.Next(list);
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(*pick, 3u);
+    devserver::PayloadWriter join;
+    join.U32(*pick).Text("");
+    h.Run(lily, 3002, devserver::ToHex(join.View()));
+    const auto sent = h.Take();
+    auto entered = Received(sent, lily, 3003);
+    ASSERT_EQ(entered.size(), 1u);
+    ByteReader answer = game_msg::PayloadOf(entered[0]);
+    std::int32_t status = -1;
+    ASSERT_TRUE(answer.ReadI32(status));
+    EXPECT_EQ(status, 0);
+    for (CMsg& m : Received(sent, dancer, 2009))
+        list.OnRoomState(m);
+    EXPECT_EQ(list.Find(3)->players, 3);
+
+    // Sally's room comes, is renamed and gains Dancer; empty, it goes.
+    h.Run(sally, 2004, handler_test::HexOf("Sal") + "00" "00");
+    h.Run(sally, 3000, handler_test::HexOf("Sally's") + "00");
+    h.Run(dancer, 3002, "0c000000" "00");
+    for (const Sent& s : h.Take()) {
+        if (s.to != dancer.id)
+            continue;
+        CMsg m = MsgOf(s);
+        if (s.id == 2006)
+            list.OnRoomAdd(m, nullptr);
+        else if (s.id == 2020)
+            list.OnRoomUpdate(m);
+        else if (s.id == 2009)
+            list.OnRoomState(m);
+    }
+    const RoomEntry* made = list.Find(12);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->state, RoomEntry::kWaiting);
+    EXPECT_EQ(made->name, "Sally's");
+    EXPECT_EQ(made->players, 2);
+    EXPECT_EQ(made->men, 1);
+    h.Run(dancer, 3005);
+    h.Run(sally, 3005);
+    for (CMsg& m : Received(h.Take(), lily, 2007))
+        list.OnRoomDelete(m);
+    EXPECT_EQ(list.Find(12)->state, RoomEntry::kEmpty);
 }
 
 } // namespace
