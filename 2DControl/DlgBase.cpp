@@ -62,6 +62,15 @@ CDlgBase::~CDlgBase()
     }
 }
 
+void CDlgBase::UseUnfoldEffects()
+{
+    m_enabled[kFade] = m_enabled[kScale] = true;
+    m_fadeDuration = 140;
+    m_scaleDuration = 140;
+    m_openingStartScale[0] = 1.0f;
+    m_openingStartScale[1] = 0.6f;
+}
+
 void CDlgBase::ActivateLayer()
 {
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())

@@ -59,6 +59,10 @@ public:
 
 protected:
     void CreateOpenCloseEffects();
+    // The message box's way of opening and closing, which the small text
+    // dialogs share: a fade and a scale of 140 ms that unfold the dialog
+    // from 0.6 of its height.
+    void UseUnfoldEffects();
 
     bool m_closed = false;
     CCtlBase* m_closeControl = nullptr;

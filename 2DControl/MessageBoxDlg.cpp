@@ -54,11 +54,7 @@ void InUIFolder(Build build)
 
 CMessageBoxDlg::CMessageBoxDlg(int type, int flag) : m_type(type >= 0 && type <= kItem ? type : kWait), m_flag(flag)
 {
-    m_enabled[kFade] = m_enabled[kScale] = true;
-    m_fadeDuration = 140;
-    m_scaleDuration = 140;
-    m_openingStartScale[0] = 1.0f;
-    m_openingStartScale[1] = 0.6f;
+    UseUnfoldEffects();
     m_created = FrameNow();
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->PopDialog(this);

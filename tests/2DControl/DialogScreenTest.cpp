@@ -7,21 +7,10 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/EftTimed.h"
 #include "2DControl/MessageBoxDlg.h"
-#include "2DControl/QelUIMgr.h"
-#include "System/ArcFile.h"
-#include "System/FontMgr.h"
 #include "System/Hierarchy.h"
-#include "System/InputMap.h"
-#include "System/ResourceMgr.h"
-#include "System/Timer.h"
-#include "System/UIPicMgr.h"
-#include "platform/PathResolver.h"
 #include "platform/Window.h"
-#include "tests/support/SampleInstallSupport.h"
-#include "tests/2DControl/UITestSupport.h"
-#include "tests/System/ScreenTest.h"
+#include "tests/2DControl/DialogScreenFixture.h"
 #include "world/Avatar.h"
-#include "world/DressTable.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +18,6 @@
 
 namespace {
 
-constexpr std::uint32_t kBackdrop = 0xFF406050;
-constexpr std::uint32_t kLeftPress = 1, kLeftRelease = 4, kMove = 7, kKeyUp = 13, kEscape = 1;
 // The part of the screen the dialogs of the sample installation use.
 constexpr std::uint32_t kCropX = 200, kCropY = 170, kCropW = 400, kCropH = 260;
 
@@ -44,74 +31,16 @@ public:
     }
 };
 
-class DialogScreenTest : public ScreenTest {
+class DialogScreenTest : public DialogScreenFixture {
 protected:
-    DialogScreenTest() : ScreenTest(800, 600) {}
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
-        ClearArcFolder();
-        frame.Update();
-        SetFocusInput(nullptr);
-        CCtlInput::SetCapture(false);
-        pictures = std::make_unique<CUIPicMgr>();
-        pictures->LoadPics("logindlg\\");
-        fonts = std::make_unique<CFontMgr>();
-        fonts->SetFactory(new CFontFactoryD3DWin);
-        fonts->InitDefaultFont();
-        ASSERT_NE(fonts->GetDefaultFont(), 0u) << "no CJK font installed";
-        // The received item's preview dresses a shop mannequin from the dress table.
-        resources = std::make_unique<CResourceMgr>();
-        ASSERT_TRUE(GetDressTable().Load());
-        ClearArcFolder();
-        ui = std::make_unique<CQelUIMgr>();
-        ui->Initialize();
-    }
-    void TearDown() override
-    {
-        if (ui)
-            ui->Shutdown();
-        ui.reset();
-        CCtlAvtShow::ReleaseHierarchy();
-        resources.reset();
-        if (fonts)
-            fonts->Shutdown();
-        fonts.reset();
-        pictures.reset();
-        CloseSampleInstall();
-        ScreenTest::TearDown();
-    }
-    void Frame(std::uint32_t ms, CDlgBase* dialog = nullptr)
-    {
-        now += ms;
-        clock.Set(now);
-        frame.Tick();
-        ui->Update();
-        if (dialog)
-            dialog->Tick();
-    }
     // The dialogs' part of the screen as drawn now, into cell `index`.
     void DrawCell(platform::Image& sheet, std::uint32_t index)
     {
-        ASSERT_TRUE(m_render->BeginScene());
-        m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackdrop, 1.0f);
-        ui->Render();
-        m_render->EndScene();
-        platform::Image image;
-        ASSERT_TRUE(m_render->GetDevice()->ReadRenderTarget(image));
+        const platform::Image image = DrawScreen();
         for (std::uint32_t y = 0; y < kCropH; ++y)
             for (std::uint32_t x = 0; x < kCropW; ++x)
                 sheet.pixels[y * sheet.width + index * kCropW + x] = image.At(kCropX + x, kCropY + y) | 0xFF000000;
     }
-    void Click(int x, int y)
-    {
-        for (std::uint32_t type : {kMove, kLeftPress, kLeftRelease})
-            ui->HandleInput(InputEvent{type, 0, Point(x, y)});
-    }
-    void Escape() { ui->HandleInput(InputEvent{kKeyUp, kEscape, 0}); }
     // A box of the type with its text, run until it has opened.
     CMessageBoxDlg* OpenBox(int type, const char* text)
     {
@@ -124,13 +53,6 @@ protected:
     }
     void OnResult(int result) { results.push_back(result); }
 
-    std::uint32_t now = 1000;
-    testing_support::FakeClock clock{1000};
-    CFrameTimer frame;
-    std::unique_ptr<CUIPicMgr> pictures;
-    std::unique_ptr<CFontMgr> fonts;
-    std::unique_ptr<CResourceMgr> resources;
-    std::unique_ptr<CQelUIMgr> ui;
     std::vector<int> results;
 };
 
