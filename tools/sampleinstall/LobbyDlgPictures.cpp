@@ -207,6 +207,13 @@ bool WriteLobbyDlgPictures(const std::filesystem::path& datas)
         pictures.push_back(
             {quick + "mode" + std::to_string(i) + "false.an", One(ModeIcon(i, modes[i].rgb, modes[i].name, false))});
     }
+    // The icons' buttons lie over their pictures and take the mouse; they
+    // show nothing of their own.
+    platform::Image clear;
+    clear.width = kIconW;
+    clear.height = kIconH;
+    clear.pixels.assign(std::size_t(kIconW) * kIconH, 0);
+    pictures.push_back({quick + "IconHit.an", One(clear)});
     pictures.push_back({quick + "Panel.an", One(DialogPanel(380, 290))});
     pictures.push_back({quick + "StripBack.an", One(Panel(308, 100, 0xE00C1430u, 0xE0182648u, 0xFF5070B0u, 8, 0))});
     pictures.push_back({quick + "DescBack.an", One(Panel(308, 50, 0xC0101830u, 0xC0182444u, 0xFF5070B0u, 6, 0))});
