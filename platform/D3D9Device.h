@@ -105,6 +105,7 @@ private:
     std::uint32_t m_glTexture = 0;
     std::uint32_t m_glFramebuffer = 0;
     std::uint32_t m_glFramebufferDepth = 0; // the device's depth buffer serial attached, 0 none
+    std::uint64_t m_glDrawnFrame = 0; // the device's frame of the last draw that sampled it
     std::uint32_t m_uploads = 0;
 };
 
@@ -217,6 +218,7 @@ struct D3D9Counters {
     std::uint64_t blendedVertices = 0; // vertices blended on the CPU
     std::uint64_t compressedUploads = 0; // texture uploads that reached GL as DXT blocks
     std::uint64_t streamStorages = 0; // storage the streaming buffer took: its first, then when a draw did not fit
+    std::uint64_t textureRenames = 0; // rewrites given new storage because the frame being drawn still samples the old
 };
 
 class D3D9Device {
@@ -414,6 +416,7 @@ private:
     std::uint32_t m_frontFbo = 0, m_frontColour = 0;
     std::uint32_t m_program = 0;
     std::uint32_t m_depthSerial = 0; // of the back buffers' depth buffer, changed by each Reset
+    std::uint64_t m_frame = 1;       // counts the presents
     std::vector<std::int32_t> m_uniforms;
     // What GL has: bindings, fixed states, vertex arrays, streaming buffer.
     struct GlCache;

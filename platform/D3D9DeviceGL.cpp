@@ -1072,6 +1072,7 @@ D3DRESULT D3D9Device::EndScene()
 
 D3DRESULT D3D9Device::Present()
 {
+    ++m_frame;
     CollectGarbage();
     // A swap leaves the window's back buffer undefined.
     m_windowUniform = false;
@@ -1437,7 +1438,7 @@ D3DRESULT D3D9Device::Clear(std::uint32_t count, const RECT* rects, std::uint32_
 bool D3D9Device::UploadTexture(D3D9Texture& t)
 {
     std::lock_guard lock(t.m_mutex);
-    const bool fresh = t.m_glTexture == 0 || t.m_glGeneration != m_generation;
+    bool fresh = t.m_glTexture == 0 || t.m_glGeneration != m_generation;
     if (fresh) {
         glGenTextures(1, &t.m_glTexture);
         t.m_glFramebuffer = 0;
@@ -1447,6 +1448,27 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
                        return l.dirtyTop < l.dirtyBottom;
                    })))
         return true;
+    // A texture rewritten after a draw of this frame sampled it, as a glyph
+    // atlas is when a text brings new glyphs: writing into the storage that
+    // draw reads would make a driver that draws later (a software one does
+    // at the present) finish the frame so far and wait for it. The rewrite
+    // goes into new storage instead, the draws before it keep the old.
+    if (!fresh && t.m_glDrawnFrame == m_frame) {
+        for (const auto& [kind, name] : {std::pair{1, &t.m_glFramebuffer}, std::pair{0, &t.m_glTexture}}) {
+            if (*name == 0)
+                continue;
+            if (kind == 0)
+                glDeleteTextures(1, name);
+            else
+                glDeleteFramebuffers(1, name);
+            m_gl->Deleted(kind, *name);
+            *name = 0;
+        }
+        t.m_glFramebufferDepth = 0;
+        glGenTextures(1, &t.m_glTexture);
+        fresh = true;
+        ++m_counters.textureRenames;
+    }
     // On a unit of its own, so no stage's binding changes under a draw.
     m_gl->BindForUpload(t.m_glTexture);
     const UploadFormat f = UploadFormatOf(t.m_format);
@@ -1583,6 +1605,7 @@ void D3D9Device::BindTexture(std::uint32_t stage)
     UploadTexture(*t);
     GlCache& c = *m_gl;
     c.BindTexture(stage, t->m_glTexture);
+    t->m_glDrawnFrame = m_frame;
     // Direct3D's sampler states belong to the stage, not the texture: one
     // sampler object per stage, so a texture on both stages is sampled by
     // each with its own states. A texture's top level is its GL maximum, so

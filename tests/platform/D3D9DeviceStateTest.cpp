@@ -183,7 +183,18 @@ TEST_F(DeviceStateTest, ASecondDrawMakesOnlyTheCallsOfWhatChanged)
          fromBuffer, 1},
         // Sent on the upload unit, compressed or not: that unit made active
         // (the stage's unit was), the upload and the draw.
-        {"DXT texture rewritten", [&](platform::D3D9Device& d) { d.SetTexture(0, dxt); }, rewriteDxt, fromBuffer, 3},
+        {"DXT texture rewritten after a present", [&](platform::D3D9Device& d) { d.SetTexture(0, dxt); },
+         [&](platform::D3D9Device& d) {
+             d.Present();
+             rewriteDxt(d);
+         },
+         fromBuffer, 3},
+        // Rewritten after a draw of the same frame: the old texture deleted,
+        // a new one made and bound on the upload unit (still active from the
+        // upload before), its level count and the whole upload, then the
+        // stage's unit made active, the new texture bound there and the draw.
+        {"DXT texture rewritten after a draw of the frame", [&](platform::D3D9Device& d) { d.SetTexture(0, dxt); },
+         rewriteDxt, fromBuffer, 8},
     };
     for (const Case& c : cases) {
         ScreenStates();
@@ -332,6 +343,56 @@ TEST_F(DeviceStateTest, ARewriteAfterAnotherTexturesDrawReachesItsOwnTexture)
         EXPECT_EQ(f.At(4, 4), 0xFF0000FFu);
         EXPECT_EQ(f.At(4, 44), 0xFF0000FFu);  // the other texture kept its texels
     }
+}
+
+// A texture the frame has already drawn from is rewritten into new storage,
+// so the driver need not finish the frame's draws first: those draws keep
+// the old texels, the later ones see the new. A rewrite after the present,
+// or of a texture the frame has not drawn yet, goes into the old storage.
+TEST_F(DeviceStateTest, ARewriteOfATextureTheFrameHasDrawnTakesNewStorage)
+{
+    ScreenStates();
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    const auto texture = Checker(0xFFFF0000, 0xFFFF0000);
+    const auto fill = [&](std::uint32_t colour) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                    colour;
+        texture->UnlockRect(0);
+    };
+    const auto draw = [&](float l) {
+        ScreenVertex q[4];
+        ScreenQuad(q, l, 0, l + 32, 32, 0xFFFFFFFF);
+        ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex)), D3D_OK);
+    };
+    const auto renames = [&] { return m_device->GetCounters().textureRenames; };
+    m_device->SetTexture(0, texture);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    const std::uint64_t before = renames();
+    fill(0xFF00FF00); // not drawn in this frame yet
+    draw(0);
+    EXPECT_EQ(renames(), before);
+    fill(0xFF0000FF);
+    draw(32);
+    fill(0xFFFFFFFF);
+    draw(64);
+    EXPECT_EQ(renames(), before + 2);
+    const platform::Image f = Frame();
+    EXPECT_EQ(f.At(4, 4), 0xFF00FF00u);
+    EXPECT_EQ(f.At(36, 4), 0xFF0000FFu);
+    EXPECT_EQ(f.At(68, 4), 0xFFFFFFFFu);
+
+    ASSERT_EQ(m_device->Present(), D3D_OK);
+    const std::uint32_t uploads = texture->GetUploadCount();
+    fill(0xFFFF00FF);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    draw(0);
+    EXPECT_EQ(renames(), before + 2);
+    EXPECT_EQ(texture->GetUploadCount(), uploads + 1);
+    EXPECT_EQ(Frame().At(4, 4), 0xFFFF00FFu);
 }
 
 // Writes made after Lock reach GL even when an upload ran between the Lock
