@@ -411,7 +411,9 @@ CFontFactoryD3DWin::~CFontFactoryD3DWin() = default;
 
 CFontD3DWin* CFontFactoryD3DWin::CreateFont() { return new (std::nothrow) CFontD3DWin; }
 
-CFontMgr::CFontMgr() = default;
+// The font configuration loads while the window opens, before the first
+// font is made.
+CFontMgr::CFontMgr() { platform::FontFace::PrepareLookup(); }
 
 CFontMgr::~CFontMgr() = default;
 

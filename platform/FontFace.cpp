@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -49,8 +51,29 @@ FcConfig* Config()
     return config;
 }
 
+// The thread of PrepareLookup, joined by the first lookup or at exit.
+struct Preparation {
+    std::mutex mutex;
+    std::thread thread;
+    bool started = false;
+    ~Preparation() { Join(); }
+    void Join()
+    {
+        std::lock_guard lock(mutex);
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+Preparation& Prepared()
+{
+    static Preparation preparation;
+    return preparation;
+}
+
 bool Find(const std::string& family, int height, bool bold, bool italic, std::string& path, int& index)
 {
+    Prepared().Join();
     std::lock_guard lock(g_configMutex);
     FcConfig* config = Config();
     if (!config)
@@ -92,6 +115,23 @@ struct FontFace::Impl {
 };
 
 FontFace::~FontFace() = default;
+
+void FontFace::PrepareLookup()
+{
+    Preparation& p = Prepared();
+    std::lock_guard lock(p.mutex);
+    if (p.started)
+        return;
+    p.started = true;
+    try {
+        p.thread = std::thread([] {
+            Library();
+            Config();
+        });
+    } catch (const std::system_error&) {
+        // The first Open loads it instead.
+    }
+}
 
 std::unique_ptr<FontFace> FontFace::Open(const std::string& gbkName, int height, int weight, bool italic)
 {

@@ -19,6 +19,9 @@ public:
     // `height` is the character height in pixels; weights of 600 and more
     // are bold. Null when no face can be opened.
     static std::unique_ptr<FontFace> Open(const std::string& gbkName, int height, int weight, bool italic);
+    // Loads the font configuration on a thread of its own, so that the first
+    // Open need not; an Open meanwhile waits for it. Later calls do nothing.
+    static void PrepareLookup();
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
