@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,12 +55,115 @@ public:
 
 private:
     bool Take(std::size_t n, const std::uint8_t*& p);
+    template <class U>
+    bool ReadLe(U& v);
 
     const std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_pos = 0;
     bool m_failed = false;
 };
+
+// The fixed-size reads are inline: a record of a few thousand fields is read
+// in a loop of them.
+inline bool ByteReader::Take(std::size_t n, const std::uint8_t*& p)
+{
+    if (m_failed || n > m_size - m_pos) {
+        m_failed = true;
+        return false;
+    }
+    p = m_data + m_pos;
+    m_pos += n;
+    return true;
+}
+
+template <class U>
+inline bool ByteReader::ReadLe(U& v)
+{
+    const std::uint8_t* p;
+    if (!Take(sizeof(U), p))
+        return false;
+    U u = 0;
+    for (std::size_t i = 0; i < sizeof(U); ++i)
+        u |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
+    v = u;
+    return true;
+}
+
+inline bool ByteReader::ReadU8(std::uint8_t& v) { return ReadLe(v); }
+inline bool ByteReader::ReadU16(std::uint16_t& v) { return ReadLe(v); }
+inline bool ByteReader::ReadU32(std::uint32_t& v) { return ReadLe(v); }
+inline bool ByteReader::ReadU64(std::uint64_t& v) { return ReadLe(v); }
+
+inline bool ByteReader::ReadI8(std::int8_t& v)
+{
+    std::uint8_t u;
+    if (!ReadU8(u))
+        return false;
+    v = static_cast<std::int8_t>(u);
+    return true;
+}
+
+inline bool ByteReader::ReadI16(std::int16_t& v)
+{
+    std::uint16_t u;
+    if (!ReadU16(u))
+        return false;
+    v = static_cast<std::int16_t>(u);
+    return true;
+}
+
+inline bool ByteReader::ReadI32(std::int32_t& v)
+{
+    std::uint32_t u;
+    if (!ReadU32(u))
+        return false;
+    v = static_cast<std::int32_t>(u);
+    return true;
+}
+
+inline bool ByteReader::ReadI64(std::int64_t& v)
+{
+    std::uint64_t u;
+    if (!ReadU64(u))
+        return false;
+    v = static_cast<std::int64_t>(u);
+    return true;
+}
+
+inline bool ByteReader::ReadF32(float& v)
+{
+    std::uint32_t u;
+    if (!ReadU32(u))
+        return false;
+    std::memcpy(&v, &u, 4);
+    return true;
+}
+
+inline bool ByteReader::ReadF64(double& v)
+{
+    std::uint64_t u;
+    if (!ReadU64(u))
+        return false;
+    std::memcpy(&v, &u, 8);
+    return true;
+}
+
+inline bool ByteReader::Skip(std::size_t n)
+{
+    const std::uint8_t* p;
+    return Take(n, p);
+}
+
+inline bool ByteReader::Seek(std::size_t pos)
+{
+    if (m_failed || pos > m_size) {
+        m_failed = true;
+        return false;
+    }
+    m_pos = pos;
+    return true;
+}
 
 class ByteWriter {
 public:

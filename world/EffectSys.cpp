@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -279,24 +280,34 @@ CEffectSys::ParsedTemplate CEffectSys::ParseTemplate(std::span<const std::uint8_
     return parsed;
 }
 
-bool CEffectSys::InstallTemplate(const ParsedTemplate& parsed, int id)
+bool CEffectSys::ReportTemplate(int id, bool ok, const std::string& error, const std::vector<std::string>& clamped)
 {
-    if (id < 0 || id >= kTemplates || !parsed.read)
-        return false;
-    if (!parsed.ok) {
-        LOG_EVENT(1, ("effect template " + std::to_string(id) + " refused: " + parsed.error).c_str());
+    if (!ok) {
+        LOG_EVENT(1, ("effect template " + std::to_string(id) + " refused: " + error).c_str());
         return false;
     }
-    if (!parsed.clamped.empty()) {
+    if (!clamped.empty()) {
         std::string values;
-        for (const std::string& c : parsed.clamped)
+        for (const std::string& c : clamped)
             values += (values.empty() ? "" : ", ") + c;
         LOG_EVENT(1, ("effect template " + std::to_string(id) + " clamped: " + values).c_str());
     }
+    return true;
+}
+
+void CEffectSys::StoreTemplate(int id, const SEftFile& file)
+{
     EffectTemplate& t = m_templates[id];
-    t.file = *parsed.file;
+    t.file = file;
     t.loaded = true;
     t.startsAtParent = {};
+}
+
+bool CEffectSys::InstallTemplate(const ParsedTemplate& parsed, int id)
+{
+    if (id < 0 || id >= kTemplates || !parsed.read || !ReportTemplate(id, parsed.ok, parsed.error, parsed.clamped))
+        return false;
+    StoreTemplate(id, *parsed.file);
     m_viewerPosition = parsed.file->viewerPosition;
     m_viewerRotation = parsed.file->viewerRotation;
     m_viewerScale = parsed.file->viewerScale;
@@ -322,23 +333,68 @@ bool CEffectSys::LoadTemplate(const std::string& name, int id)
 
 void CEffectSys::LoadTemplates()
 {
-    // The files are read and checked side by side, then installed in id
-    // order, so the log, the failure boxes and the viewer transform of the
-    // last template come out as when each is loaded in turn.
-    std::vector<ParsedTemplate> parsed(kTemplates);
+    // The files are read and checked side by side, each into a scratch copy
+    // and from there into its own slot when it is good; what is logged and
+    // shown, and the viewer transform of the last good one, follow in id
+    // order, as when each is loaded in turn. Scratch copies go from file to
+    // file, so no thread makes fresh memory for each.
+    struct Scratch {
+        std::vector<std::uint8_t> bytes;
+        SEftFile file;
+    };
+    struct Outcome {
+        bool read = false;
+        bool ok = false;
+        std::string error;
+        std::vector<std::string> clamped;
+        D3DXVECTOR3 viewer[3];
+    };
+    std::vector<Outcome> outcomes(kTemplates);
+    std::vector<std::unique_ptr<Scratch>> spare;
+    std::mutex spareLock;
     const std::string folder = GetArcFolder();
     platform::Spread(kTemplates, kReadHelpers, [&](std::size_t id) {
         if (!*s_templateNames[id])
             return;
         if (GetArcFolder() != folder)
             SetArcFolder(folder);
-        std::vector<std::uint8_t> bytes;
-        if (CPackFile::ReadWhole(s_templateNames[id], bytes))
-            parsed[id] = ParseTemplate(bytes);
+        std::unique_ptr<Scratch> scratch;
+        {
+            const std::lock_guard lock(spareLock);
+            if (!spare.empty()) {
+                scratch = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        if (!scratch)
+            scratch = std::make_unique<Scratch>();
+        Outcome& o = outcomes[id];
+        if (CPackFile::ReadWhole(s_templateNames[id], scratch->bytes)) {
+            o.read = true;
+            scratch->file = SEftFile{};
+            o.ok = ReadEftFile(scratch->bytes, scratch->file, o.error, o.clamped);
+            if (o.ok) {
+                StoreTemplate(int(id), scratch->file);
+                o.viewer[0] = scratch->file.viewerPosition;
+                o.viewer[1] = scratch->file.viewerRotation;
+                o.viewer[2] = scratch->file.viewerScale;
+            }
+        }
+        const std::lock_guard lock(spareLock);
+        spare.push_back(std::move(scratch));
     });
-    for (int id = 0; id < kTemplates; ++id)
-        if (*s_templateNames[id] && !InstallTemplate(parsed[id], id))
+    for (int id = 0; id < kTemplates; ++id) {
+        const Outcome& o = outcomes[id];
+        if (!*s_templateNames[id])
+            continue;
+        if (!o.read || !ReportTemplate(id, o.ok, o.error, o.clamped)) {
             platform::ShowMessageBox("error", "Load Eft File Failed!");
+            continue;
+        }
+        m_viewerPosition = o.viewer[0];
+        m_viewerRotation = o.viewer[1];
+        m_viewerScale = o.viewer[2];
+    }
 }
 
 std::uint32_t CEffectSys::LoadLists()

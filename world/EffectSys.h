@@ -186,6 +186,9 @@ private:
     };
     static ParsedTemplate ParseTemplate(std::span<const std::uint8_t> bytes);
     bool InstallTemplate(const ParsedTemplate& parsed, int id);
+    // Logs what reading template `id` found; true when it can be installed.
+    static bool ReportTemplate(int id, bool ok, const std::string& error, const std::vector<std::string>& clamped);
+    void StoreTemplate(int id, const SEftFile& file);
     void LoadTemplates();
 
     void LinkPool();
