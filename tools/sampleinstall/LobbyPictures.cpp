@@ -5,6 +5,7 @@
 // panel with its coins, and the buttons of every size the layout uses.
 #include "tools/sampleinstall/LobbyPictures.h"
 
+#include "tools/sampleinstall/EmotePictures.h"
 #include "tools/sampleinstall/Paint.h"
 #include "tools/sampleinstall/SamplePictures.h"
 
@@ -418,16 +419,6 @@ std::vector<SamplePicture> ScrollParts()
             {"ScrollHandle.an", One(handle.ToImage())}};
 }
 
-// The page of emotes of the picker: a grid of 24 rounded wells.
-platform::Image EmotePage(std::uint32_t tint)
-{
-    Canvas c(208, 140);
-    c.Fill(WholeBox(208, 140, 6), Rgb(tint, 0.45f));
-    for (int i = 0; i < 24; ++i)
-        c.Fill(Box({19.0f + float(i % 6) * 34, 19.0f + float(i / 6) * 34}, {15, 15}, 5), Rgb(0xFFFFFF, 0.12f));
-    return c.ToImage();
-}
-
 } // namespace
 
 bool WriteLobbyPictures(const std::filesystem::path& datas)
@@ -490,10 +481,10 @@ bool WriteLobbyPictures(const std::filesystem::path& datas)
         {"EmotePushed.an", One(Emote(0xFF5C2490u, 0xFF9A4ED0u))},
         {"FriendNotice.an", Envelope()},
         {"PopBack.an", One(Glass(232, 196, 0x4A1C68u, 0x24082Eu, 0xFFFFB0E8u, 0.96f, 10))},
-        {"PopPage0.an", One(EmotePage(0x6040A0u))},
-        {"PopPage1.an", One(EmotePage(0xA04070u))},
-        {"PopEmote.an", One(Face(30, 30, 0xFFF8D868u, 0xFFD09828u, 0xFFFFF4C8u, 14))},
-        {"PopEmoteHover.an", One(Face(30, 30, 0xFFFFF4A8u, 0xFFF0C048u, 0xFFFFFFFFu, 14))},
+        {"PopPage0.an", One(EmotePickerPage(0, 0x6040A0u))},
+        {"PopPage1.an", One(EmotePickerPage(1, 0xA04070u))},
+        {"PopEmote.an", One(EmotePickerButton(false, 0xFFFFB0E8u))},
+        {"PopEmoteHover.an", One(EmotePickerButton(true, 0xFFFFB0E8u))},
         {"PopPage.an", One(Face(20, 20, 0xFF9A4ED0u, 0xFF5C2490u, 0xFFE8B8FFu, 5))},
         {"PopPageHover.an", One(Face(20, 20, 0xFFC080F0u, 0xFF8040C0u, 0xFFFFFFFFu, 5))},
     };

@@ -11,6 +11,7 @@
 #include "tools/modelgen/ModelWriter.h"
 #include "tools/sampleinstall/BubblePictures.h"
 #include "tools/sampleinstall/DanceScriptWriter.h"
+#include "tools/sampleinstall/EmotePictures.h"
 #include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
@@ -1036,29 +1037,6 @@ bool WriteBackgroundScenes(const std::filesystem::path& datas)
     return ok;
 }
 
-// The emote picker of the rooms ("Expressions\PopExpression.xml"): its
-// panel, the two page pictures, the emote and page buttons. They fill the
-// common "expressions" folder, which the program loads at start-up.
-bool WritePopExpressionPictures(const std::filesystem::path& datas)
-{
-    const auto one = [](platform::Image image) { return std::vector<platform::Image>{std::move(image)}; };
-    const auto grid = [](std::uint32_t cell) {
-        platform::Image img = Filled(208, 140, 0x60000000u | (cell & 0xFFFFFFu), 0xFF8CA8E8u);
-        for (std::uint32_t y = 4; y < 140; y += 34)
-            for (std::uint32_t x = 0; x < 208; ++x)
-                img.pixels[std::size_t(y) * 208 + x] = 0x80FFFFFFu;
-        return img;
-    };
-    return WritePictureFolder(datas, "expressions",
-                              {{"PopBg.an", one(Panel(232, 196, 0xF0283C78u, 0xF0101838u, 0xFF8CA8E8u, 10, 0))},
-                               {"ExpBg0.an", one(grid(0x3050A0u))},
-                               {"ExpBg1.an", one(grid(0xA05030u))},
-                               {"ExpBtn.an", one(Panel(30, 30, 0xFFF0D060u, 0xFFC09020u, 0xFFFFF0C0u, 14, 0))},
-                               {"ExpBtnHover.an", one(Panel(30, 30, 0xFFFFF0A0u, 0xFFE0B040u, 0xFFFFFFFFu, 14, 0))},
-                               {"PageBtn.an", one(Panel(20, 20, 0xFF4C78D0u, 0xFF284C9Cu, 0xFFA0C0FFu, 5, 0))},
-                               {"PageBtnHover.an", one(Panel(20, 20, 0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu, 5, 0))}});
-}
-
 // The test screen of the control effects ("EffectDlg\Effects.xml"): a
 // 32 x 32 checker of red and white with a blue top row, so that turns and
 // flips show, and four frames, each of its own colour with a bar at its index.
@@ -1237,7 +1215,7 @@ int main(int argc, char** argv)
     ok = ok && WriteWebScreenPictures(datas);
     ok = ok && WriteLobbySelPictures(datas);
     ok = ok && WriteBackgroundScenes(datas);
-    ok = ok && WritePopExpressionPictures(datas);
+    ok = ok && WriteEmotePictures(datas);
     ok = ok && WriteLabelButtonDlgPictures(datas);
     ok = ok && WriteChartTestPictures(datas);
     ok = ok && WriteLobbyDlgPictures(datas);
