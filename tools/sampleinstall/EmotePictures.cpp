@@ -200,7 +200,6 @@ constexpr Hue kBlue{0x7CC8FF, 0x2068E0, 0x0C2E7C};
 constexpr Hue kOrange{0xFFB050, 0xF04A1A, 0x8A2006};
 constexpr Hue kTeal{0x78ECDC, 0x16A0A0, 0x0A5458};
 constexpr Hue kGold{0xFFF0A0, 0xF0B020, 0x8A5A06};
-constexpr Hue kPurple{0xD8A8FF, 0x8A40E8, 0x421680};
 constexpr Hue kTear{0xC8F0FF, 0x3CA8F8, 0x1A5CB0};
 // Hands, a shade paler than the faces so that they stand out against them.
 constexpr Hue kSkin{0xFFF0C8, 0xFFC878, 0x8A4A06};
@@ -1333,16 +1332,16 @@ void Incense(const Pen& pen, int frame)
 void Wall(const Pen& pen, int frame)
 {
     const float wallX = 15.6f;
-    pen.Fill(Box({20.4f, 12}, {4.9f, 12.5f}, 0), Rgb(0xF2DCB4));
+    const Sdf wall = Box({20.2f, 12}, {4.6f, 11.4f}, 1.6f);
+    pen.Fill(wall, Rgb(0x7A2A14));
+    pen.Fill(Grown(wall, -0.6f), Rgb(0xF2DCB4));
     for (int row = 0; row < 6; ++row) {
         const float y = 2.0f + float(row) * 4.0f;
         for (int col = -1; col < 3; ++col) {
             const float x = wallX + 1.0f + float(col) * 4.6f + (row % 2 ? 2.3f : 0.0f);
-            const Sdf brick = Box({x + 2.0f, y}, {2.0f, 1.6f}, 0.4f);
-            pen.Fill(Intersect(brick, [=](Vec p) { return wallX + 0.3f - p.x; }), Rgb(row % 2 ? 0xD05A38 : 0xC04C2E));
+            pen.Fill(Intersect(Box({x + 2.0f, y}, {2.0f, 1.6f}, 0.4f), Grown(wall, -0.6f)), Rgb(row % 2 ? 0xD05A38 : 0xC04C2E));
         }
     }
-    pen.Fill(Segment({wallX, -1}, {wallX, 25}, 0.5f), Rgb(0x7A2A14));
     if (frame == 0) {
         const Face f{{10.4f, 13.0f}, 7.2f};
         const Pen squash = pen.Scaled({wallX, 13.0f}, 0.72f, 1.14f);
