@@ -86,6 +86,12 @@ public:
     void TurnLeft();
     void TurnRight();
     void SetRotatable(bool rotatable) { m_rotatable = rotatable; }
+    // Where the model of view modes 1 to 3 stands and its uniform scale.
+    void SetPlacement(const D3DXVECTOR3& position, float scale)
+    {
+        m_viewPosition = position;
+        m_viewScale = scale;
+    }
 
     std::uint8_t GetViewMode() const { return m_viewMode; }
     std::uint8_t GetPartIndex() const { return m_partIndex; }

@@ -1,8 +1,12 @@
 #include "State/ScreenChange.h"
 
+#include "2DControl/Delegate.h"
+#include "2DControl/EftTimed.h"
 #include "2DControl/QelUIMgr.h"
 #include "game/BGMgr.h"
+#include "game/ScreenHelpers.h"
 #include "game/StateMgr.h"
+#include "sound/SoundMgr.h"
 
 namespace {
 
@@ -63,4 +67,69 @@ void CScreenChange::Tick()
         ui->EnableMainScreen(true);
         m_reenableMain = 0;
     }
+}
+
+void CLobbyScreenChange::Bind(const std::vector<std::string>& closingEffects)
+{
+    m_closing.clear();
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    for (const std::string& name : closingEffects)
+        m_closing.push_back(ui ? ui->FindEffect(name) : nullptr);
+    if (!m_closing.empty() && m_closing.front())
+        m_closing.front()->GetFinishedList().Add(MakeDelegate(this, &CLobbyScreenChange::OnClosingEnd));
+}
+
+bool CLobbyScreenChange::Request(std::int32_t next, const std::string& waitText)
+{
+    if (IsPending() || m_done || !Accepted(next))
+        return false;
+    m_next = next;
+    m_leaveReady = m_closing.empty() || !m_closing.front();
+    for (CEftTimed* effect : m_closing)
+        if (effect) {
+            effect->Stop();
+            effect->Start();
+        }
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->PlayEffect(kScreenSound, true, 0);
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+        ui->StartFadeOut(kFadeMs);
+    if (!waitText.empty())
+        screen_ui::ShowBox(0, waitText);
+    return true;
+}
+
+void CLobbyScreenChange::OnClosingEnd(CEftBase*)
+{
+    if (IsPending())
+        m_leaveReady = true;
+}
+
+void CLobbyScreenChange::Tick()
+{
+    if (!IsPending() || Accepted(m_next))
+        return;
+    // The connection went while closing: the screen comes back from black
+    // under the lost-connection box, which leads to the login.
+    m_next = -1;
+    m_leaveReady = false;
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+        ui->ReverseFade();
+}
+
+bool CLobbyScreenChange::IsReady() const
+{
+    const CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    return IsPending() && m_leaveReady && (!ui || ui->IsFadeDone() || !ui->IsFading());
+}
+
+void CLobbyScreenChange::Complete()
+{
+    if (!IsPending())
+        return;
+    m_done = true;
+    if (CBGMgr* scenes = CBGMgr::GetInstance())
+        scenes->ChangeScene(m_next);
+    if (CStateMgr* states = CStateMgr::GetInstance())
+        states->ChangeState(m_next);
 }

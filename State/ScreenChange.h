@@ -12,6 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class CEftBase;
+class CEftTimed;
 
 class CScreenChange {
 public:
@@ -35,4 +40,45 @@ private:
     std::uint8_t m_pending = 0;
     std::int32_t m_next = -1;
     std::uint8_t m_reenableMain = 0;
+};
+
+/*
+ * The lobby-type screens' form of the change (the lobby, the match lobby
+ * and the rooms): the request also plays the layout's closing effects and
+ * the screen sound and shows a wait box, and the change may complete only
+ * once the first closing effect has ended and the fade is done (or none
+ * runs). A layout without that effect completes on the fade alone. The
+ * screen completes the change itself, since it first lets go of its
+ * dialogs and may tell the server it leaves; a change the state manager
+ * would no longer take is dropped and the screen fades back in, as above.
+ */
+class CLobbyScreenChange {
+public:
+    static constexpr std::uint32_t kFadeMs = 1000;
+    static constexpr int kScreenSound = 3;
+
+    // Looks the closing effects up by name in the built layout; the first
+    // one's end lets the change complete. The effects die with the layout.
+    void Bind(const std::vector<std::string>& closingEffects);
+    // Starts a change to `next` with the wait box's text (none when empty).
+    // False, starting nothing, while another change is pending or when the
+    // state manager would refuse `next` now.
+    bool Request(std::int32_t next, const std::string& waitText);
+    // Drops a change the state manager no longer takes; every frame.
+    void Tick();
+    // The closing effect has ended and no fade is left to wait for.
+    bool IsReady() const;
+    // Asks for the next screen's background scene and the screen itself.
+    void Complete();
+
+    bool IsPending() const { return m_next != -1 && !m_done; }
+    std::int32_t GetNext() const { return m_next; }
+
+    void OnClosingEnd(CEftBase* effect);
+
+private:
+    std::vector<CEftTimed*> m_closing;
+    std::int32_t m_next = -1;
+    bool m_leaveReady = false;
+    bool m_done = false;
 };

@@ -1,9 +1,10 @@
 #include "State/ScreenFactory.h"
 
 #include "State/StateBase.h"
+#include "State/StateLobby.h"
 #include "State/StateLobbySel.h"
-#include "State/StateLobbyStub.h"
 #include "State/StateLogin.h"
+#include "State/StateRoomStub.h"
 #include "State/StateWeb.h"
 #include "game/StateId.h"
 #if TARNWICK_DEV_SCREENS
@@ -27,7 +28,9 @@ IState* NewScreen(std::int32_t number)
     case kStateLobbySel:
         return new CStateLobbySel;
     case kStateLobby:
-        return new CStateLobbyStub;
+        return new CStateLobby;
+    case kStateRoom:
+        return new CStateRoomStub;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;

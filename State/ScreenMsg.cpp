@@ -121,4 +121,71 @@ NewerTeachAck ReadNewerTeachAck(CMsg& message)
     return ack;
 }
 
+void WriteServerConfigReq(CMsg& message, std::int32_t configValue)
+{
+    message.ID(kMsgServerConfigReq);
+    ByteWriter out;
+    out.WriteI32(configValue);
+    Append(message, out);
+}
+
+void WriteMailCheckReq(CMsg& message)
+{
+    message.ID(kMsgMailCheckReq);
+    ByteWriter out;
+    out.WriteU8(0);
+    Append(message, out);
+}
+
+void WriteIntoRoomReq(CMsg& message, std::uint32_t room, const char* password)
+{
+    message.ID(kMsgIntoRoomReq);
+    ByteWriter out;
+    out.WriteU32(room);
+    Append(message, out);
+    // Straight into the frame, as the login's password.
+    message << (password ? password : "");
+}
+
+IntoRoomAck ReadIntoRoomAck(CMsg& message)
+{
+    IntoRoomAck ack;
+    ByteReader in = game_msg::PayloadOf(message);
+    ack.read = in.ReadI32(ack.status);
+    if (!ack.read) {
+        ack.status = 0;
+        return ack;
+    }
+    if (ack.status != 0 && !in.ReadI32(ack.code))
+        ack.code = 0;
+    return ack;
+}
+
+std::string IntoRoomRefusalText(std::int32_t code)
+{
+    switch (code) {
+    case -1: return gbk::FromUtf8("该房间不存在");
+    case -2: return gbk::FromUtf8("该房间已满");
+    case -3: return gbk::FromUtf8("密码输入错误");
+    case -4: return gbk::FromUtf8("该房间正在游戏中");
+    default: return {};
+    }
+}
+
+CreateRoomAck ReadCreateRoomAck(CMsg& message)
+{
+    CreateRoomAck ack;
+    ByteReader in = game_msg::PayloadOf(message);
+    ack.read = in.ReadI32(ack.status);
+    return ack;
+}
+
+LobbyValueAck ReadLobbyValueAck(CMsg& message)
+{
+    LobbyValueAck ack;
+    ByteReader in = game_msg::PayloadOf(message);
+    ack.read = in.ReadU32(ack.value);
+    return ack;
+}
+
 } // namespace screen_msg

@@ -21,6 +21,30 @@ inline constexpr std::uint16_t kMsgNewerTeachReq = 1011;
 inline constexpr std::uint16_t kMsgNewerTeachAck = 1012;
 inline constexpr std::uint16_t kMsgOptionLoadReq = 2041;
 inline constexpr std::uint16_t kMsgOptionLoadAck = 2042;
+inline constexpr std::uint16_t kMsgChannelExitReq = 1009;
+
+// The lobby's own requests and answers; the router's share of them (2001,
+// 2005, 3003, 7001) is named in game/GameMsg.h.
+inline constexpr std::uint16_t kMsgPlayerInfoReq = 2000;
+inline constexpr std::uint16_t kMsgRoomListReq = 2002;
+inline constexpr std::uint16_t kMsgRoomListAck = 2003;
+inline constexpr std::uint16_t kMsgRoomAddBC = 2006;
+inline constexpr std::uint16_t kMsgRoomDelBC = 2007;
+inline constexpr std::uint16_t kMsgRoomStateBC = 2009;
+inline constexpr std::uint16_t kMsgUserListReq = 2010;
+inline constexpr std::uint16_t kMsgRoomUpdateBC = 2020;
+inline constexpr std::uint16_t kMsgFriendListReq = 2031;
+inline constexpr std::uint16_t kMsgBlackListReq = 2059;
+inline constexpr std::uint16_t kMsgServerConfigReq = 2071;
+inline constexpr std::uint16_t kMsgServerConfigAck = 2072;
+inline constexpr std::uint16_t kMsgLobbyValueReq = 2073;
+inline constexpr std::uint16_t kMsgLobbyValueAck = 2074;
+inline constexpr std::uint16_t kMsgLobbyValue2Ack = 2076;
+inline constexpr std::uint16_t kMsgIntoRoomReq = 3002;
+inline constexpr std::uint16_t kMsgRoomLeaveReq = 3005;
+inline constexpr std::uint16_t kMsgMailCheckReq = 6000;
+inline constexpr std::uint16_t kMsgMailCheckAck = 6001;
+inline constexpr std::uint16_t kMsgItemListReq = 7000;
 
 // InputModeReq's input devices.
 inline constexpr std::uint8_t kInputDanceMat = 0, kInputKeyboard = 1;
@@ -83,5 +107,43 @@ struct NewerTeachAck {
     std::uint8_t progress = 0;
 };
 NewerTeachAck ReadNewerTeachAck(CMsg& message);
+
+// ServerConfigReq: the value "serverconfig.dat" gave, -1 without one.
+void WriteServerConfigReq(CMsg& message, std::int32_t configValue);
+
+// MailCheckReq: the list kind, always 0 from the lobby-type screens.
+void WriteMailCheckReq(CMsg& message);
+
+// IntoRoomReq: the room number and the room's password, empty for a room
+// without one. The password travels as the player typed it, in plain text,
+// since the server compares it so.
+void WriteIntoRoomReq(CMsg& message, std::uint32_t room, const char* password);
+
+// IntoRoomAck as the screens read it: the status, and the refusal's code
+// (-1 no such room, -2 full, -3 wrong password, -4 playing) when it is not
+// 0. The room record behind them is the room state's.
+struct IntoRoomAck {
+    bool read = false;
+    std::int32_t status = 0;
+    std::int32_t code = 0;
+};
+IntoRoomAck ReadIntoRoomAck(CMsg& message);
+// The text of a refused entry's code; empty for another code.
+std::string IntoRoomRefusalText(std::int32_t code);
+
+// CreateRoomAck as the screens read it: the status alone.
+struct CreateRoomAck {
+    bool read = false;
+    std::int32_t status = 0;
+};
+CreateRoomAck ReadCreateRoomAck(CMsg& message);
+
+// LobbyValueAck and LobbyValue2Ack: the level or the online minutes that
+// earned a prize.
+struct LobbyValueAck {
+    bool read = false;
+    std::uint32_t value = 0;
+};
+LobbyValueAck ReadLobbyValueAck(CMsg& message);
 
 } // namespace screen_msg

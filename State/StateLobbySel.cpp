@@ -33,6 +33,9 @@
 namespace {
 
 constexpr const char* kPictureFolder = "lobbysel\\";
+// The lobby's pictures stay loaded between the two screens, which go back
+// and forth often.
+constexpr const char* kLobbyPictureFolder = "lobby\\";
 constexpr const char* kPage = "/gameweb/gundong_v5.html";
 constexpr std::int32_t kScreenEffectId = 73;
 constexpr int kScreenSound = 3;
@@ -126,8 +129,10 @@ void CStateLobbySel::PreLoad()
     const CStateMgr* states = CStateMgr::GetInstance();
     if (states && states->GetPrevStateId() == kStateLobby)
         return;
-    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
+        pictures->LoadPics(kLobbyPictureFolder);
         pictures->LoadPics(kPictureFolder);
+    }
 }
 
 void CStateLobbySel::Load2DInterface()
@@ -248,8 +253,10 @@ void CStateLobbySel::Leave()
 {
     const CStateMgr* states = CStateMgr::GetInstance();
     if (!states || states->GetCurrentStateId() != kStateLobby)
-        if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
+        if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
+            pictures->UnloadPics(kLobbyPictureFolder);
             pictures->UnloadPics(kPictureFolder);
+        }
     m_effect.Stop();
 }
 

@@ -107,6 +107,9 @@ public:
     // stored and read once its last piece completes it exactly; a block that
     // does not add up is dropped. True when a block was stored.
     bool OnServerConfigMsg(CMsg* message);
+    // Forgets the pieces of an earlier download, so that the next 2072 is
+    // read as the first piece of a new block.
+    void StartServerConfigExchange();
     // Writes the assembled block to "serverconfig.dat", frees it and empties
     // the server configuration lists.
     void SaveServerConfig();

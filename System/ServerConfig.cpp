@@ -76,6 +76,14 @@ bool CGameConfig::OnServerConfigMsg(CMsg* message)
     return true;
 }
 
+void CGameConfig::StartServerConfigExchange()
+{
+    m_configBuffer.clear();
+    m_configBuffer.shrink_to_fit();
+    m_configReceived = 0;
+    m_configTotal = 0;
+}
+
 void CGameConfig::SaveServerConfig()
 {
     if (!m_configBuffer.empty()) {

@@ -1,6 +1,8 @@
 #include "game/ScreenHelpers.h"
 
+#include "2DControl/CtlStatic.h"
 #include "2DControl/CtlWebBrowse.h"
+#include "2DControl/EftTimed.h"
 #include "Lerko/Msg.h"
 #include "System/LogMgr.h"
 #include "System/QelException.h"
@@ -42,6 +44,19 @@ bool SendEmpty(std::uint16_t id, bool expectReply)
     CMsg message;
     message.ID(id);
     return net->Send(&message, expectReply, 0);
+}
+
+void SetPicture(CCtlBase* control, TextureHandle picture)
+{
+    if (!control)
+        return;
+    // A background animation would put its own frame back at its next step.
+    if (auto* shown = dynamic_cast<CCtlStatic*>(control))
+        if (CEftAnimation* background = shown->GetBackground()) {
+            background->ReleaseFrames();
+            background->AddFrame(picture);
+        }
+    control->m_picture = picture;
 }
 
 CCtlWebBrowse* CreateWebPage(CCtlBase* position, const std::string& url)

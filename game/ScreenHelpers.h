@@ -10,6 +10,7 @@
 #pragma once
 
 #include "2DControl/QelUIMgr.h"
+#include "System/TextureMgrD3D.h"
 
 #include <cstdint>
 #include <string>
@@ -82,6 +83,10 @@ void ShowBox(int type, const std::string& text, int flag = 0);
 
 // Sends a request that has no payload; false when it was not queued.
 bool SendEmpty(std::uint16_t id, bool expectReply);
+
+// Shows `picture` as the control's still picture from now on, in place of
+// its layout background's frames.
+void SetPicture(CCtlBase* control, TextureHandle picture);
 
 // A web page on `url` as a child of `position`, filling it. When the page
 // cannot be made the area stays empty, one line in the log says so, and

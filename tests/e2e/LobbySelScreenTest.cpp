@@ -1,10 +1,10 @@
 // The server and channel selection as a player uses it: logged in through
 // the real login form, the client reaches the channel list straight away
 // (the test hook that leaves out the web-page screen), pages through it,
-// enters channels the server refuses and one it accepts, comes back from
-// the lobby, chooses the input device and leaves for the login screen,
-// while the development server plays a script that checks every request
-// byte for byte.
+// enters channels the server refuses and one it accepts, sees the lobby
+// and comes back from it, chooses the input device and leaves for the login
+// screen, while the development server plays a script that checks every
+// request byte for byte.
 #include "tests/e2e/LobbySelScript.h"
 
 namespace {
@@ -12,6 +12,23 @@ namespace {
 using namespace e2e;
 
 using LobbySelScreenTest = LobbySelClientTest;
+
+// The lobby's room list and the player's figures beside his avatar.
+constexpr int kRoomPaneX = 8, kRoomPaneY = 56, kRoomPaneW = 524, kRoomPaneH = 334;
+constexpr int kPanelX = 650, kPanelY = 66, kPanelW = 140, kPanelH = 190;
+
+// Open, locked, full, playing and ring rooms of every level, and a diamond
+// room that the list shows first.
+std::vector<Room> LobbyRooms()
+{
+    return {
+        {0, 1, "欢迎光临", 3, 1, 6, 0, 0, 0, 0, 0},
+        {1, 1, "情侣专场", 2, 1, 2, 1, 2, 0, 0, 1},
+        {2, 1, "擂台赛", 6, 3, 6, 0, 1, 0, 1, 2},
+        {3, 2, "一起跳舞", 4, 2, 6, 0, 0, 1, 0, 0},
+        {7, 1, "钻石舞厅", 1, 0, 6, 0, 4, 0, 2, 1},
+    };
+}
 
 TEST_F(LobbySelScreenTest, PagesEntersRefusedAndAcceptedChannelsComesBackAndLeaves)
 {
@@ -29,8 +46,13 @@ TEST_F(LobbySelScreenTest, PagesEntersRefusedAndAcceptedChannelsComesBackAndLeav
                                Pause(4) +
                                "expect 1004 plain 0000 0100\n"
                                "send 1005 plain 00000000\n" +
+                               // The lobby asks for its lists and shows four
+                               // rooms; leaving it tells the server.
+                               LobbyEntryScript(LobbyRooms()) + Pause(12) +
+                               "expect 1009 plain\n"
+                               "send 1010 plain\n" +
                                // Back from the lobby the list is asked for again.
-                               Pause(4) + EntryScript("01") + "sleep 6000\nexpect-close\n";
+                               EntryScript("01") + "sleep 6000\nexpect-close\n";
     if (!LogIn(script))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
 
@@ -61,15 +83,15 @@ TEST_F(LobbySelScreenTest, PagesEntersRefusedAndAcceptedChannelsComesBackAndLeav
     EXPECT_TRUE(Shows([&] { return Box(); }, "lobbysel_missing.png"));
     CloseBox();
 
-    // Entering by a double click: the panes fade, the lobby (not in the
-    // client yet) says so.
+    // Entering by a double click: the panes fade and the lobby opens on the
+    // channel's rooms and the player's panel.
     P().Click(ServerX(), ServerY(0));
     P().DoubleClick(ChannelX(), ChannelY(1));
-    EXPECT_TRUE(Shows([&] { return Box(); }, "lobbysel_lobby_stub.png"));
-    // Escape closes the box, a second one goes back to the selection, which
-    // shows the group and channel entered last.
-    P().Key(XK_Escape);
-    Settle();
+    EXPECT_TRUE(Shows([&] { return P().Shot(kRoomPaneX, kRoomPaneY, kRoomPaneW, kRoomPaneH); }, "lobby_rooms.png",
+                      30s));
+    EXPECT_TRUE(Shows([&] { return P().Shot(kPanelX, kPanelY, kPanelW, kPanelH); }, "lobby_panel.png"));
+    // Escape goes back to the selection, which shows the group and channel
+    // entered last.
     P().Key(XK_Escape);
     EXPECT_TRUE(Shows([&] { return Channels(); }, "lobbysel_group0_back.png", 20s));
 

@@ -126,6 +126,71 @@ inline std::string LoginScript(int character)
            "\nexpect 2066 plain\nsend 2067 plain 01\n";
 }
 
+// A room record of the lobby's list: the fields that show, the rest 0.
+struct Room {
+    int number, state;
+    const char* name; // UTF-8; GBK on the wire
+    int players, men, capacity, password, mode, subMode, ring, level;
+};
+
+inline std::string RoomListHex(const std::vector<Room>& rooms)
+{
+    std::string out = I32(std::int32_t(rooms.size())) + "00";
+    for (const Room& r : rooms) {
+        const auto byte = [](int v) { return Hex(std::string(1, char(v))); };
+        out += I32(r.number) + byte(r.state) + Hex(gbk::FromUtf8(r.name)) + "00" + byte(r.ring) + I32(0) +
+               byte(r.password) + "01" + byte(r.mode) + byte(r.subMode) + byte(r.players) + byte(r.men) +
+               byte(r.capacity) + I32(0) + byte(r.level) + "000000";
+    }
+    return out;
+}
+
+// The player record of "Dancer": a man on the keyboard of level 12, 61 per
+// cent of the way to level 13, with 30 wins, 5 draws and 15 losses, wearing
+// the default clothes.
+inline std::string PlayerInfoHex()
+{
+    std::string out = I32(0) + Hex("Dancer") + "00" + "01" "00" "00" "00" "01";
+    for (const std::int32_t v : {12, 22000, 50, 30, 5, 15, 0, 0, 0, 0, 0, 0, 1200, 3400}) // level .. M coins
+        out += I32(v);
+    out += "00" "00" + I32(560) + I32(0) + "00"; // bags, P points, body, skin
+    for (int i = 0; i < 14; ++i)
+        out += U16(0xFFFF); // no active items
+    out += I32(0) + "00"; // no ranking place
+    for (int i = 0; i < 4; ++i)
+        out += I32(0x7FFFFFFF); // base looks
+    for (int i = 0; i < 11; ++i)
+        out += U16(0xFFFE); // the default clothes
+    out += "00" + U16(0) + "00" + I32(0) + "00" "00"; // no family
+    for (const std::int32_t v : {0, 3, 0, 0, 0, 0}) // dan points, dan grade, weekly, best
+        out += I32(v);
+    out += U16(0) + I32(7); // medals, lottery tickets
+    for (int i = 0; i < 8; ++i)
+        out += I32(0);
+    return out + "00" + I32(0);
+}
+
+// The lobby's requests on entry and the answers that end its wait: the
+// player record, the room list, an empty mailbox (which asks for the item
+// list) and an empty item list.
+inline std::string LobbyEntryScript(const std::vector<Room>& rooms)
+{
+    return "sleep 3000\n"
+           "expect 2000 plain\n"
+           "expect 2073 plain\n"
+           "expect 2010 plain\n"
+           "expect 2002 plain\n"
+           "expect 2031 plain\n"
+           "expect 2071 plain ffffffff\n"
+           "expect 2059 plain\n"
+           "expect 6000 plain 00\n"
+           "send 2001 plain " + PlayerInfoHex() + "\n"
+           "send 2003 plain " + RoomListHex(rooms) + "\n"
+           "send 6001 plain 0000000000\n"
+           "expect 7000 plain\n"
+           "send 7001 plain 00000000\n";
+}
+
 class LobbySelClientTest : public GameClientTest {
 protected:
     // Starts the client with the test hooks, logs in under `script` and

@@ -43,13 +43,6 @@ const std::vector<std::uint8_t> kListedRecord = {
     0xEE, 0xEE, 0xEE,             // not used
 };
 
-Payload Bytes(const std::vector<std::uint8_t>& bytes)
-{
-    Payload p;
-    p.bytes = bytes;
-    return p;
-}
-
 // A record of the listed form with the fields that matter to the list.
 Payload Record(std::uint32_t number, std::uint8_t state, const std::string& name, std::uint8_t ring = 0,
                std::uint32_t diamond = 0, std::uint8_t password = 0, std::uint8_t mode = 0, std::uint8_t subMode = 0,
@@ -206,8 +199,8 @@ TEST_F(RoomListTest, DiamondRoomsComeFirstByOrderAndTheRestByNumber)
     EXPECT_EQ(Numbers(list, 7), (std::vector<std::uint32_t>{40, 30, 12, 41, 0, 1, 2}));
     EXPECT_EQ(WaitingNumbers(list), (std::vector<std::uint32_t>{30, 12, 41, 3}));
     // A diamond room that becomes a plain one goes back to its number.
-    Apply(kRoomUpdateBC, Bytes(std::vector<std::uint8_t>(Record(30, 1, "b").bytes.begin(),
-                                                         Record(30, 1, "b").bytes.end() - 1)));
+    const Payload plain = Record(30, 1, "b");
+    Apply(kRoomUpdateBC, plain.Cut(plain.bytes.size() - 1));
     EXPECT_EQ(Numbers(list, 4), (std::vector<std::uint32_t>{40, 12, 41, 0}));
 }
 
