@@ -91,9 +91,10 @@ public:
         for (std::size_t i = 0; i < kSessions; ++i)
             if (m_sessions[i].get() == &session && !m_closed[i]) {
                 m_closed[i] = true;
+                // As the server does for a closed connection: out of the
+                // room, the channel and the world.
                 Context ctx{m_world, m_settings, *this, session};
-                LeaveRoom(ctx);
-                LeaveWorld(m_world, session);
+                LeaveWorld(ctx);
             }
     }
     std::vector<Session*> Sessions() override
