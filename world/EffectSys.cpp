@@ -207,15 +207,31 @@ float EffectFactor(const SEftChannel& c, float value)
 
 CEffectSys::CEffectSys()
     : m_instances(std::make_unique<EffectInstance[]>(kInstances)),
-      m_templates(std::make_unique<EffectTemplate[]>(kTemplates)),
-      m_pool(std::make_unique<EffectElement[]>(kPoolSize))
+      m_pool(std::allocator<EffectElement>().allocate(kPoolSize))
 {
     m_sentinel.prev = m_sentinel.next = &m_sentinel;
     for (int i = 0; i < kInstances; ++i)
         m_instances[i].id = i;
 }
 
-CEffectSys::~CEffectSys() = default;
+CEffectSys::~CEffectSys()
+{
+    std::destroy_n(m_pool, m_poolMade);
+    std::allocator<EffectElement>().deallocate(m_pool, kPoolSize);
+}
+
+const EffectTemplate& CEffectSys::GetTemplate(int id) const
+{
+    static const EffectTemplate kUnmade;
+    return m_templates[id] ? *m_templates[id] : kUnmade;
+}
+
+EffectTemplate& CEffectSys::TemplateSlot(int id)
+{
+    if (!m_templates[id])
+        m_templates[id] = std::make_unique<EffectTemplate>();
+    return *m_templates[id];
+}
 
 void CEffectSys::Init()
 {
@@ -246,7 +262,7 @@ void CEffectSys::LinkPool()
     m_sentinel.prev = m_sentinel.next = &m_sentinel;
     m_runningCount = 0;
     m_free = nullptr;
-    for (int i = kPoolSize - 1; i >= 0; --i) {
+    for (int i = m_poolMade - 1; i >= 0; --i) {
         EffectElement& e = m_pool[i];
         e.vertices.clear();
         e.next = nullptr;
@@ -254,6 +270,17 @@ void CEffectSys::LinkPool()
         m_free = &e;
     }
     m_poolLinked = true;
+}
+
+EffectElement* CEffectSys::TakeElement()
+{
+    if (EffectElement* e = m_free) {
+        m_free = e->prev;
+        return e;
+    }
+    if (!m_poolLinked || m_poolMade == kPoolSize)
+        return nullptr;
+    return std::construct_at(m_pool + m_poolMade++);
 }
 
 void CEffectSys::ResetIds()
@@ -297,7 +324,7 @@ bool CEffectSys::ReportTemplate(int id, bool ok, const std::string& error, const
 
 void CEffectSys::StoreTemplate(int id, const SEftFile& file)
 {
-    EffectTemplate& t = m_templates[id];
+    EffectTemplate& t = TemplateSlot(id);
     t.file = file;
     t.loaded = true;
     t.startsAtParent = {};
@@ -490,12 +517,12 @@ std::int32_t CEffectSys::CreateInstance(std::int32_t effectId, const D3DXVECTOR3
     ApplyInstanceWorld(instance);
     if (effectId < 0 || effectId >= kTemplates)
         return id;
-    EffectTemplate& source = m_templates[effectId];
+    EffectTemplate& source = TemplateSlot(effectId);
     const int before = m_runningCount;
     SpawnTemplate(instance, source);
     // An effect that would show something but found the pool full did not
     // start: its id goes back at once and the caller hears of it.
-    if (m_runningCount == before && ShowsSomething(source) && (m_runningCount >= kPoolSize || !m_free)) {
+    if (m_runningCount == before && ShowsSomething(source) && (m_runningCount >= kPoolSize || !HasFreeElement())) {
         m_activeIds.pop_back();
         m_freeIds.push_back(id);
         instance.owner = 0;
@@ -622,10 +649,9 @@ void CEffectSys::SpawnElement(EffectInstance& instance, EffectTemplate& source, 
     if (t.kind < 0 || t.kind > 2)
         return;
     for (std::int32_t copy = 0; copy < t.copies; ++copy) {
-        if (m_runningCount >= kPoolSize || !m_free)
+        EffectElement* e = m_runningCount < kPoolSize ? TakeElement() : nullptr;
+        if (!e)
             return;
-        EffectElement* e = m_free;
-        m_free = e->prev;
         e->prev = m_sentinel.prev;
         e->next = &m_sentinel;
         m_sentinel.prev->next = e;

@@ -154,7 +154,7 @@ public:
     std::int32_t GetNextFreeId() const { return m_freeIds.empty() ? -1 : m_freeIds.back(); }
     bool IsPoolLinked() const { return m_poolLinked; }
     const EffectInstance& GetInstanceRecord(int id) const { return m_instances[id]; }
-    const EffectTemplate& GetTemplate(int id) const { return m_templates[id]; }
+    const EffectTemplate& GetTemplate(int id) const;
     int GetTextureCount() const { return m_textureCount; }
     int GetMeshCount() const { return m_meshCount; }
     // The running elements in list order.
@@ -192,6 +192,10 @@ private:
     void LoadTemplates();
 
     void LinkPool();
+    // The next free element, or nullptr when the pool is full or unlinked.
+    EffectElement* TakeElement();
+    bool HasFreeElement() const { return m_free || (m_poolLinked && m_poolMade < kPoolSize); }
+    EffectTemplate& TemplateSlot(int id);
     void ResetIds();
     void FreeElement(EffectElement* e);
     void ReleaseMeshes();
@@ -202,12 +206,20 @@ private:
     EffectElement* m_free = nullptr;
     std::unique_ptr<EffectInstance[]> m_instances;
     int m_runningCount = 0;
-    std::unique_ptr<EffectTemplate[]> m_templates;
+    // A slot is made when a template is first stored (by the thread that
+    // read its file) or started: the 75 slots of 64 KB each, all made by
+    // the constructor, were 5 MB written before the window opened.
+    std::array<std::unique_ptr<EffectTemplate>, kTemplates> m_templates;
     std::array<EffectMeshEntry, kEftTableSize> m_meshes{};
     int m_meshCount = 0;
     std::array<TextureHandle, kEftTableSize> m_textures{};
     int m_textureCount = 0;
-    std::unique_ptr<EffectElement[]> m_pool;
+    // Room for the whole pool, its elements made in order as the free list
+    // runs dry: a freed element is taken before any not yet made, as if all
+    // had been linked in order from the start. Made all at once they were
+    // 4 MB written that the login never uses.
+    EffectElement* m_pool = nullptr;
+    int m_poolMade = 0;
     std::uint32_t m_updateStamp = 0;
     std::vector<std::int32_t> m_freeIds;
     std::vector<std::int32_t> m_activeIds;

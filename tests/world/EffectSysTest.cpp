@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -329,6 +330,22 @@ TEST_F(EffectSysTest, FullPoolRefusesAnEffectAndALaterOneStarts)
     EXPECT_EQ(effects->GetRunningCount(), 548);
     EXPECT_TRUE(third.Start(0, CEffect::kAlways));
     EXPECT_EQ(effects->GetRunningCount(), 2048);
+}
+
+TEST_F(EffectSysTest, ASecondInitFreesTheWholePoolAgain)
+{
+    SEftElement e = Quad(-20);
+    e.copies = 1500;
+    Load(0, OneRoot(e));
+    for (int round = 0; round < 2; ++round) {
+        CEffect first, second;
+        ASSERT_TRUE(first.Start(0, CEffect::kAlways)) << round;
+        ASSERT_TRUE(second.Start(0, CEffect::kAlways)) << round;
+        const std::vector<const EffectElement*> running = Running();
+        EXPECT_EQ(std::set<const EffectElement*>(running.begin(), running.end()).size(), 2048u) << round;
+        effects->Init();
+        ClearArcFolder();
+    }
 }
 
 TEST_F(EffectSysTest, MovedSpunAndStoppedThroughTheHandle)
