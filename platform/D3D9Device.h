@@ -219,6 +219,7 @@ struct D3D9Counters {
     std::uint64_t compressedUploads = 0; // texture uploads that reached GL as DXT blocks
     std::uint64_t streamStorages = 0; // storage the streaming buffer took: its first, then when a draw did not fit
     std::uint64_t textureRenames = 0; // rewrites given new storage because the frame being drawn still samples the old
+    std::uint64_t modulateDraws = 0; // draws the narrow program filled (texture times diffuse, one stage)
 };
 
 class D3D9Device {
@@ -414,10 +415,17 @@ private:
     bool m_windowKeepsColours = false, m_windowOpaque = false;
     std::uint32_t m_backFbo = 0, m_backColour = 0, m_backDepth = 0;
     std::uint32_t m_frontFbo = 0, m_frontColour = 0;
-    std::uint32_t m_program = 0;
+    // The general program, and a narrow one for the draw 2D drawing mostly
+    // is: stage 0 modulating its texture by the diffuse colour, in colour
+    // and in alpha, stage 1 off and no alpha test. A software GL runs every
+    // path of a shader for every pixel; the general one's stages made it
+    // fill three to four times slower.
+    static constexpr int kPrograms = 2;
+    std::uint32_t m_programs[kPrograms] = {};
     std::uint32_t m_depthSerial = 0; // of the back buffers' depth buffer, changed by each Reset
     std::uint64_t m_frame = 1;       // counts the presents
-    std::vector<std::int32_t> m_uniforms;
+    std::vector<std::int32_t> m_uniforms[kPrograms];
+    bool NarrowProgramFits() const;
     // What GL has: bindings, fixed states, vertex arrays, streaming buffer.
     struct GlCache;
     std::unique_ptr<GlCache> m_gl;

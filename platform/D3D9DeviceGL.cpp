@@ -256,6 +256,25 @@ void main()
 }
 )";
 
+// The general fragment shader's result for stage 0 modulating the texture
+// by the diffuse colour in colour and alpha, stage 1 off and no alpha test.
+const char* const kModulateFragmentShader = R"(#version 330 core
+in vec4 vColour;
+in vec4 vSpecular;
+in vec2 vTex0;
+uniform sampler2D uTex0;
+uniform vec4 uPixel[1];
+out vec4 fragColour;
+
+void main()
+{
+    vec4 cur = clamp(texture(uTex0, vTex0) * vColour, 0.0, 1.0);
+    if (uPixel[0].z != 0.0)
+        cur.rgb = min(cur.rgb + vSpecular.rgb, vec3(1.0));
+    fragColour = cur;
+}
+)";
+
 enum Uniform { uXf, uLit, uStage, uClip, uPixel, uTex0, uTex1, kUniformCount };
 const char* const kUniformNames[kUniformCount] = {"uXf", "uLit", "uStage", "uClip", "uPixel", "uTex0", "uTex1"};
 constexpr int kXfSize = 12, kLitHeader = 8, kLitPerLight = 8, kStageSize = 14, kClipSize = 7, kPixelSize = 1;
@@ -453,18 +472,34 @@ struct D3D9Device::GlCache {
     int drawnBlended = -1;
     int texBound[2] = {-1, -1};
     int clipOrigin = -1; // 1 upper left (the window), 0 lower left
-    // What each uniform array was last given: a group made again from
-    // states set back to the same values is not sent again.
-    std::vector<float> uniforms[kUniformCount];
+    // Each uniform array as last made, the groups each program has yet to
+    // be given, and what each program was last given: a group made again
+    // from states set back to the same values is not sent again.
+    std::vector<float> made[kUniformCount];
+    std::uint32_t unsent[kPrograms] = {};
+    std::vector<float> sent[kPrograms][kUniformCount];
 
-    void Uniform(int which, GLint location, const void* values, int vectors)
+    void Uniform(int which, const void* values, int vectors)
     {
-        std::vector<float>& last = uniforms[which];
-        const std::size_t floats = std::size_t(vectors) * 4;
-        if (last.size() == floats && std::memcmp(last.data(), values, floats * sizeof(float)) == 0)
-            return;
-        last.assign(static_cast<const float*>(values), static_cast<const float*>(values) + floats);
-        glUniform4fv(location, vectors, static_cast<const float*>(values));
+        const auto* floats = static_cast<const float*>(values);
+        made[which].assign(floats, floats + std::size_t(vectors) * 4);
+        for (std::uint32_t& u : unsent)
+            u |= 1u << which;
+    }
+
+    // Gives the program in use the groups made since it was last given them.
+    void SendUniforms(int program, const std::vector<GLint>& locations)
+    {
+        for (int which = 0; unsent[program] != 0; ++which) {
+            if (!(unsent[program] & (1u << which)))
+                continue;
+            unsent[program] &= ~(1u << which);
+            std::vector<float>& last = sent[program][which];
+            if (last == made[which])
+                continue;
+            last = made[which];
+            glUniform4fv(locations[which], GLsizei(last.size() / 4), last.data());
+        }
     }
 
     // Unsupported states, operations and arguments already reported.
@@ -764,29 +799,32 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     m_caps.MaxTextureHeight = std::min<std::uint32_t>(m_caps.MaxTextureHeight, std::uint32_t(maxTexture));
 
     const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs)
-        return false;
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
+    const GLuint fragment[kPrograms] = {Compile(GL_FRAGMENT_SHADER, kFragmentShader),
+                                        Compile(GL_FRAGMENT_SHADER, kModulateFragmentShader)};
+    bool linked = vs && fragment[0] && fragment[1];
+    for (int p = 0; p < kPrograms && linked; ++p) {
+        const GLuint program = m_programs[p] = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fragment[p]);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        linked = ok != 0;
+        glUseProgram(program);
+        m_uniforms[p].resize(kUniformCount);
+        for (int i = 0; i < kUniformCount; ++i) {
+            std::string name = kUniformNames[i];
+            m_uniforms[p][i] = glGetUniformLocation(program, name.c_str());
+            if (m_uniforms[p][i] < 0)
+                m_uniforms[p][i] = glGetUniformLocation(program, (name + "[0]").c_str());
+        }
+        glUniform1i(m_uniforms[p][uTex0], 0);
+        glUniform1i(m_uniforms[p][uTex1], 1);
+    }
+    for (const GLuint shader : {vs, fragment[0], fragment[1]})
+        glDeleteShader(shader);
     if (!linked)
         return false;
-    glUseProgram(m_program);
-    m_uniforms.resize(kUniformCount);
-    for (int i = 0; i < kUniformCount; ++i) {
-        std::string name = kUniformNames[i];
-        m_uniforms[i] = glGetUniformLocation(m_program, name.c_str());
-        if (m_uniforms[i] < 0)
-            m_uniforms[i] = glGetUniformLocation(m_program, (name + "[0]").c_str());
-    }
-    glUniform1i(m_uniforms[uTex0], 0);
-    glUniform1i(m_uniforms[uTex1], 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glCullFace(GL_BACK);
@@ -794,7 +832,7 @@ bool D3D9Device::Init(Window& window, std::uint32_t behaviour, const D3DPRESENT_
     // eight a channel would otherwise.
     glDisable(GL_DITHER);
     m_gl.reset(new GlCache);
-    m_gl->program = m_program;
+    m_gl->program = m_programs[kPrograms - 1]; // the last one made is in use
     glGenBuffers(1, &m_gl->stream);
     glGenSamplers(2, m_gl->samplers);
     for (GLuint unit = 0; unit < 2; ++unit)
@@ -1000,7 +1038,8 @@ D3D9Device::~D3D9Device()
         glDeleteVertexArrays(1, &array.vao);
     glDeleteBuffers(1, &m_gl->stream);
     glDeleteSamplers(2, m_gl->samplers);
-    glDeleteProgram(m_program);
+    for (const GLuint program : m_programs)
+        glDeleteProgram(program);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_glContext));
 }
 
@@ -1727,7 +1766,6 @@ void D3D9Device::ApplyFixedState()
 {
     const auto& rs = m_state.renderStates;
     GlCache& c = *m_gl;
-    c.UseProgram(m_program);
     c.Cap(3, GL_SCISSOR_TEST, false);
     const bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
     c.Cap(0, GL_BLEND, blend);
@@ -1870,7 +1908,6 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
 {
     GlCache& c = *m_gl;
     const auto& rs = m_state.renderStates;
-    const auto& u = m_uniforms;
     if (fvf != c.drawnFvf || int(blended) != c.drawnBlended) {
         if ((fvf >> 16) != 0)
             c.Report("D3DFVF texture coordinate sizes", fvf);
@@ -1913,7 +1950,7 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
         if (length > 0)
             forward = forward * (1.0f / length);
         xf[11] = {-forward.x, -forward.y, -forward.z, 0};
-        c.Uniform(uXf, u[uXf], xf, kXfSize);
+        c.Uniform(uXf, xf, kXfSize);
     }
     if (m_dirty & kGroupLights) {
         Vec4 lit[kLitHeader + kLitPerLight * D3D9State::kLights];
@@ -1949,7 +1986,7 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
             at[6] = {l.Direction.x, l.Direction.y, l.Direction.z, 0};
             at[7] = {std::cos(l.Theta / 2), std::cos(l.Phi / 2), l.Falloff, 0};
         }
-        c.Uniform(uLit, u[uLit], lit, kLitHeader + kLitPerLight * count);
+        c.Uniform(uLit, lit, kLitHeader + kLitPerLight * count);
     }
     if (m_dirty & kGroupStages) {
         Vec4 st[kStageSize];
@@ -1968,7 +2005,7 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
         }
         st[4] = {transform[0], transform[1], 0, 0};
         st[5] = Argb(rs[D3DRS_TEXTUREFACTOR]);
-        c.Uniform(uStage, u[uStage], st, kStageSize);
+        c.Uniform(uStage, st, kStageSize);
     }
     if (m_dirty & kGroupClip) {
         Vec4 clip[kClipSize];
@@ -1977,14 +2014,29 @@ void D3D9Device::UploadGroups(std::uint32_t fvf, bool blended)
             clip[i] = {p[0], p[1], p[2], p[3]};
         }
         clip[6] = {float(rs[D3DRS_CLIPPLANEENABLE] & 63), 0, 0, 0};
-        c.Uniform(uClip, u[uClip], clip, kClipSize);
+        c.Uniform(uClip, clip, kClipSize);
     }
     if (m_dirty & kGroupPixel) {
         const Vec4 pixel = {rs[D3DRS_ALPHATESTENABLE] ? float(rs[D3DRS_ALPHAFUNC]) : 0.0f,
                             float(rs[D3DRS_ALPHAREF] & 0xFF), rs[D3DRS_SPECULARENABLE] ? 1.0f : 0.0f, 0};
-        c.Uniform(uPixel, u[uPixel], &pixel, kPixelSize);
+        c.Uniform(uPixel, &pixel, kPixelSize);
     }
     m_dirty = 0;
+}
+
+
+bool D3D9Device::NarrowProgramFits() const
+{
+    const auto& rs = m_state.renderStates;
+    const auto& ts = m_state.stageStates[0];
+    const auto textureByDiffuse = [](std::uint32_t a, std::uint32_t b) {
+        return (a == D3DTA_TEXTURE && b == D3DTA_DIFFUSE) || (a == D3DTA_DIFFUSE && b == D3DTA_TEXTURE);
+    };
+    return ts[D3DTSS_COLOROP] == D3DTOP_MODULATE && textureByDiffuse(ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]) &&
+           ts[D3DTSS_ALPHAOP] == D3DTOP_MODULATE && textureByDiffuse(ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]) &&
+           m_gl->texBound[0] == 1 &&
+           (m_state.stageStates[1][D3DTSS_COLOROP] == D3DTOP_DISABLE || m_caps.MaxSimultaneousTextures < 2) &&
+           (!rs[D3DRS_ALPHATESTENABLE] || rs[D3DRS_ALPHAFUNC] == D3DCMP_ALWAYS);
 }
 
 bool D3D9Device::PrepareDraw(std::uint32_t fvf, bool blended)
@@ -1994,6 +2046,10 @@ bool D3D9Device::PrepareDraw(std::uint32_t fvf, bool blended)
         m_windowUniform = false;
     ApplyFixedState();
     UploadGroups(fvf, blended);
+    const int program = NarrowProgramFits() ? 1 : 0;
+    m_gl->UseProgram(m_programs[program]);
+    m_gl->SendUniforms(program, m_uniforms[program]);
+    m_counters.modulateDraws += std::uint64_t(program);
     BindTexture(0);
     BindTexture(1);
     ++m_counters.draws;

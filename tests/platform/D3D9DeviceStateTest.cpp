@@ -1,5 +1,6 @@
-// The device's GL state cache, streaming buffer, locks, specular colour,
-// separate alpha blending and its reports of what it does not emulate.
+// The device's GL state cache, its narrow program for 2D draws, streaming
+// buffer, locks, specular colour, separate alpha blending and its reports of
+// what it does not emulate.
 #include "GlCallCounter.h"
 #include "RenderTestUtil.h"
 
@@ -509,6 +510,161 @@ TEST_F(DeviceStateTest, SpecularColourAsDirect3DDoes)
         EXPECT_NEAR(int((got >> 8) & 0xFF), enable ? 153 : 26, 2) << enable;
         EXPECT_NEAR(int(got & 0xFF), 26, 2) << enable;
     }
+}
+
+namespace {
+
+struct LitScreenVertex {
+    float x, y, z, rhw;
+    std::uint32_t diffuse, specular;
+    float u, v;
+};
+constexpr std::uint32_t kLitScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+
+// Stage 1 handing stage 0's result on unchanged: the same picture, through
+// the general program.
+void PassThroughStage1(platform::D3D9Device& d, bool on)
+{
+    d.SetTextureStageState(1, D3DTSS_COLOROP, on ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+    d.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    d.SetTextureStageState(1, D3DTSS_ALPHAOP, on ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+    d.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+}
+
+int PixelsDiffering(const platform::Image& a, const platform::Image& b)
+{
+    if (a.pixels.size() != b.pixels.size())
+        return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        n += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// Texture times diffuse colour in colour and alpha, stage 1 off and no alpha
+// test go to the narrow program, anything else to the general one; either
+// way the picture is the general program's to the bit, specular colour and
+// blending included.
+TEST_F(DeviceStateTest, TheNarrowProgramDrawsWhatTheGeneralOneWould)
+{
+    DrawIntoArgbTarget();
+    LitScreenVertex q[4];
+    Quad(q, 8, 8, 72, 56, [](LitScreenVertex& v, int i) {
+        v.diffuse = i == 3 ? 0x40FFFFFF : 0xC0A0B0C0;
+        v.specular = 0x00302010;
+        v.u = float(i & 1);
+        v.v = float(i >> 1);
+    });
+    const auto texture = Checker(0x80FF8040, 0xFF2060A0);
+    using Set = std::function<void(platform::D3D9Device&)>;
+    struct Case {
+        const char* name;
+        Set set;
+        bool narrow;
+    };
+    const Case cases[] = {
+        {"texture times diffuse", [](platform::D3D9Device&) {}, true},
+        {"diffuse times texture",
+         [](platform::D3D9Device& d) {
+             d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+             d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
+             d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+             d.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+         },
+         true},
+        {"specular colour added", [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_SPECULARENABLE, 1); }, true},
+        {"an alpha test every pixel passes",
+         [](platform::D3D9Device& d) {
+             d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+             d.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+         },
+         true},
+        {"an alpha test by value",
+         [](platform::D3D9Device& d) {
+             d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+             d.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+             d.SetRenderState(D3DRS_ALPHAREF, 0x50);
+         },
+         false},
+        {"twice the product", [](platform::D3D9Device& d) { d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X); },
+         false},
+        {"alpha of the texture alone",
+         [](platform::D3D9Device& d) { d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1); }, false},
+        {"complemented texture",
+         [](platform::D3D9Device& d) {
+             d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT);
+         },
+         false},
+        {"no texture", [](platform::D3D9Device& d) { d.SetTexture(0, nullptr); }, false},
+    };
+    for (const Case& c : cases) {
+        ScreenStates();
+        m_device->SetFVF(kLitScreenFvf);
+        m_device->SetTexture(0, texture);
+        m_device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        m_device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        m_device->SetRenderState(D3DRS_SPECULARENABLE, 0);
+        m_device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        c.set(*m_device);
+        platform::Image pictures[2];
+        for (const bool general : {false, true}) {
+            PassThroughStage1(*m_device, general);
+            m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF405060, 1, 0);
+            const std::uint64_t before = m_device->GetCounters().modulateDraws;
+            m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(LitScreenVertex));
+            EXPECT_EQ(m_device->GetCounters().modulateDraws - before, c.narrow && !general ? 1u : 0u)
+                << c.name << (general ? ", stage 1 on" : "");
+            pictures[general] = Frame();
+        }
+        EXPECT_EQ(PixelsDiffering(pictures[0], pictures[1]), 0) << c.name;
+    }
+    PassThroughStage1(*m_device, false);
+}
+
+// Uniforms made while one program draws reach the other at its next draw:
+// the specular switch and the texture transform are changed with stage 1
+// on, then drawn again with it off.
+TEST_F(DeviceStateTest, StatesChangedUnderOneProgramReachTheOther)
+{
+    DrawIntoArgbTarget();
+    LitScreenVertex q[4];
+    Quad(q, 8, 8, 72, 56, [](LitScreenVertex& v, int i) {
+        v.diffuse = 0xFFC0C0C0;
+        v.specular = 0x00402000;
+        v.u = float(i & 1);
+        v.v = float(i >> 1);
+    });
+    ScreenStates();
+    m_device->SetFVF(kLitScreenFvf);
+    D3DXMATRIX half;
+    half.m[2][0] = 0.5f; // u moves by half the texture
+    using Set = std::function<void(platform::D3D9Device&)>;
+    const Set changes[] = {
+        [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_SPECULARENABLE, 1); },
+        [&](platform::D3D9Device& d) {
+            d.SetTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0), half);
+            d.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+        },
+        [](platform::D3D9Device& d) { d.SetRenderState(D3DRS_SPECULARENABLE, 0); },
+    };
+    for (const Set& change : changes) {
+        platform::Image pictures[2];
+        for (const bool general : {true, false}) {
+            if (general)
+                change(*m_device);
+            PassThroughStage1(*m_device, general);
+            m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+            m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(LitScreenVertex));
+            pictures[general] = Frame();
+        }
+        EXPECT_EQ(PixelsDiffering(pictures[0], pictures[1]), 0) << &change - changes;
+    }
+    EXPECT_EQ(m_device->GetCounters().modulateDraws, 3u);
 }
 
 TEST_F(DeviceStateTest, SeparateAlphaBlending)
