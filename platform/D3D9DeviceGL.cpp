@@ -365,6 +365,11 @@ GLenum AddressMode(std::uint32_t a)
 struct UploadFormat {
     GLenum format, type;
     bool opaque;
+    // Four bytes a texel are stored as they come: a sized RGBA8 made a
+    // software GL turn every texel into its RGBA order, a quarter of the
+    // time of an upload, where the unsized format lets it keep the BGRA
+    // bytes. Narrower texels are widened to eight bits a channel as before.
+    GLint Internal() const { return type == GL_UNSIGNED_INT_8_8_8_8_REV ? GL_RGBA : GL_RGBA8; }
 };
 
 UploadFormat UploadFormatOf(D3DFORMAT f)
@@ -1558,8 +1563,8 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
                         }
                     }
                 if (fresh)
-                    glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, f.format,
-                                 f.type, argb.data());
+                    glTexImage2D(GL_TEXTURE_2D, GLint(i), f.Internal(), GLsizei(l.width), GLsizei(l.height), 0,
+                                 f.format, f.type, argb.data());
                 else
                     glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, GLint(top), GLsizei(l.width), GLsizei(bottom - top),
                                     f.format, f.type, argb.data());
@@ -1569,8 +1574,8 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
             continue;
         }
         if (fresh) {
-            glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, GLsizei(l.width), GLsizei(l.height), 0, f.format, f.type,
-                         l.bytes.data());
+            glTexImage2D(GL_TEXTURE_2D, GLint(i), f.Internal(), GLsizei(l.width), GLsizei(l.height), 0, f.format,
+                         f.type, l.bytes.data());
             uploaded = true;
         } else if (l.dirtyTop < l.dirtyBottom) {
             glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, GLint(l.dirtyTop), GLsizei(l.width),
