@@ -272,8 +272,9 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
     // The message box's layout, without controls.
     std::filesystem::create_directories("Datas/UI/logindlg");
     WriteFileBytes("Datas/UI/logindlg/NoticeDlg.xml", "<Screen/>");
-    // The web-page screen, which shows nothing of its own here.
-    test_screen::Registration web({13});
+    // The room and the web-page screen, which show nothing of their own
+    // here.
+    test_screen::Registration screens({5, 13});
 
     CGameConfig config;
     CQelUIMgr ui;
@@ -294,9 +295,8 @@ TEST_F(GameAppTest, ALostConnectionAfterLoginShowsTheBoxOnceAndItsButtonGoesBack
     };
     ASSERT_TRUE(pump(reached(1)));
 
-    // The room (a screen still to come, which shows nothing of its own) and
-    // the operator's page that follows the login, both reached while
-    // connected.
+    // The room and the operator's page that follows the login, both reached
+    // while connected.
     for (const std::int32_t screen : {5, 13}) {
         SCOPED_TRACE(screen);
         devserver::DevServer server({kKeyBytePosition, {}});
