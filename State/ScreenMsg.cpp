@@ -71,9 +71,9 @@ void WriteEnterChannelReq(CMsg& message, std::uint16_t group, std::uint16_t chan
     Append(message, out);
 }
 
-EnterChannelAck ReadEnterChannelAck(CMsg& message)
+StatusCodeAck ReadStatusCodeAck(CMsg& message)
 {
-    EnterChannelAck ack;
+    StatusCodeAck ack;
     ByteReader in = game_msg::PayloadOf(message);
     ack.read = in.ReadI32(ack.status);
     if (!ack.read) {
@@ -145,20 +145,6 @@ void WriteIntoRoomReq(CMsg& message, std::uint32_t room, const char* password)
     Append(message, out);
     // Straight into the frame, as the login's password.
     message << (password ? password : "");
-}
-
-IntoRoomAck ReadIntoRoomAck(CMsg& message)
-{
-    IntoRoomAck ack;
-    ByteReader in = game_msg::PayloadOf(message);
-    ack.read = in.ReadI32(ack.status);
-    if (!ack.read) {
-        ack.status = 0;
-        return ack;
-    }
-    if (ack.status != 0 && !in.ReadI32(ack.code))
-        ack.code = 0;
-    return ack;
 }
 
 std::string IntoRoomRefusalText(std::int32_t code)

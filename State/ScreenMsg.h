@@ -81,12 +81,16 @@ std::string LoginResultText(std::int32_t result);
 // EnterChannelReq: the server group and the channel index, u16 each.
 void WriteEnterChannelReq(CMsg& message, std::uint16_t group, std::uint16_t channel);
 
-struct EnterChannelAck {
+// An answer of an i32 status and, when it refuses, an i32 reason.
+struct StatusCodeAck {
     bool read = false;       // the status was there
     std::int32_t status = 0; // 0 entered, else refused
     std::int32_t code = 0;   // a refusal's reason; 0 when the answer ends first
 };
-EnterChannelAck ReadEnterChannelAck(CMsg& message);
+StatusCodeAck ReadStatusCodeAck(CMsg& message);
+
+using EnterChannelAck = StatusCodeAck;
+inline EnterChannelAck ReadEnterChannelAck(CMsg& message) { return ReadStatusCodeAck(message); }
 
 // The text of a refused channel entry's code; empty for an unknown code.
 std::string EnterChannelRefusalText(std::int32_t code);
@@ -122,12 +126,8 @@ void WriteIntoRoomReq(CMsg& message, std::uint32_t room, const char* password);
 // IntoRoomAck as the screens read it: the status, and the refusal's code
 // (-1 no such room, -2 full, -3 wrong password, -4 playing) when it is not
 // 0. The room record behind them is the room state's.
-struct IntoRoomAck {
-    bool read = false;
-    std::int32_t status = 0;
-    std::int32_t code = 0;
-};
-IntoRoomAck ReadIntoRoomAck(CMsg& message);
+using IntoRoomAck = StatusCodeAck;
+inline IntoRoomAck ReadIntoRoomAck(CMsg& message) { return ReadStatusCodeAck(message); }
 // The text of a refused entry's code; empty for another code.
 std::string IntoRoomRefusalText(std::int32_t code);
 
