@@ -220,6 +220,7 @@ struct D3D9Counters {
     std::uint64_t streamStorages = 0; // storage the streaming buffer took: its first, then when a draw did not fit
     std::uint64_t textureRenames = 0; // rewrites given new storage because the frame being drawn still samples the old
     std::uint64_t modulateDraws = 0; // draws the narrow program filled (texture times diffuse, one stage)
+    std::uint64_t uploadFlushes = 0; // flushes of the draws queued before a large texture's upload
 };
 
 class D3D9Device {
@@ -424,6 +425,8 @@ private:
     std::uint32_t m_programs[kPrograms] = {};
     std::uint32_t m_depthSerial = 0; // of the back buffers' depth buffer, changed by each Reset
     std::uint64_t m_frame = 1;       // counts the presents
+    std::uint64_t m_flushedDraws = 0; // the draw count at the last flush or present
+    static constexpr std::size_t kFlushingUpload = 256 << 10; // bytes of level 0
     std::vector<std::int32_t> m_uniforms[kPrograms];
     bool NarrowProgramFits() const;
     // What GL has: bindings, fixed states, vertex arrays, streaming buffer.

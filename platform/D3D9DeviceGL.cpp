@@ -1117,6 +1117,7 @@ D3DRESULT D3D9Device::EndScene()
 D3DRESULT D3D9Device::Present()
 {
     ++m_frame;
+    m_flushedDraws = m_counters.draws;
     CollectGarbage();
     // A swap leaves the window's back buffer undefined.
     m_windowUniform = false;
@@ -1483,6 +1484,15 @@ bool D3D9Device::UploadTexture(D3D9Texture& t)
 {
     std::lock_guard lock(t.m_mutex);
     bool fresh = t.m_glTexture == 0 || t.m_glGeneration != m_generation;
+    // A software GL draws what was queued only at a flush, and copying a
+    // large texture's texels takes it milliseconds: the draws queued so far
+    // are sent off first, to be drawn meanwhile.
+    if (fresh && !t.m_levels.empty() && t.m_levels[0].bytes.size() >= kFlushingUpload &&
+        m_counters.draws != m_flushedDraws) {
+        glFlush();
+        m_flushedDraws = m_counters.draws;
+        ++m_counters.uploadFlushes;
+    }
     if (fresh) {
         glGenTextures(1, &t.m_glTexture);
         t.m_glFramebuffer = 0;

@@ -1,6 +1,6 @@
 // The device's GL state cache, its narrow program for 2D draws, streaming
-// buffer, locks, specular colour, separate alpha blending and its reports of
-// what it does not emulate.
+// buffer, flushes before large uploads, locks, specular colour, separate
+// alpha blending and its reports of what it does not emulate.
 #include "GlCallCounter.h"
 #include "RenderTestUtil.h"
 
@@ -398,6 +398,43 @@ TEST_F(DeviceStateTest, ARewriteOfATextureTheFrameHasDrawnTakesNewStorage)
 
 // Writes made after Lock reach GL even when an upload ran between the Lock
 // and the writes.
+// The draws queued in a frame are flushed before a large texture's first
+// upload, and only then.
+TEST_F(DeviceStateTest, ALargeTexturesFirstUploadFlushesTheDrawsQueuedBeforeIt)
+{
+    ScreenStates();
+    ScreenVertex q[4];
+    ScreenQuad(q, 0, 0, 32, 32, 0xFFFFFFFF);
+    const auto large = [] { return platform::D3D9Texture::Create(512, 512, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED); };
+    const auto small = [] { return platform::D3D9Texture::Create(128, 128, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED); };
+    const auto drawn = large();
+    struct Case {
+        const char* name;
+        bool drawFirst;
+        std::shared_ptr<platform::D3D9Texture> texture;
+        std::uint64_t flushes;
+    };
+    const Case cases[] = {
+        {"large, first draw of the frame", false, large(), 0},
+        {"large, after a draw", true, large(), 1},
+        {"small, after a draw", true, small(), 0},
+        {"large, uploaded before", true, drawn, 0},
+    };
+    m_device->SetTexture(0, drawn);
+    m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    for (const Case& c : cases) {
+        m_device->Present();
+        if (c.drawFirst) {
+            m_device->SetTexture(0, m_checker);
+            m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+        }
+        const std::uint64_t before = m_device->GetCounters().uploadFlushes;
+        m_device->SetTexture(0, c.texture);
+        m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+        EXPECT_EQ(m_device->GetCounters().uploadFlushes - before, c.flushes) << c.name;
+    }
+}
+
 TEST_F(DeviceStateTest, LocksMarkTheirRangeDirtyAtUnlock)
 {
     ScreenStates();
