@@ -43,6 +43,8 @@ CGameApp::~CGameApp() = default;
 void CGameApp::Init()
 {
     CArcFile::StartArc("Datas");
+    if (m_archiveOpened)
+        m_archiveOpened();
     m_bgMgr = std::make_unique<CBGMgr>();
     m_bgMgr->RequestLogin();
     m_stateMgr = std::make_unique<CStateMgr>();

@@ -13,6 +13,7 @@
 #include "System/Singleton.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
     void OnConnectionLostOk(int result = 0);
 
     bool IsConnectionLostShown() const { return m_connectionLostShown != 0; }
+    // Called by Init as soon as the archive is open, before the managers
+    // are made; the root starts decoding the first pictures there.
+    void SetArchiveOpened(std::function<void()> opened) { m_archiveOpened = std::move(opened); }
 
 private:
     void UpdatePass();
@@ -56,4 +60,5 @@ private:
     std::unique_ptr<CRenderQueue> m_renderQueue;
     std::unique_ptr<CGlowFilter> m_glowFilter;
     std::uint8_t m_connectionLostShown = 0;
+    std::function<void()> m_archiveOpened;
 };

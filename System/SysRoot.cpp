@@ -190,9 +190,11 @@ void CSysRoot::Startup1()
     LOG_EVENT(0, "\xD7\xCA\xD4\xB4\xB9\xDC\xC0\xED\xB3\xF5\xCA\xBC\xBB\xAF"); // "资源管理初始化"
 
     LOG_EVENT(0, "\xD3\xCE\xCF\xB7\xB9\xDC\xC0\xED\xB3\xF5\xCA\xBC\xBB\xAF"); // "游戏管理初始化"
-    if (auto* game = CGameApp::GetInstance())
+    if (auto* game = CGameApp::GetInstance()) {
+        game->SetArchiveOpened([this] { StartPrefetch(); });
         game->Init();
-    StartPrefetch();
+        game->SetArchiveOpened(nullptr);
+    }
 
     LOG_EVENT(0, "\xD0\xA7\xB9\xFB\xCF\xB5\xCD\xB3\xB3\xF5\xCA\xBC\xBB\xAF"); // "效果系统初始化"
     CEffectSys::GetInstance()->Init();
@@ -208,7 +210,8 @@ void CSysRoot::Startup1()
 
 void CSysRoot::StartPrefetch()
 {
-    // The archive opens with the game; the first screen is the login.
+    // From the moment the game has opened the archive, while it makes its
+    // managers; the first screen is the login.
     CTextureMgr* textures = CTextureMgr::GetInstance();
     CUIPicMgr* pictures = CUIPicMgr::GetInstance();
     if (!textures || !pictures || !CArcFile::IsOpen() || m_prefetch.joinable())

@@ -1,6 +1,7 @@
 #include "System/GameApp.h"
 
 #include "2DControl/QelUIMgr.h"
+#include "System/ArcFile.h"
 #include "System/CameraMgr.h"
 #include "System/GameConfig.h"
 #include "System/InputMgrDInput.h"
@@ -226,6 +227,23 @@ TEST_F(FrameOrderTest, ASceneThatCannotBeginEndsTheTickButNotTheUpdates)
     m_game.Tick();
     EXPECT_EQ(g_trace, Concat({kUpdatePass, {"present", "begin"}}));
     EXPECT_TRUE(m_render.written.empty());
+}
+
+// The root starts decoding the first pictures as soon as the archive is
+// open, while the game makes its managers.
+TEST_F(GameAppTest, TheArchiveHookRunsOnceTheArchiveIsOpenBeforeTheManagers)
+{
+    CGameApp game;
+    int calls = 0;
+    game.SetArchiveOpened([&] {
+        ++calls;
+        EXPECT_TRUE(CArcFile::IsOpen());
+        EXPECT_EQ(CStateMgr::GetInstance(), nullptr);
+    });
+    game.Init();
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(CStateMgr::GetInstance(), nullptr);
+    game.Shutdown();
 }
 
 TEST_F(GameAppTest, AQuitAskedWhileBusyWaitsForTheScreen)
