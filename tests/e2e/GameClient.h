@@ -381,6 +381,17 @@ inline constexpr int kBoxButtonX = 400, kBoxButtonY = 365;
 // the form is shown.
 inline constexpr int kFormX = 230, kFormY = 190;
 
+// Whether the login form's title shows.
+inline bool LoginFormShown(Player& player)
+{
+    const platform::Image title = player.Shot(kFormX + 140, kFormY + 8, 60, 20);
+    std::size_t white = 0;
+    // The title's white is drawn as 254, not 255.
+    for (const std::uint32_t p : title.pixels)
+        white += (p & 0xFF) >= 250 && ((p >> 8) & 0xFF) >= 250 && ((p >> 16) & 0xFF) >= 250;
+    return white > 20;
+}
+
 inline std::string Hex(const std::string& bytes)
 {
     static const char* const digits = "0123456789abcdef";
@@ -428,16 +439,7 @@ protected:
         return true;
     }
 
-    // Whether the login form's title shows.
-    bool LoginFormShown()
-    {
-        const platform::Image title = m_player->Shot(kFormX + 140, kFormY + 8, 60, 20);
-        std::size_t white = 0;
-        // The title's white is drawn as 254, not 255.
-        for (const std::uint32_t p : title.pixels)
-            white += (p & 0xFF) >= 250 && ((p >> 8) & 0xFF) >= 250 && ((p >> 16) & 0xFF) >= 250;
-        return white > 20;
-    }
+    bool LoginFormShown() { return e2e::LoginFormShown(*m_player); }
 
     // Until the login form's title shows, and a moment more for its fade-in
     // to end.
