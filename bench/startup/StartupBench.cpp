@@ -2,8 +2,8 @@
 // watched on a private virtual X server: for the bare program, from process
 // start to its first picture; for the client, to the first picture after the
 // logo and to the login form taking input (a typed letter showing in the
-// account field). The two programs run in turn; prints the median of several
-// runs of each, their ratios and the machine's load.
+// account field). The two programs run in turn; prints each pair, the median
+// of several runs of each, their ratios and the machine's load.
 //
 //   startup_bench TARNWICK BARE INSTALL_DIR [RUNS]
 #include <X11/Xatom.h>
@@ -268,6 +268,12 @@ int main(int argc, char** argv)
         const ClientTimes client = ClientStart(tarnwick, install);
         logoTimes.push_back(client.afterLogo);
         readyTimes.push_back(client.ready);
+        const double bare = bareTimes.back();
+        std::printf("pair %d: bare %.1f ms, after logo %.1f ms, form ready %.1f ms", i + 1, bare, client.afterLogo,
+                    client.ready);
+        if (bare > 0 && client.afterLogo > 0 && client.ready > 0)
+            std::printf(" (%.2f, %.2f)", client.afterLogo / bare, client.ready / bare);
+        std::printf("\n");
     }
     std::printf("load average after:  %s\n", LoadAverage().c_str());
     const double b = Median(bareTimes), c = Median(logoTimes), r = Median(readyTimes);
