@@ -244,6 +244,13 @@ TEST_F(LobbyDemoTest, ARoomCreatedByOneIsSeenAndJoinedByTheOther)
     EXPECT_TRUE(Shows([&] { return dancer.Cell(4); }, "lobbydemo_cell_party.png"));
     dancer.P().DoubleClick(kCellX, CellY(4));
     EXPECT_TRUE(Shows([&] { return dancer.Box(); }, "lobbydemo_box_room_stub.png", 30s)) << Logs();
+
+    // Closing the stand-in room's box leaves the room for the lobby, which
+    // asks about the mail again; the room goes on with dancer alone.
+    ASSERT_NO_FATAL_FAILURE(CloseBox(sally, "lobbydemo_box_room_stub.png"));
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_new_mail.png"));
+    ScrollToLastPage(sally);
+    EXPECT_TRUE(Shows([&] { return sally.Cell(4); }, "lobbydemo_cell_party_dancer.png"));
 }
 
 TEST_F(LobbyDemoTest, ALockedRoomRefusesAWrongPasswordAndOpensToTheRightOne)
