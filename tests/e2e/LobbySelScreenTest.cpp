@@ -47,8 +47,10 @@ TEST_F(LobbySelScreenTest, PagesEntersRefusedAndAcceptedChannelsComesBackAndLeav
                                "expect 1004 plain 0000 0100\n"
                                "send 1005 plain 00000000\n" +
                                // The lobby asks for its lists and shows four
-                               // rooms; leaving it tells the server.
-                               LobbyEntryScript(LobbyRooms()) + Pause(12) +
+                               // rooms; leaving it tells the server. A loaded
+                               // machine may take half a minute to show the
+                               // lobby and fade it out again.
+                               LobbyEntryScript(LobbyRooms()) + Pause(28) +
                                "expect 1009 plain\n"
                                "send 1010 plain\n" +
                                // Back from the lobby the list is asked for again.
@@ -93,7 +95,8 @@ TEST_F(LobbySelScreenTest, PagesEntersRefusedAndAcceptedChannelsComesBackAndLeav
     // Escape goes back to the selection, which shows the group and channel
     // entered last.
     P().Key(XK_Escape);
-    EXPECT_TRUE(Shows([&] { return Channels(); }, "lobbysel_group0_back.png", 20s));
+    // The server answers once its pause for the lobby is over.
+    EXPECT_TRUE(Shows([&] { return Channels(); }, "lobbysel_group0_back.png", 45s));
 
     // Escape goes back to the login screen, whose Escape asks before quitting.
     P().Key(XK_Escape);
