@@ -282,9 +282,11 @@ TEST_F(ChartTestScreenTest, JudgesTheVirtualMat)
     EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png", 20s));
     Pick(RowOf(kChart));
     // Mat windows at 80 ticks a second: perfect within 75 ms, great within
-    // 187 ms, bad within 250 ms; a press is read up to a frame late.
+    // 187 ms, bad within 250 ms. A press is read up to a frame late, which
+    // moves a late press further out and an early one further in, so each
+    // step keeps a loaded machine's long frame inside its window.
     const std::vector<Step> steps = {
-        {0, CNewNote::kPerfect}, {130, CNewNote::kGreat}, {-130, CNewNote::kGreat}, {210, CNewNote::kBad},
+        {0, CNewNote::kPerfect}, {100, CNewNote::kGreat}, {-160, CNewNote::kGreat}, {200, CNewNote::kBad},
         {{}, CNewNote::kMiss},   {20, CNewNote::kPerfect},
     };
     const auto button = [&](int lane, bool down) {
