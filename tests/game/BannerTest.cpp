@@ -1,6 +1,7 @@
 // The bulletin board and the banner: when they show, scroll and end, what
 // the banner messages compose, the routing of the two messages, and the
-// banner's passes while a song is played.
+// banner's passes while a song is played; and each kind of banner as the
+// sample installation draws it.
 #include "game/Banner.h"
 
 #include "Lerko/Msg.h"
@@ -9,6 +10,8 @@
 #include "System/Timer.h"
 #include "game/GameNetHandler.h"
 #include "game/StateMgr.h"
+#include "platform/Gbk.h"
+#include "tests/2DControl/DialogScreenFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +26,17 @@ const std::string kPlayer = "\xCD\xE6\xBC\xD2", kToPlayer = "\xB6\xD4\xCD\xE6\xB
 const std::string kConfess = "\xB8\xE6\xB0\xD7\xCB\xB5\xA3\xBA", kAndPlayer = "\xBA\xCD\xCD\xE6\xBC\xD2";
 const std::string kWed = "\xCF\xB2\xBD\xE1\xC1\xAC\xC0\xED\xA3\xBA", kSummon = "\xD5\xD9\xBB\xBD\xCD\xE6\xBC\xD2";
 const std::string kColon = "\xA3\xBA", kSays = "\xCB\xB5\xA3\xBA";
+
+CMsg BannerMsg(std::int32_t status, std::int32_t kind, const std::string& sender, const std::string& target,
+               const std::string& text)
+{
+    CMsg m;
+    m.ID(2055);
+    m.WriteU32(status);
+    m.WriteU32(kind);
+    m << sender << target << text;
+    return m;
+}
 
 class BannerTest : public ::testing::Test {
 protected:
@@ -55,17 +69,6 @@ protected:
         m_fonts.LayoutTextByHandle(m_board.font, text.c_str(), -1, DT_SINGLELINE, size);
         return size.width;
     }
-    static CMsg BannerMsg(std::int32_t status, std::int32_t kind, const std::string& sender, const std::string& target,
-                          const std::string& text)
-    {
-        CMsg m;
-        m.ID(2055);
-        m.WriteU32(status);
-        m.WriteU32(kind);
-        m << sender << target << text;
-        return m;
-    }
-
     testing_support::FakeClock m_clock{1000};
     CFrameTimer m_frame;
     CNormalTimer m_game;
@@ -230,4 +233,40 @@ TEST_F(BannerTest, ThreePassesEvenWhileASongIsPlayed)
     // Not connected to a server here: the finish report has nowhere to go,
     // but the pending flag is spent.
     EXPECT_EQ(m_banner.ownBannerPending, 0);
+}
+
+namespace {
+
+class BannerPicturesTest : public DialogScreenFixture {};
+
+} // namespace
+
+// The five kinds, each four seconds into its first pass: the text on the
+// kind's ribbon with the kind's emblem at its end, over an empty screen.
+TEST_F(BannerPicturesTest, EachKindScrollsOverItsRibbonWithItsEmblem)
+{
+    // One of the folders the client loads at its start.
+    pictures->LoadPics("Item2D_Pack\\");
+    CNormalTimer game;
+    CBanner banner;
+    banner.Init();
+    constexpr std::uint32_t kW = 380, kH = 72;
+    platform::Image sheet;
+    sheet.width = kW;
+    for (std::int32_t kind = 1; kind <= 5; ++kind) {
+        CMsg m = BannerMsg(0, kind, gbk::FromUtf8("莎莉"), gbk::FromUtf8("小林"), gbk::FromUtf8("今晚一起跳舞吧!"));
+        banner.OnMessage(m);
+        platform::Image drawn;
+        for (int step = 0; step <= 20; ++step) {
+            Frame(step ? 200 : 0);
+            game.Update();
+            drawn = DrawScreen();
+        }
+        EXPECT_EQ(banner.backAnimations[kind - 1].size(), 3u) << kind;
+        EXPECT_EQ(banner.scrollAnimations[kind - 1].size(), 2u) << kind;
+        const platform::Image strip = render_test::Crop(drawn, 0, 0, kW, kH);
+        sheet.pixels.insert(sheet.pixels.end(), strip.pixels.begin(), strip.pixels.end());
+        sheet.height += kH;
+    }
+    EXPECT_TRUE(render_test::MatchesReference(sheet, "banner_kinds.png", 8));
 }

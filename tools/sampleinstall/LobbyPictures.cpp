@@ -410,7 +410,7 @@ std::vector<SamplePicture> ScrollParts()
         return Lerp(Rgb(0xFFB0E8), Rgb(0xD060A8), p.x / 18);
     });
     return {{"ScrollBack.an", One(track(276))},
-            {"ChatScrollBack.an", One(track(128))},
+            {"ChatScrollBack.an", One(track(122))},
             {"UserScrollBack.an", One(track(222))},
             {"ScrollUp.an", One(arrow(true, false))},
             {"ScrollUpHover.an", One(arrow(true, true))},
@@ -438,6 +438,9 @@ bool WriteLobbyPictures(const std::filesystem::path& datas)
         {"ChatPanel.an", One(Glass(524, 200, 0x301248u, 0x160622u, 0xFFD088F0u, 0.82f))},
         {"PlayerPanel.an", One(Glass(254, 538, 0x3A1654u, 0x1A0828u, 0xFFD088F0u, 0.82f))},
         {"ChatListBack.an", One(Glass(504, 128, 0x0C0414u, 0x140820u, 0xFF6A3C88u, 0.7f, 6))},
+        // The chat lines stand inside the frame's rim and rounded corners,
+        // so the list itself is clear.
+        {"ChatListArea.an", One(Canvas(498, 122).ToImage())},
         {"UserListBack.an", One(Glass(242, 222, 0x0C0414u, 0x140820u, 0xFF6A3C88u, 0.7f, 6))},
         {"AvatarBack.an", One(Glass(104, 196, 0x6A2C84u, 0x24082Eu, 0xFFFFB0E8u, 0.8f, 8))},
         {"ChatEditBack.an", One(Glass(340, 24, 0x10061Au, 0x1C0C2Cu, 0xFFB070E0u, 0.92f, 5))},
@@ -504,4 +507,72 @@ bool WriteLobbyPictures(const std::filesystem::path& datas)
         for (const SamplePicture& picture : set)
             pictures.push_back(picture);
     return WritePictureFolder(datas, "Lobby", pictures);
+}
+
+namespace {
+
+// The banner's ribbon of one kind: a band 336 x 38 in the top left of a
+// 512 x 64 picture (the banner draws only that part), lit along its top,
+// sparkles running along it from frame to frame.
+Frames BannerRibbon(std::uint32_t top, std::uint32_t bottom, std::uint32_t rim)
+{
+    Frames frames;
+    for (int frame = 0; frame < 3; ++frame) {
+        Canvas c(512, 64);
+        const Sdf band = Polygon({{0, 1}, {330, 1}, {335, 19}, {330, 37}, {0, 37}});
+        c.Fill(band, [&](Vec p, float) {
+            Colour colour = Lerp(Rgb(top, 0.92f), Rgb(bottom, 0.92f), p.y / 38.0f);
+            return Lerp(colour, Rgb(0xFFFFFF, 0.92f), 0.25f * std::max(0.0f, 1 - p.y / 12.0f));
+        });
+        c.Fill(Minus(band, Grown(band, -1.5f)), Rgb(rim));
+        Scatter scatter(17);
+        for (int i = 0; i < 14; ++i) {
+            const float x = std::fmod(scatter.Next() * 320.0f + float(frame) * 22.0f, 320.0f) + 6;
+            const float y = 5 + scatter.Next() * 28;
+            c.Fill(Star({x, y}, 4, 2.6f, 0.8f, 0.3f * float(frame)), Rgb(0xFFFFFF, 0.55f));
+        }
+        frames.push_back(c.ToImage());
+    }
+    return frames;
+}
+
+// The emblem at the ribbon's end: 68 x 60 in the top left of a 128 x 64
+// picture, pulsing over two frames.
+Frames BannerEmblem(const Sdf& shape, std::uint32_t light, std::uint32_t dark)
+{
+    Frames frames;
+    for (int frame = 0; frame < 2; ++frame) {
+        Canvas c(128, 64);
+        c.Glow(shape, Rgb(light, frame ? 0.9f : 0.5f), frame ? 7.0f : 4.0f);
+        c.Fill(shape, [&](Vec p, float) { return Lerp(Rgb(light), Rgb(dark), (p.y - 6) / 50.0f); });
+        c.Fill(Minus(shape, Grown(shape, -1.6f)), Rgb(0xFFFFFF, 0.9f));
+        frames.push_back(c.ToImage());
+    }
+    return frames;
+}
+
+} // namespace
+
+bool WriteBannerPictures(const std::filesystem::path& datas)
+{
+    const Sdf heart = Placed(Union(Union(Circle({-0.5f, -0.28f}, 0.55f), Circle({0.5f, -0.28f}, 0.55f)),
+                                   Polygon({{-1.0f, -0.1f}, {0.0f, -0.4f}, {1.0f, -0.1f}, {0.0f, 0.95f}})),
+                             {34, 30}, 24, 0);
+    const Sdf rings = Union(Ring({26, 32}, 13, 3.2f), Ring({42, 32}, 13, 3.2f));
+    const Sdf star = Star({34, 30}, 5, 26, 11, 0);
+    const Sdf horn = Union(Polygon({{8, 24}, {52, 6}, {52, 54}, {8, 36}}), Box({10, 30}, {6, 8}, 2));
+    // Kinds 1 to 5: a confession, a wedding, two plain banners and a summons.
+    const std::vector<SamplePicture> pictures = {
+        {"BannerBack1.an", BannerRibbon(0xFF70B8u, 0xC0207Cu, 0xFFFFC8ECu)},
+        {"BannerBack2.an", BannerRibbon(0xE84848u, 0x98141Cu, 0xFFFFD880u)},
+        {"BannerBack3.an", BannerRibbon(0x5C9CF0u, 0x1C3C94u, 0xFFD0E8FFu)},
+        {"BannerBack4.an", BannerRibbon(0x8A2060u, 0x3C0830u, 0xFFFFE060u)},
+        {"BannerBack5.an", BannerRibbon(0xB070F0u, 0x5A2890u, 0xFFE8D0FFu)},
+        {"BannerScroll1.an", BannerEmblem(heart, 0xFF80B0u, 0xD01C64u)},
+        {"BannerScroll2.an", BannerEmblem(rings, 0xFFE890u, 0xD09020u)},
+        {"BannerScroll3.an", BannerEmblem(star, 0xA8D8FFu, 0x3C70D0u)},
+        {"BannerScroll4.an", BannerEmblem(star, 0xFFF080u, 0xE07010u)},
+        {"BannerScroll5.an", BannerEmblem(horn, 0xF0C8FFu, 0x8040C0u)},
+    };
+    return WritePictureFolder(datas, "Item2D_Pack", pictures);
 }

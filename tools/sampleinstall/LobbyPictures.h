@@ -7,3 +7,8 @@
 #include <filesystem>
 
 bool WriteLobbyPictures(const std::filesystem::path& datas);
+
+// The players' banners that scroll over the top left of every screen but
+// song play: "Item2D_Pack\BannerBack1.an" to "BannerBack5.an" (the ribbon
+// of each kind) and "BannerScroll1.an" to "BannerScroll5.an" (its emblem).
+bool WriteBannerPictures(const std::filesystem::path& datas);

@@ -1220,5 +1220,6 @@ int main(int argc, char** argv)
     ok = ok && WriteChartTestPictures(datas);
     ok = ok && WriteLobbyDlgPictures(datas);
     ok = ok && WriteLobbyPictures(datas);
+    ok = ok && WriteBannerPictures(datas);
     return ok ? 0 : 1;
 }
