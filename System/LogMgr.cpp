@@ -141,7 +141,7 @@ CpuInfo DetectCpu()
     info.htt = ((d >> 28) & 1) && ((b >> 16) & 0xFF) >= 2;
     info.brandIndex = b & 0xFF;
 
-    if (__get_cpuid_max(0x80000000u, nullptr) > 0x80000000u) {
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) > 0x80000000u) {
         __get_cpuid(0x80000001u, &a, &b, &c, &d);
         if ((d >> 23) & 1)
             info.mmx = 1;

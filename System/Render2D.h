@@ -47,7 +47,7 @@ public:
     CRender2D();
     CRender2D(const CRender2D&) = delete;
     CRender2D& operator=(const CRender2D&) = delete;
-    ~CRender2D();
+    virtual ~CRender2D();
 
     static CRender2D* GetInstance() { return s_instance; }
     static void SetInstance(CRender2D* renderer) { s_instance = renderer; }

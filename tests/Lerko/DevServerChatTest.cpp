@@ -126,9 +126,12 @@ TEST(DevServerChatTest, LoudspeakersReachEveryoneAndCountDownToARefusal)
 {
     Harness h(kWorld);
     auto [ann, bob, cat, dan] = LogInAll(h);
-    const auto everyone = [&](std::uint16_t id, const std::string& payload) {
-        return std::vector<Sent>{{ann.id, id, payload}, {bob.id, id, payload}, {cat.id, id, payload},
-                                 {dan.id, id, payload}};
+    const std::vector<int> ids{ann.id, bob.id, cat.id, dan.id};
+    const auto everyone = [&ids](std::uint16_t id, const std::string& payload) {
+        std::vector<Sent> sent;
+        for (const int to : ids)
+            sent.push_back({to, id, payload});
+        return sent;
     };
     const struct {
         const char* name;

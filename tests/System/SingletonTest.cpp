@@ -5,6 +5,9 @@
 namespace {
 class CSample : public TSingleton<CSample> {};
 }
+// At namespace scope, as the services are: compilers spell an anonymous
+// namespace each their own way.
+class CSingletonNameSample : public TSingleton<CSingletonNameSample> {};
 
 TEST(Singleton, RegistersWhileAliveAndClearsAfter)
 {
@@ -18,5 +21,5 @@ TEST(Singleton, RegistersWhileAliveAndClearsAfter)
 
 TEST(Singleton, ClassNameIsTheBareName)
 {
-    EXPECT_EQ(SingletonClassName<CSample>(), "{anonymous}::CSample");
+    EXPECT_EQ(SingletonClassName<CSingletonNameSample>(), "CSingletonNameSample");
 }

@@ -40,7 +40,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint16_t kPlayerInfoAck = 2001, kRoomListAck = 2003, kCreateRoomAck = 2005, kRoomAddBC = 2006,
                         kRoomDelBC = 2007, kRoomStateBC = 2009, kRoomUpdateBC = 2020, kServerConfigAck = 2072,
                         kLobbyValueAck = 2074, kLobbyValue2Ack = 2076, kIntoRoomReq = 3002, kIntoRoomAck = 3003,
-                        kMailCheckReq = 6000, kMailCheckAck = 6001, kItemListReq = 7000, kItemListAck = 7001,
+                        kMailCheckReq = 6000, kMailCheckAck = 6001, kItemListAck = 7001,
                         kChannelExitReq = 1009;
 
 std::string G(const char* utf8) { return gbk::FromUtf8(utf8); }

@@ -787,8 +787,14 @@ std::vector<platform::Image> Clouds()
         Canvas c(160, 120);
         Scatter random(std::uint32_t(41 + f));
         Sdf cloud = Circle({80, 62}, 34);
-        for (int i = 0; i < 7; ++i)
-            cloud = Union(cloud, Circle({30 + 100 * random.Next(), 40 + 40 * random.Next()}, 16 + 14 * random.Next()));
+        for (int i = 0; i < 7; ++i) {
+            // One draw a statement: the order of a call's arguments is the
+            // compiler's, and the puffs must not change with it.
+            const float radius = 16 + 14 * random.Next();
+            const float x = 30 + 100 * random.Next();
+            const float y = 40 + 40 * random.Next();
+            cloud = Union(cloud, Circle({x, y}, radius));
+        }
         c.Glow(cloud, Rgb(0x282838, 0.6f), 10);
         c.Fill(cloud, [&](Vec p, float d) {
             return Bright(Rgb(0x4A4A5C, 0.96f), 1 + 0.5f * Bevel(cloud, p, d, 10) - 0.3f * (p.y - 20) / 100);
