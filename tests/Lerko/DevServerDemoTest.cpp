@@ -322,6 +322,14 @@ TEST_F(DevServerDemoTest, AnswersOfTheSelectionScreensByteForByte)
     EXPECT_EQ(ann->Answer(1003), "02000000" "00"  // B2 holds ann now
                                  "0000" "0000" "413000" "64000000" "2d000000"
                                  "0100" "0200" "423200" "01000000" "01000000");
+    // Back to the server selection and into the channel again: the banners
+    // were shown once.
+    ASSERT_TRUE(ann->Send(1009));
+    EXPECT_EQ(ann->Answer(1010), "");
+    ASSERT_TRUE(ann->Send(1004, "0100 0200"));
+    EXPECT_EQ(ann->Answer(1005), "00000000");
+    ASSERT_TRUE(ann->Send(2066));
+    EXPECT_EQ(ann->Answer(2067), "00");
 
     // Options are kept per account.
     ASSERT_TRUE(ann->Send(2041));

@@ -35,6 +35,7 @@ struct Session {
     bool keyed = false;         // the client's 2068 has arrived: it encrypts from now on
     std::string account;        // empty until a login is accepted
     bool inChannel = false;
+    bool bannersShown = false;  // the world's banners go once a session, at its first channel
     std::uint16_t group = 0;
     std::uint16_t channel = 0;
     std::int32_t room = -1;     // negative: in no room

@@ -85,7 +85,12 @@ void OnEnterChannelReq(Context& ctx, PayloadReader& in)
         ctx.session.room = -1;
     }
     ctx.Reply(kMsgEnterChannelAck, PayloadWriter().I32(kEnterOk).Take());
-    PushBanners(ctx);
+    // A banner tells of a moment; coming back from the server selection
+    // does not replay it.
+    if (!ctx.session.bannersShown) {
+        ctx.session.bannersShown = true;
+        PushBanners(ctx);
+    }
     if (!already)
         TellArrival(ctx);
 }
