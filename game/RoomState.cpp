@@ -295,7 +295,7 @@ void CRoomState::ReadSeats(ByteReader& in, bool enterEveryOccupant)
         if (seat >= kSeats)
             continue;
         seatStates[seat] = state;
-        if (state == kSeatOpen || state == kSeatSecond) {
+        if (state == kSeatOpen || state == kSeatClosed) {
             seats[seat] = nullptr;
         } else if (state == kSeatOccupied && players) {
             SUserInfo* r = nullptr;
@@ -395,9 +395,9 @@ void CRoomState::OnSeatStateBC(ByteReader& in)
     const std::uint8_t seat = U8(in), state = U8(in);
     if (!in.Ok() || seat >= kSeats)
         return;
-    if (state == kSeatOpen || state == kSeatSecond) {
+    if (state == kSeatOpen || state == kSeatClosed) {
         seatStates[seat] = state;
-    } else if (state == kSeatClosed) {
+    } else if (state == kSeatRemoved) {
         seatStates[seat] = state;
         seats[seat] = nullptr;
     }
@@ -407,7 +407,7 @@ void CRoomState::OnRoomSeatsReset()
 {
     for (std::uint8_t seat = 0; seat < kDancerSeats; ++seat)
         EmptySeat(seat);
-    seatStates[localSeat] = kSeatClosed;
+    seatStates[localSeat] = kSeatRemoved;
 }
 
 void CRoomState::OnChangeSeatBC(ByteReader& in)

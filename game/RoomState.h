@@ -33,7 +33,8 @@ class CRoomState : public TSingleton<CRoomState> {
 public:
     static constexpr int kSeats = 16, kDancerSeats = 6;
     static constexpr std::size_t kRoomNameSize = 26, kChartHeaderSize = 84;
-    enum SeatState : std::int32_t { kSeatOpen = 0, kSeatOccupied = 1, kSeatSecond = 2, kSeatClosed = 3 };
+    // 2: closed by the host; 3: the occupant was removed.
+    enum SeatState : std::int32_t { kSeatOpen = 0, kSeatOccupied = 1, kSeatClosed = 2, kSeatRemoved = 3 };
 
     CRoomState();
     virtual ~CRoomState();

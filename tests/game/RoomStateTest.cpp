@@ -375,7 +375,7 @@ TEST_F(RoomStateTest, RemovingAPlayerUnseatsThatPlayerOnly)
     ASSERT_NE(room.seats[0], nullptr);
     EXPECT_EQ(room.seats[0]->nickname, "Ann");
     EXPECT_EQ(room.seatStates[0], CRoomState::kSeatOccupied);
-    EXPECT_EQ(room.seatStates[1], CRoomState::kSeatClosed);
+    EXPECT_EQ(room.seatStates[1], CRoomState::kSeatRemoved);
     players.RemovePlayer("nobody");
     EXPECT_NE(room.seats[0], nullptr);
 }
