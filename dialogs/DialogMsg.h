@@ -8,8 +8,19 @@
 #include "Lerko/Msg.h"
 
 #include <cstdint>
+#include <vector>
 
 inline constexpr std::uint16_t kMsgCreateRoomReq = 2004;
+inline constexpr std::uint16_t kMsgRoomNameReq = 3000;
+inline constexpr std::uint16_t kMsgPlaylistAddReq = 3015;
+inline constexpr std::uint16_t kMsgPlaylistAddAck = 3016;
+inline constexpr std::uint16_t kMsgPlaylistDelReq = 3017;
+inline constexpr std::uint16_t kMsgPlaylistDelAck = 3018;
+inline constexpr std::uint16_t kMsgSongListReq = 3019;
+inline constexpr std::uint16_t kMsgSongListAck = 3020;
+inline constexpr std::uint16_t kMsgRoomOptionReq = 3025;
+inline constexpr std::uint16_t kMsgLookerLimitReq = 3027;
+inline constexpr std::uint16_t kMsgModeChangeReq = 4006;
 
 namespace dialog_msg {
 
@@ -18,5 +29,34 @@ namespace dialog_msg {
 // that is how the server reads it. The texts are written straight into the
 // frame, so the caller's buffers are the only other copies.
 void WriteCreateRoomReq(CMsg& message, const char* name, const char* password);
+
+// RoomNameReq: the new room name as a NUL-terminated GBK text.
+void WriteRoomNameReq(CMsg& message, const char* name);
+
+// The song value of the play-list and song messages: the song index with
+// 0x01 in the top byte.
+inline constexpr std::uint32_t kSongValueTag = 0x01000000u;
+inline constexpr std::uint32_t SongValue(std::int32_t songIndex)
+{
+    return (std::uint32_t(songIndex) & 0x00FFFFFFu) | kSongValueTag;
+}
+
+// PlaylistAddReq, PlaylistDelReq: one u32 song value.
+void WritePlaylistAddReq(CMsg& message, std::int32_t songIndex);
+void WritePlaylistDelReq(CMsg& message, std::int32_t songIndex);
+// PlaylistAddAck, PlaylistDelAck: an i32 result; false for a short answer.
+bool ReadPlaylistResult(CMsg& message, std::int32_t& result);
+// SongListAck: an i32 count, then that many u32 song values, of which the
+// low 24 bits are the song index. A negative count, or values past the
+// frame, end the list where the frame ends; false when not even the count
+// is there.
+bool ReadSongListAck(CMsg& message, std::vector<std::int32_t>& songIndexes);
+
+// RoomOptionReq: u32 random-formation flag in bit 0, the formation above it.
+void WriteRoomOptionReq(CMsg& message, std::int32_t formation, bool randomFormation);
+// ModeChangeReq: room mode, sub-mode, a zero byte, the rule.
+void WriteModeChangeReq(CMsg& message, std::uint8_t mode, std::uint8_t subMode, std::uint8_t rule);
+// LookerLimitReq: u32 number of onlookers admitted.
+void WriteLookerLimitReq(CMsg& message, std::int32_t limit);
 
 } // namespace dialog_msg
