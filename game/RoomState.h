@@ -33,6 +33,10 @@ class CRoomState : public TSingleton<CRoomState> {
 public:
     static constexpr int kSeats = 16, kDancerSeats = 6;
     static constexpr std::size_t kRoomNameSize = 26, kChartHeaderSize = 84;
+    static constexpr std::uint8_t kNoSeat = 255;
+    // Songs of a men-versus-women match.
+    static constexpr int kPkSongs = 5;
+    using ChartHeader = std::array<std::uint8_t, kChartHeaderSize>;
     // 2: closed by the host; 3: the occupant was removed.
     enum SeatState : std::int32_t { kSeatOpen = 0, kSeatOccupied = 1, kSeatClosed = 2, kSeatRemoved = 3 };
 
@@ -58,29 +62,56 @@ public:
     // Draws a song and difficulty from the pool that fit difficultyClass and
     // sends them (4000); false, sending nothing, when none of the pool fits.
     bool SendRandomSong(const std::vector<std::int32_t>& pool);
+    // The songs of a men-versus-women match of four or six dancers: five
+    // drawn without repeat from the server group's songs whose match value
+    // for the room's difficulty is at most 150, the last two 0xFFFFFFFF for
+    // four dancers. False when the dancers are not four or six, the input
+    // mode names no song list, or too few songs qualify.
+    bool PickPkSongs(int dancers, std::array<std::uint32_t, kPkSongs>& songs) const;
+
+    // What an accepted start leaves for the song-play screen. The header of
+    // a plain or couple start replaces the kept one.
+    void KeepChartHeader(const ChartHeader& header);
+    // A men-versus-women start: the headers of its songs (the first is kept
+    // as the chart header too; more than five are not taken), its songs
+    // without their marker, the dancer seats remapped (dancer k is the old
+    // occupant of positions[k], 255 none; the local and host seat follow
+    // their player), its difficulty, then the men-versus-women flag.
+    void ApplyTeamStart(const std::vector<ChartHeader>& headers, const std::array<std::uint32_t, kPkSongs>& songs,
+                        const std::array<std::uint8_t, kDancerSeats>& positions, std::uint8_t startDifficulty);
+    // Copies the dancers' names, teams and input devices, and ends every
+    // occupant's costume.
+    void TakeDancerCopies();
 
     std::uint16_t serverIndex = 0;
     std::uint16_t channelIndex = 0;
     std::string channelName;  // at most 20 bytes
     std::int32_t roomNumber = 0;
-    std::uint8_t localSeat = 0;
+    // kNoSeat outside a room.
+    std::uint8_t localSeat = kNoSeat;
     std::uint8_t localTeam = 0;
     std::string roomName;
     std::uint32_t musicId = 0;
     std::uint32_t sceneId = 0;
     std::uint8_t sceneOption = 0;
     std::uint32_t roomOption = 0;
+    // The local player's hit effect, 0 to 8.
     std::uint32_t noteSkin = 8;
     std::uint32_t noteSkinOverride = 0;
     // 1 keyboard, 0 dance mat.
     std::uint8_t keyboardMode = 1;
     std::uint8_t difficulty = 0;
-    std::uint8_t dialogByte = 0;
-    std::uint32_t dialogValue1 = 0;
-    std::uint32_t dialogValue2 = 0;
+    // What the song choice remembers between its openings: the difficulty
+    // chosen (0 easy, 1 normal, 2 hard), the song list's tab, the first
+    // entry of its page and the row chosen on it.
+    std::uint8_t chosenDifficulty = 0;
+    std::int32_t rememberedTab = 0;
+    std::int32_t rememberedPageStart = 0;
+    std::int32_t rememberedRow = 0;
     std::uint8_t speedIndex = 0;
     std::uint8_t hostSetsSpeed = 0;
     std::uint8_t hostSeat = 0;
+    // Also the onlooker layout: 1 places the onlookers at the other spots.
     std::uint8_t weddingRoom = 0;
     std::uint8_t roomFlag = 0;
     std::uint8_t roomMode = 0;
@@ -88,13 +119,19 @@ public:
     // 1 in ShowTime rooms (the server's mode 4 is kept as mode 0 with rule 1).
     std::uint8_t modeRule = 0;
     bool IsShowTime() const { return modeRule == 1; }
-    std::uint8_t dialogByte2 = 0;
+    // The song choice's game-mode index (RoomTables.h's GameModes).
+    std::uint8_t gameModeIndex = 0;
+    // The team mode of the started song: 0 none, 1 two teams of two, 2 two
+    // teams of three, 3 three teams of two.
     std::uint32_t startValue = 0;
-    std::optional<std::array<std::uint8_t, kChartHeaderSize>> chartHeader;
+    std::optional<ChartHeader> chartHeader;
     // 255: none.
     std::uint8_t difficultyClass = 255;
     std::uint32_t taskMode = 0;
-    std::uint32_t dialogValue3 = 0;
+    // The song list's tab and position kept while the song choice offers
+    // the men-versus-women mode's random songs alone, to go back to.
+    std::int32_t pkRememberedTab = 0;
+    std::int32_t pkRememberedPosition = 0;
     std::uint8_t resultArrived = 0;
     std::uint32_t rememberedMusic = 16777216;
     std::uint8_t rememberedDifficulty = 0;
@@ -103,7 +140,17 @@ public:
     std::array<SUserInfo*, kSeats> seats{};
     std::array<std::int32_t, kSeats> seatStates{};
     CWordFilter nameFilter;
+    // Men versus women: set at a match start when every team is of one sex
+    // and both sexes play.
     std::uint8_t teamStartByte = 0;
+    std::array<std::optional<ChartHeader>, kPkSongs> pkHeaders;
+    std::array<std::uint32_t, kPkSongs> pkSongs{};
+    // Taken at the start; an empty name for a dancer seat without occupant.
+    std::array<std::string, kDancerSeats> dancerNames;
+    std::array<std::uint8_t, kDancerSeats> dancerTeams{};
+    std::array<std::uint8_t, kDancerSeats> dancerInputs{};
+    // Cleared when the server lets the player leave the room.
+    std::int32_t leaveValue = 0;
     std::uint8_t speedSetLocally = 0;
     std::uint8_t optionFlag = 0;
     // At most 27 characters.
