@@ -164,6 +164,25 @@ public:
     std::vector<std::int32_t> m_songValues;  // the songs of group 0
     std::array<std::array<std::uint8_t, 3>, 6> m_groupFlags{};
 
+    // The lists a channel's server group (0 to 5) plays from: its songs (the
+    // song choice, the men-versus-women picks and the random song's usual
+    // pool), its selected songs (the random song's other pool), and its two
+    // scene lists (the random scene and the song choice's scenes, then the
+    // rarer scenes of a busy room). A group outside the lists has empty ones.
+    const std::vector<std::int32_t>& GroupSongs(std::int64_t group) const;
+    const std::vector<std::int32_t>& GroupSelectedSongs(std::int64_t group) const;
+    const std::vector<std::int32_t>& GroupScenes(std::int64_t group) const;
+    const std::vector<std::int32_t>& GroupRareScenes(std::int64_t group) const;
+    // Whether the group allows easy, normal and hard; nothing for a group
+    // outside the lists.
+    std::array<std::uint8_t, 3> GroupDifficulties(std::int64_t group) const;
+    // A scene drawn from the group's scenes; none when it has none.
+    bool DrawScene(std::int64_t group, std::int32_t& scene) const;
+    // The song choice's random scene: the rarer scenes take over when a draw
+    // of 0 to 99 is at most weight and the group has any. None when the list
+    // drawn from is empty.
+    bool DrawWeightedScene(std::int64_t group, std::uint32_t weight, std::int32_t& scene) const;
+
     std::string m_text;
     std::string m_loginText16;
     std::string m_accountName;  // at most 20 bytes, cut at a character

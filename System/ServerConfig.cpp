@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/InstallConfig.h"
 
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -186,4 +187,64 @@ void CGameConfig::ApplySongFlags(std::int32_t index, std::uint32_t marks)
     mark(songs->allSongs);
     mark(songs->keyboardSongs);
     mark(songs->matSongs);
+}
+
+namespace {
+
+// Four arrays of six lists, one list per server group.
+const std::vector<std::int32_t>& GroupList(const std::array<std::vector<std::int32_t>, 6>& lists, std::int64_t group)
+{
+    static const std::vector<std::int32_t> kNone;
+    return group >= 0 && group < std::int64_t(lists.size()) ? lists[std::size_t(group)] : kNone;
+}
+
+bool DrawFrom(const std::vector<std::int32_t>& list, std::int32_t& value)
+{
+    if (list.empty())
+        return false;
+    value = list[std::size_t(unsigned(std::rand())) % list.size()];
+    return true;
+}
+
+} // namespace
+
+const std::vector<std::int32_t>& CGameConfig::GroupSongs(std::int64_t group) const
+{
+    return GroupList(m_songGroups[0], group);
+}
+
+const std::vector<std::int32_t>& CGameConfig::GroupSelectedSongs(std::int64_t group) const
+{
+    return GroupList(m_songGroups[1], group);
+}
+
+const std::vector<std::int32_t>& CGameConfig::GroupScenes(std::int64_t group) const
+{
+    return GroupList(m_songGroups[2], group);
+}
+
+const std::vector<std::int32_t>& CGameConfig::GroupRareScenes(std::int64_t group) const
+{
+    return GroupList(m_songGroups[3], group);
+}
+
+std::array<std::uint8_t, 3> CGameConfig::GroupDifficulties(std::int64_t group) const
+{
+    if (group < 0 || group >= std::int64_t(m_groupFlags.size()))
+        return {};
+    return m_groupFlags[std::size_t(group)];
+}
+
+bool CGameConfig::DrawScene(std::int64_t group, std::int32_t& scene) const
+{
+    return DrawFrom(GroupScenes(group), scene);
+}
+
+bool CGameConfig::DrawWeightedScene(std::int64_t group, std::uint32_t weight, std::int32_t& scene) const
+{
+    const std::uint32_t draw = unsigned(std::rand()) % 100;
+    const std::vector<std::int32_t>& rare = GroupRareScenes(group);
+    if (draw <= weight && !rare.empty())
+        return DrawFrom(rare, scene);
+    return DrawFrom(GroupScenes(group), scene);
 }

@@ -1,10 +1,13 @@
 #include "game/RoomState.h"
 
 #include "Lerko/Msg.h"
+#include "State/RoomMsg.h"
 #include "System/GameConfig.h"
+#include "System/LogMgr.h"
 #include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
+#include "game/RoomTables.h"
 #include "game/SongMgr.h"
 #include "game/SongSpeedTable.h"
 
@@ -41,6 +44,21 @@ bool LevelFits(std::uint8_t difficultyClass, std::int32_t level)
 
 std::uint32_t Random() { return static_cast<std::uint32_t>(std::rand()); }
 
+// A song's value for the men-versus-women filter, one u32 per difficulty
+// from byte 728 of its entry, in the unnamed bytes that begin at 700.
+constexpr std::size_t kPkValueOffset = 728 - 700;
+constexpr std::uint32_t kPkValueLimit = 150;
+constexpr std::uint32_t kNoPkSong = 0xFFFFFFFF;
+
+std::uint32_t PkValue(const SongEntry& entry, std::uint8_t difficulty)
+{
+    const std::size_t at = kPkValueOffset + 4 * std::size_t(difficulty);
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= std::uint32_t(entry.values4[at + i]) << (8 * i);
+    return v;
+}
+
 } // namespace
 
 struct CRoomState::Header {
@@ -72,7 +90,7 @@ struct CRoomState::Occupant {
         fresh.readyState = U8(in);
         fresh.bodyShape = I32(in);
         fresh.skinColour = U8(in);
-        fresh.roomPose = U8(in);
+        fresh.roomPose = RoomPose(U8(in));
         fresh.actorAction = U8(in);
         fresh.actorFlag = U8(in);
         for (std::uint32_t& v : fresh.actorValues)
@@ -407,7 +425,8 @@ void CRoomState::OnRoomSeatsReset()
 {
     for (std::uint8_t seat = 0; seat < kDancerSeats; ++seat)
         EmptySeat(seat);
-    seatStates[localSeat] = kSeatRemoved;
+    if (localSeat < kSeats)
+        seatStates[localSeat] = kSeatRemoved;
 }
 
 void CRoomState::OnChangeSeatBC(ByteReader& in)
@@ -479,15 +498,24 @@ void CRoomState::OnSceneChangeBC(ByteReader& in)
     sceneId = scene;
     sceneOption = option;
     ClearTopBytes();
+    // The screens show no scene for it; the room carries on.
+    if (!sceneOption && !IsSceneNumber(sceneId))
+        LOG_EVENT(1, ("scene " + std::to_string(sceneId) + " is not one of the room's scenes").c_str());
 }
 
 void CRoomState::OnTeamChangeBC(ByteReader& in)
 {
     using namespace game_msg;
     const std::uint8_t seat = U8(in), team = U8(in);
-    if (in.Ok())
-        if (SUserInfo* occupant = Seat(seat))
-            occupant->team = team;
+    if (!in.Ok())
+        return;
+    // Shown as no team; kept, since the server may know a team the client
+    // does not.
+    if (!IsTeam(team))
+        LOG_EVENT(1, ("seat " + std::to_string(seat) + " joined team " + std::to_string(team) +
+                      ", which the room does not have").c_str());
+    if (SUserInfo* occupant = Seat(seat))
+        occupant->team = team;
 }
 
 void CRoomState::OnModeChangeBC(ByteReader& in)
@@ -529,15 +557,15 @@ void CRoomState::OnRoomNameAck(ByteReader& in)
 bool CRoomState::PickRandomSong(std::uint8_t mode, std::uint8_t sub, std::uint8_t rule)
 {
     const CGameConfig* config = CGameConfig::GetInstance();
-    if (!config || serverIndex >= config->m_songGroups[0].size())
+    if (!config)
         return false;
     std::uint32_t chance = (mode == 1 || mode == 2) ? 5 : 0;
     chance += sub == 1 ? 5 : 0;
     chance += rule == 1 ? 5 : rule == 2 ? 10 : 0;
     for (int seat = 0; seat < kDancerSeats; ++seat)
         chance += seats[std::size_t(seat)] ? 2 : 0;
-    const std::vector<std::int32_t>& first = config->m_songGroups[0][serverIndex];
-    const std::vector<std::int32_t>& second = config->m_songGroups[1][serverIndex];
+    const std::vector<std::int32_t>& first = config->GroupSongs(serverIndex);
+    const std::vector<std::int32_t>& second = config->GroupSelectedSongs(serverIndex);
     const bool useSecond = !second.empty() && chance >= Random() % 100;
     return SendRandomSong(useSecond ? second : first);
 }
@@ -577,12 +605,107 @@ bool CRoomState::SendRandomSong(const std::vector<std::int32_t>& pool)
     if (!net)
         return false;
     CMsg request;
-    request.ID(kMsgRandomSongReq);
-    request.WriteU32(int(std::uint32_t(song) | kSongTopByte));
-    request.WriteU8(int(diff));
-    request.WriteU8(speedIndex);
-    request.WriteU8(difficultyClass);
+    room_msg::WriteRandomSongReq(request, std::uint32_t(song), std::uint8_t(diff), speedIndex, difficultyClass);
     return net->Send(&request, true, 0);
+}
+
+bool CRoomState::PickPkSongs(int dancers, std::array<std::uint32_t, kPkSongs>& songs) const
+{
+    const CGameConfig* config = CGameConfig::GetInstance();
+    CSongMgr* songMgr = CSongMgr::GetInstance();
+    if ((dancers != 4 && dancers != 6) || keyboardMode > 1 || !config || !songMgr || difficulty >= 3)
+        return false;
+    std::vector<std::uint32_t> candidates;
+    for (std::int32_t song : config->GroupSongs(serverIndex)) {
+        SongEntry entry;
+        songMgr->GetSong(song, entry, keyboardMode);
+        if (PkValue(entry, difficulty) <= kPkValueLimit)
+            candidates.push_back(std::uint32_t(song));
+    }
+    const std::size_t picks = dancers == 6 ? 5 : 3;
+    // Fewer songs than picks would leave a pick with nothing to draw from.
+    if (candidates.size() < picks)
+        return false;
+    songs.fill(kNoPkSong);
+    const std::size_t c = candidates.size();
+    for (std::size_t k = 0; k < picks; ++k) {
+        const std::size_t j = Random() % (c - k);
+        songs[k] = candidates[j];
+        std::swap(candidates[j], candidates[c - 1 - k]);
+    }
+    return true;
+}
+
+void CRoomState::KeepChartHeader(const ChartHeader& header)
+{
+    chartHeader = header;
+}
+
+void CRoomState::ApplyTeamStart(const std::vector<ChartHeader>& headers,
+                                const std::array<std::uint32_t, kPkSongs>& songs,
+                                const std::array<std::uint8_t, kDancerSeats>& positions, std::uint8_t startDifficulty)
+{
+    for (std::size_t i = 0; i < pkHeaders.size(); ++i)
+        pkHeaders[i] = i < headers.size() ? std::optional<ChartHeader>(headers[i]) : std::nullopt;
+    if (!headers.empty())
+        chartHeader = headers.front();
+    for (std::size_t i = 0; i < pkSongs.size(); ++i)
+        pkSongs[i] = songs[i] == kNoPkSong ? kNoPkSong : songs[i] & ~kSongTopByte;
+
+    std::array<SUserInfo*, kDancerSeats> dancers{};
+    std::array<std::int32_t, kDancerSeats> states{};
+    bool localMoved = false, hostMoved = false;
+    std::uint8_t newLocal = localSeat, newHost = hostSeat;
+    for (std::uint8_t k = 0; k < kDancerSeats; ++k) {
+        const std::uint8_t from = positions[k];
+        SUserInfo* occupant = from < kDancerSeats ? seats[from] : nullptr;
+        dancers[k] = occupant;
+        states[k] = occupant ? kSeatOccupied : (seatStates[k] == kSeatOccupied ? kSeatOpen : seatStates[k]);
+        if (from == kNoSeat)
+            continue;
+        if (!localMoved && from == localSeat) {
+            newLocal = k;
+            localMoved = true;
+        }
+        if (!hostMoved && from == hostSeat) {
+            newHost = k;
+            hostMoved = true;
+        }
+    }
+    std::copy(dancers.begin(), dancers.end(), seats.begin());
+    std::copy(states.begin(), states.end(), seatStates.begin());
+    localSeat = newLocal;
+    hostSeat = newHost;
+    difficulty = startDifficulty;
+
+    // Men versus women when no team mixes the sexes and both play in teams.
+    std::array<std::array<int, 2>, 4> bySex{};
+    for (int seat = 0; seat < kDancerSeats; ++seat) {
+        const SUserInfo* p = seats[std::size_t(seat)];
+        if (p && p->team >= 1 && p->team <= 3)
+            ++bySex[p->team][p->sex == 1 ? 1 : 0];
+    }
+    bool mixed = false;
+    int men = 0, women = 0;
+    for (int team = 1; team <= 3; ++team) {
+        mixed = mixed || (bySex[std::size_t(team)][0] > 0 && bySex[std::size_t(team)][1] > 0);
+        women += bySex[std::size_t(team)][0];
+        men += bySex[std::size_t(team)][1];
+    }
+    teamStartByte = !mixed && men > 0 && women > 0 ? 1 : 0;
+}
+
+void CRoomState::TakeDancerCopies()
+{
+    for (std::size_t seat = 0; seat < kDancerSeats; ++seat) {
+        const SUserInfo* p = seats[seat];
+        dancerNames[seat] = p ? p->nickname : std::string();
+        dancerTeams[seat] = p ? p->team : 0;
+        dancerInputs[seat] = p ? p->inputKind : 0;
+    }
+    for (SUserInfo* p : seats)
+        if (p)
+            p->roomPose = 255;
 }
 
 void CRoomState::EmptySeats()
@@ -603,6 +726,7 @@ void CRoomState::Reset()
     EmptySeats();
     roomName.clear();
     roomNumber = 0;
+    localSeat = kNoSeat;
     taskMode = 0;
     sceneOption = 0;
     subMode = 0;

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                listed = listed || &r == seat;
                            Require(listed);
                        }
-                       Require(room.localSeat < CRoomState::kSeats && room.hostSeat < CRoomState::kSeats);
+                       Require((room.localSeat < CRoomState::kSeats || room.localSeat == CRoomState::kNoSeat) &&
+                               room.hostSeat < CRoomState::kSeats);
                        Require(room.roomName.size() < CRoomState::kRoomNameSize && room.renamedTitle.size() <= 27);
                        Require(room.roomOption < 3 && room.roomMode != 4 && room.speedIndex < 9);
                    });
