@@ -504,7 +504,7 @@ TEST_F(DevServerDemoTest, KeepAlivesBothWaysAndSilenceEndsASession)
 // answers what it serves, while a script takes the same frames for a failure.
 TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
 {
-    const auto send = [](Player& p) { return p.Send(4000) && p.Send(3021) && p.Send(4000) && p.Send(1011); };
+    const auto send = [](Player& p) { return p.Send(4014) && p.Send(4016) && p.Send(4014) && p.Send(1011); };
     {
         DemoServer server(kWorld);
         Player ann;
@@ -522,8 +522,8 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
                 ++n;
             return n;
         };
-        EXPECT_EQ(count("message 4000, which is not served"), 1u) << log;
-        EXPECT_EQ(count("message 3021, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 4014, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 4016, which is not served"), 1u) << log;
         EXPECT_EQ(count("closed"), 0u) << log;
     }
     {
@@ -534,7 +534,7 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
         send(p);
         const auto result = server.Finish();
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message.rfind("line 3: expected message 1011, got 4000", 0), 0u) << result.message;
+        EXPECT_EQ(result.message.rfind("line 3: expected message 1011, got 4014", 0), 0u) << result.message;
     }
 }
 

@@ -49,4 +49,15 @@ bool LoadChartHeaders(const std::string& folder, ChartHeaders& out, std::string&
     return true;
 }
 
+std::vector<std::uint32_t> SongIndexes(const ChartHeaders& charts)
+{
+    std::vector<std::uint32_t> out;
+    for (const auto& entry : charts.bySong)
+        if (entry.first % 10000 > 0)
+            out.push_back(static_cast<std::uint32_t>(entry.first % 10000 - 1));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 } // namespace devserver

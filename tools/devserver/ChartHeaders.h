@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -32,5 +33,9 @@ struct ChartHeaders {
 // False with a reason, and no headers, for a header file of another size or
 // one that cannot be read.
 bool LoadChartHeaders(const std::string& folder, ChartHeaders& out, std::string& error);
+
+// The song indexes of the songs whose headers are held, in order: a song's
+// index is its id modulo 10000, less one.
+std::vector<std::uint32_t> SongIndexes(const ChartHeaders& charts);
 
 } // namespace devserver

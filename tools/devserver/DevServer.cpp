@@ -81,16 +81,32 @@ bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings
     return true;
 }
 
-Bytes BuildDemoConfig(const Key& configKey)
+Bytes BuildDemoConfig(const Key& configKey, const std::vector<std::uint32_t>& songs)
 {
+    // Group 0 holds every song with its marks; groups 1 to 6 (server groups
+    // 0 to 5) allow every difficulty and list each song twice, once plain
+    // and once selected, and each scene twice, once on either scene list.
+    // A song's marks are the same in every group, since each pair sets
+    // them again: the first song is new, the second hot, the third
+    // recommended.
+    const auto marks = [&](std::size_t i) { return i < 3 ? std::uint32_t{1} << (8 * i) : 0; };
     PayloadWriter body;
     body.I32(0);  // configuration value
     body.I32(0);  // list A
     body.I32(0);  // list B
     for (int group = 0; group < 7; ++group) {
-        body.U16(0).U16(0).U16(0);  // three flags
-        body.I32(0);                // songs
-        body.I32(0);                // values
+        const std::uint16_t allowed = group > 0 && !songs.empty() ? 1 : 0;
+        body.U16(allowed).U16(allowed).U16(allowed);
+        const std::size_t copies = group > 0 ? 2 : 1;
+        body.I32(static_cast<std::int32_t>(songs.size() * copies));
+        for (std::size_t copy = 0; copy < copies; ++copy)
+            for (std::size_t i = 0; i < songs.size(); ++i)
+                body.I32(static_cast<std::int32_t>(songs[i])).U32(marks(i) | (copy == 0 ? 0 : 0x01000000));
+        const std::uint32_t scenes = group > 0 && !songs.empty() ? kSceneCount : 0;
+        body.I32(static_cast<std::int32_t>(scenes * 2));
+        for (std::uint32_t copy = 0; copy < (scenes > 0 ? 2u : 0u); ++copy)
+            for (std::uint32_t scene = 0; scene < scenes; ++scene)
+                body.I32(static_cast<std::int32_t>(scene)).U32(copy);
     }
     // Stored in whole blocks: the reader deciphers everything after the
     // header, and a cut last block could not be deciphered. The padding
@@ -157,6 +173,7 @@ RunResult DevServer::RunDemo()
     };
     while (!m_stop) {
         loop.Pump(100);
+        AnimateRooms(world, m_settings, api);
         loop.Sweep();
     }
     return {true, "stopped"};

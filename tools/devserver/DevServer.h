@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace devserver {
 
@@ -23,9 +24,11 @@ namespace devserver {
 bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings, Key& configKey,
                   std::string& error);
 
-// A small "serverconfig.dat" for the demo: configuration value 0, empty
-// lists and seven empty groups, enciphered in whole blocks under `configKey`.
-Bytes BuildDemoConfig(const Key& configKey);
+// A small "serverconfig.dat" for the demo, enciphered in whole blocks
+// under `configKey`: configuration value 0, empty lists A and B, and seven
+// groups that list the given song indexes and, when there are songs, the
+// scenes; without songs, seven empty groups.
+Bytes BuildDemoConfig(const Key& configKey, const std::vector<std::uint32_t>& songs = {});
 
 struct RunResult {
     bool ok = false;

@@ -67,6 +67,8 @@ HandlerTable BuildHandlerTable()
     RegisterFamilyHandlers(table);
     RegisterMailHandlers(table);
     RegisterRoomHandlers(table);
+    RegisterRoomPlayHandlers(table);
+    RegisterPlaylistHandlers(table);
     RegisterOptionHandlers(table);
     RegisterServerConfigHandlers(table);
     RegisterNoticeHandlers(table);

@@ -21,14 +21,6 @@
 
 namespace devserver {
 
-// A player's figure in the room scene as his client last told it: the
-// walking direction 0 to 3, walking (0) or standing (1), and where.
-struct ActorState {
-    std::uint8_t direction = 1;
-    std::uint8_t kind = 1;
-    float x = 0, y = 0, z = 0;
-};
-
 // One client's place in the world, as the handlers keep it.
 struct Session {
     int id = 0;
@@ -95,6 +87,8 @@ void RegisterItemHandlers(HandlerTable& table);
 void RegisterFamilyHandlers(HandlerTable& table);
 void RegisterMailHandlers(HandlerTable& table);
 void RegisterRoomHandlers(HandlerTable& table);
+void RegisterRoomPlayHandlers(HandlerTable& table);
+void RegisterPlaylistHandlers(HandlerTable& table);
 void RegisterOptionHandlers(HandlerTable& table);
 void RegisterServerConfigHandlers(HandlerTable& table);
 void RegisterNoticeHandlers(HandlerTable& table);
@@ -127,6 +121,10 @@ void TellPlace(Context& ctx);
 // A session leaves its room, if it is in one: its seat is freed, the others
 // there hear of it and the channel sees the room change or go.
 void LeaveRoom(Context& ctx);
+
+// The life of the world's rooms between the clients' messages: their
+// walkers take their next step when it is due, seen by whoever is there.
+void AnimateRooms(World& world, const ServerSettings& settings, ServerApi& server);
 
 // The ids that came without a handler to take them, each logged once: a
 // client may use a screen whose messages the server does not serve yet,

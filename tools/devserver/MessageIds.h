@@ -92,6 +92,45 @@ inline constexpr std::uint16_t kMsgRoomChatAck = 3012;
 inline constexpr std::uint16_t kMsgPlayerActionReq = 4033;
 inline constexpr std::uint16_t kMsgPlayerActionAck = 4034;
 
+// Playing in a room: seats and onlookers, the host's settings, teams and
+// readiness, the starts with their chart headers and the way back after
+// the song.
+inline constexpr std::uint16_t kMsgTipReq = 2048;
+inline constexpr std::uint16_t kMsgTipAck = 2049;
+inline constexpr std::uint16_t kMsgReturnRoomReq = 3013;
+inline constexpr std::uint16_t kMsgReturnRoomAck = 3014;
+inline constexpr std::uint16_t kMsgChangeSeatReq = 3021;
+inline constexpr std::uint16_t kMsgChangeSeatBC = 3022;
+inline constexpr std::uint16_t kMsgAvatarChangeBC = 3024;
+inline constexpr std::uint16_t kMsgRoomOptionReq = 3025;
+inline constexpr std::uint16_t kMsgRoomOptionBC = 3026;
+inline constexpr std::uint16_t kMsgLookerLimitReq = 3027;
+inline constexpr std::uint16_t kMsgMusicChangeReq = 4000;
+inline constexpr std::uint16_t kMsgMusicChangeBC = 4001;
+inline constexpr std::uint16_t kMsgSceneChangeReq = 4002;
+inline constexpr std::uint16_t kMsgSceneChangeBC = 4003;
+inline constexpr std::uint16_t kMsgTeamChangeReq = 4004;
+inline constexpr std::uint16_t kMsgTeamChangeBC = 4005;
+inline constexpr std::uint16_t kMsgModeChangeReq = 4006;
+inline constexpr std::uint16_t kMsgModeChangeBC = 4007;
+inline constexpr std::uint16_t kMsgReadyReq = 4008;
+inline constexpr std::uint16_t kMsgReadyBC = 4009;
+inline constexpr std::uint16_t kMsgGameStartReq = 4010;
+inline constexpr std::uint16_t kMsgGameStartAck = 4011;
+inline constexpr std::uint16_t kMsgGameStartTeamReq = 4012;
+inline constexpr std::uint16_t kMsgGameStartTeamAck = 4013;
+inline constexpr std::uint16_t kMsgGameStartExReq = 4037;
+inline constexpr std::uint16_t kMsgGameStartExAck = 4038;
+inline constexpr std::uint16_t kMsgRoomEnterDoneReq = 4039;
+
+// The song choice's play list.
+inline constexpr std::uint16_t kMsgPlaylistAddReq = 3015;
+inline constexpr std::uint16_t kMsgPlaylistAddAck = 3016;
+inline constexpr std::uint16_t kMsgPlaylistDelReq = 3017;
+inline constexpr std::uint16_t kMsgPlaylistDelAck = 3018;
+inline constexpr std::uint16_t kMsgSongListReq = 3019;
+inline constexpr std::uint16_t kMsgSongListAck = 3020;
+
 // The lobby's own values: the prizes it announces.
 inline constexpr std::uint16_t kMsgLobbyValueReq = 2073;
 inline constexpr std::uint16_t kMsgLevelPrizeAck = 2074;

@@ -198,7 +198,14 @@ struct Reference {
     std::string what;
 };
 
-void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs, std::vector<Reference>& seated)
+// A song of an account's play list, kept until every account is read.
+struct PlaylistSong {
+    std::string owner;
+    std::uint32_t song;
+};
+
+void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs, std::vector<Reference>& seated,
+                std::vector<PlaylistSong>& lists)
 {
     const auto need = [&](const std::string& name, const char* what) { refs.push_back({line, name, what}); };
     const std::string& kind = f.Kind();
@@ -294,9 +301,48 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
                 throw BadLine{"room " + std::to_string(r.number) + " has no open seat for " + gbk::ToUtf8(account)};
             if (r.Occupants() == 0)
                 r.host = static_cast<std::uint8_t>(next);
-            r.seats[next++] = {Seat::State::Occupied, account};
+            r.seats[next++] = Seat::TakenBy(account);
             seated.push_back({line, account, "a seated player"});
         }
+        // Onlookers seated by the world take the open onlooker seats in order.
+        next = static_cast<std::size_t>(kDancerSeats);
+        for (const std::string& account : f.List("watching", kNameBytes)) {
+            while (next < r.seats.size() && r.seats[next].state != Seat::State::Open)
+                ++next;
+            if (next == r.seats.size())
+                throw BadLine{"room " + std::to_string(r.number) + " has no open onlooker seat for " +
+                              gbk::ToUtf8(account)};
+            if (r.Occupants() == 0)
+                r.host = static_cast<std::uint8_t>(next);
+            r.seats[next++] = Seat::TakenBy(account);
+            seated.push_back({line, account, "an onlooker"});
+        }
+        const auto seatOf = [&](const std::string& account) {
+            for (std::size_t i = 0; i < r.seats.size(); ++i)
+                if (r.seats[i].state == Seat::State::Occupied && r.seats[i].occupant == account)
+                    return static_cast<int>(i);
+            return -1;
+        };
+        for (const std::string& account : f.List("ready", kNameBytes)) {
+            const int at = seatOf(account);
+            if (at < 0 || at >= kDancerSeats)
+                throw BadLine{"ready " + gbk::ToUtf8(account) + " is no dancer of the room"};
+            r.seats[static_cast<std::size_t>(at)].ready = 1;
+        }
+        r.walker = f.Text("walker", kNameBytes);
+        if (!r.walker.empty()) {
+            const int at = seatOf(r.walker);
+            if (at < 0 || at >= kDancerSeats)
+                throw BadLine{"walker " + gbk::ToUtf8(r.walker) + " is no dancer of the room"};
+        }
+        // Apart across the front of the stage, facing the camera; else all
+        // stand at its middle.
+        if (f.Flag("spread", false))
+            for (int i = 0; i < kDancerSeats; ++i)
+                r.seats[static_cast<std::size_t>(i)].actor = {2, 1, -62.5f + 25.0f * static_cast<float>(i), 0, 0};
+        r.difficulty = static_cast<std::uint8_t>(f.Number("difficulty", 0, 2, 0));
+        r.scene = static_cast<std::uint32_t>(f.Number("scene", 0, kSceneCount - 1, 0));
+        r.lookerLimit = static_cast<std::uint32_t>(f.Number("looker-limit", 0, kSeatCount - kDancerSeats, 10));
         if (r.state == Room::State::Empty && r.Occupants() > 0)
             throw BadLine{"an empty room has seated players"};
         world.rooms.push_back(std::move(r));
@@ -363,6 +409,18 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         need(n.to, "its receiver");
         need(n.from, "its sender");
         world.notices.push_back(std::move(n));
+    } else if (kind == "tip") {
+        world.tips.push_back(f.Text("text", 200, {}, true));
+    } else if (kind == "playlist") {
+        const std::string owner = f.Text("owner", kNameBytes, {}, true);
+        need(owner, "a play list's owner");
+        for (const std::string& song : f.List("songs", 6)) {
+            std::uint32_t n = 0;
+            const auto [end, ec] = std::from_chars(song.data(), song.data() + song.size(), n);
+            if (ec != std::errc() || end != song.data() + song.size() || n > 0xFFFFFF)
+                throw BadLine{"play list song " + song + " is not a song index"};
+            lists.push_back({owner, n});
+        }
     } else if (kind == "bulletin") {
         world.bulletin = f.Text("text", 1023, {}, true);
     } else if (kind == "banner") {
@@ -476,11 +534,12 @@ std::optional<World> ParseWorld(const std::string& text, const std::string& name
     std::string line;
     int number = 0;
     std::vector<Reference> refs, seated;
+    std::vector<PlaylistSong> lists;
     try {
         while (std::getline(lines, line)) {
             ++number;
             if (auto fields = SplitLine(line))
-                ReadRecord(*fields, world, number, refs, seated);
+                ReadRecord(*fields, world, number, refs, seated, lists);
         }
         for (const Reference& r : refs) {
             number = r.line;
@@ -498,6 +557,9 @@ std::optional<World> ParseWorld(const std::string& text, const std::string& name
             if (!inRooms.insert(r.name).second)
                 throw BadLine{gbk::ToUtf8(r.name) + " is seated in two rooms"};
         }
+        for (const PlaylistSong& p : lists)
+            if (Account* a = world.FindAccount(p.owner))
+                a->playlist.push_back(p.song);
     } catch (const BadLine& bad) {
         error = name + (number > 0 ? ":" + std::to_string(number) : std::string()) + ": " + bad.reason;
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "tools/devserver/ServerFrames.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ namespace devserver {
 
 constexpr int kGroupCount = 6;
 constexpr int kSeatCount = 16;
+constexpr int kDancerSeats = 6;       // seats 0 to 5 dance, 6 to 15 look on
+constexpr std::uint32_t kSceneCount = 19;
 constexpr std::size_t kOptionBytes = 32;
 
 struct Version {
@@ -48,6 +51,8 @@ struct Account {
     // minutes reached.
     std::optional<std::uint32_t> levelPrize;
     std::optional<std::uint32_t> onlinePrize;
+    // The songs of the player's play list, by song index, in the order added.
+    std::vector<std::uint32_t> playlist;
 };
 
 struct Group {
@@ -63,10 +68,31 @@ struct Channel {
     std::int32_t players = 0;
 };
 
+// A player's figure in the room scene as his client last told it: the
+// walking direction 0 to 3, walking (0) or standing (1), and where.
+struct ActorState {
+    std::uint8_t direction = 1;
+    std::uint8_t kind = 1;
+    float x = 0, y = 0, z = 0;
+};
+
 struct Seat {
     enum class State { Open = 0, Occupied = 1, Closed = 2 };
     State state = State::Open;
     std::string occupant;  // account name while occupied
+    std::uint8_t team = 0;   // 0 none, 1 to 3 teams A to C
+    std::uint8_t ready = 0;
+    bool playing = false;    // in the song the room started, until he is back
+    ActorState actor;        // where a player seated by the world stands
+
+    // The seat as `account` takes it: no team, not ready, at the middle.
+    static Seat TakenBy(const std::string& account)
+    {
+        Seat s;
+        s.state = State::Occupied;
+        s.occupant = account;
+        return s;
+    }
 };
 
 // The lobby's list has one slot per number.
@@ -92,6 +118,24 @@ struct Room {
     std::array<Seat, kSeatCount> seats{};
     std::uint8_t host = 0;       // the host's seat while anyone is in the room
     bool madeByPlayer = false;   // a player's room goes when its last player leaves
+    bool songUnderWay = false;   // started here, until its last player is back
+    // The host's settings: the song's difficulty and speed, whether his
+    // speed is everyone's, the random difficulty class (255 none), the
+    // scene and whether it is drawn at random, the ShowTime rule of mode 0,
+    // the formation word and the onlooker limit.
+    std::uint8_t difficulty = 0;
+    std::uint8_t speed = 0;
+    std::uint8_t speedShared = 0;
+    std::uint8_t difficultyClass = 255;
+    std::uint32_t scene = 0;
+    std::uint8_t randomScene = 0;
+    std::uint8_t rule = 0;
+    std::uint32_t option = 0;
+    std::uint32_t lookerLimit = 10;
+    // A player seated by the world who walks about now and then; empty: none.
+    std::string walker;
+    int walkStep = 0;
+    std::chrono::steady_clock::time_point nextWalk{};
 
     int Occupants() const;
 };
@@ -206,6 +250,8 @@ struct World {
     std::vector<FriendNotice> notices;
     std::string bulletin;          // pushed after each accepted login; empty: none
     std::vector<Banner> banners;   // pushed to whoever enters a channel
+    std::vector<std::string> tips; // a room's tips, handed out in turn
+    std::size_t nextTip = 0;
     std::uint32_t catalogueVersion = 1;
     std::vector<Offer> offers;
     std::vector<SetMember> setMembers;

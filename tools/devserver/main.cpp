@@ -86,8 +86,6 @@ int main(int argc, char** argv)
             return 2;
         }
         settings.configFile.assign(bytes.begin(), bytes.end());
-    } else {
-        settings.configFile = devserver::BuildDemoConfig(configKey);
     }
     if (worldPath.empty() && std::filesystem::exists("world.txt"))
         worldPath = "world.txt";
@@ -104,6 +102,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devserver: %s\n", error.c_str());
         return 2;
     }
+    // The demo's configuration offers the songs whose charts the server has.
+    if (configPath.empty())
+        settings.configFile = devserver::BuildDemoConfig(configKey, devserver::SongIndexes(settings.charts));
     std::string script;
     if (!scriptPath.empty() && !ReadWhole(scriptPath, script)) {
         std::fprintf(stderr, "devserver: cannot read %s\n", scriptPath.c_str());

@@ -4,7 +4,7 @@
 // changes first and the messages go last, since a send may close a session
 // that does not read, and its leaving changes the rooms again.
 #include "tools/devserver/MessageIds.h"
-#include "tools/devserver/handlers/Records.h"
+#include "tools/devserver/handlers/RoomRecords.h"
 
 #include "platform/Gbk.h"
 
@@ -21,7 +21,6 @@ constexpr std::int32_t kRoomFull = -2;
 constexpr std::int32_t kWrongPassword = -3;
 constexpr std::int32_t kPlaying = -4;
 constexpr std::uint8_t kSeatRemoved = 3;
-constexpr std::uint8_t kNoDifficultyClass = 255;
 constexpr std::uint8_t kNoPose = 255;
 // The lobby's list keeps 24 bytes of a name and its NUL.
 constexpr std::size_t kRoomNameBytes = 24;
@@ -29,31 +28,27 @@ constexpr std::size_t kRoomNameBytes = 24;
 // boxes, not the protocol, set their length. A password is kept whole, so
 // that the one typed at the door is compared with the one the host typed.
 constexpr std::size_t kRequestTextBytes = 255;
-constexpr int kDancerSeats = 6;
 
 std::string Cut(const std::string& text, std::size_t bytes) { return std::string(gbk::CutAt(text, bytes)); }
 
-Room* RoomOf(Context& ctx)
+int Onlookers(const Room& room)
 {
-    const Session& s = ctx.session;
-    return s.inChannel && s.room >= 0 ? ctx.world.FindRoom(s.group, s.channel, s.room) : nullptr;
+    int n = 0;
+    for (int i = kDancerSeats; i < kSeatCount; ++i)
+        n += room.seats[static_cast<std::size_t>(i)].state == Seat::State::Occupied ? 1 : 0;
+    return n;
 }
 
-int SeatOf(const Room& room, const std::string& account)
-{
-    for (int i = 0; i < kSeatCount; ++i)
-        if (room.seats[static_cast<std::size_t>(i)].state == Seat::State::Occupied &&
-            room.seats[static_cast<std::size_t>(i)].occupant == account)
-            return i;
-    return -1;
-}
-
-// A dancer's seat if one is open, else an onlooker's; -1 when none is.
+// A dancer's seat if one is open, else an onlooker's while the room has
+// fewer onlookers than its limit; -1 when none is.
 int FreeSeat(const Room& room)
 {
-    for (int i = 0; i < kSeatCount; ++i)
+    for (int i = 0; i < kSeatCount; ++i) {
+        if (i == kDancerSeats && Onlookers(room) >= static_cast<int>(room.lookerLimit))
+            return -1;
         if (room.seats[static_cast<std::size_t>(i)].state == Seat::State::Open)
             return i;
+    }
     return -1;
 }
 
@@ -88,80 +83,6 @@ Counts CountsOf(World& world, const Room& room)
         }
     }
     return c;
-}
-
-// One room of the lobby's list. The form of a settings change, 2020, ends
-// one spare byte sooner.
-void WriteRoomRecord(PayloadWriter& out, World& world, const Room& room, bool settingsChange)
-{
-    const Counts c = CountsOf(world, room);
-    out.U32(static_cast<std::uint32_t>(room.number)).U8(static_cast<std::uint8_t>(room.state));
-    out.Text(room.name, kRoomNameBytes).U8(room.ring).U32(room.diamondOrder);
-    out.U8(room.password.empty() ? 0 : 1).U8(room.input).U8(room.mode).U8(room.subMode);
-    out.U8(c.players).U8(c.men).U8(c.capacity).U32(0).U8(room.levelPicture).U8(0).U8(0);
-    if (!settingsChange)
-        out.U8(0);
-}
-
-Bytes RoomStatePayload(World& world, const Room& room)
-{
-    const Counts c = CountsOf(world, room);
-    return PayloadWriter().U32(static_cast<std::uint32_t>(room.number)).U8(c.players).U8(c.men).U8(c.capacity).Take();
-}
-
-// The room's header as the entering or creating player sees it: his seat,
-// team 0, no wedding, stage 0, no options, difficulty and speed 0, no
-// shared speed, no difficulty class.
-void WriteHeader(PayloadWriter& out, const Room& room, std::uint8_t localSeat, bool withSceneOption)
-{
-    out.I32(room.number).U8(localSeat).U8(0).Text(room.name, kRoomNameBytes).U8(0);
-    out.U32(static_cast<std::uint32_t>(room.song)).U32(0).U32(0);
-    out.U8(room.mode).U8(room.subMode).U8(0).U8(0).U8(0).U8(room.host).U8(kNoDifficultyClass);
-    if (withSceneOption)
-        out.U8(0);
-}
-
-// The player's figure in the room scene: direction, walking or standing, where.
-void WriteActor(PayloadWriter& out, const ActorState& a) { out.U8(a.direction).U8(a.kind).F32(a.x).F32(a.y).F32(a.z); }
-
-// A player seated from the start, who has no session here, dances with the
-// room's device.
-void WriteOccupant(PayloadWriter& out, Context& ctx, const Room& room, const std::string& account)
-{
-    const Account* a = ctx.world.FindAccount(account);
-    const Session* s = SessionOf(ctx, account);
-    const Account none;
-    const Account& p = a != nullptr ? *a : none;
-    out.Text(p.nickname, 16).U32(static_cast<std::uint32_t>(p.level)).U32(0).U8(p.sex);
-    out.U8(s != nullptr ? s->inputMode : room.input).U8(0).U8(0).I32(BodyShape(p)).U8(0).U8(kNoPose);  // team 0, not ready
-    WriteActor(out, s != nullptr ? s->actor : ActorState{});
-    const Family* f = ctx.world.FamilyOf(account);
-    out.Text(f != nullptr ? f->name : "", 259).U16(f != nullptr ? static_cast<std::uint16_t>(f->id) : 0xFFFF);
-    for (int i = 0; i < 4; ++i)  // base look of hair, coat, trousers and shoes: the defaults
-        out.I32(kNoItem);
-    for (const std::int32_t code : LookOf(ctx.world, account).codes)
-        out.I32(code);
-}
-
-void WriteSeats(PayloadWriter& out, Context& ctx, const Room& room)
-{
-    for (int i = 0; i < kSeatCount; ++i) {
-        const Seat& s = room.seats[static_cast<std::size_t>(i)];
-        out.U8(static_cast<std::uint8_t>(i)).I32(static_cast<std::int32_t>(s.state));
-        if (s.state == Seat::State::Occupied)
-            WriteOccupant(out, ctx, room, s.occupant);
-    }
-}
-
-// The logged-in sessions in the given room, the context's own left out.
-std::vector<Session*> OthersInRoom(Context& ctx, std::uint16_t group, std::uint16_t channel, std::int32_t number)
-{
-    std::vector<Session*> out;
-    for (Session* s : ctx.server.Sessions())
-        if (s != &ctx.session && !s->account.empty() && s->inChannel && s->group == group && s->channel == channel &&
-            s->room == number)
-            out.push_back(s);
-    return out;
 }
 
 // The lowest number from 1 that the channel's list has free, 0 last; -1
@@ -227,7 +148,7 @@ void OnCreateRoomReq(Context& ctx, PayloadReader& in)
     room.password = password;
     room.input = ctx.session.inputMode;
     room.madeByPlayer = true;
-    room.seats[0] = {Seat::State::Occupied, ctx.session.account};
+    room.seats[0] = Seat::TakenBy(ctx.session.account);
     room.host = 0;
     ctx.session.room = room.number;
     ctx.session.actor = ActorState{};
@@ -268,7 +189,7 @@ void OnIntoRoomReq(Context& ctx, PayloadReader& in)
     }
     if (room->Occupants() == 0)
         room->host = static_cast<std::uint8_t>(seat);
-    room->seats[static_cast<std::size_t>(seat)] = {Seat::State::Occupied, ctx.session.account};
+    room->seats[static_cast<std::size_t>(seat)] = Seat::TakenBy(ctx.session.account);
     ctx.session.room = number;
     ctx.session.actor = ActorState{};
 
@@ -278,7 +199,7 @@ void OnIntoRoomReq(Context& ctx, PayloadReader& in)
     WriteSeats(ack, ctx, *room);
     PayloadWriter arrival;
     arrival.U8(room->host).U8(static_cast<std::uint8_t>(seat));
-    WriteOccupant(arrival, ctx, *room, ctx.session.account);
+    WriteOccupant(arrival, ctx, *room, room->seats[static_cast<std::size_t>(seat)]);
     const Bytes state = RoomStatePayload(ctx.world, *room);
     const auto others = OthersInRoom(ctx, room->group, room->channel, number);
     ctx.Reply(kMsgIntoRoomAck, ack.Take());
@@ -418,6 +339,108 @@ void OnPlayerActionReq(Context& ctx, PayloadReader& in)
 
 } // namespace
 
+Room* RoomOf(Context& ctx)
+{
+    const Session& s = ctx.session;
+    return s.inChannel && s.room >= 0 ? ctx.world.FindRoom(s.group, s.channel, s.room) : nullptr;
+}
+
+int SeatOf(const Room& room, const std::string& account)
+{
+    for (int i = 0; i < kSeatCount; ++i)
+        if (room.seats[static_cast<std::size_t>(i)].state == Seat::State::Occupied &&
+            room.seats[static_cast<std::size_t>(i)].occupant == account)
+            return i;
+    return -1;
+}
+
+void WriteRoomRecord(PayloadWriter& out, World& world, const Room& room, bool settingsChange)
+{
+    const Counts c = CountsOf(world, room);
+    out.U32(static_cast<std::uint32_t>(room.number)).U8(static_cast<std::uint8_t>(room.state));
+    out.Text(room.name, kRoomNameBytes).U8(room.ring).U32(room.diamondOrder);
+    out.U8(room.password.empty() ? 0 : 1).U8(room.input).U8(room.mode).U8(room.subMode);
+    out.U8(c.players).U8(c.men).U8(c.capacity).U32(0).U8(room.levelPicture).U8(0).U8(0);
+    if (!settingsChange)
+        out.U8(0);
+}
+
+Bytes RoomStatePayload(World& world, const Room& room)
+{
+    const Counts c = CountsOf(world, room);
+    return PayloadWriter().U32(static_cast<std::uint32_t>(room.number)).U8(c.players).U8(c.men).U8(c.capacity).Take();
+}
+
+// The local player's team, no wedding, the song, the scene, the formation
+// word, the mode (ShowTime, the rule of mode 0, travels as mode 4), the
+// song's settings and the host's seat.
+void WriteHeader(PayloadWriter& out, const Room& room, std::uint8_t localSeat, bool withSceneOption)
+{
+    const std::uint8_t team = localSeat < kSeatCount ? room.seats[localSeat].team : 0;
+    const std::uint8_t mode = room.mode == 0 && room.rule == 1 ? 4 : room.mode;
+    out.I32(room.number).U8(localSeat).U8(team).Text(room.name, kRoomNameBytes).U8(0);
+    out.U32(static_cast<std::uint32_t>(room.song)).U32(room.scene).U32(room.option);
+    out.U8(mode).U8(room.subMode).U8(room.difficulty).U8(room.speed).U8(room.speedShared).U8(room.host);
+    out.U8(room.difficultyClass);
+    if (withSceneOption)
+        out.U8(room.randomScene);
+}
+
+void WriteActor(PayloadWriter& out, const ActorState& a) { out.U8(a.direction).U8(a.kind).F32(a.x).F32(a.y).F32(a.z); }
+
+ActorState ActorOf(Context& ctx, const Seat& seat)
+{
+    const Session* s = SessionOf(ctx, seat.occupant);
+    return s != nullptr ? s->actor : seat.actor;
+}
+
+// A player seated from the start, who has no session here, dances with the
+// room's device.
+void WriteOccupant(PayloadWriter& out, Context& ctx, const Room& room, const Seat& seat)
+{
+    const Account* a = ctx.world.FindAccount(seat.occupant);
+    const Session* s = SessionOf(ctx, seat.occupant);
+    const Account none;
+    const Account& p = a != nullptr ? *a : none;
+    out.Text(p.nickname, 16).U32(static_cast<std::uint32_t>(p.level)).U32(0).U8(p.sex);
+    out.U8(s != nullptr ? s->inputMode : room.input).U8(seat.team).U8(seat.ready).I32(BodyShape(p)).U8(0).U8(kNoPose);
+    WriteActor(out, ActorOf(ctx, seat));
+    const Family* f = ctx.world.FamilyOf(seat.occupant);
+    out.Text(f != nullptr ? f->name : "", 259).U16(f != nullptr ? static_cast<std::uint16_t>(f->id) : 0xFFFF);
+    for (int i = 0; i < 4; ++i)  // base look of hair, coat, trousers and shoes: the defaults
+        out.I32(kNoItem);
+    for (const std::int32_t code : LookOf(ctx.world, seat.occupant).codes)
+        out.I32(code);
+}
+
+void WriteSeats(PayloadWriter& out, Context& ctx, const Room& room)
+{
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Seat& s = room.seats[static_cast<std::size_t>(i)];
+        out.U8(static_cast<std::uint8_t>(i)).I32(static_cast<std::int32_t>(s.state));
+        if (s.state == Seat::State::Occupied)
+            WriteOccupant(out, ctx, room, s);
+    }
+}
+
+std::vector<Session*> OthersInRoom(Context& ctx, std::uint16_t group, std::uint16_t channel, std::int32_t number)
+{
+    std::vector<Session*> out;
+    for (Session* s : ctx.server.Sessions())
+        if (s != &ctx.session && !s->account.empty() && s->inChannel && s->group == group && s->channel == channel &&
+            s->room == number)
+            out.push_back(s);
+    return out;
+}
+
+std::vector<Session*> InRoom(Context& ctx, const Room& room)
+{
+    std::vector<Session*> out = OthersInRoom(ctx, room.group, room.channel, room.number);
+    if (RoomOf(ctx) == &room)
+        out.insert(out.begin(), &ctx.session);
+    return out;
+}
+
 void LeaveRoom(Context& ctx)
 {
     Room* room = RoomOf(ctx);
@@ -438,6 +461,7 @@ void LeaveRoom(Context& ctx)
     }
     if (room->seats[room->host].state != Seat::State::Occupied)
         room->host = FirstOccupied(*room);
+    EndSongIfOver(ctx, *room);
     const Bytes state = RoomStatePayload(ctx.world, *room);
     const auto others = OthersInRoom(ctx, room->group, room->channel, number);
     if (seat >= 0)

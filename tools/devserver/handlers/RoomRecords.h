@@ -1,0 +1,53 @@
+/*
+ * What the room families write about a room and its players: the lobby's
+ * record of a room, the room's header and seats as an entering or returning
+ * player receives them, and the figures of its dancers; and where a
+ * session sits.
+ */
+#pragma once
+
+#include "tools/devserver/handlers/Records.h"
+
+namespace devserver {
+
+// The session's room, null when it is in none.
+Room* RoomOf(Context& ctx);
+
+// The seat `account` occupies in the room, -1 when none.
+int SeatOf(const Room& room, const std::string& account);
+
+// One room of the lobby's list. The form of a settings change, 2020, ends
+// one spare byte sooner.
+void WriteRoomRecord(PayloadWriter& out, World& world, const Room& room, bool settingsChange);
+
+// The room's counts as the lobby's 2009 carries them.
+Bytes RoomStatePayload(World& world, const Room& room);
+
+// The room's header as `localSeat` sees it; the entry's and the return's
+// forms end with the scene option.
+void WriteHeader(PayloadWriter& out, const Room& room, std::uint8_t localSeat, bool withSceneOption);
+
+// The player's figure in the room scene: direction, walking or standing, where.
+void WriteActor(PayloadWriter& out, const ActorState& a);
+
+// The figure of the player on the seat: his client's last word, or where
+// the world placed a player who has no session here.
+ActorState ActorOf(Context& ctx, const Seat& seat);
+
+// The occupant record of the player on `seat`.
+void WriteOccupant(PayloadWriter& out, Context& ctx, const Room& room, const Seat& seat);
+
+// The sixteen seat records.
+void WriteSeats(PayloadWriter& out, Context& ctx, const Room& room);
+
+// The logged-in sessions in the given room, the context's own left out.
+std::vector<Session*> OthersInRoom(Context& ctx, std::uint16_t group, std::uint16_t channel, std::int32_t number);
+
+// The room's song is over once the last of its players is back or gone:
+// the room waits again, and the lobby sees it.
+void EndSongIfOver(Context& ctx, Room& room);
+
+// Every logged-in session in the room, the context's own included.
+std::vector<Session*> InRoom(Context& ctx, const Room& room);
+
+} // namespace devserver
