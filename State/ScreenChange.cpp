@@ -79,14 +79,14 @@ void CLobbyScreenChange::Bind(const std::vector<std::string>& closingEffects)
         m_closing.front()->GetFinishedList().Add(MakeDelegate(this, &CLobbyScreenChange::OnClosingEnd));
 }
 
-bool CLobbyScreenChange::Request(std::int32_t next, const std::string& waitText)
+bool CLobbyScreenChange::Request(std::int32_t next, const std::string& waitText, bool closing)
 {
     if (IsPending() || m_done || !Accepted(next))
         return false;
     m_next = next;
-    m_leaveReady = m_closing.empty() || !m_closing.front();
+    m_leaveReady = !closing || m_closing.empty() || !m_closing.front();
     for (CEftTimed* effect : m_closing)
-        if (effect) {
+        if (effect && closing) {
             effect->Stop();
             effect->Start();
         }

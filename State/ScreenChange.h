@@ -62,8 +62,9 @@ public:
     void Bind(const std::vector<std::string>& closingEffects);
     // Starts a change to `next` with the wait box's text (none when empty).
     // False, starting nothing, while another change is pending or when the
-    // state manager would refuse `next` now.
-    bool Request(std::int32_t next, const std::string& waitText);
+    // state manager would refuse `next` now. Without `closing` the change
+    // neither plays the closing effects nor waits for them, only the fade.
+    bool Request(std::int32_t next, const std::string& waitText, bool closing = true);
     // Drops a change the state manager no longer takes; every frame.
     void Tick();
     // The closing effect has ended and no fade is left to wait for.

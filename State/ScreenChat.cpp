@@ -21,6 +21,7 @@ using screen_ui::Find;
 constexpr std::uint32_t kLobbyChatColour = 0xFFFFFFFF, kWhisperColour = 0xFF1EFFFF, kFamilyColour = 0xFF0000FF,
                         kRedSpeakerColour = 0xFFFF2525, kBlueSpeakerColour = 0xFF6F58FF,
                         kGreenSpeakerColour = 0xFF5DFF4C, kSpeakerColour = 0xFFFF8400, kFloodColour = 0xFFFFFF00;
+constexpr std::uint32_t kRoomChatColour = 0xFFFFFFFF;
 // The panes' text shadow.
 constexpr std::uint32_t kPaneShadowColour = 0xFF373737;
 constexpr std::int32_t kShadowEffect = 1;
@@ -174,6 +175,16 @@ bool CScreenChat::OnMessage(CMsg& message)
     default:
         return false;
     }
+}
+
+std::optional<chat_msg::ChatLineAck> CScreenChat::OnRoomChat(CMsg& message)
+{
+    auto ack = chat_msg::ReadChatLineAck(message);
+    if (!ack || IsBlacklisted(ack->sender))
+        return std::nullopt;
+    ack->text = m_filter.Filter(ack->text.c_str());
+    AddChatLine(kAllPane, ack->sender + ":" + ack->text, kRoomChatColour, &ack->sender);
+    return ack;
 }
 
 void CScreenChat::OnSpeakerLine(bool big, CMsg& message)

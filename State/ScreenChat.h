@@ -40,6 +40,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -72,6 +73,10 @@ public:
     // tells how many.
     void RefreshSpeakerButton();
     void Leave();
+    // RoomChatAck (room form): a black-listed sender's line is dropped;
+    // any other is filtered and shown with its sender. The sender and the
+    // filtered text, or nothing when the line was dropped or cut short.
+    std::optional<chat_msg::ChatLineAck> OnRoomChat(CMsg& message);
 
     // Appends the line with its colour; a sender is cut to a nickname's 16
     // bytes. A pane the layout lacks shows nothing.

@@ -4,7 +4,8 @@
 #include "State/StateLobby.h"
 #include "State/StateLobbySel.h"
 #include "State/StateLogin.h"
-#include "State/StateRoomStub.h"
+#include "State/StateRoom.h"
+#include "State/StateSongStub.h"
 #include "State/StateWeb.h"
 #include "game/StateId.h"
 #if TARNWICK_DEV_SCREENS
@@ -30,7 +31,9 @@ IState* NewScreen(std::int32_t number)
     case kStateLobby:
         return new CStateLobby;
     case kStateRoom:
-        return new CStateRoomStub;
+        return new CStateRoom;
+    case kStateGameplay:
+        return new CStateSongStub;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;

@@ -22,6 +22,7 @@
 class CCtlBase;
 class CCtlWebBrowse;
 class CGameNetHandler;
+struct SUserInfo;
 
 namespace screen_ui {
 
@@ -92,5 +93,11 @@ void SetPicture(CCtlBase* control, TextureHandle picture);
 // cannot be made the area stays empty, one line in the log says so, and
 // null is returned: a screen works without its page.
 CCtlWebBrowse* CreateWebPage(CCtlBase* position, const std::string& url);
+
+// The item list's steps for the local record, on the lobby and in the
+// room: the active items' codes, the loudspeaker and message-style counts
+// (an item without a count adds none), the worn parts with the defaults of
+// the record's sex, then the default dress. The items in the bag, counted.
+std::int32_t ApplyItemList(SUserInfo& local);
 
 } // namespace screen_ui

@@ -6,7 +6,6 @@
 // and their two views, the ways into a room and their answers, the player
 // panel, and messages cut short.
 #include "State/StateLobby.h"
-#include "State/StateRoomStub.h"
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
@@ -782,68 +781,3 @@ TEST_F(StateLobbyTest, TheItemListCountsLoudspeakersAndTellsOfPrizesAndMail)
     EXPECT_EQ(ui.GetMessageBoxText(), G("尊敬的玩家，您的信箱中有新邮件，需要现在查看吗？"));
 }
 
-
-namespace {
-
-constexpr std::uint16_t kRoomLeaveReq = 3005, kRoomLeaveAck = 3006;
-
-class StateRoomStubTest : public ScreenFixture {
-protected:
-    void Step(int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i) {
-            clock.Set(now += 20);
-            frame.Tick();
-            ui.Update();
-            states->Update();
-            ui.RenderFade();
-        }
-    }
-
-    testing_support::FakeClock clock{1000};
-    std::uint32_t now = 1000;
-    CFrameTimer frame;
-    test_screen::Registration screens{{3}};
-};
-
-} // namespace
-
-TEST_F(StateRoomStubTest, TheStandInRoomSaysSoAndLeavesTheWayTheRoomDoes)
-{
-    Run(5, 0);
-    ASSERT_NE(dynamic_cast<CStateRoomStub*>(states->GetCurrentState()), nullptr);
-    Step();
-    ASSERT_TRUE(ui.IsMessageBoxShown());
-    EXPECT_EQ(ui.GetMessageBoxType(), 1);
-    EXPECT_EQ(ui.GetMessageBoxText(), G("舞蹈房间还没有加入这个版本的客户端"));
-    EXPECT_TRUE(net.sent.empty());
-
-    // Closing the box asks to leave, behind a wait box.
-    ui.PressMessageBoxButton(1);
-    Step();
-    ASSERT_EQ(net.sent.size(), 1u);
-    EXPECT_EQ(RecordingNet::Frame(net.sent[0]), (Bytes{0x04, 0x00, 0xBD, 0x0B}));
-    EXPECT_TRUE(net.replies[0]);
-    EXPECT_EQ(ui.GetMessageBoxType(), 0);
-    EXPECT_EQ(ui.GetMessageBoxText(), G("退回大厅……"));
-    // Refused, or answered with a cut frame: the box goes and the player
-    // stays, where Escape asks again.
-    for (const Payload& refusal : {Payload().i32(1), Payload().u8(0)}) {
-        Receive(kRoomLeaveAck, refusal);
-        Step(20);
-        EXPECT_FALSE(ui.IsMessageBoxShown());
-        EXPECT_EQ(states->GetCurrentStateId(), 5);
-        states->GetCurrentState()->OnEscape();
-        EXPECT_EQ(RecordingNet::Frame(net.sent.back()), (Bytes{0x04, 0x00, 0xBD, 0x0B}));
-    }
-    // A second Escape before the answer sends nothing more.
-    const std::size_t sent = net.sent.size();
-    states->GetCurrentState()->OnEscape();
-    EXPECT_EQ(net.sent.size(), sent);
-
-    Receive(kRoomLeaveAck, Payload().i32(0));
-    for (int i = 0; i < 200 && states->GetCurrentStateId() == 5; ++i)
-        Step();
-    EXPECT_EQ(states->GetCurrentStateId(), 3);
-    EXPECT_EQ(SentIdsOf(net), (std::vector<std::uint16_t>{kRoomLeaveReq, kRoomLeaveReq, kRoomLeaveReq}));
-}
