@@ -2,7 +2,8 @@
 // its rules, the seat records with their occupants (seats of 16 and more
 // read and ignored), the seat moves and updates, seats emptied with the
 // player records they point at, the gate, and the random song draw that
-// always ends.
+// always ends; what an accepted start leaves for the song play, the match's
+// song picks, and the server group's lists with their draws.
 #include "game/RoomState.h"
 
 #include "System/GameConfig.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -438,6 +442,122 @@ TEST_F(RoomStateTest, TheGateAndReset)
     EXPECT_EQ(room.keyboardMode, 0) << "not part of the reset";
 }
 
+TEST_F(RoomStateTest, NoLocalSeatOutsideARoom)
+{
+    EXPECT_EQ(room.localSeat, CRoomState::kNoSeat);
+    Route(3010, Payload());
+    for (std::int32_t state : room.seatStates)
+        EXPECT_EQ(state, CRoomState::kSeatOpen) << "a reset without a seat marks none";
+
+    EnterRoom();
+    EXPECT_EQ(room.localSeat, 2);
+    Route(3010, Payload());
+    EXPECT_EQ(room.seatStates[2], CRoomState::kSeatRemoved);
+    room.Reset();
+    EXPECT_EQ(room.localSeat, CRoomState::kNoSeat);
+}
+
+TEST_F(RoomStateTest, UnknownScenesTeamsAndPosesDoNotStopTheRoom)
+{
+    EnterRoom();
+    Route(4003, Payload().u32(19).u8(0));
+    EXPECT_EQ(room.sceneId, 19u) << "kept; the screens show no scene for it";
+    Route(4005, Payload().u8(0).u8(4));
+    EXPECT_EQ(room.seats[0]->team, 4);
+
+    // A pose the room has no figure for is none.
+    Payload join;
+    join.u8(3).u8(4).str("Odd").u32(9).u32(3).u8(1).u8(1).u8(1).u8(1).i32(110).u8(2).u8(77).u8(5).u8(6);
+    join.u32(7).u32(8).u32(9).str("Fam").u16(12);
+    for (int i = 0; i < 15; ++i)
+        join.i32(kNone);
+    Route(3004, join);
+    ASSERT_NE(room.seats[4], nullptr);
+    EXPECT_EQ(room.seats[4]->roomPose, 255);
+}
+
+namespace {
+
+CRoomState::ChartHeader HeaderOf(std::uint8_t fill)
+{
+    CRoomState::ChartHeader h;
+    h.fill(fill);
+    return h;
+}
+
+} // namespace
+
+TEST_F(RoomStateTest, MatchStartRemapsTheDancersAndKeepsItsSongs)
+{
+    // Two men of team 1 (seats 0 and 3), two women of team 2 (1 and 4); the
+    // local player in seat 3, the host in seat 0, seat 5 closed.
+    std::array<SUserInfo*, 4> p{};
+    const char* names[] = {"Al", "Bea", "Cy", "Di"};
+    const std::uint8_t seatOf[] = {0, 1, 3, 4};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SUserInfo r;
+        r.nickname = names[i];
+        r.sex = i % 2 == 0 ? 1 : 0;
+        r.team = i % 2 == 0 ? 1 : 2;
+        p[i] = players.AddPlayer(r, false, false);
+        room.seats[seatOf[i]] = p[i];
+        room.seatStates[seatOf[i]] = CRoomState::kSeatOccupied;
+    }
+    room.seatStates[5] = CRoomState::kSeatClosed;
+    room.localSeat = 3;
+    room.hostSeat = 0;
+
+    room.ApplyTeamStart({HeaderOf(0xA1), HeaderOf(0xB2)}, {0x01000007, 0x01000008, 0x01000009, 0xFFFFFFFF, 0xFFFFFFFF},
+                        {3, 4, 0, 1, 255, 255}, 2);
+    EXPECT_EQ(room.seats[0], p[2]);
+    EXPECT_EQ(room.seats[1], p[3]);
+    EXPECT_EQ(room.seats[2], p[0]);
+    EXPECT_EQ(room.seats[3], p[1]);
+    EXPECT_EQ(room.seats[4], nullptr);
+    EXPECT_EQ(room.seats[5], nullptr);
+    EXPECT_EQ(room.seatStates[2], CRoomState::kSeatOccupied);
+    EXPECT_EQ(room.seatStates[4], CRoomState::kSeatOpen);
+    EXPECT_EQ(room.seatStates[5], CRoomState::kSeatClosed);
+    EXPECT_EQ(room.localSeat, 0) << "the local player went from seat 3 to seat 0";
+    EXPECT_EQ(room.hostSeat, 2);
+    EXPECT_EQ(room.difficulty, 2);
+    EXPECT_EQ(room.pkSongs, (std::array<std::uint32_t, 5>{7, 8, 9, 0xFFFFFFFF, 0xFFFFFFFF}));
+    ASSERT_TRUE(room.pkHeaders[0] && room.pkHeaders[1]);
+    EXPECT_EQ(*room.pkHeaders[1], HeaderOf(0xB2));
+    EXPECT_FALSE(room.pkHeaders[2]);
+    ASSERT_TRUE(room.chartHeader);
+    EXPECT_EQ(*room.chartHeader, HeaderOf(0xA1));
+    EXPECT_EQ(room.teamStartByte, 1) << "each team of one sex, both sexes playing";
+
+    // A team of a man and a woman is no men-versus-women match.
+    p[1]->team = 1;
+    p[2]->team = 2;
+    room.ApplyTeamStart({}, {}, {0, 1, 2, 3, 255, 255}, 0);
+    EXPECT_EQ(room.teamStartByte, 0);
+    EXPECT_EQ(*room.chartHeader, HeaderOf(0xA1)) << "no header leaves the kept one";
+    EXPECT_FALSE(room.pkHeaders[0]);
+
+    room.KeepChartHeader(HeaderOf(0x33));
+    EXPECT_EQ(*room.chartHeader, HeaderOf(0x33));
+}
+
+TEST_F(RoomStateTest, DancerCopiesEndEveryCostume)
+{
+    EnterRoom();
+    SUserInfo watcher;
+    watcher.roomPose = 3;
+    room.seats[9] = &watcher;
+    room.seats[0]->roomPose = 254;
+    room.seats[3]->inputKind = 0;
+    room.TakeDancerCopies();
+    EXPECT_EQ(room.dancerNames, (std::array<std::string, 6>{"Ann", "", "", "Ben", "", ""}));
+    EXPECT_EQ(room.dancerTeams, (std::array<std::uint8_t, 6>{1, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(room.dancerInputs, (std::array<std::uint8_t, 6>{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(room.seats[0]->roomPose, 255);
+    EXPECT_EQ(watcher.roomPose, 255) << "onlookers' costumes end too";
+    room.seats[9] = nullptr;
+}
+
 TEST_F(RoomStateTest, RandomSongsFitTheClassAndTheDrawEnds)
 {
     CSongMgr songs;
@@ -516,4 +636,101 @@ TEST_F(RandomSongPoolTest, TheSecondPoolOnlyWhenItHoldsSongs)
 
     room.serverIndex = 6;
     EXPECT_FALSE(room.PickRandomSong(0, 0, 0)) << "no pools past the six server groups";
+}
+
+TEST_F(RandomSongPoolTest, MatchSongsDrawnWithoutRepeatFromTheFittingOnes)
+{
+    CGameConfig config;
+    // Songs 0 to 7; on normal, song 6's match value is 151 and too high,
+    // song 7's 150 just fits.
+    for (std::uint32_t value : {100u, 100u, 100u, 100u, 100u, 100u, 151u, 150u}) {
+        SongEntry e;
+        for (int i = 0; i < 4; ++i)
+            e.values4[std::size_t(28 + 4 + i)] = std::uint8_t(value >> (8 * i));
+        songs.keyboardSongs.push_back(e);
+    }
+    room.serverIndex = 2;
+    room.difficulty = 1;
+    config.m_songGroups[0][2] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+    std::array<std::uint32_t, 5> picks{};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::srand(seed);
+        ASSERT_TRUE(room.PickPkSongs(6, picks));
+        std::vector<std::uint32_t> sorted(picks.begin(), picks.end());
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "seed " << seed;
+        EXPECT_EQ(std::count(picks.begin(), picks.end(), 6u), 0) << "seed " << seed;
+        EXPECT_LE(sorted.back(), 7u);
+    }
+    ASSERT_TRUE(room.PickPkSongs(4, picks));
+    EXPECT_EQ(picks[3], 0xFFFFFFFFu);
+    EXPECT_EQ(picks[4], 0xFFFFFFFFu);
+    EXPECT_LE(picks[0], 7u);
+
+    EXPECT_FALSE(room.PickPkSongs(5, picks)) << "only four or six dancers";
+    room.keyboardMode = 2;
+    EXPECT_FALSE(room.PickPkSongs(6, picks)) << "an input mode without a song list";
+    room.keyboardMode = 1;
+
+    // Four fitting songs are enough for four dancers' three, not for five.
+    config.m_songGroups[0][2] = {0, 1, 6, 7, 2};
+    EXPECT_TRUE(room.PickPkSongs(4, picks));
+    EXPECT_FALSE(room.PickPkSongs(6, picks));
+    config.m_songGroups[0][2].clear();
+    EXPECT_FALSE(room.PickPkSongs(4, picks));
+    room.serverIndex = 9;
+    EXPECT_FALSE(room.PickPkSongs(4, picks)) << "no songs past the six server groups";
+}
+
+class GroupListsTest : public TempDirTest {};
+
+TEST_F(GroupListsTest, ListsOfAServerGroupAndTheirDraws)
+{
+    CGameConfig config;
+    config.m_songGroups[0][1] = {10, 11};
+    config.m_songGroups[1][1] = {12};
+    config.m_songGroups[2][1] = {3};
+    config.m_songGroups[3][1] = {14, 15};
+    config.m_groupFlags[1] = {1, 0, 1};
+    EXPECT_EQ(config.GroupSongs(1), (std::vector<std::int32_t>{10, 11}));
+    EXPECT_EQ(config.GroupSelectedSongs(1), (std::vector<std::int32_t>{12}));
+    EXPECT_EQ(config.GroupScenes(1), (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(config.GroupRareScenes(1), (std::vector<std::int32_t>{14, 15}));
+    EXPECT_EQ(config.GroupDifficulties(1), (std::array<std::uint8_t, 3>{1, 0, 1}));
+    for (const std::int64_t group : {std::int64_t(-1), std::int64_t(6), std::int64_t(0xFFFF)}) {
+        EXPECT_TRUE(config.GroupSongs(group).empty()) << group;
+        EXPECT_TRUE(config.GroupScenes(group).empty()) << group;
+        EXPECT_EQ(config.GroupDifficulties(group), (std::array<std::uint8_t, 3>{})) << group;
+    }
+
+    std::int32_t scene = -1;
+    EXPECT_TRUE(config.DrawScene(1, scene));
+    EXPECT_EQ(scene, 3);
+    scene = -1;
+    EXPECT_FALSE(config.DrawScene(0, scene)) << "a group without scenes draws none";
+    EXPECT_FALSE(config.DrawScene(7, scene));
+    EXPECT_EQ(scene, -1);
+
+    // A weight of 100 always takes the rarer scenes, one of 0 almost never;
+    // without rarer scenes the usual ones serve.
+    std::srand(5);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(config.DrawWeightedScene(1, 100, scene));
+        EXPECT_TRUE(scene == 14 || scene == 15) << scene;
+    }
+    int rare = 0;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(config.DrawWeightedScene(1, 0, scene));
+        rare += scene != 3;
+    }
+    EXPECT_LT(rare, 12);
+    config.m_songGroups[3][1].clear();
+    ASSERT_TRUE(config.DrawWeightedScene(1, 100, scene));
+    EXPECT_EQ(scene, 3);
+    config.m_songGroups[2][1].clear();
+    EXPECT_FALSE(config.DrawWeightedScene(1, 100, scene)) << "both lists empty";
+    config.m_songGroups[3][1] = {14};
+    EXPECT_TRUE(config.DrawWeightedScene(1, 100, scene));
+    EXPECT_EQ(scene, 14);
 }
