@@ -42,6 +42,32 @@ TEST(DevServerFramesTest, DemoConfigurationDeciphersWhole)
     EXPECT_EQ(body, Bytes(112, 0));
 }
 
+// Songs 0 and 1: group 0 lists them with their marks (the first new, the
+// second hot); each server group's group allows every difficulty and lists
+// them plain and selected, and the nineteen scenes on both scene lists.
+TEST(DevServerFramesTest, DemoConfigurationListsTheSongsAndTheScenes)
+{
+    const devserver::Key key = {0x3A, 0x5F, 0x1C, 0x7B, 0x9E, 0x2D, 0x48, 0x06};
+    const Bytes file = devserver::BuildDemoConfig(key, {0, 1});
+    std::string scenes;
+    for (const char* selector : {"00000000", "01000000"})
+        for (int scene = 0; scene < 19; ++scene)
+            scenes += devserver::ToHex({static_cast<std::uint8_t>(scene)}) + "000000" + selector;
+    std::string expected = "00000000" "00000000" "00000000"
+                           "0000" "0000" "0000" "02000000" "00000000" "01000000" "01000000" "00010000" "00000000";
+    for (int group = 1; group < 7; ++group)
+        expected += "0100" "0100" "0100" "04000000" "00000000" "01000000" "01000000" "00010000"
+                    "00000000" "01000001" "01000000" "00010001" "26000000" + scenes;
+    ASSERT_EQ(file.size() % 8, 4u);
+    Bytes body(file.begin() + 4, file.end());
+    DesCrypt(body.data(), body.data(), static_cast<int>(body.size()), key.data(), 8, true);
+    const std::string hex = devserver::ToHex(body);
+    ASSERT_GE(hex.size(), expected.size());
+    EXPECT_EQ(hex.substr(0, expected.size()), expected);
+    EXPECT_EQ(hex.substr(expected.size()), std::string(hex.size() - expected.size(), '0'));
+    EXPECT_LT(hex.size() - expected.size(), 16u);
+}
+
 TEST(DevServerFramesTest, RefusesMalformedClientFrames)
 {
     const devserver::Key key{};

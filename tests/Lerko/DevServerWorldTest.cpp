@@ -75,6 +75,19 @@ TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
          "set-member set=300001 item=5 name=e\nset-member set=300001 item=6 name=f\n"
          "set-member set=300001 item=7 name=g\n",
          "world:7:", "more than six members"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\naccount name=a password=- state=online\n"
+         "room group=0 channel=0 number=1 watching=a ready=a\n",
+         "world:4:", "ready a is no dancer"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\naccount name=a password=- state=online\n"
+         "room group=0 channel=0 number=1 watching=a walker=a\n",
+         "world:4:", "walker a is no dancer"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\n"
+         "room group=0 channel=0 number=1 closed=6,7,8,9,10,11,12,13,14,15 watching=a\n",
+         "world:3:", "no open onlooker seat for a"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 scene=19\n",
+         "world:3:", "outside 0 to 18"},
+        {"playlist owner=zed songs=1\n", "world:1:", "zed, which is no account"},
+        {"account name=a password=b\nplaylist owner=a songs=1,x\n", "world:2:", "x is not a song index"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -53,6 +53,8 @@ public:
     void Advance(std::chrono::milliseconds by) { m_now += by; }
 
     devserver::World& World() { return m_world; }
+    // What the handlers are served with: the chart headers among them.
+    devserver::ServerSettings& Settings() { return m_settings; }
 
     devserver::Session& Connect()
     {

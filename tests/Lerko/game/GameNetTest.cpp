@@ -317,7 +317,7 @@ TEST_F(ServerConfigTest, DemoServerSendsAReadableConfiguration)
     devserver::Key key;
     std::copy(std::begin(kConfigKey), std::end(kConfigKey), key.begin());
     std::string error;
-    devserver::ServerSettings settings(kKeyBytePosition, devserver::BuildDemoConfig(key));
+    devserver::ServerSettings settings(kKeyBytePosition, devserver::BuildDemoConfig(key, {0, 1, 2}));
     settings.world = *devserver::ParseWorld("account name=a password=p\n", "world", error);
     devserver::DevServer demo(std::move(settings));
     ASSERT_TRUE(demo.Listen(0, error)) << error;
@@ -348,6 +348,20 @@ TEST_F(ServerConfigTest, DemoServerSendsAReadableConfiguration)
     run.join();
     EXPECT_EQ(config_->m_configValue, 0);
     EXPECT_TRUE(std::filesystem::exists(kServerConfigFile));
+    // Every server group lists the songs plain and selected and the scenes
+    // on both value lists, with every difficulty allowed.
+    std::vector<std::int32_t> scenes(19);
+    for (std::int32_t i = 0; i < 19; ++i)
+        scenes[static_cast<std::size_t>(i)] = i;
+    for (std::size_t group = 0; group < 6; ++group) {
+        SCOPED_TRACE(group);
+        EXPECT_EQ(config_->m_songGroups[0][group], (std::vector<std::int32_t>{0, 1, 2}));
+        EXPECT_EQ(config_->m_songGroups[1][group], (std::vector<std::int32_t>{0, 1, 2}));
+        EXPECT_EQ(config_->m_songGroups[2][group], scenes);
+        EXPECT_EQ(config_->m_songGroups[3][group], scenes);
+        EXPECT_EQ(config_->m_groupFlags[group], (std::array<std::uint8_t, 3>{1, 1, 1}));
+    }
+    EXPECT_EQ(config_->m_songValues, (std::vector<std::int32_t>{0, 1, 2}));
 }
 
 CMsg Piece(std::int32_t state, std::optional<std::uint32_t> total, std::int32_t length, std::size_t bytes, std::uint8_t fill)
