@@ -1,13 +1,25 @@
 // The room's dialogs: the messages of the song choice and the room name,
 // byte for byte as the server reads them, and the answers as the server
-// writes them.
+// writes them; both dialogs built from the sample installation's layouts
+// and used by mouse and keys as the host uses them, over a song group of
+// the test's own.
+#include "2DControl/CtlButton.h"
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlScrollBar.h"
+#include "System/GameConfig.h"
 #include "dialogs/DialogMsg.h"
+#include "dialogs/MusicSelDlg.h"
+#include "dialogs/RoomNameEditDlg.h"
+#include "game/RoomState.h"
+#include "game/SongMgr.h"
 
 #include "tests/dialogs/LobbyDialogFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -92,4 +104,551 @@ TEST(RoomDialogMsgTest, SongListAnswerKeepsTheLow24BitsOfEachValue)
     EXPECT_EQ(value, -2);
     CMsg shortResult = Received(kMsgPlaylistDelAck, {0x00});
     EXPECT_FALSE(dialog_msg::ReadPlaylistResult(shortResult, value));
+}
+
+namespace {
+
+// A song list entry of the test's group: "Song NN" by "Maker NN", its
+// preview "pNN.ogg", levels NN % 5 + 1, + 4 and + 8 and a length of
+// NN + 60 seconds at every difficulty.
+SongEntry TestSong(int index)
+{
+    SongEntry entry;
+    const int n = index + 1;
+    const std::string title = "Song " + std::string(n < 10 ? "0" : "") + std::to_string(n);
+    const std::string maker = "Maker " + std::to_string(n);
+    const std::string preview = "p" + std::to_string(n) + ".ogg";
+    std::memcpy(entry.caption.data(), title.data(), title.size());
+    std::memcpy(entry.caption.data() + 40, maker.data(), maker.size());
+    std::memcpy(entry.previewName.data(), preview.data(), preview.size());
+    entry.group = 1;
+    entry.songId = 10001 + index;
+    for (std::size_t d = 0; d < 3; ++d) {
+        entry.level[d] = std::int16_t(n % 5 + 1 + 4 * int(d));
+        entry.noteCount[d] = 100 * n + int(d);
+        entry.length[d] = n + 60;
+    }
+    return entry;
+}
+
+// The frame as the server reads it: the size, the id, the payload.
+Bytes Wire(std::uint16_t id, const Bytes& payload)
+{
+    const std::size_t size = 4 + payload.size();
+    Bytes frame;
+    frame.reserve(size);
+    for (std::size_t v : {size, size >> 8, std::size_t(id), std::size_t(id) >> 8})
+        frame.push_back(std::uint8_t(v));
+    for (std::uint8_t b : payload)
+        frame.push_back(b);
+    return frame;
+}
+
+// A frame of `id` carrying one NUL-terminated GBK text.
+Bytes TextFrame(std::uint16_t id, const char* utf8)
+{
+    const std::string text = gbk::FromUtf8(utf8);
+    Bytes payload(text.begin(), text.end());
+    payload.push_back(0);
+    return Wire(id, payload);
+}
+
+} // namespace
+
+// A room in server group 0 whose host is the local player. The group plays
+// songs 0 to 9 of a twelve-song keyboard list (song 11 is in no group),
+// offers scenes 3, 0 and 7 and allows every difficulty unless a test says
+// otherwise. Song 2 is new, song 4 hot, song 6 recommended, song 3 new and
+// hot; song 11 is new but outside the group.
+class RoomDialogTest : public LobbyDialogTest {
+protected:
+    void SetUp() override
+    {
+        LobbyDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        pictures->LoadPics("RoomDlg\\");
+        for (int k = 0; k < 12; ++k) {
+            SongEntry entry = TestSong(k);
+            entry.markNew = k == 2 || k == 3 || k == 11;
+            entry.markHot = k == 4 || k == 3;
+            entry.markRecommended = k == 6;
+            songs.allSongs.push_back(entry);
+            songs.keyboardSongs.push_back(entry);
+        }
+        songs.RebuildMarkLists();
+        for (int k = 0; k < 10; ++k)
+            config.m_songGroups[0][0].push_back(k);
+        config.m_songGroups[2][0] = {3, 0, 7};
+        config.m_groupFlags[0] = {1, 1, 1};
+        room.keyboardMode = 1;
+        room.localSeat = room.hostSeat = 0;
+        room.musicId = 9;
+        room.sceneId = 0;
+        std::srand(7);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        LobbyDialogTest::TearDown();
+    }
+
+    // The song choice opened as the room opens it, and the play list the
+    // server answers with.
+    void OpenSongChoice(const Bytes& playList = {0, 0, 0, 0})
+    {
+        dialog = std::make_unique<CMusicSelDlg>();
+        ASSERT_NO_FATAL_FAILURE(Open(*dialog));
+        ASSERT_FALSE(net.sent.empty());
+        EXPECT_EQ(RecordingNet::Frame(net.sent[0]), Wire(3019, {})) << "the play list is asked for at once";
+        net.sent.clear();
+        net.replies.clear();
+        Answer(kMsgSongListAck, playList);
+    }
+    void Answer(std::uint16_t id, const Bytes& payload)
+    {
+        CMsg message = Received(id, payload);
+        dialog->OnMessage(message);
+        DrawScreen();
+    }
+    CCtlBase* Control(const std::string& name)
+    {
+        CCtlBase* control = ui->FindControl(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void Press(const std::string& name, std::uint32_t press)
+    {
+        CCtlBase* control = Control(name);
+        if (!control)
+            return;
+        const D3DXVECTOR2 origin = control->LocalToScreen(D3DXVECTOR2(0, 0));
+        const int x = int(origin.x) + (control->m_rect.right - control->m_rect.left) / 2;
+        const int y = int(origin.y) + (control->m_rect.bottom - control->m_rect.top) / 2;
+        // The pointer moves over the control before it is pressed: a box
+        // just enabled takes no notice of the first event it sees.
+        Send(kMove, x - 1, y);
+        Send(kMove, x, y);
+        Send(press, x, y);
+        if (press == kLeftPress)
+            Send(kLeftRelease, x, y);
+        Frame(20, dialog.get());
+    }
+    void ClickOn(const std::string& name) { Press(name, kLeftPress); }
+    void RightClickOn(const std::string& name) { Press(name, kRightPress); }
+    std::string LabelText(const std::string& name)
+    {
+        CCtlBase* control = Control(name);
+        CCtlLabel* label = control ? control->GetTextLabel() : nullptr;
+        return label ? gbk::ToUtf8(label->GetText()) : "(no label)";
+    }
+    bool Shown(const std::string& name)
+    {
+        CCtlBase* control = Control(name);
+        return control && control->IsVisible();
+    }
+    bool Enabled(const std::string& name)
+    {
+        CCtlBase* control = Control(name);
+        return control && !control->IsDisabled();
+    }
+    bool Checked(const std::string& name)
+    {
+        auto* box = dynamic_cast<CCtl3StateButton*>(Control(name));
+        return box && box->IsTicked();
+    }
+    // The rows' titles as shown, empty rows included.
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        for (int k = 0; k < CMusicSelDlg::kRows; ++k)
+            rows.push_back(LabelText("musicSel_" + std::to_string(k)));
+        return rows;
+    }
+    // The one game-mode (or formation) picture shown, 0 for none or more.
+    int ShownPicture(const char* prefix, int count)
+    {
+        int shown = 0;
+        for (int k = 1; k <= count; ++k)
+            if (Shown(prefix + std::to_string(k)))
+                shown = shown == 0 ? k : -1;
+        return shown < 0 ? 0 : shown;
+    }
+
+    static constexpr std::uint32_t kRightPress = 2;
+    CGameConfig config;
+    CRoomState room;
+    CSongMgr songs;
+    std::unique_ptr<CMusicSelDlg> dialog;
+};
+
+TEST_F(RoomDialogTest, TheSongChoiceOpensOnTheRoomsSongAndSettings)
+{
+    room.roomMode = 2;
+    room.subMode = 1;
+    room.roomOption = 2;
+    room.sceneId = 7;
+    room.seatStates[6] = room.seatStates[15] = CRoomState::kSeatClosed;
+    room.seatStates[7] = CRoomState::kSeatRemoved;
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    EXPECT_EQ(ShownPicture("teammode", 7), 7) << "couples, tilted";
+    EXPECT_EQ(ShownPicture("formation", 4), 3);
+    EXPECT_EQ(LabelText("scenename"), "极地花园");
+    EXPECT_EQ(LabelText("lookernum"), "8") << "the two seats the host closed admit nobody";
+    // The group's last song heads the first page; the room's song 9 is it.
+    EXPECT_EQ(LabelText("PageInfo"), "01 / 02");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{" Song 10", " Song 09", " Song 08", " Song 07", " Song 06", " Song 05",
+                                                 " Song 04", " Song 03", " Song 02"}));
+    EXPECT_TRUE(Checked("musicSel_0"));
+    EXPECT_TRUE(Shown("restore_0"));
+    EXPECT_FALSE(Shown("restore_1"));
+    EXPECT_EQ(LabelText("musiclev_0"), "01");
+    EXPECT_EQ(LabelText("musictime_0"), "01′10″");
+    EXPECT_EQ(LabelText("music_producer"), "Maker 10");
+    EXPECT_EQ(LabelText("music_note"), "1000");
+    EXPECT_EQ(LabelText("music_time"), "01 分10 秒");
+    EXPECT_TRUE(Checked("easy"));
+    // One mark a row: new before hot before recommended.
+    const struct {
+        int row;
+        bool isNew, hot, recommended;
+    } marks[] = {{3, false, false, true}, {5, false, true, false}, {6, true, false, false}, {7, true, false, false},
+                 {0, false, false, false}};
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.row);
+        const std::string row = std::to_string(m.row);
+        EXPECT_EQ(Shown("new" + row), m.isNew);
+        EXPECT_EQ(Shown("hot" + row), m.hot);
+        EXPECT_EQ(Shown("recommend" + row), m.recommended);
+    }
+    EXPECT_TRUE(net.sent.empty());
+}
+
+TEST_F(RoomDialogTest, OkSendsEverySettingAndTheChosenSong)
+{
+    room.speedIndex = 6;
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    for (int k = 0; k < 5; ++k)
+        ClickOn("teammodenext");
+    EXPECT_EQ(ShownPicture("teammode", 7), 6) << "ShowTime";
+    ClickOn("dancemodenext");
+    ClickOn("dancemodenext");
+    ClickOn("scenepre"); // from scene 0 (second in the list) to scene 3
+    ClickOn("lookernumnext"); // 10 wraps to 0
+    ClickOn("musicSel_2");
+    ClickOn("normal");
+    EXPECT_EQ(LabelText("musiclev_2"), "08");
+    ClickOn("ok");
+    ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+    EXPECT_EQ(SentFrames(), (std::vector<Bytes>{
+                                Wire(3025, {0x04, 0, 0, 0}),          // formation 2, chosen
+                                Wire(4002, {0x03, 0, 0, 0, 0x00}),    // scene 3, not random
+                                Wire(4006, {0x00, 0x00, 0x00, 0x01}), // ShowTime
+                                Wire(3027, {0x00, 0, 0, 0}),          // no onlookers
+                                Wire(4000, {0x07, 0, 0, 0x01, 0x01, 0x03, 0xFF, 0, 0, 0}),
+                            }));
+    EXPECT_EQ(net.replies, (std::vector<bool>{true, true, true, false, true}));
+    // The room keeps the plain song index and the speed of a chosen song.
+    EXPECT_EQ(room.musicId, 7u);
+    EXPECT_EQ(room.difficulty, 1);
+    EXPECT_EQ(room.speedIndex, 3);
+    EXPECT_EQ(room.modeRule, 1);
+    EXPECT_EQ(room.gameModeIndex, 5);
+    EXPECT_EQ(room.rememberedTab, 0);
+    EXPECT_EQ(room.rememberedRow, 2);
+}
+
+TEST_F(RoomDialogTest, ALocallyChosenSpeedIsKept)
+{
+    room.speedIndex = 6;
+    room.speedSetLocally = 1;
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    ClickOn("ok");
+    EXPECT_EQ(room.speedIndex, 6);
+    ASSERT_FALSE(net.sent.empty());
+    EXPECT_EQ(SentFrames().back(), Wire(4000, {0x09, 0, 0, 0x01, 0x00, 0x03, 0xFF, 0, 0, 0}))
+        << "the request carries the chosen song's speed all the same";
+}
+
+TEST_F(RoomDialogTest, SettingsStepRoundTheirRanges)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    // Game modes: 0 back to 6, then forward round to 0 again.
+    ClickOn("teammodepre");
+    EXPECT_EQ(dialog->GetGameMode(), 6);
+    for (int expected : {0, 1, 2, 3, 4, 5, 6, 0}) {
+        ClickOn("teammodenext");
+        EXPECT_EQ(dialog->GetGameMode(), expected);
+        EXPECT_EQ(ShownPicture("teammode", 7), expected + 1);
+    }
+    // Onlookers: 10 on to 0, 0 back to 10.
+    ClickOn("lookernumnext");
+    EXPECT_EQ(LabelText("lookernum"), "0");
+    ClickOn("lookernumpre");
+    EXPECT_EQ(LabelText("lookernum"), "10");
+    // Formations: 0 back to "random", which draws one of the three.
+    ClickOn("dancemodepre");
+    EXPECT_EQ(ShownPicture("formation", 4), 4);
+    EXPECT_TRUE(dialog->IsRandomFormation());
+    EXPECT_GE(dialog->GetFormation(), 0);
+    EXPECT_LE(dialog->GetFormation(), 2);
+    ClickOn("dancemodenext");
+    EXPECT_EQ(ShownPicture("formation", 4), 1);
+    EXPECT_FALSE(dialog->IsRandomFormation());
+    // Scenes: 0, 7, "random", 3, 0 going forward.
+    const struct {
+        std::int32_t scene;
+        bool random;
+        const char* name;
+    } scenes[] = {{7, false, "极地花园"}, {-1, true, "随机场景"}, {3, false, "舞台"}, {0, false, "步行街"}};
+    for (const auto& s : scenes) {
+        ClickOn("scenenext");
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(dialog->IsRandomScene(), s.random);
+        EXPECT_EQ(LabelText("scenename"), s.name);
+        if (!s.random) {
+            EXPECT_EQ(dialog->GetSceneId(), s.scene);
+        } else {
+            EXPECT_TRUE(dialog->GetSceneId() == 3 || dialog->GetSceneId() == 0 || dialog->GetSceneId() == 7)
+                << "without rarer scenes the draw is from the group's scenes";
+        }
+    }
+}
+
+TEST_F(RoomDialogTest, TenSongsMakeTwoPagesAndThePageButtonsStopAtTheEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    ClickOn("btleft");
+    EXPECT_EQ(LabelText("PageInfo"), "01 / 02") << "no page before the first";
+    ClickOn("btright");
+    EXPECT_EQ(LabelText("PageInfo"), "02 / 02");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{" Song 01", "", "", "", "", "", "", "", ""}));
+    EXPECT_TRUE(Enabled("musicSel_0"));
+    EXPECT_FALSE(Enabled("musicSel_1"));
+    ClickOn("btright");
+    EXPECT_EQ(LabelText("PageInfo"), "02 / 02") << "no page after the last";
+    ClickOn("musicSel_0");
+    EXPECT_EQ(dialog->GetSelectedEntry(), 0);
+    EXPECT_EQ(LabelText("music_producer"), "Maker 1");
+    ClickOn("btleft");
+    EXPECT_EQ(LabelText("PageInfo"), "01 / 02");
+    EXPECT_EQ(LabelText("musicSel_0"), " Song 10");
+}
+
+TEST_F(RoomDialogTest, TabsShowTheirListsLastEntryFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice({0x02, 0, 0, 0, 0x05, 0, 0, 0x01, 0x0B, 0, 0, 0x01}));
+    const struct {
+        const char* tab;
+        std::vector<std::string> rows;
+        const char* page;
+    } tabs[] = {
+        // Song 11 of the play list is in no group and is not shown.
+        {"musictype_2", {" Song 06", "", "", "", "", "", "", "", ""}, "01 / 01"},
+        // Song 11 is new but outside the group.
+        {"musictype_3", {" Song 04", " Song 03", "", "", "", "", "", "", ""}, "01 / 01"},
+        {"musictype_4", {" Song 05", " Song 04", "", "", "", "", "", "", ""}, "01 / 01"},
+        {"musictype_5", {" Song 07", "", "", "", "", "", "", "", ""}, "01 / 01"},
+        {"musictype_1",
+         {"随机难度 1-5", "随机难度 1-9", "随机难度 5-9", "随机难度 1-17", "随机难度 5-17", "随机难度 9-17", "", "", ""},
+         "01 / 01"},
+        {"musictype_0", {" Song 10", " Song 09", " Song 08", " Song 07", " Song 06", " Song 05", " Song 04",
+                         " Song 03", " Song 02"}, "01 / 02"},
+    };
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.tab);
+        ClickOn(t.tab);
+        EXPECT_TRUE(Checked(t.tab));
+        EXPECT_EQ(Rows(), t.rows);
+        EXPECT_EQ(LabelText("PageInfo"), t.page);
+        EXPECT_TRUE(Checked("musicSel_0")) << "a new tab starts at its first row";
+    }
+    EXPECT_EQ(dialog->GetPlayList(), (std::vector<std::int32_t>{5}));
+}
+
+TEST_F(RoomDialogTest, TheRandomTabSendsNoSongOfItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    ClickOn("musictype_1");
+    ClickOn("musicSel_3");
+    EXPECT_EQ(LabelText("music_producer"), "随机");
+    ClickOn("ok");
+    const std::vector<Bytes> frames = SentFrames();
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[1], Wire(4002, {0x00, 0, 0, 0, 0x00}));
+    // The room state draws the song for class 3 (levels 1 to 17) and sends
+    // the random form of the request.
+    ASSERT_EQ(frames[4].size(), 4u + 7u);
+    EXPECT_EQ(frames[4][2] | frames[4][3] << 8, 4000);
+    EXPECT_EQ(frames[4][7], 0x01) << "the song's top byte";
+    EXPECT_EQ(frames[4][10], 0x03) << "the difficulty class";
+    EXPECT_EQ(room.difficultyClass, 3);
+    EXPECT_EQ(room.rememberedTab, 1);
+}
+
+TEST_F(RoomDialogTest, TheMenVersusWomenModeOffersOnlyRandomSongs)
+{
+    room.roomMode = 1;
+    room.rememberedRow = 4;
+    room.difficultyClass = 4;
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    for (int k = 0; k < CMusicSelDlg::kTabs; ++k)
+        EXPECT_EQ(Enabled("musictype_" + std::to_string(k)), k == 1) << k;
+    EXPECT_TRUE(Checked("musictype_1"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"随机难度 Easy", "随机难度 Normal", "随机难度 Hard", "", "", "", "",
+                                                 "", ""}));
+    EXPECT_TRUE(Checked("musicSel_0")) << "a remembered class of 3 or more opens at row 0";
+    // Leaving the mode brings the tabs back.
+    ClickOn("teammodenext");
+    EXPECT_EQ(dialog->GetGameMode(), 2);
+    EXPECT_TRUE(Enabled("musictype_0"));
+    EXPECT_TRUE(Checked("musictype_0"));
+    EXPECT_EQ(LabelText("musicSel_0"), " Song 10");
+}
+
+TEST_F(RoomDialogTest, AGroupThatAllowsOnlyEasyOffersOnlyEasy)
+{
+    config.m_groupFlags[0] = {1, 0, 0};
+    room.chosenDifficulty = 2;
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    EXPECT_EQ(room.chosenDifficulty, 0) << "a difficulty the group refuses falls back to easy";
+    ClickOn("musictype_1");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"随机难度 1-5", "", "", "", "", "", "", "", ""}));
+    for (int k = 1; k < 6; ++k)
+        EXPECT_FALSE(Enabled("musicSel_" + std::to_string(k))) << k;
+    EXPECT_TRUE(Enabled("easy"));
+    EXPECT_FALSE(Enabled("normal"));
+    EXPECT_FALSE(Enabled("hard"));
+}
+
+TEST_F(RoomDialogTest, ASongOutsideTheGroupOpensTheFirstRowOfTheFirstPage)
+{
+    room.musicId = 11;
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    EXPECT_EQ(LabelText("PageInfo"), "01 / 02");
+    EXPECT_EQ(dialog->GetPageStart(), 0);
+    EXPECT_EQ(dialog->GetRow(), 0);
+    EXPECT_TRUE(Checked("musicSel_0"));
+    EXPECT_EQ(LabelText("musicSel_0"), " Song 10");
+}
+
+TEST_F(RoomDialogTest, TheLevelDiskIsHiddenForALevelWithoutAFrame)
+{
+    songs.keyboardSongs[9].level = {0, 40, 3};
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    EXPECT_FALSE(Shown("diffiuclty_disk")) << "level 0";
+    ClickOn("normal");
+    EXPECT_FALSE(Shown("diffiuclty_disk")) << "a level above the disk's frames";
+    ClickOn("hard");
+    EXPECT_TRUE(Shown("diffiuclty_disk"));
+}
+
+TEST_F(RoomDialogTest, ThePreviewPlaysOnceASongHasStayedSelectedForASecond)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    EXPECT_TRUE(dialog->IsPreviewPending());
+    Frame(600, dialog.get());
+    // A new selection starts the wait again: no two previews.
+    ClickOn("musicSel_1");
+    Frame(600, dialog.get());
+    EXPECT_EQ(dialog->GetPreviewsStarted(), 0);
+    Frame(500, dialog.get());
+    EXPECT_EQ(dialog->GetPreviewsStarted(), 1);
+    EXPECT_FALSE(dialog->IsPreviewPending());
+    EXPECT_EQ(dialog->GetPreviewPath(), L"music\\exper\\p9.ogg");
+    Frame(1500, dialog.get());
+    EXPECT_EQ(dialog->GetPreviewsStarted(), 1);
+    // The random tab plays none.
+    ClickOn("musictype_1");
+    Frame(1500, dialog.get());
+    EXPECT_EQ(dialog->GetPreviewsStarted(), 1);
+}
+
+TEST_F(RoomDialogTest, ThePlayListIsChangedByTheRowsMenus)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    // Add song 8 from the group's list.
+    RightClickOn("musicSel_1");
+    EXPECT_TRUE(Shown("Pop_Add"));
+    ClickOn("Pop_AddButton");
+    EXPECT_EQ(SentFrames(), (std::vector<Bytes>{Wire(3015, {0x08, 0, 0, 0x01})}));
+    net.sent.clear();
+    Answer(kMsgPlaylistAddAck, {0x01, 0, 0, 0});
+    EXPECT_TRUE(net.sent.empty()) << "a refused change asks for nothing";
+    Answer(kMsgPlaylistAddAck, {0, 0, 0, 0});
+    EXPECT_EQ(SentFrames(), (std::vector<Bytes>{Wire(3019, {})}));
+    net.sent.clear();
+    Answer(kMsgSongListAck, {0x02, 0, 0, 0, 0x03, 0, 0, 0x01, 0x08, 0, 0, 0x01});
+
+    // Remove the second entry of the play list.
+    ClickOn("musictype_2");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{" Song 04", " Song 09", "", "", "", "", "", "", ""}));
+    RightClickOn("musicSel_1");
+    EXPECT_TRUE(Shown("Pop_Del"));
+    ClickOn("Pop_DelButton");
+    EXPECT_EQ(SentFrames(), (std::vector<Bytes>{Wire(3017, {0x08, 0, 0, 0x01})}));
+    net.sent.clear();
+    Answer(kMsgPlaylistDelAck, {0, 0, 0, 0});
+    EXPECT_EQ(SentFrames(), (std::vector<Bytes>{Wire(3019, {})}));
+    Answer(kMsgSongListAck, {0, 0, 0, 0});
+    EXPECT_EQ(Rows(), (std::vector<std::string>(9, "")));
+    EXPECT_FALSE(Enabled("ok")) << "an empty play list has no song to choose";
+    ClickOn("musictype_0");
+    EXPECT_TRUE(Enabled("ok"));
+}
+
+TEST_F(RoomDialogTest, CancelCloseAndEscapeSendNothing)
+{
+    for (const char* how : {"cancel", "close", "Escape"}) {
+        SCOPED_TRACE(how);
+        ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+        ClickOn("teammodenext");
+        ClickOn("musicSel_4");
+        if (std::string(how) == "Escape")
+            Escape();
+        else
+            ClickOn(how);
+        ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+        EXPECT_TRUE(net.sent.empty());
+        EXPECT_EQ(room.roomMode, 0);
+        EXPECT_EQ(room.musicId, 9u);
+        dialog.reset();
+    }
+}
+
+TEST_F(RoomDialogTest, TheRoomNameIsSentFilteredOrNotAtAll)
+{
+    room.roomName = "Old name";
+    constexpr int kBoxX = 433, kBoxY = 292, kOkX = 340, kCancelX = 460, kButtonsY = 342;
+    const struct {
+        const char* what;
+        const char* typed; // UTF-8
+        int closeX;        // 0: Escape
+        std::vector<Bytes> frames;
+    } cases[] = {
+        {"a name", "周末舞会", kOkX, {TextFrame(3000, "周末舞会")}},
+        {"a listed word hidden", "大坏蛋来了", kOkX, {TextFrame(3000, "大#@来了")}},
+        {"an empty box", "", kOkX, {}},
+        {"cancel", "周末舞会", kCancelX, {}},
+        {"Escape", "周末舞会", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.sent.clear();
+        net.replies.clear();
+        CRoomNameEditDlg nameDialog;
+        ASSERT_NO_FATAL_FAILURE(Open(nameDialog));
+        EXPECT_EQ(BoxText("RoomName"), "") << "the box does not start with the room's name";
+        if (*c.typed)
+            Type(kBoxX, kBoxY, c.typed);
+        if (c.closeX)
+            Click(c.closeX, kButtonsY);
+        else
+            Escape();
+        ASSERT_NO_FATAL_FAILURE(RunUntilClosed(nameDialog));
+        EXPECT_EQ(SentFrames(), c.frames);
+        if (!c.frames.empty()) {
+            EXPECT_EQ(net.replies, std::vector<bool>{true});
+        }
+    }
 }
