@@ -620,4 +620,23 @@ TEST_F(DevServerDemoTest, OneDancerWalksAndTheOtherInTheRoomSeesIt)
     EXPECT_EQ(guest.Answer(4034), "01" "01" "01" "000028c2" "00000000" "00004841");
 }
 
+// A room of the world with a walker: whoever comes in sees him set off at
+// once, from the first dancer's spot to the right, over the wire.
+TEST_F(DevServerDemoTest, TheWalkerOfAWorldRoomWalksForWhoeverIsThere)
+{
+    DemoServer server(Crowd(1) + "group id=0\nchannel group=0 index=0 name=A0 capacity=100\n"
+                                 "account name=w password=- nickname=W state=online\n"
+                                 "room group=0 channel=0 number=1 name=R seated=w walker=w spread=yes\n");
+    Player p;
+    ASSERT_TRUE(p.Connect(server.Port()));
+    ASSERT_TRUE(p.Send(1000, Login(HexOf("p0"), "7077")));
+    ASSERT_EQ(p.Next().id, 1001);
+    ASSERT_TRUE(p.Send(1004, "0000 0000"));
+    ASSERT_EQ(p.Answer(1005), "00000000");
+    ASSERT_TRUE(p.Send(3002, "01000000 00"));
+    EXPECT_EQ(p.Answer(3003).substr(0, 18), "00000000" "01000000" "01");
+    EXPECT_EQ(p.Answer(2009), "01000000" "02" "02" "06");
+    EXPECT_EQ(p.Answer(4034), "00" "03" "00" "00007ac2" "00000000" "00000000");
+}
+
 } // namespace
