@@ -3,6 +3,7 @@
 // the settings and the start are in StateRoomSettings.cpp.
 #include "State/StateRoom.h"
 
+#include "2DControl/ChatBubbleLabel.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlTextList.h"
@@ -12,11 +13,13 @@
 #include "2DControl/QelUIMgr.h"
 #include "State/ScreenMsg.h"
 #include "State/RoomMsg.h"
+#include "State/RoomScene.h"
 #include "game/GameNetHandler.h"
 #include "System/ArcFile.h"
 #include "System/RenderQueue.h"
 #include "System/LogMgr.h"
 #include "System/UIPicMgr.h"
+#include "dialogs/MusicSelDlg.h"
 #include "dialogs/RoomNameEditDlg.h"
 #include "game/ChatSend.h"
 #include "game/GameMsg.h"
@@ -28,6 +31,7 @@
 #include "game/StateMgr.h"
 #include "platform/Gbk.h"
 #include "sound/SoundMgr.h"
+#include "world/RoomActor.h"
 
 #include <cstdlib>
 
@@ -84,17 +88,23 @@ CRoomState* Room() { return CRoomState::GetInstance(); }
 
 CStateRoom::CStateRoom() : m_chat(m_filter, EChatForm::kRoom)
 {
-    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
+    if (CTextureMgr* textures = CTextureMgr::GetInstance()) {
         SetArcFolder("Datas\\Loading.bin");
-        char name[32];
-        std::snprintf(name, sizeof name, "LoadingS_%d.png", std::rand() % 4 + 1);
-        if (const TextureHandle picture = pictures->GetPic(name))
+        const std::string name = "LoadingS_" + std::to_string(std::rand() % 4 + 1) + ".png";
+        if (const TextureHandle picture = textures->Load(name, 1, true, false))
             m_loadingPictures.push_back(picture);
         SetArcFolder("Datas\\UI.bin");
     }
 }
 
-CStateRoom::~CStateRoom() { DeleteDialogs(); }
+CStateRoom::~CStateRoom()
+{
+    DeleteDialogs();
+    m_scene.reset();
+    if (CTextureMgr* textures = CTextureMgr::GetInstance())
+        for (const TextureHandle picture : m_loadingPictures)
+            textures->Release(picture);
+}
 
 void CStateRoom::PreLoad()
 {
@@ -150,6 +160,10 @@ void CStateRoom::Initialize()
     }
     BindControls();
     m_chat.Bind(&m_picker);
+    m_scene = std::make_unique<CRoomScene>();
+    m_scene->onSeatAction = [this](std::uint8_t seat) { OnActorDoubleClick(seat); };
+    // The profile is not in this build.
+    m_scene->onProfile = [this](const std::string&) { ShowNotBuilt(); };
 
     if (auto* label = Find<CCtlLabel>("servername"); label && room->serverIndex < 5)
         label->SetText(std::string(ServerGroupName(room->serverIndex)));
@@ -168,6 +182,9 @@ void CStateRoom::Initialize()
     Show(Find("play"), room->localSeat >= kDancerSeats);
     EnableTeamButtons();
     RefreshSeats();
+    m_scene->Initialize();
+    m_scene->BuildActors();
+    m_scene->ApplyAllWalkStates();
 
     const CStateMgr* states = CStateMgr::GetInstance();
     if (CSoundMgr* sound = CSoundMgr::GetInstance()) {
@@ -199,6 +216,10 @@ void CStateRoom::BindControls()
             portrait->GetDoubleClickList().Add(MakeDelegate(this, &CStateRoom::OnPortraitDoubleClick));
             portrait->GetRightDownList().Add(MakeDelegate(this, &CStateRoom::OnPortraitRightDown));
         }
+    if (auto* shortcut = dynamic_cast<CCtlInput*>(Find("shortcut"))) {
+        shortcut->GetKeyDownList().Add(MakeDelegate(this, &CStateRoom::OnShortcutKeyDown));
+        shortcut->GetKeyUpList().Add(MakeDelegate(this, &CStateRoom::OnShortcutKeyUp));
+    }
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         for (std::size_t i = 0; i < m_opening.size(); ++i)
             m_opening[i] = ui->FindEffect(kOpening[i]);
@@ -210,11 +231,33 @@ void CStateRoom::BindControls()
             Show(Numbered(format, seat), false);
 }
 
+void CStateRoom::Render()
+{
+    if (m_scene)
+        m_scene->Render();
+}
+
+void CStateRoom::OnShortcutKeyDown(std::uint32_t key, std::uint32_t, CCtlBase*)
+{
+    if (m_scene)
+        m_scene->OnArrowKeyDown(key);
+}
+
+void CStateRoom::OnShortcutKeyUp(std::uint32_t key, std::uint32_t, CCtlBase*)
+{
+    if (m_scene)
+        m_scene->OnArrowKeyUp(key);
+}
+
+CMusicSelDlg* CStateRoom::MusicSel() const { return static_cast<CMusicSelDlg*>(m_dialogs[kMusicSelDlg]); }
+
 void CStateRoom::Leave()
 {
     m_chat.Leave();
     if (!m_built)
         return;
+    if (m_scene)
+        m_scene->Leave();
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->ClearMainScreen();
     if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
@@ -229,6 +272,8 @@ void CStateRoom::Leave()
 void CStateRoom::OnUpdate()
 {
     if (m_built) {
+        if (m_scene)
+            m_scene->Update();
         TickDialogs();
         if (!m_firstUpdateDone) {
             m_firstUpdateDone = 1;
@@ -246,8 +291,13 @@ void CStateRoom::OnUpdate()
         m_change.Complete();
         return;
     }
-    if (m_built && !m_change.IsPending())
+    if (m_built && !m_change.IsPending()) {
+        if (m_scene)
+            m_scene->PlayIdleMotions();
         ShowPresenceMarks();
+    }
+    if (m_scene)
+        m_scene->DrawPortraits();
 }
 
 void CStateRoom::TickDialogs()
@@ -299,9 +349,13 @@ void CStateRoom::OnEscape()
 
 void CStateRoom::LeaveToLobby()
 {
-    if (m_change.IsPending())
+    if (!m_change.Request(kStateLobby, {}))
         return;
-    m_change.Request(kStateLobby, {});
+    // A panel still fading in would hold its closing fade where it is for
+    // good, and the change waits for that fade's end.
+    for (CEftTimed* effect : m_opening)
+        if (effect)
+            effect->Stop();
 }
 
 void CStateRoom::OnLeaveRoomClick()
@@ -538,10 +592,13 @@ void CStateRoom::RefreshNames()
     }
 }
 
-void CStateRoom::ForgetSeat(int seat)
+void CStateRoom::ForgetSeat(int seat, bool bothBubbles, bool hideTag)
 {
-    if (seat >= 0 && seat < kSeats)
-        m_seatNames[std::size_t(seat)].clear();
+    if (seat < 0 || seat >= kSeats)
+        return;
+    m_seatNames[std::size_t(seat)].clear();
+    if (m_scene)
+        m_scene->RemovePlayer(seat, bothBubbles, hideTag);
 }
 
 void CStateRoom::NoteSeatNames()
@@ -562,6 +619,8 @@ void CStateRoom::OnIntoRoomBC(CMsg& message)
     const SUserInfo* entered = Occupant(seat);
     if (!entered)
         return;
+    if (m_scene)
+        m_scene->AddPlayer(seat);
     m_chat.AddChatLine(CScreenChat::kAllPane,
                        entered->nickname + gbk::FromUtf8(seat < kDancerSeats ? " 进入房间游戏" : " 进入房间旁观"),
                        kNoticeColour);
@@ -580,7 +639,7 @@ void CStateRoom::OnLeaveRoomBC(CMsg& message)
     // seat showed.
     if (seat < kSeats && !m_seatNames[seat].empty()) {
         m_chat.AddChatLine(CScreenChat::kAllPane, m_seatNames[seat] + gbk::FromUtf8(" 离开房间"), kNoticeColour);
-        ForgetSeat(seat);
+        ForgetSeat(seat, false, true);
     }
     RefreshSeats();
 }
@@ -597,7 +656,7 @@ void CStateRoom::OnSeatStateBC()
         case CRoomState::kSeatRemoved:
             if (seat < kDancerSeats)
                 TakeHostSeat();
-            ForgetSeat(seat);
+            ForgetSeat(seat, true, true);
             RefreshSeats();
             ShowSeatMarks(seat, false);
             break;
@@ -616,16 +675,21 @@ void CStateRoom::OnChangeSeatBC(CMsg& message)
     const CRoomState* room = Room();
     if (!room)
         return;
+    if (m_scene && (room->localSeat == from || room->localSeat == to))
+        m_scene->ResetCamera();
     Show(Find("look"), room->localSeat < kDancerSeats);
     Show(Find("play"), room->localSeat >= kDancerSeats);
     if (from < kDancerSeats)
         TakeHostSeat();
     if (from < kSeats)
-        ForgetSeat(from);
+        ForgetSeat(from, true, false);
+    if (m_scene)
+        m_scene->BuildActors();
     RefreshSeats();
+    if (m_scene && to < kDancerSeats)
+        m_scene->ApplyWalkState(to);
     for (int seat = 0; seat < kDancerSeats; ++seat)
         Show(Numbered("AvatarName", seat), Occupant(seat) != nullptr);
-    (void)to;
 }
 
 void CStateRoom::OnRoomChatAck(CMsg& message)
@@ -633,7 +697,17 @@ void CStateRoom::OnRoomChatAck(CMsg& message)
     // Black-listed senders are dropped; everything else is filtered and
     // shown in the one pane (the speaker's bubble comes with the scene).
     const auto line = m_chat.OnRoomChat(message);
-    (void)line;
+    if (!line || !m_scene)
+        return;
+    // Onlookers' lines are in the pane alone.
+    for (int seat = 0; seat < kDancerSeats; ++seat) {
+        const SUserInfo* occupant = Occupant(seat);
+        CRoomActor* actor = m_scene->GetActor(seat);
+        if (occupant && actor && occupant->nickname == line->sender) {
+            actor->ShowChat(line->text);
+            actor->PlayChatAction(line->text);
+        }
+    }
 }
 
 void CStateRoom::OnItemListAck()
@@ -678,9 +752,22 @@ void CStateRoom::OnMessage(CMsg& message)
         case kMsgGameStartTeamAck: OnGameStartTeamAck(message); break;
         case kMsgGameStartExAck: OnGameStartAck(message, true); break;
         case kMsgItemListAck: OnItemListAck(); break;
+        case kMsgAvatarChangeBCAck:
+            if (m_scene)
+                m_scene->OnAvatarChangeBC(message);
+            break;
+        case kMsgPlayerActionAck:
+            if (m_scene)
+                m_scene->OnPlayerActionAck(message);
+            break;
         default: break;
         }
     } else if (!m_built && id == kMsgRoomLeaveAck) {
         OnLeaveRoomAck(message);
+    }
+    // The song choice takes the answers to what it asked.
+    if (CMusicSelDlg* songs = MusicSel()) {
+        message.Clear();
+        songs->OnMessage(message);
     }
 }

@@ -25,6 +25,7 @@
 #include "game/WordFilter.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@
 class CCtlBase;
 class CDlgBase;
 class CEftTimed;
+class CMusicSelDlg;
+class CRoomScene;
 struct SUserInfo;
 
 class CStateRoom : public IState {
@@ -49,7 +52,7 @@ public:
     void OnUpdate() override;
     void OnEscape() override;
     void OnMessage(CMsg& message) override;
-    void Render() override {}
+    void Render() override;
 
     // What the tests look at.
     bool IsBuilt() const { return m_built != 0; }
@@ -57,6 +60,7 @@ public:
     CDlgBase* GetDialog(Dialog slot) const { return m_dialogs[slot]; }
     CScreenChat& GetChat() { return m_chat; }
     std::uint8_t GetHostSeen() const { return m_hostSeen; }
+    CRoomScene* GetScene() const { return m_scene.get(); }
 
     // The team mode of a free-play start with these dancers per team
     // (none, A, B, C); -1 when the teams cannot start.
@@ -67,6 +71,8 @@ public:
     void OnTeamButton(int code, CCtlBase* sender, std::uint32_t param);
     void OnPortraitDoubleClick(CCtlBase* sender, std::uint32_t param);
     void OnPortraitRightDown(CCtlBase* sender, int param);
+    void OnShortcutKeyDown(std::uint32_t key, std::uint32_t param, CCtlBase* sender);
+    void OnShortcutKeyUp(std::uint32_t key, std::uint32_t param, CCtlBase* sender);
     // The host's click on a room actor (any position).
     void OnActorDoubleClick(std::uint8_t seat);
 
@@ -98,9 +104,12 @@ private:
     void OnSeatStateBC();
     void OnChangeSeatBC(CMsg& message);
     void OnRoomChatAck(CMsg& message);
+    CMusicSelDlg* MusicSel() const;
     void OnItemListAck();
     void RefreshSpeakerButton();
-    void ForgetSeat(int seat);
+    // The seat's figure goes with its bubbles (both or the bound one) and,
+    // with `hideTag`, its name tag.
+    void ForgetSeat(int seat, bool bothBubbles, bool hideTag);
     void NoteSeatNames();
     void OnSongSelectClick();
 
@@ -134,6 +143,8 @@ private:
     CScreenChat m_chat;
     CPopExpressionDlg m_picker;
     CLobbyScreenChange m_change;
+    // Made once the layout stands; null when the room was not built.
+    std::unique_ptr<CRoomScene> m_scene;
     std::array<CDlgBase*, kDialogCount> m_dialogs{};
     // tranwin11, 21, 31.
     std::array<CEftTimed*, 3> m_opening{};

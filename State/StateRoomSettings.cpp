@@ -10,7 +10,9 @@
 #include "State/RoomMsg.h"
 #include "System/GameConfig.h"
 #include "System/LogMgr.h"
+#include "dialogs/MusicSelDlg.h"
 #include "game/GameMsg.h"
+#include "State/RoomScene.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
 #include "game/RoomTables.h"
@@ -236,8 +238,11 @@ void CStateRoom::OnTeamButton(int, CCtlBase* sender, std::uint32_t)
 
 void CStateRoom::OnSongSelectClick()
 {
-    // The song choice is not in this build yet.
-    ShowNotBuilt();
+    if (!IsHost() || m_dialogs[kMusicSelDlg])
+        return;
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->PauseBgm(true);
+    m_dialogs[kMusicSelDlg] = new CMusicSelDlg;
 }
 
 void CStateRoom::Refuse(const char* utf8) { screen_ui::ShowBox(1, gbk::FromUtf8(utf8)); }
@@ -508,11 +513,15 @@ void CStateRoom::OnReturnRoomAck()
         LeaveToLobby();
         return;
     }
+    if (m_scene)
+        m_scene->BuildActors();
     RefreshSeats();
     if (IsHost() && room->sceneOption)
         SendRandomScene();
     EnableTeamButtons();
     if (IsHost() && room->difficultyClass != kNoDifficultyClass)
         room->PickRandomSong(room->roomMode, room->subMode, room->modeRule);
+    if (m_scene)
+        m_scene->ApplyAllWalkStates();
     ShowSettings();
 }
