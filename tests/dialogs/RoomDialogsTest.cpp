@@ -217,14 +217,23 @@ protected:
         EXPECT_NE(control, nullptr) << name;
         return control;
     }
-    void Press(const std::string& name, std::uint32_t press)
+    // The middle of the control on the screen.
+    struct Spot {
+        int x = 0, y = 0;
+    };
+    Spot Centre(const std::string& name)
     {
         CCtlBase* control = Control(name);
         if (!control)
-            return;
+            return {};
         const D3DXVECTOR2 origin = control->LocalToScreen(D3DXVECTOR2(0, 0));
-        const int x = int(origin.x) + (control->m_rect.right - control->m_rect.left) / 2;
-        const int y = int(origin.y) + (control->m_rect.bottom - control->m_rect.top) / 2;
+        return {int(origin.x) + (control->m_rect.right - control->m_rect.left) / 2,
+                int(origin.y) + (control->m_rect.bottom - control->m_rect.top) / 2};
+    }
+    void Press(const std::string& name, std::uint32_t press)
+    {
+        const Spot at = Centre(name);
+        const int x = at.x, y = at.y;
         // The pointer moves over the control before it is pressed: a box
         // just enabled takes no notice of the first event it sees.
         Send(kMove, x - 1, y);
@@ -619,18 +628,17 @@ TEST_F(RoomDialogTest, CancelCloseAndEscapeSendNothing)
 TEST_F(RoomDialogTest, TheRoomNameIsSentFilteredOrNotAtAll)
 {
     room.roomName = "Old name";
-    constexpr int kBoxX = 433, kBoxY = 292, kOkX = 340, kCancelX = 460, kButtonsY = 342;
     const struct {
         const char* what;
         const char* typed; // UTF-8
-        int closeX;        // 0: Escape
+        const char* close; // the button, or Escape
         std::vector<Bytes> frames;
     } cases[] = {
-        {"a name", "周末舞会", kOkX, {TextFrame(3000, "周末舞会")}},
-        {"a listed word hidden", "大坏蛋来了", kOkX, {TextFrame(3000, "大#@来了")}},
-        {"an empty box", "", kOkX, {}},
-        {"cancel", "周末舞会", kCancelX, {}},
-        {"Escape", "周末舞会", 0, {}},
+        {"a name", "周末舞会", "OK", {TextFrame(3000, "周末舞会")}},
+        {"a listed word hidden", "大坏蛋来了", "OK", {TextFrame(3000, "大#@来了")}},
+        {"an empty box", "", "OK", {}},
+        {"cancel", "周末舞会", "Cancle", {}},
+        {"Escape", "周末舞会", nullptr, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -639,10 +647,12 @@ TEST_F(RoomDialogTest, TheRoomNameIsSentFilteredOrNotAtAll)
         CRoomNameEditDlg nameDialog;
         ASSERT_NO_FATAL_FAILURE(Open(nameDialog));
         EXPECT_EQ(BoxText("RoomName"), "") << "the box does not start with the room's name";
-        if (*c.typed)
-            Type(kBoxX, kBoxY, c.typed);
-        if (c.closeX)
-            Click(c.closeX, kButtonsY);
+        if (*c.typed) {
+            const Spot box = Centre("RoomName");
+            Type(box.x, box.y, c.typed);
+        }
+        if (c.close)
+            ClickOn(c.close);
         else
             Escape();
         ASSERT_NO_FATAL_FAILURE(RunUntilClosed(nameDialog));
@@ -651,4 +661,25 @@ TEST_F(RoomDialogTest, TheRoomNameIsSentFilteredOrNotAtAll)
             EXPECT_EQ(net.replies, std::vector<bool>{true});
         }
     }
+}
+
+TEST_F(RoomDialogTest, TheSongChoiceLooksAsDrawn)
+{
+    // The song choice on a song of the group, at normal, in couples mode
+    // with a random formation and the stage; then its random classes.
+    room.roomMode = 2;
+    room.sceneId = 3;
+    room.seatStates[14] = CRoomState::kSeatClosed;
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice({0x01, 0, 0, 0, 0x05, 0, 0, 0x01}));
+    ClickOn("musicSel_2");
+    ClickOn("normal");
+    ClickOn("dancemodepre");
+    Frame(20, dialog.get());
+    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), 50, 80, 700, 440),
+                                              "dlg_music_select.png", 8));
+    ClickOn("musictype_1");
+    ClickOn("musicSel_4");
+    Frame(20, dialog.get());
+    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), 50, 80, 700, 440),
+                                              "dlg_music_random.png", 8));
 }
