@@ -500,7 +500,7 @@ void CRoomState::OnSceneChangeBC(ByteReader& in)
     ClearTopBytes();
     // The screens show no scene for it; the room carries on.
     if (!sceneOption && !IsSceneNumber(sceneId))
-        LOG_EVENT(1, ("scene " + std::to_string(sceneId) + " is not one of the room's scenes").c_str());
+        LOG_EVENT(2, ("scene " + std::to_string(sceneId) + " is not one of the room's scenes").c_str());
 }
 
 void CRoomState::OnTeamChangeBC(ByteReader& in)
@@ -512,7 +512,7 @@ void CRoomState::OnTeamChangeBC(ByteReader& in)
     // Shown as no team; kept, since the server may know a team the client
     // does not.
     if (!IsTeam(team))
-        LOG_EVENT(1, ("seat " + std::to_string(seat) + " joined team " + std::to_string(team) +
+        LOG_EVENT(2, ("seat " + std::to_string(seat) + " joined team " + std::to_string(team) +
                       ", which the room does not have").c_str());
     if (SUserInfo* occupant = Seat(seat))
         occupant->team = team;
