@@ -345,6 +345,8 @@ TEST_F(RoomDialogTest, OkSendsEverySettingAndTheChosenSong)
     ClickOn("scenepre"); // from scene 0 (second in the list) to scene 3
     ClickOn("lookernumnext"); // 10 wraps to 0
     ClickOn("musicSel_2");
+    for (int k = 0; k < CMusicSelDlg::kRows; ++k)
+        EXPECT_EQ(Checked("musicSel_" + std::to_string(k)), k == 2) << k;
     ClickOn("normal");
     EXPECT_EQ(LabelText("musiclev_2"), "08");
     ClickOn("ok");
@@ -442,6 +444,57 @@ TEST_F(RoomDialogTest, TenSongsMakeTwoPagesAndThePageButtonsStopAtTheEnds)
     ClickOn("btleft");
     EXPECT_EQ(LabelText("PageInfo"), "01 / 02");
     EXPECT_EQ(LabelText("musicSel_0"), " Song 10");
+}
+
+TEST_F(RoomDialogTest, TheWheelMovesTheSelectionOverEnabledRows)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    const Spot list = Centre("winmusicwhell");
+    Send(kMove, list.x, list.y);
+    const struct {
+        int notches; // positive upward
+        int row;     // checked afterwards
+    } steps[] = {{-1, 1}, {-3, 4}, {1, 3}, {-9, 3}, {4, 3}, {3, 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.notches);
+        Wheel(step.notches);
+        Frame(20, dialog.get());
+        EXPECT_TRUE(Checked("musicSel_" + std::to_string(step.row)));
+        EXPECT_EQ(dialog->GetRow(), step.row);
+    }
+    // On the last page only row 0 holds a song: the wheel finds no other.
+    ClickOn("btright");
+    Send(kMove, list.x, list.y);
+    ClickOn("musicSel_0");
+    Send(kMove, list.x, list.y);
+    Wheel(-2);
+    Frame(20, dialog.get());
+    EXPECT_TRUE(Checked("musicSel_0"));
+    EXPECT_EQ(dialog->GetSelectedEntry(), 0);
+}
+
+TEST_F(RoomDialogTest, LeavingTheMenVersusWomenModeGoesBackToTheSongChosenBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    ClickOn("btright");
+    ClickOn("musictype_0"); // the same tab: nothing changes
+    EXPECT_EQ(LabelText("PageInfo"), "02 / 02");
+    ClickOn("btleft");
+    ClickOn("musicSel_5");
+    ClickOn("teammodenext");
+    EXPECT_EQ(dialog->GetGameMode(), 1);
+    EXPECT_TRUE(Checked("musictype_1"));
+    EXPECT_FALSE(Enabled("musictype_0"));
+    EXPECT_EQ(LabelText("musicSel_2"), "随机难度 Hard");
+    EXPECT_EQ(room.pkRememberedTab, 0);
+    EXPECT_EQ(room.pkRememberedPosition, 5);
+    ClickOn("teammodepre");
+    EXPECT_EQ(dialog->GetGameMode(), 0);
+    EXPECT_TRUE(Checked("musictype_0"));
+    EXPECT_FALSE(Checked("musictype_1"));
+    EXPECT_TRUE(Checked("musicSel_5"));
+    EXPECT_EQ(LabelText("music_producer"), "Maker 5");
+    EXPECT_EQ(Rows()[0], " Song 10");
 }
 
 TEST_F(RoomDialogTest, TabsShowTheirListsLastEntryFirst)
