@@ -270,6 +270,15 @@ TEST(DevServerRoomPlayTest, AStartThatDoesNotHoldIsRefusedWithItsReason)
          4038, "02000000"},
         {"couples not ready", [&](auto& r, auto&) { r.mode = 2; teams(r, {1, 1, 2, 2}); }, 0, 4037, "", 4038,
          "01000000"},
+        {"couples with nobody dancing",
+         [&](auto& r, auto&) {
+             r.mode = 2;
+             r.seats[6] = r.seats[0];
+             r.host = 6;
+             for (int i = 0; i < 4; ++i)
+                 r.seats[static_cast<std::size_t>(i)] = devserver::Seat{};
+         },
+         0, 4037, "", 4038, "02000000"},
         {"couples in a free room", [&](auto& r, auto&) { ready(r); teams(r, {1, 1, 2, 2}); }, 0, 4037, "", 4038,
          "ffffffff"},
         {"a line that mixes the teams",

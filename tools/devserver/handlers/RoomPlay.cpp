@@ -394,11 +394,11 @@ std::optional<bool> FreeTeams(const Room& room, const Dancers& d)
     return std::nullopt;
 }
 
-// Couples: an even number of dancers, every one in a team, and every team
-// either empty or one man and one woman.
+// Couples: an even number of dancers, at least two, every one in a team,
+// and every team either empty or one man and one woman.
 bool Couples(Context& ctx, const Room& room, const Dancers& d)
 {
-    if (d.seats.size() % 2 != 0 || d.teams[0] != 0)
+    if (d.seats.empty() || d.seats.size() % 2 != 0 || d.teams[0] != 0)
         return false;
     int men[kLastTeam + 1] = {}, women[kLastTeam + 1] = {};
     for (const int s : d.seats) {
