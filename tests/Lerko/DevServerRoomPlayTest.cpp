@@ -173,8 +173,9 @@ TEST(DevServerRoomPlayTest, TeamsReadinessAndTheChangeBetweenDancingAndLookingOn
     Harness h(kWorld);
     const auto s = Room(h, 3);
     constexpr int ann = 0, bob = 1, cat = 2, dan = 3;
-    const std::string mode0 = "01000000" "01" "4100" "00" "00000000" "00" "01" "00" "00" "02" "01" "06" "00000000"
-                              "00" "00" "00";
+    // ShowTime, the rule of mode 0, is mode 4 in the lobby's list.
+    const std::string showTime = "01000000" "01" "4100" "00" "00000000" "00" "01" "04" "00" "02" "01" "06" "00000000"
+                                 "00" "00" "00";
     const struct {
         const char* name;
         int who;
@@ -211,7 +212,7 @@ TEST(DevServerRoomPlayTest, TeamsReadinessAndTheChangeBetweenDancingAndLookingOn
         {"ShowTime", ann, 4006, "00" "00" "00" "01",
          {{ann, 4007, "00000001"}, {bob, 4007, "00000001"}, {cat, 4007, "00000001"},
           {ann, 4005, "01" "00"}, {bob, 4005, "01" "00"}, {cat, 4005, "01" "00"},
-          {ann, 2020, mode0}, {bob, 2020, mode0}, {cat, 2020, mode0}, {dan, 2020, mode0}}},
+          {ann, 2020, showTime}, {bob, 2020, showTime}, {cat, 2020, showTime}, {dan, 2020, showTime}}},
         {"no teams in ShowTime", bob, 4004, "01000000", {{bob, 4005, "01" "00"}}},
     };
     for (const auto& step : steps) {

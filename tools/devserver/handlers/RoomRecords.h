@@ -16,6 +16,10 @@ Room* RoomOf(Context& ctx);
 // The seat `account` occupies in the room, -1 when none.
 int SeatOf(const Room& room, const std::string& account);
 
+// The room's mode as the lobby's list and the room's header carry it:
+// ShowTime, the rule of mode 0, travels as mode 4.
+std::uint8_t WireMode(const Room& room);
+
 // One room of the lobby's list. The form of a settings change, 2020, ends
 // one spare byte sooner.
 void WriteRoomRecord(PayloadWriter& out, World& world, const Room& room, bool settingsChange);

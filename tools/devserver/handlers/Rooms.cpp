@@ -354,12 +354,14 @@ int SeatOf(const Room& room, const std::string& account)
     return -1;
 }
 
+std::uint8_t WireMode(const Room& room) { return room.mode == 0 && room.rule == 1 ? 4 : room.mode; }
+
 void WriteRoomRecord(PayloadWriter& out, World& world, const Room& room, bool settingsChange)
 {
     const Counts c = CountsOf(world, room);
     out.U32(static_cast<std::uint32_t>(room.number)).U8(static_cast<std::uint8_t>(room.state));
     out.Text(room.name, kRoomNameBytes).U8(room.ring).U32(room.diamondOrder);
-    out.U8(room.password.empty() ? 0 : 1).U8(room.input).U8(room.mode).U8(room.subMode);
+    out.U8(room.password.empty() ? 0 : 1).U8(room.input).U8(WireMode(room)).U8(room.subMode);
     out.U8(c.players).U8(c.men).U8(c.capacity).U32(0).U8(room.levelPicture).U8(0).U8(0);
     if (!settingsChange)
         out.U8(0);
@@ -377,7 +379,7 @@ Bytes RoomStatePayload(World& world, const Room& room)
 void WriteHeader(PayloadWriter& out, const Room& room, std::uint8_t localSeat, bool withSceneOption)
 {
     const std::uint8_t team = localSeat < kSeatCount ? room.seats[localSeat].team : 0;
-    const std::uint8_t mode = room.mode == 0 && room.rule == 1 ? 4 : room.mode;
+    const std::uint8_t mode = WireMode(room);
     out.I32(room.number).U8(localSeat).U8(team).Text(room.name, kRoomNameBytes).U8(0);
     out.U32(static_cast<std::uint32_t>(room.song)).U32(room.scene).U32(room.option);
     out.U8(mode).U8(room.subMode).U8(room.difficulty).U8(room.speed).U8(room.speedShared).U8(room.host);
