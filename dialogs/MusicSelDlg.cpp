@@ -66,8 +66,13 @@ CMusicSelDlg::~CMusicSelDlg()
     StopPreview();
     m_preview.reset();
     ReleasePictures(m_icon, m_label);
-    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
+        // The play-list menus call back into the dialog: a menu still open
+        // must not outlive it.
+        ui->CreatePopMenu(nullptr);
+        ui->HidePopMenu();
         ui->CloseDialogScreen();
+    }
 }
 
 void CMusicSelDlg::Initialize()

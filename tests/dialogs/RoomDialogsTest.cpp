@@ -666,6 +666,9 @@ TEST_F(RoomDialogTest, CancelCloseAndEscapeSendNothing)
         ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
         ClickOn("teammodenext");
         ClickOn("musicSel_4");
+        // The play-list menu left open as the dialog goes.
+        RightClickOn("musicSel_5");
+        const Spot menu = Centre("Pop_AddButton");
         if (std::string(how) == "Escape")
             Escape();
         else
@@ -675,6 +678,9 @@ TEST_F(RoomDialogTest, CancelCloseAndEscapeSendNothing)
         EXPECT_EQ(room.roomMode, 0);
         EXPECT_EQ(room.musicId, 9u);
         dialog.reset();
+        EXPECT_EQ(ui->FindControl("Pop_AddButton"), nullptr) << "no menu outlives the dialog";
+        Click(menu.x, menu.y);
+        EXPECT_TRUE(net.sent.empty());
     }
 }
 
