@@ -594,6 +594,22 @@ TEST_F(RoomDialogTest, ASongOutsideTheGroupOpensTheFirstRowOfTheFirstPage)
     EXPECT_EQ(LabelText("musicSel_0"), " Song 10");
 }
 
+TEST_F(RoomDialogTest, AGroupWithoutSongsSendsTheSettingsAlone)
+{
+    config.m_songGroups[0][0].clear();
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice({0x01, 0, 0, 0, 0x05, 0, 0, 0x01}));
+    EXPECT_EQ(LabelText("PageInfo"), "00 / 00");
+    EXPECT_EQ(Rows(), (std::vector<std::string>(9, "")));
+    for (int k = 0; k < CMusicSelDlg::kRows; ++k)
+        EXPECT_FALSE(Enabled("musicSel_" + std::to_string(k))) << k;
+    EXPECT_TRUE(dialog->GetPlayList().empty()) << "song 5 is in no list of the group";
+    ClickOn("ok");
+    const std::vector<Bytes> frames = SentFrames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[3], Wire(3027, {0x0A, 0, 0, 0}));
+    EXPECT_EQ(room.musicId, 9u);
+}
+
 TEST_F(RoomDialogTest, TheLevelDiskIsHiddenForALevelWithoutAFrame)
 {
     songs.keyboardSongs[9].level = {0, 40, 3};
