@@ -1,12 +1,17 @@
 // The sample installation's controls screen and bubble pictures as the
 // client reads them from the archive: the layout builds its edit boxes with
 // their rules, number labels, progress bars and pop-up menu, and a room's
-// bubble folder serves every bubble size.
+// bubble folder serves every bubble size. The room's layouts hold every
+// control and effect their screen and dialogs look up, of the kind they use,
+// and the waiting room drawn alone shows its panes around a clear stage.
 #include "2DControl/CtlBubble.h"
+#include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlProgressBar.h"
+#include "2DControl/CtlScrollBar.h"
+#include "2DControl/CtlTextList.h"
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
 #include "2DControl/XMLInterfacePharse.h"
@@ -16,6 +21,7 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "System/Render2D.h"
+#include "platform/Gbk.h"
 #include "tests/2DControl/ControlScreenFixture.h"
 #include "tests/support/SampleInstallSupport.h"
 #include "tests/System/ScreenTest.h"
@@ -24,7 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -135,4 +143,202 @@ TEST_F(SampleLayoutScreenTest, TheControlsScreenWithTextTypedIn)
     Frame(16);
     EXPECT_TRUE(render_test::MatchesReference(Crop(RenderRoot(0xFF000000), 200, 150, 400, 300),
                                               "sample_controls.png", 8));
+}
+
+namespace {
+
+// What a control of a room layout must be for its screen's use of it.
+enum class Kind { kAny, kLabel, kButton, kCheck, kEdit, kTextList, kScroll, kPopMenu };
+
+bool IsKind(CCtlBase* control, Kind kind)
+{
+    switch (kind) {
+    case Kind::kAny: return true;
+    case Kind::kLabel: return dynamic_cast<CCtlLabel*>(control) && !dynamic_cast<CCtlButton*>(control);
+    case Kind::kButton: return dynamic_cast<CCtlButton*>(control) && !dynamic_cast<CCtl3StateButton*>(control);
+    case Kind::kCheck: return dynamic_cast<CCtl3StateButton*>(control) != nullptr;
+    case Kind::kEdit: return dynamic_cast<CCtlEdit*>(control) != nullptr;
+    case Kind::kTextList: return dynamic_cast<CCtlTextList*>(control) != nullptr;
+    case Kind::kScroll: return dynamic_cast<CCtlScrollBar*>(control) != nullptr;
+    case Kind::kPopMenu: return dynamic_cast<CCtlPopMenu*>(control) != nullptr;
+    }
+    return false;
+}
+
+// Names of one kind; a name with "%d" stands for each number first..last
+// in its place.
+struct Names {
+    Kind kind;
+    std::vector<std::string> names;
+    int first = 0, last = -1;
+
+    std::vector<std::string> Expanded() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& name : names) {
+            const std::size_t at = name.find("%d");
+            if (at == std::string::npos) {
+                out.push_back(name);
+                continue;
+            }
+            for (int n = first; n <= last; ++n)
+                out.push_back(name.substr(0, at) + std::to_string(n) + name.substr(at + 2));
+        }
+        return out;
+    }
+};
+
+struct RoomLayout {
+    const char* layout;
+    std::vector<Names> controls;
+    std::vector<std::string> effects;
+};
+
+} // namespace
+
+namespace {
+
+class SampleRoomScreenTest : public SampleScreenTest {
+protected:
+    SampleRoomScreenTest() : SampleScreenTest("Room") {}
+
+    void Show(const std::string& name, bool shown)
+    {
+        CCtlBase* control = ui.FindControl(name);
+        ASSERT_NE(control, nullptr) << name;
+        control->SetVisible(shown);
+    }
+    void Text(const char* name, const char* utf8)
+    {
+        auto* label = Find<CCtlLabel>(name);
+        ASSERT_NE(label, nullptr) << name;
+        label->SetText(gbk::FromUtf8(utf8));
+    }
+};
+
+} // namespace
+
+TEST_F(SampleRoomScreenTest, TheRoomLayoutsHoldEveryControlTheirScreensLookUp)
+{
+    using K = Kind;
+    const RoomLayout layouts[] = {
+        {"Room\\QelRoom.xml",
+         {{K::kAny, {"shortcut"}},
+          {K::kLabel, {"wintime", "servername", "channelnum", "roomid", "roomname", "songid", "songname", "songspeed",
+                       "songlevel", "hiteftname"}},
+          {K::kAny, {"scene%d"}, 0, 18},
+          {K::kAny, {"randomscene"}},
+          {K::kAny, {"model%d"}, 1, 7},
+          {K::kAny, {"hiteft%d"}, 1, 9},
+          {K::kCheck, {"teamA", "teamB", "teamC", "teamFreedom", "ready"}},
+          {K::kButton, {"songpre", "songnext", "eftpre", "eftnext", "expression", "setting", "tools", "invite",
+                        "ChatSendButton", "leaveroom", "changeroomname", "songselect", "start", "look", "play"}},
+          {K::kAny, {"AvatarCtl%d", "AvatarView%d"}, 1, 6},
+          {K::kLabel, {"AvatarName%d"}, 0, 5},
+          {K::kAny,
+           {"close%d", "charready%d", "master%d", "paduser%d", "lightha%d", "lighthb%d", "lightla%d", "lightlb%d"},
+           0,
+           5},
+          {K::kEdit, {"ChatEdit"}},
+          {K::kTextList, {"ChatList"}}},
+         {"tranwin11", "tranwin21", "tranwin31", "tranwin12", "tranwin22", "tranwin32"}},
+        {"RoomDlg\\MusicSelDlg.xml",
+         {{K::kAny, {"buttondisk", "diffiuclty_disk", "disk", "musicname", "winmusicwhell", "scenebigpic"}},
+          {K::kButton, {"close", "cancel", "ok", "btleft", "btright", "teammodepre", "teammodenext", "dancemodepre",
+                        "dancemodenext", "scenepre", "scenenext", "lookernumpre", "lookernumnext"}},
+          {K::kCheck, {"easy", "normal", "hard"}},
+          {K::kLabel, {"music_caption", "music_producer", "music_note", "music_time", "PageInfo", "scenename",
+                       "lookernum"}},
+          {K::kScroll, {"musicscroll"}},
+          {K::kCheck, {"musictype_%d"}, 0, 5},
+          {K::kCheck, {"musicSel_%d"}, 0, 8},
+          {K::kLabel, {"musiclev_%d", "musictime_%d"}, 0, 8},
+          {K::kAny, {"restore_%d", "new%d", "hot%d", "recommend%d"}, 0, 8},
+          {K::kAny, {"teammode%d"}, 1, 7},
+          {K::kAny, {"formation%d"}, 1, 4}},
+         {"Cirwin"}},
+        {"RoomDlg\\MusicPop.xml",
+         {{K::kPopMenu, {"Pop_Add", "Pop_Del"}}, {K::kButton, {"Pop_AddButton", "Pop_DelButton"}}},
+         {}},
+        {"RoomDlg\\RoomNameEditDlg.xml", {{K::kButton, {"Cancle", "OK"}}, {K::kEdit, {"RoomName"}}}, {}},
+    };
+    // The fixture has loaded the room's pictures.
+    pictures->LoadPics("RoomDlg\\");
+    for (const RoomLayout& layout : layouts) {
+        SCOPED_TRACE(layout.layout);
+        // The UI manager builds a layout with its own folder's pictures.
+        const std::string path = layout.layout;
+        const CUIFolderScope folder(path.substr(0, path.find('\\') + 1));
+        ASSERT_NO_FATAL_FAILURE(Load(layout.layout));
+        for (const Names& names : layout.controls)
+            for (const std::string& name : names.Expanded()) {
+                SCOPED_TRACE(name);
+                CCtlBase* control = ui.FindControl(name);
+                ASSERT_NE(control, nullptr);
+                EXPECT_TRUE(IsKind(control, names.kind));
+            }
+        for (const std::string& effect : layout.effects)
+            EXPECT_NE(ui.FindEffect(effect), nullptr) << effect;
+        root.DeleteChildren();
+    }
+    // The room's picture lists by team and by difficulty, and the scenes of
+    // the settings dialog by scene number.
+    for (const auto& [name, frames] : {std::pair{"Room\\Room66.an", 4u}, std::pair{"Room\\master.an", 4u},
+                                       std::pair{"Room\\Team.an", 4u}, std::pair{"Room\\Difficult.an", 3u},
+                                       std::pair{"RoomDlg\\MusicSelDlgDisk.an", 17u}}) {
+        std::vector<TextureHandle> list;
+        pictures->GetPic(name, &list);
+        EXPECT_EQ(list.size(), frames) << name;
+    }
+    for (int scene = 1; scene <= 19; ++scene)
+        EXPECT_NE(pictures->GetPic("RoomDlg\\Scene" + std::to_string(scene) + ".an"), 0u) << scene;
+    EXPECT_NE(pictures->GetPic("RoomDlg\\randomscene.an"), 0u);
+}
+
+
+TEST_F(SampleRoomScreenTest, TheWaitingRoomAroundAClearStage)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("Room\\QelRoom.xml"));
+    // A host on seat 0 with two dancers, seat 3 closed and two seats open,
+    // on the stage scene in the many-player mode.
+    Text("roomid", "12");
+    Text("roomname", "一起来跳舞");
+    Text("servername", "一区");
+    Text("channelnum", "新手频道");
+    Text("songid", "3");
+    Text("songname", "Sunrise");
+    Text("songspeed", "2.5");
+    Text("hiteftname", "随机");
+    Show("wintime", false);
+    for (int n = 0; n < 19; ++n)
+        Show("scene" + std::to_string(n), n == 3);
+    Show("randomscene", false);
+    for (int n = 1; n <= 7; ++n)
+        Show("model" + std::to_string(n), n == 1);
+    for (int n = 1; n <= 9; ++n)
+        Show("hiteft" + std::to_string(n), n == 1);
+    const char* const names[6] = {"Aurora", "Milo", "小雪", "", "", ""};
+    for (int seat = 0; seat < 6; ++seat) {
+        const std::string n = std::to_string(seat);
+        const bool present = seat < 3, host = seat == 0;
+        Text(("AvatarName" + n).c_str(), names[seat]);
+        Show("AvatarName" + n, present);
+        Show("AvatarView" + std::to_string(seat + 1), false);
+        Show("close" + n, seat == 3);
+        Show("master" + n, host);
+        Show("charready" + n, seat == 1);
+        Show("paduser" + n, present);
+        Show("lightha" + n, host);
+        Show("lighthb" + n, host);
+        Show("lightla" + n, present && !host);
+        Show("lightlb" + n, present && !host);
+    }
+    Find<CCtl3StateButton>("teamFreedom")->SetTicked(true);
+    Show("play", false);
+    Show("ready", false);
+    auto* chat = Find<CCtlTextList>("ChatList");
+    for (const char* line : {"Milo 进入房间游戏", "小雪 进入房间游戏", "Aurora:大家好！"})
+        chat->AddText(gbk::FromUtf8(line).c_str(), chat->GetFont());
+    Frame(16);
+    EXPECT_TRUE(render_test::MatchesReference(RenderRoot(0xFF000000), "sample_room.png", 8));
 }

@@ -14,6 +14,7 @@
 #include "tools/sampleinstall/EmotePictures.h"
 #include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
+#include "tools/sampleinstall/RoomPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
 #include "tools/sampleinstall/WriteOutput.h"
 #include "world/DressTable.h"
@@ -1221,5 +1222,6 @@ int main(int argc, char** argv)
     ok = ok && WriteLobbyDlgPictures(datas);
     ok = ok && WriteLobbyPictures(datas);
     ok = ok && WriteBannerPictures(datas);
+    ok = ok && WriteRoomPictures(datas);
     return ok ? 0 : 1;
 }

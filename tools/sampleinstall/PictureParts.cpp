@@ -1,0 +1,143 @@
+// The panes, faces and small parts that the screens' pictures share.
+#include "tools/sampleinstall/PictureParts.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace parts {
+
+using namespace paint;
+
+// A rounded box of w x h filling the canvas but for `inset` pixels.
+Sdf WholeBox(float w, float h, float radius, float inset)
+{
+    return Box({w / 2, h / 2}, {w / 2 - inset, h / 2 - inset}, radius);
+}
+
+// A glass pane: a dark vertical gradient, a lit band along the top, a
+// bright rim and a faint inner rim.
+platform::Image Glass(int w, int h, std::uint32_t top, std::uint32_t bottom, std::uint32_t rim, float alpha,
+                      float radius)
+{
+    Canvas c(w, h);
+    const Sdf body = WholeBox(float(w), float(h), radius);
+    const Colour t = Rgb(top, alpha), b = Rgb(bottom, alpha);
+    c.Fill(body, [&](Vec p, float) {
+        Colour colour = Lerp(t, b, p.y / float(h));
+        const float band = std::max(0.0f, 1 - p.y / 26.0f);
+        return Lerp(colour, Rgb(0xFFFFFF, alpha), 0.16f * band);
+    });
+    c.Fill(Minus(body, Grown(body, -1.6f)), Rgb(rim, 0.95f));
+    c.Fill(Minus(Grown(body, -3), Grown(body, -4)), Rgb(rim, 0.25f));
+    return c.ToImage();
+}
+
+// A raised button face: gradient, bevel light from the top, a rim.
+platform::Image Face(int w, int h, std::uint32_t top, std::uint32_t bottom, std::uint32_t rim, float radius,
+                     float alpha)
+{
+    Canvas c(w, h);
+    const Sdf body = WholeBox(float(w), float(h), radius);
+    const Colour t = Rgb(top, alpha), b = Rgb(bottom, alpha);
+    c.Fill(body, [&](Vec p, float d) {
+        Colour colour = Lerp(t, b, p.y / float(h));
+        if (p.y < float(h) * 0.45f)
+            colour = Lerp(colour, Rgb(0xFFFFFF, alpha), 0.22f * (1 - p.y / (float(h) * 0.45f)));
+        if (d > -2.5f)
+            colour = Lerp(colour, Rgb(0x000000, alpha), 0.15f);
+        return colour;
+    });
+    c.Fill(Minus(body, Grown(body, -1.3f)), Rgb(rim, alpha));
+    return c.ToImage();
+}
+
+// The four states of a button of one hue.
+std::vector<SamplePicture> ButtonSet(const std::string& stem, int w, int h, float radius, Hue normal)
+{
+    const auto brighter = [](std::uint32_t c) { return Mix(c, 0xFFFFFFFFu, 0.3); };
+    const auto darker = [](std::uint32_t c) { return Mix(c, 0xFF000000u, 0.3); };
+    return {
+        {stem + "Normal.an", One(Face(w, h, normal.top, normal.bottom, normal.rim, radius))},
+        {stem + "Hover.an", One(Face(w, h, brighter(normal.top), brighter(normal.bottom), 0xFFFFFFFFu, radius))},
+        {stem + "Pushed.an", One(Face(w, h, darker(normal.bottom), darker(normal.top), normal.rim, radius))},
+        {stem + "Gray.an", One(Face(w, h, 0xFF6A6470u, 0xFF48424Eu, 0xFF8C8890u, radius, 0.85f))},
+    };
+}
+
+// A check box of three states: off, hovered and on (gold), and greyed.
+std::vector<SamplePicture> ToggleSet(const std::string& stem, int w, int h, float radius)
+{
+    return {
+        {stem + "Off.an", One(Face(w, h, 0xFF5A2E7Cu, 0xFF3A1A56u, 0xFFB070E0u, radius))},
+        {stem + "Hover.an", One(Face(w, h, 0xFF7A48A4u, 0xFF52307Au, 0xFFF0C8FFu, radius))},
+        {stem + "On.an", One(Face(w, h, 0xFFF4B848u, 0xFFC47818u, 0xFFFFF0B8u, radius))},
+        {stem + "Gray.an", One(Face(w, h, 0xFF5A5460u, 0xFF403A46u, 0xFF7A7680u, radius, 0.8f))},
+    };
+}
+
+// A dance mat: a pink square of nine pads with four arrow pads.
+platform::Image DanceMatIcon(int w, int h)
+{
+    Canvas c(w, h);
+    c.Fill(WholeBox(float(w), float(h), 3), Rgb(0x602870));
+    const float pw = float(h - 2) / 3, x0 = (float(w) - pw * 3) / 2;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const bool arrow = (r + k) % 2 == 1;
+            c.Fill(Box({x0 + pw * (float(k) + 0.5f), 1 + pw * (float(r) + 0.5f)}, {pw / 2 - 0.5f, pw / 2 - 0.5f}, 0.5f),
+                   arrow ? Rgb(0xFF70C8) : Rgb(0x9060B0));
+        }
+    return c.ToImage();
+}
+
+platform::Image Clear(int w, int h)
+{
+    platform::Image image = Filled(std::uint32_t(w), std::uint32_t(h), 0, 0);
+    return image;
+}
+
+// A smiling face for the emote button, on a button face.
+platform::Image Emote(std::uint32_t top, std::uint32_t bottom)
+{
+    Canvas c(28, 24);
+    const Sdf face = Circle({14, 12}, 8.5f);
+    c.Fill(WholeBox(28, 24, 5), [&](Vec p, float) { return Lerp(Rgb(top), Rgb(bottom), p.y / 24); });
+    c.Fill(face, Rgb(0xFFD850));
+    c.Fill(Circle({11, 10}, 1.4f), Rgb(0x402000));
+    c.Fill(Circle({17, 10}, 1.4f), Rgb(0x402000));
+    c.Fill(Minus(Ring({14, 12}, 5, 0.9f), Box({14, 9}, {7, 4}, 0)), Rgb(0x402000));
+    return c.ToImage();
+}
+
+// The scroll bar: its track, arrows and handle.
+std::vector<SamplePicture> ScrollParts(const std::vector<std::pair<std::string, int>>& tracks)
+{
+    const auto track = [](int h) {
+        Canvas c(18, h);
+        c.Fill(WholeBox(18, float(h), 8), Rgb(0x1A0824, 0.7f));
+        return c.ToImage();
+    };
+    const auto arrow = [](bool up, bool hover) {
+        Canvas c(18, 18);
+        c.Fill(WholeBox(18, 18, 4), hover ? Rgb(0xA060D0) : Rgb(0x6A3090));
+        const Sdf tri = up ? Polygon({{9, 5}, {14, 12}, {4, 12}}) : Polygon({{9, 13}, {14, 6}, {4, 6}});
+        c.Fill(tri, Rgb(0xFFFFFF));
+        return c.ToImage();
+    };
+    Canvas handle(18, 30);
+    handle.Fill(WholeBox(18, 30, 7, 1.5f), [](Vec p, float) {
+        return Lerp(Rgb(0xFFB0E8), Rgb(0xD060A8), p.x / 18);
+    });
+    std::vector<SamplePicture> pictures;
+    for (const auto& [name, height] : tracks)
+        pictures.push_back({name, One(track(height))});
+    for (SamplePicture picture : std::initializer_list<SamplePicture>{{"ScrollUp.an", One(arrow(true, false))},
+                                                                      {"ScrollUpHover.an", One(arrow(true, true))},
+                                                                      {"ScrollDown.an", One(arrow(false, false))},
+                                                                      {"ScrollDownHover.an", One(arrow(false, true))},
+                                                                      {"ScrollHandle.an", One(handle.ToImage())}})
+        pictures.push_back(std::move(picture));
+    return pictures;
+}
+
+} // namespace parts

@@ -1,0 +1,61 @@
+/*
+ * The panes, button faces and small parts that the screens' picture writers
+ * of the sample installation draw alike: glass panes, raised faces in the
+ * four states of a button or check box, the scroll bar's parts, a clear
+ * picture, the dance-mat mark and the emote button.
+ */
+#pragma once
+
+#include "tools/sampleinstall/Paint.h"
+#include "tools/sampleinstall/SamplePictures.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace parts {
+
+using Frames = std::vector<platform::Image>;
+
+inline Frames One(platform::Image image) { return Frames{std::move(image)}; }
+
+// A rounded box of w x h filling the canvas but for `inset` pixels.
+paint::Sdf WholeBox(float w, float h, float radius, float inset = 0.5f);
+
+// A glass pane: a dark vertical gradient, a lit band along the top, a
+// bright rim and a faint inner rim.
+platform::Image Glass(int w, int h, std::uint32_t top, std::uint32_t bottom, std::uint32_t rim, float alpha,
+                      float radius = 12);
+
+// A raised button face: gradient, bevel light from the top, a rim.
+platform::Image Face(int w, int h, std::uint32_t top, std::uint32_t bottom, std::uint32_t rim, float radius,
+                     float alpha = 1.0f);
+
+// The hue of a button: its face from top to bottom and its rim.
+struct Hue {
+    std::uint32_t top, bottom, rim;
+};
+
+// The four states of a button of one hue: "<stem>Normal.an", "Hover",
+// "Pushed" and "Gray".
+std::vector<SamplePicture> ButtonSet(const std::string& stem, int w, int h, float radius, Hue normal);
+
+// A check box of three states: off, hovered and on (gold), and greyed:
+// "<stem>Off.an", "Hover", "On" and "Gray".
+std::vector<SamplePicture> ToggleSet(const std::string& stem, int w, int h, float radius);
+
+platform::Image Clear(int w, int h);
+
+// A dance mat: a pink square of nine pads with four arrow pads.
+platform::Image DanceMatIcon(int w, int h);
+
+// A smiling face for the emote button, on a button face.
+platform::Image Emote(std::uint32_t top, std::uint32_t bottom);
+
+// The scroll bar's arrows and handle ("ScrollUp.an", "ScrollUpHover.an",
+// "ScrollDown.an", "ScrollDownHover.an", "ScrollHandle.an"), after a track
+// of each named height.
+std::vector<SamplePicture> ScrollParts(const std::vector<std::pair<std::string, int>>& tracks);
+
+} // namespace parts
