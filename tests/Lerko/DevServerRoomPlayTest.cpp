@@ -449,7 +449,8 @@ TEST(DevServerRoomPlayTest, TipsComeInTurnAndTheEntryDoneIsNotAnswered)
 
 // The demo room of the first free channel: five dancers and ten onlookers
 // of the world; the player who comes in is the sixth dancer and sees the
-// walker start off to the right and stop 30 further on.
+// walker start off to the right and stop 30 further on, and the lover's
+// effect come and go.
 TEST(DevServerRoomPlayTest, TheDemoRoomHasFiveDancersTenOnlookersAndAWalker)
 {
     std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
@@ -473,12 +474,24 @@ TEST(DevServerRoomPlayTest, TheDemoRoomHasFiveDancersTenOnlookersAndAWalker)
         devserver::AnimateRooms(h.World(), h.Settings(), h);
         return h.Take();
     };
-    // Seat 1, to the right (3), walking (0) from x -37.5, then standing (1) at -7.5.
-    EXPECT_EQ(walk(), (std::vector<Sent>{{dancer.id, 4034, "01" "03" "00" "000016c2" "00000000" "00000000"}}));
+    // Seat 2 shows the lovers' effect (254), in her look of no items; seat 1
+    // goes to the right (3), walking (0) from x -37.5, then standing (1) at
+    // -7.5, and back to the left (1); seat 2's effect goes after 7 s.
+    const std::string look = "5a000000" "00000000" + Repeat(kNone, 11);
+    EXPECT_EQ(walk(), (std::vector<Sent>{{dancer.id, 3024, "02" "fe" + look},
+                                         {dancer.id, 4034, "01" "03" "00" "000016c2" "00000000" "00000000"}}));
     h.Advance(std::chrono::milliseconds(2499));
     EXPECT_EQ(walk(), std::vector<Sent>{});
     h.Advance(std::chrono::milliseconds(1));
     EXPECT_EQ(walk(), (std::vector<Sent>{{dancer.id, 4034, "01" "03" "01" "0000f0c0" "00000000" "00000000"}}));
+    h.Advance(std::chrono::milliseconds(4500));
+    EXPECT_EQ(walk(), (std::vector<Sent>{{dancer.id, 3024, "02" "ff" + look},
+                                         {dancer.id, 4034, "01" "01" "00" "0000f0c0" "00000000" "00000000"}}));
+    // Nobody there: nothing goes.
+    h.Run(dancer, 3005);
+    h.Take();
+    h.Advance(std::chrono::milliseconds(10000));
+    EXPECT_EQ(walk(), std::vector<Sent>{});
 }
 
 } // namespace

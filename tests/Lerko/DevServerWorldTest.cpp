@@ -86,6 +86,8 @@ TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
          "world:3:", "no open onlooker seat for a"},
         {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 scene=19\n",
          "world:3:", "outside 0 to 18"},
+        {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 lover=zed\n",
+         "world:3:", "lover zed is not seated"},
         {"playlist owner=zed songs=1\n", "world:1:", "zed, which is no account"},
         {"account name=a password=b\nplaylist owner=a songs=1,x\n", "world:2:", "x is not a song index"},
     };

@@ -335,6 +335,9 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
             if (at < 0 || at >= kDancerSeats)
                 throw BadLine{"walker " + gbk::ToUtf8(r.walker) + " is no dancer of the room"};
         }
+        r.lover = f.Text("lover", kNameBytes);
+        if (!r.lover.empty() && seatOf(r.lover) < 0)
+            throw BadLine{"lover " + gbk::ToUtf8(r.lover) + " is not seated in the room"};
         // Apart across the front of the stage, facing the camera; else all
         // stand at its middle.
         if (f.Flag("spread", false))

@@ -84,6 +84,7 @@ struct Seat {
     std::uint8_t ready = 0;
     bool playing = false;    // in the song the room started, until he is back
     ActorState actor;        // where a player seated by the world stands
+    std::uint8_t pose = 255; // 255 none, 254 the lovers' effect
 
     // The seat as `account` takes it: no team, not ready, at the middle.
     static Seat TakenBy(const std::string& account)
@@ -136,6 +137,10 @@ struct Room {
     std::string walker;
     int walkStep = 0;
     std::chrono::steady_clock::time_point nextWalk{};
+    // A player seated by the world who shows the lovers' effect now and
+    // then and puts it away again; empty: none.
+    std::string lover;
+    std::chrono::steady_clock::time_point nextLook{};
 
     int Occupants() const;
 };

@@ -41,6 +41,9 @@ constexpr std::uint16_t kMatchGroup = 5;
 constexpr int kPkSongs = 5;
 constexpr std::size_t kTipBytes = 200;
 constexpr auto kWalkPause = std::chrono::milliseconds(2500);
+constexpr auto kLookPause = std::chrono::milliseconds(7000);
+constexpr std::uint8_t kNoPose = 255;
+constexpr std::uint8_t kLoversPose = 254;
 constexpr float kWalkLength = 30.0f;
 
 // The room modes the host may choose: room mode, sub-mode and rule.
@@ -589,6 +592,22 @@ void OnReturnRoomReq(Context& ctx, PayloadReader& in)
     EndSongIfOver(ctx, room);
 }
 
+// ---- Looks
+
+// The look of the player on the seat, for those in the room to dress him
+// anew: his pose, body shape and skin colour and the eleven items he shows.
+Bytes AvatarChangePayload(World& world, const Room& room, int seat)
+{
+    const Seat& s = room.seats[static_cast<std::size_t>(seat)];
+    const Account* a = world.FindAccount(s.occupant);
+    const Account none;
+    PayloadWriter out;
+    out.U8(static_cast<std::uint8_t>(seat)).U8(s.pose).I32(BodyShape(a != nullptr ? *a : none)).I32(0);
+    for (const std::int32_t code : LookOf(world, s.occupant).codes)
+        out.I32(code);
+    return out.Take();
+}
+
 // ---- Tips and the end of the entry
 
 void OnTipReq(Context& ctx, PayloadReader& in)
@@ -624,17 +643,26 @@ void AnimateRooms(World& world, const ServerSettings& settings, ServerApi& serve
     const auto now = settings.Now();
     const std::vector<Session*> sessions = server.Sessions();
     for (Room& room : world.rooms) {
-        if (room.walker.empty() || room.state == Room::State::Playing)
-            continue;
-        const int seat = SeatOf(room, room.walker);
-        if (seat < 0 || seat >= kDancerSeats)
+        if (room.state == Room::State::Playing)
             continue;
         std::vector<Session*> there;
         for (Session* s : sessions)
             if (!s->account.empty() && s->inChannel && s->group == room.group && s->channel == room.channel &&
                 s->room == room.number)
                 there.push_back(s);
-        if (there.empty() || now < room.nextWalk)
+        if (there.empty())
+            continue;
+        const int lover = room.lover.empty() ? -1 : SeatOf(room, room.lover);
+        if (lover >= 0 && now >= room.nextLook) {
+            Seat& seat = room.seats[static_cast<std::size_t>(lover)];
+            seat.pose = seat.pose == kLoversPose ? kNoPose : kLoversPose;
+            room.nextLook = now + kLookPause;
+            const Bytes look = AvatarChangePayload(world, room, lover);
+            for (Session* s : there)
+                server.Send(*s, To::Sender, kMsgAvatarChangeBC, look);
+        }
+        const int seat = room.walker.empty() ? -1 : SeatOf(room, room.walker);
+        if (seat < 0 || seat >= kDancerSeats || now < room.nextWalk)
             continue;
         // Off to the right and back: a start and a stop each way.
         ActorState& a = room.seats[static_cast<std::size_t>(seat)].actor;

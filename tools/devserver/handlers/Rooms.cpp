@@ -21,7 +21,6 @@ constexpr std::int32_t kRoomFull = -2;
 constexpr std::int32_t kWrongPassword = -3;
 constexpr std::int32_t kPlaying = -4;
 constexpr std::uint8_t kSeatRemoved = 3;
-constexpr std::uint8_t kNoPose = 255;
 // The lobby's list keeps 24 bytes of a name and its NUL.
 constexpr std::size_t kRoomNameBytes = 24;
 // Longer names than a room keeps are cut, not refused: the client's edit
@@ -405,7 +404,7 @@ void WriteOccupant(PayloadWriter& out, Context& ctx, const Room& room, const Sea
     const Account none;
     const Account& p = a != nullptr ? *a : none;
     out.Text(p.nickname, 16).U32(static_cast<std::uint32_t>(p.level)).U32(0).U8(p.sex);
-    out.U8(s != nullptr ? s->inputMode : room.input).U8(seat.team).U8(seat.ready).I32(BodyShape(p)).U8(0).U8(kNoPose);
+    out.U8(s != nullptr ? s->inputMode : room.input).U8(seat.team).U8(seat.ready).I32(BodyShape(p)).U8(0).U8(seat.pose);
     WriteActor(out, ActorOf(ctx, seat));
     const Family* f = ctx.world.FamilyOf(seat.occupant);
     out.Text(f != nullptr ? f->name : "", 259).U16(f != nullptr ? static_cast<std::uint16_t>(f->id) : 0xFFFF);
