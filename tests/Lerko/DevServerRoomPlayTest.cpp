@@ -329,6 +329,7 @@ TEST(DevServerRoomPlayTest, AStartCarriesTheChartHeadersAndTheRoomPlaysUntilEver
     h.Run(*s[bob], 4008);
     h.Run(*s[ann], 4000, "01000001" "02" "00" "ff000000");
     h.Take();
+    RoomOne(h).seats[6].pose = 254;
 
     h.Run(*s[ann], 4010);
     const std::string go = "00000000" + MatHeader(1) + KeyboardHeader(1);
@@ -338,7 +339,7 @@ TEST(DevServerRoomPlayTest, AStartCarriesTheChartHeadersAndTheRoomPlaysUntilEver
     h.Run(*s[dan], 3002, "01000000" "00");
     EXPECT_EQ(h.Take(), Expect(s, {{dan, 3003, "01000000" "fcffffff"}}));
 
-    // Everyone's readiness starts anew.
+    // Everyone's readiness starts anew, and Cat's lovers' pose is over.
     std::string seats = "00" "01000000" + Occupant("Ann", "07000000", false, "00", "00") + "01" "01000000" +
                         Occupant("Bob", "09000000", true, "00", "00");
     for (int i = 2; i < 6; ++i)

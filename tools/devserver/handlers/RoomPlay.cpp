@@ -416,12 +416,14 @@ bool Couples(Context& ctx, const Room& room, const Dancers& d)
 
 // Every player in the room goes to the song, the onlookers to watch it; the
 // room plays until the last of them is back, and readiness starts anew.
+// Poses end with the start.
 void StartSong(Room& room)
 {
     for (Seat& s : room.seats)
         if (s.state == Seat::State::Occupied) {
             s.playing = true;
             s.ready = 0;
+            s.pose = kNoPose;
         }
     room.state = Room::State::Playing;
     room.songUnderWay = true;
