@@ -1193,6 +1193,9 @@ bool WriteRoomPictures(const std::filesystem::path& datas)
         {"LightLowB.an", One(LightFrame(108, 26, 0xB080D8u, 0.8f, 10))},
         {"LightHighB.an", One(LightFrame(108, 26, 0xFFE060u, 1.0f, 10))},
         {"Portrait.an", One(Clear(99, 80))},
+        // The name tags over the characters hold their labels on a clear
+        // picture.
+        {"empty.an", One(Clear(8, 8))},
         {"SeatClosed.an", One(SeatClosed())},
         {"PadMark.an", One(DanceMatIcon(22, 16))},
         {"BottomBar.an", One(Glass(800, 196, 0x3A1654u, 0x1A0828u, 0xFFD088F0u, 0.88f, 0))},
