@@ -102,8 +102,10 @@ void CMusicSelDlg::Initialize()
         click(name, &CMusicSelDlg::OnGameMode);
     for (const char* name : {"dancemodepre", "dancemodenext"})
         click(name, &CMusicSelDlg::OnFormation);
+    // A group without scenes has none to step through: the room keeps its
+    // scene.
     for (const char* name : {"scenepre", "scenenext"})
-        click(name, &CMusicSelDlg::OnScene);
+        SetEnabled(click(name, &CMusicSelDlg::OnScene), m_sceneCount > 0);
     for (const char* name : {"lookernumpre", "lookernumnext"})
         click(name, &CMusicSelDlg::OnLookers);
     for (int k = 0; k < kGameModes; ++k)
@@ -169,7 +171,7 @@ void CMusicSelDlg::ShowFormation()
 void CMusicSelDlg::ShowScene()
 {
     FolderScope folders("Datas\\UI.bin", "RoomDlg\\");
-    if (m_randomScene || m_sceneChoice >= m_sceneCount) {
+    if (m_randomScene) {
         if (m_scenePicture)
             m_scenePicture->SetBackground("randomscene.an", nullptr);
         SetText(m_sceneName, std::string(kRandomSceneName));
@@ -273,6 +275,8 @@ std::uint32_t CMusicSelDlg::RandomSceneWeight() const
 
 void CMusicSelDlg::OnScene(int, CCtlBase* sender, std::uint32_t)
 {
+    if (m_sceneCount <= 0)
+        return;
     if (sender && sender->GetName() == "scenenext")
         m_sceneChoice = (m_sceneChoice + 1) % (m_sceneCount + 1);
     else

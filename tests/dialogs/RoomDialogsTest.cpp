@@ -594,7 +594,7 @@ TEST_F(RoomDialogTest, ASongOutsideTheGroupOpensTheFirstRowOfTheFirstPage)
     EXPECT_EQ(LabelText("musicSel_0"), " Song 10");
 }
 
-TEST_F(RoomDialogTest, AGroupWithoutSongsSendsTheSettingsAlone)
+TEST_F(RoomDialogTest, AGroupWithoutSongsOrScenesSendsTheRoomsSettingsAlone)
 {
     config.m_songGroups[0][0].clear();
     ASSERT_NO_FATAL_FAILURE(OpenSongChoice({0x01, 0, 0, 0, 0x05, 0, 0, 0x01}));
@@ -603,9 +603,19 @@ TEST_F(RoomDialogTest, AGroupWithoutSongsSendsTheSettingsAlone)
     for (int k = 0; k < CMusicSelDlg::kRows; ++k)
         EXPECT_FALSE(Enabled("musicSel_" + std::to_string(k))) << k;
     EXPECT_TRUE(dialog->GetPlayList().empty()) << "song 5 is in no list of the group";
+    // Nor has it scenes: the room's scene stays.
+    config.m_songGroups[2][0].clear();
+    dialog = std::make_unique<CMusicSelDlg>();
+    ASSERT_NO_FATAL_FAILURE(Open(*dialog));
+    net.sent.clear();
+    net.replies.clear();
+    EXPECT_FALSE(Enabled("scenenext"));
+    EXPECT_FALSE(Enabled("scenepre"));
+    EXPECT_EQ(LabelText("scenename"), "步行街");
     ClickOn("ok");
     const std::vector<Bytes> frames = SentFrames();
     ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[1], Wire(4002, {0x00, 0, 0, 0, 0x00}));
     EXPECT_EQ(frames[3], Wire(3027, {0x0A, 0, 0, 0}));
     EXPECT_EQ(room.musicId, 9u);
 }
