@@ -95,12 +95,27 @@ struct Pen {
     }
 };
 
-// A figure's silhouette standing at (x, foot), `h` units tall.
-Sdf Person(const Pen& p, float x, float foot, float h, bool skirt)
+// A figure's silhouette standing at (x, foot), `h` units tall: a head, a
+// torso, legs (under a skirt for a woman) and arms, which hang (pose 0),
+// rise in a V (pose 1) or reach out to one side (pose 2).
+Sdf Person(const Pen& p, float x, float foot, float h, bool skirt, int pose = 0)
 {
-    const Sdf head = p.C(x, foot - h * 0.86f, h * 0.13f);
-    const float top = foot - h * 0.7f, w = h * 0.17f, hem = skirt ? h * 0.26f : h * 0.15f;
-    return Union(head, p.Poly({{x - w, top}, {x + w, top}, {x + hem, foot}, {x - hem, foot}}));
+    const float shoulder = foot - h * 0.74f, waist = foot - h * 0.46f;
+    Sdf body = Union(p.C(x, foot - h * 0.88f, h * 0.095f),
+                     p.Poly({{x - h * 0.11f, shoulder}, {x + h * 0.11f, shoulder}, {x + h * 0.075f, waist},
+                             {x - h * 0.075f, waist}}));
+    body = Union(body, p.Line({x - h * 0.04f, waist}, {x - h * 0.09f, foot}, h * 0.04f));
+    body = Union(body, p.Line({x + h * 0.04f, waist}, {x + h * 0.09f, foot}, h * 0.04f));
+    if (skirt)
+        body = Union(body, p.Poly({{x - h * 0.08f, waist - h * 0.02f}, {x + h * 0.08f, waist - h * 0.02f},
+                                   {x + h * 0.2f, foot - h * 0.2f}, {x - h * 0.2f, foot - h * 0.2f}}));
+    const Vec left{x - h * 0.1f, shoulder + h * 0.02f}, right{x + h * 0.1f, shoulder + h * 0.02f};
+    const Vec hands[3][2] = {{{x - h * 0.16f, waist}, {x + h * 0.16f, waist}},
+                             {{x - h * 0.24f, foot - h * 1.0f}, {x + h * 0.24f, foot - h * 1.0f}},
+                             {{x - h * 0.15f, waist + h * 0.02f}, {x + h * 0.34f, shoulder - h * 0.1f}}};
+    const int at = ((pose % 3) + 3) % 3;
+    body = Union(body, p.Line(left, hands[at][0], h * 0.032f));
+    return Union(body, p.Line(right, hands[at][1], h * 0.032f));
 }
 
 void StreetScene(Pen& p)
@@ -132,7 +147,7 @@ void StreetScene(Pen& p)
         p.G(p.C(x, 46, 2.2f), 0xFFE890u, 0.9f, 6);
         p.F(p.C(x, 46, 2.2f), 0xFFF4C0u);
     }
-    p.F(Person(p, 56, 74, 16, true), 0x402040u);
+    p.F(Person(p, 56, 74, 16, true, 2), 0x402040u);
     p.F(Person(p, 66, 72, 15, false), 0x302050u);
 }
 
@@ -413,9 +428,9 @@ void BallScene(Pen& p)
         p.F(p.C(x, y, 1.3f), 0xFFFFFF);
     }
     // Two dancers, one in black and one in white.
-    p.F(Person(p, 52, 78, 22, false), 0x080808u);
-    p.F(Grown(Person(p, 68, 78, 21, true), 0.6f), 0x505050u);
-    p.F(Person(p, 68, 78, 21, true), 0xFFFFFF);
+    p.F(Person(p, 52, 78, 22, false, 2), 0x080808u);
+    p.F(Grown(Person(p, 68, 78, 21, true, 1), 0.6f), 0x505050u);
+    p.F(Person(p, 68, 78, 21, true, 1), 0xFFFFFF);
 }
 
 void FloatScene(Pen& p)
@@ -472,7 +487,7 @@ void ContestScene(Pen& p)
     p.F(p.R(50, 30, 3, 0.8f), 0xE0B030u);
     p.F(p.R(70, 30, 3, 0.8f), 0xE0B030u);
     for (int k = 0; k < 12; ++k)
-        p.F(Person(p, 5 + float(k) * 10, 94, 20 + float(k % 3) * 2, k % 2 == 0), 0x0A0418u);
+        p.F(Person(p, 5 + float(k) * 10, 94, 20 + float(k % 3) * 2, k % 2 == 0, k % 3 == 0 ? 1 : 0), 0x0A0418u);
 }
 
 void PitchScene(Pen& p, bool night)
@@ -1155,7 +1170,7 @@ platform::Image LoadingPicture(int kind)
     Pen pen{c, 800.0f / 120.0f};
     const float spots[6] = {26, 40, 53, 67, 80, 94};
     for (int k = 0; k < 6; ++k)
-        pen.F(Person(pen, spots[k], 70 + float(k % 2) * 2, 20, k % 2 == 1), 0x000000, 0.7f);
+        pen.F(Person(pen, spots[k], 70 + float(k % 2) * 2, 20, k % 2 == 1, k), 0x000000, 0.7f);
     Scatter sparks(kind + 11);
     for (int k = 0; k < 40; ++k)
         c.Fill(Star({sparks.Next() * 800, sparks.Next() * 380}, 4, 4, 1, 0), Rgb(0xFFFFFF, 0.6f));
