@@ -661,7 +661,9 @@ void CRoomState::ApplyTeamStart(const std::vector<ChartHeader>& headers,
         SUserInfo* occupant = from < kDancerSeats ? seats[from] : nullptr;
         dancers[k] = occupant;
         states[k] = occupant ? kSeatOccupied : (seatStates[k] == kSeatOccupied ? kSeatOpen : seatStates[k]);
-        if (from == kNoSeat)
+        // A position of nobody (255, an empty seat or an onlooker's) brings
+        // no one, and neither the local nor the host seat follows it.
+        if (!occupant)
             continue;
         if (!localMoved && from == localSeat) {
             newLocal = k;

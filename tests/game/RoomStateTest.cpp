@@ -537,6 +537,16 @@ TEST_F(RoomStateTest, MatchStartRemapsTheDancersAndKeepsItsSongs)
     EXPECT_EQ(*room.chartHeader, HeaderOf(0xA1)) << "no header leaves the kept one";
     EXPECT_FALSE(room.pkHeaders[0]);
 
+    // An onlooker named among the positions is not taken onto the stage.
+    SUserInfo watcher;
+    room.seats[8] = &watcher;
+    room.localSeat = 8;
+    room.ApplyTeamStart({}, {}, {8, 1, 2, 3, 255, 255}, 0);
+    EXPECT_EQ(room.seats[0], nullptr);
+    EXPECT_EQ(room.seats[8], &watcher);
+    EXPECT_EQ(room.localSeat, 8);
+    room.seats[8] = nullptr;
+
     room.KeepChartHeader(HeaderOf(0x33));
     EXPECT_EQ(*room.chartHeader, HeaderOf(0x33));
 }
