@@ -11,10 +11,10 @@ endfunction()
 # The sanitiser builds compile the programs that check the code rather than
 # ship it (tests and benchmarks) without optimisation, since optimising their
 # long test bodies costs more compile time than the checks save run time, and
-# each test suite parses GoogleTest and GoogleMock, the heaviest includes of
-# every test file, once into a precompiled header. Optimised builds keep
-# neither: GCC's bounds warnings misfire on code inlined from a precompiled
-# header.
+# under GCC each test suite parses GoogleTest and GoogleMock, the heaviest
+# includes of every test file, once into a precompiled header. Optimised
+# builds keep neither: GCC's bounds warnings misfire on code inlined from a
+# precompiled header.
 function(tarnwick_check_program name)
   if(TARNWICK_QUICK_CHECKS)
     target_compile_options(${name} PRIVATE -O0)
@@ -34,7 +34,10 @@ function(tarnwick_test_suite name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest_main GTest::gmock)
   tarnwick_check_program(${name})
-  if(TARNWICK_QUICK_CHECKS)
+  # clang writes the build folder's path into a precompiled header, so a
+  # second clone's compiler cache could never serve its test files: there the
+  # cache saves more than the precompiled header would.
+  if(TARNWICK_QUICK_CHECKS AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   gtest_discover_tests(${name}
