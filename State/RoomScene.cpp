@@ -261,8 +261,12 @@ void CRoomScene::Leave()
             if (portrait)
                 textures->Release(portrait);
     m_portraits.fill(0);
-    // The tags and bubbles stand on the panels, which delete them with the
-    // screen's children; only the references go here.
+    // The tags and bubbles are all the panels hold; they go with the room,
+    // after the actors that were bound to the bubbles.
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance(); ui && m_initialized)
+        for (int i = 0; i < kSeats; ++i)
+            if (CCtlStatic* panel = ui->GetPanel(i))
+                panel->DeleteChildren();
     m_tags.fill({});
     for (auto& pair : m_bubbles)
         pair.fill(nullptr);
@@ -614,10 +618,11 @@ void CRoomScene::OnArrowKeyUp(std::uint32_t key)
 {
     const int direction = ArrowDirection(key);
     const CRoomState* room = CRoomState::GetInstance();
-    if (direction < 0 || DialogOpen() || !room || room->localSeat >= kSeats)
+    if (DialogOpen() || !room || room->localSeat >= kSeats)
         return;
     if (room->localSeat < kDancerSeats) {
-        if (direction == m_walkHeld) {
+        // Any key let go stops an onlooker's pan; only the held arrow a walk.
+        if (direction >= 0 && direction == m_walkHeld) {
             m_walkHeld = -1;
             SendWalkStop();
         }

@@ -81,8 +81,9 @@ public:
     // the portrait textures; the bell's clock starts. The bubbles' picture
     // folder is the screen's to load first.
     void Initialize();
-    // Before the screen's layout goes: the figures, the stage, the
-    // portraits and the camera.
+    // Before the screen's layout goes and while the UI manager still has
+    // its panels: the figures, the stage, the tags and bubbles (the panels'
+    // children), the portraits and the camera.
     void Leave();
     // The fixed room camera made afresh and made current (entering, and
     // when the local player has changed seat).
@@ -105,7 +106,8 @@ public:
     void ApplyAllWalkStates();
     void PlayIdleMotions();
 
-    // The "shortcut" key lists' arrows; nothing while a dialog is open.
+    // The "shortcut" key lists' keys: the arrows walk or pan, any key let
+    // go ends a pan; nothing while a dialog is open.
     void OnArrowKeyDown(std::uint32_t key);
     void OnArrowKeyUp(std::uint32_t key);
     // 4034: false for a message cut short or out of range, which changes
