@@ -7,8 +7,17 @@
 //    falls on both alike; the counters give each scene's median frame over
 //    blocks of frames and their ratio;
 //  - sixteen room actors walking about the room's floor inside its walk
-//    mask, turning every second.
+//    mask, turning every second;
+//  - the room scene's frame (sixteen figures with their name tags and the
+//    six dancers' portraits) against the same sixteen actors alone on the
+//    room's stage, measured alternately in one run; the portraits' own
+//    time is counted apart, as their share of the room's frame.
+#include "2DControl/QelUIMgr.h"
+#include "State/RoomScene.h"
 #include "System/ArcFile.h"
+#include "System/FontMgr.h"
+#include "System/UIPicMgr.h"
+#include "game/RoomState.h"
 #include "System/CameraMgr.h"
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
@@ -28,10 +37,12 @@
 #include "world/MotionMgr.h"
 #include "world/RoomActor.h"
 #include "world/Stage.h"
+#include "2DControl/UIFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -285,7 +296,167 @@ void RoomActorsWalking(benchmark::State& state)
     window.Destroy();
 }
 
+// Sixteen players of the sample's base look, men and women in turn, the
+// dancers standing across the floor, as the room state holds them.
+void FillRoom(CPlayerMgr& players, CRoomState& room)
+{
+    room.roomNumber = 1;
+    room.localSeat = 0;
+    room.hostSeat = 0;
+    for (int seat = 0; seat < CRoomState::kSeats; ++seat) {
+        SUserInfo record;
+        record.nickname = "dancer" + std::to_string(seat);
+        record.sex = std::uint8_t(seat % 2 == 0 ? 1 : 0);
+        record.team = std::uint8_t(seat % 4);
+        record.level = std::uint32_t(seat + 1);
+        record.bodyShape = record.sex == 1 ? 110 : 90;
+        record.roomNumber = room.roomNumber;
+        const float at[3] = {float(seat % 3) * 70 - 70, 0, seat < 3 ? 60.0f : 10.0f};
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(&record.actorValues[std::size_t(i)], &at[i], sizeof at[i]);
+        record.SetDefaultDress();
+        room.seats[std::size_t(seat)] = players.AddPlayer(record, seat == 0, true);
+        room.seatStates[std::size_t(seat)] = CRoomState::kSeatOccupied;
+    }
+}
+
+void RoomSceneAgainstActors(benchmark::State& state)
+{
+    platform::Window window;
+    if (!bench_support::OpenBenchWindow(state, window))
+        return;
+    {
+        Installation install(window);
+        if (!install.ok) {
+            state.SkipWithError("the sample installation is incomplete");
+            return;
+        }
+        CUIPicMgr pictures;
+        for (const char* folder : {"logindlg\\", "Room\\", "Bubble2\\", "Arrow\\", "Emblem\\"})
+            pictures.LoadPics(folder);
+        CFontMgr fonts;
+        fonts.SetFactory(new CFontFactoryD3DWin);
+        fonts.InitDefaultFont();
+        CQelUIMgr ui;
+        ui.Initialize();
+        CRoomState room;
+        CPlayerMgr players;
+        FillRoom(players, room);
+        SetCurrentUIFolder("Room\\");
+
+        // The actors alone: the room's stage and sixteen figures of the same
+        // look at the same places, under a group of their own.
+        auto* actorGroup = new CSceneNode;
+        auto stage = std::make_unique<CStage>(CRoomScene::kStageType);
+        actorGroup->AddChild(stage->GetRoot());
+        CBitSet mask = stage->GetWalkMask();
+        std::vector<std::unique_ptr<CRoomActor>> actors;
+        for (int seat = 0; seat < CRoomState::kSeats; ++seat) {
+            SUserInfo& record = *room.seats[std::size_t(seat)];
+            CAvatar* avatar = Installation::Figure(record.sex);
+            actorGroup->AddChild(avatar);
+            actors.push_back(std::make_unique<CRoomActor>(&record, avatar, &mask));
+            CRoomActor& actor = *actors.back();
+            actor.position = seat < CRoomScene::kDancerSeats ? D3DXVECTOR3(float(seat % 3) * 70 - 70, 0, seat < 3 ? 60.0f : 10.0f)
+                                                            : CRoomScene::OnlookerSpot(seat, record, 0);
+            avatar->SetObjectPosition(actor.position);
+            avatar->PlayMotion(install.motions.GetRandomMotion(2, record.sex), true, true, 0, 0);
+        }
+
+        // The room scene hangs its nodes under the root; they move under a
+        // group of their own too.
+        CSceneNode* root = install.queue.GetRoot();
+        auto scene = std::make_unique<CRoomScene>();
+        scene->Initialize();
+        scene->BuildActors();
+        scene->ApplyAllWalkStates();
+        auto* roomGroup = new CSceneNode;
+        while (CSceneNode* child = root->GetFirstChild()) {
+            root->RemoveChild(child);
+            roomGroup->AddChild(child);
+        }
+
+        double portraitSpent = 0;
+        const auto roomFrame = [&] {
+            install.timer.Tick();
+            install.cameras.Update();
+            scene->Update();
+            ui.Update();
+            const double start = ThreadCpuMicroseconds();
+            scene->DrawPortraits();
+            portraitSpent += ThreadCpuMicroseconds() - start;
+            install.queue.UpdateScene();
+            install.effects.Update();
+            install.Draw([&] {
+                scene->Render();
+                install.effects.Render(1);
+                ui.RenderPanels();
+                ui.Render();
+            });
+        };
+        const auto actorFrame = [&] {
+            install.timer.Tick();
+            install.cameras.Update();
+            stage->Update();
+            for (std::size_t seat = 0; seat < actors.size(); ++seat) {
+                CRoomActor& a = *actors[seat];
+                a.UpdateLoversEffect();
+                if (seat < std::size_t(CRoomScene::kDancerSeats)) {
+                    a.UpdateWalk();
+                    a.Update();
+                    a.UpdateIdle();
+                } else {
+                    a.GetScreenPos();
+                }
+            }
+            install.queue.UpdateScene();
+            install.effects.Update();
+            install.Draw([&] {
+                stage->Render();
+                install.effects.Render(1);
+            });
+        };
+        constexpr int kBlock = 20;
+        const auto block = [&](CSceneNode* group, const std::function<void()>& frame) {
+            root->AddChild(group);
+            frame();
+            portraitSpent = 0;
+            const double start = ThreadCpuMicroseconds();
+            for (int i = 0; i < kBlock; ++i)
+                frame();
+            const double spent = ThreadCpuMicroseconds() - start;
+            root->RemoveChild(group);
+            return spent / kBlock;
+        };
+        std::vector<double> roomTimes, actorTimes, portraitTimes;
+        for (auto _ : state) {
+            roomTimes.push_back(block(roomGroup, roomFrame));
+            portraitTimes.push_back(portraitSpent / kBlock);
+            actorTimes.push_back(block(actorGroup, actorFrame));
+        }
+        const double roomUs = Median(roomTimes), actorUs = Median(actorTimes), portraitUs = Median(portraitTimes);
+        state.counters["room_us"] = roomUs;
+        state.counters["actors_us"] = actorUs;
+        state.counters["ratio"] = actorUs > 0 ? roomUs / actorUs : 0;
+        state.counters["portraits_us"] = portraitUs;
+        state.counters["portrait_share"] = roomUs > 0 ? portraitUs / roomUs : 0;
+        state.SetLabel("a block of 20 frames of each per iteration");
+
+        root->AddChild(roomGroup);
+        scene.reset();
+        actors.clear();
+        stage.reset();
+        root->AddChild(actorGroup);
+        install.queue.ClearScene();
+        SetCurrentUIFolder("");
+        ui.Shutdown();
+        fonts.Shutdown();
+    }
+    window.Destroy();
+}
+
 } // namespace
 
 BENCHMARK(DancersAgainstFigures)->Unit(benchmark::kMicrosecond)->Iterations(15)->Repetitions(5);
 BENCHMARK(RoomActorsWalking)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(RoomSceneAgainstActors)->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(3);
