@@ -1167,13 +1167,21 @@ platform::Image LoadingPicture(int kind)
     }
     c.Fill(Polygon({{0, 600}, {800, 600}, {640, 420}, {160, 420}}),
            [&](Vec p, float) { return Lerp(Rgb(kBeam[kind], 0.35f), Rgb(0x000000, 0.6f), (p.y - 420) / 180); });
-    Pen pen{c, 800.0f / 120.0f};
+    // The dancers and the sparks are drawn on small canvases laid over the
+    // picture: a shape is measured at every pixel of the canvas it fills.
+    Canvas dancers(560, 180);
+    Pen pen{dancers, 800.0f / 120.0f};
     const float spots[6] = {26, 40, 53, 67, 80, 94};
     for (int k = 0; k < 6; ++k)
-        pen.F(Person(pen, spots[k], 70 + float(k % 2) * 2, 20, k % 2 == 1, k), 0x000000, 0.7f);
-    Scatter sparks(kind + 11);
-    for (int k = 0; k < 40; ++k)
-        c.Fill(Star({sparks.Next() * 800, sparks.Next() * 380}, 4, 4, 1, 0), Rgb(0xFFFFFF, 0.6f));
+        pen.F(Person(pen, spots[k] - 18, 70 + float(k % 2) * 2 - 46.5f, 20, k % 2 == 1, k), 0x000000, 0.7f);
+    c.Draw(dancers, 120, 310);
+    Canvas spark(9, 9);
+    spark.Fill(Star({4.5f, 4.5f}, 4, 4, 1, 0), Rgb(0xFFFFFF, 0.6f));
+    Scatter sparks(std::uint32_t(kind + 11));
+    for (int k = 0; k < 40; ++k) {
+        const float x = sparks.Next() * 800, y = sparks.Next() * 380;
+        c.Draw(spark, int(x) - 4, int(y) - 4);
+    }
     c.Fill(Box({400, 540}, {190, 26}, 24), Rgb(0x000000, 0.5f));
     Caption(c, "正在进入房间……", 26, {400, 540}, 360, Rgb(0xFFFFFF), 1.6f, Rgb(0x000000, 0.8f));
     return c.ToImage();
