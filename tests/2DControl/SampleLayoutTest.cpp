@@ -194,10 +194,6 @@ struct RoomLayout {
     std::vector<std::string> effects;
 };
 
-} // namespace
-
-namespace {
-
 class SampleRoomScreenTest : public SampleScreenTest {
 protected:
     SampleRoomScreenTest() : SampleScreenTest("Room") {}
@@ -293,8 +289,25 @@ TEST_F(SampleRoomScreenTest, TheRoomLayoutsHoldEveryControlTheirScreensLookUp)
     for (int scene = 1; scene <= 19; ++scene)
         EXPECT_NE(pictures->GetPic("RoomDlg\\Scene" + std::to_string(scene) + ".an"), 0u) << scene;
     EXPECT_NE(pictures->GetPic("RoomDlg\\randomscene.an"), 0u);
+    // Every folder the room loads on entry, the emblems its name tags show
+    // and the local player's arrow.
+    for (const char* folder : {"Emblem\\", "invitedlg\\", "Bubble2\\", "arrow\\"})
+        EXPECT_NO_THROW(pictures->LoadPics(folder)) << folder;
+    std::vector<TextureHandle> emblems;
+    pictures->GetPic("Emblem\\Emblem_Small.an", &emblems);
+    EXPECT_GT(emblems.size(), 1u);
+    EXPECT_NE(pictures->GetPic("Arrow\\arrow.an"), 0u);
+    // One of the four loading pictures is drawn while the room is built.
+    SetArcFolder("Datas\\Loading.bin");
+    for (int n = 1; n <= 4; ++n) {
+        const TextureHandle loading =
+            CTextureMgr::GetInstance()->Load("LoadingS_" + std::to_string(n) + ".png", 1, true, false);
+        ASSERT_NE(loading, 0u) << n;
+        EXPECT_EQ(CTextureMgr::GetInstance()->GetPicWidth(loading), 800u);
+        EXPECT_EQ(CTextureMgr::GetInstance()->GetPicHeight(loading), 600u);
+    }
+    SetArcFolder("Datas\\UI.bin");
 }
-
 
 TEST_F(SampleRoomScreenTest, TheWaitingRoomAroundAClearStage)
 {
