@@ -426,6 +426,47 @@ TEST_F(RoomDialogTest, SettingsStepRoundTheirRanges)
     }
 }
 
+TEST_F(RoomDialogTest, ABusyRoomDrawsItsRandomSceneFromTheRarerScenesMoreOften)
+{
+    // The rarer scene 18 is drawn when a draw of 0 to 99 is at most the
+    // room's weight: 5 for couples, 5 for a tilted sub-mode, 10 for rule 2
+    // and 2 for each of six dancers make 32 here; an empty plain room
+    // weighs nothing, whatever mode the dialog has pending.
+    config.m_songGroups[3][0] = {18};
+    SUserInfo dancer;
+    const struct {
+        const char* what;
+        bool busy;
+        int fewest, most; // of 300 draws
+    } rooms[] = {{"an empty plain room", false, 0, 12}, {"a full couples room", true, 60, 140}};
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.what);
+        room.roomMode = r.busy ? 2 : 0;
+        room.subMode = r.busy ? 1 : 0;
+        room.modeRule = r.busy ? 2 : 0;
+        for (int seat = 0; seat < CRoomState::kDancerSeats; ++seat)
+            room.seats[std::size_t(seat)] = r.busy ? &dancer : nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+        if (!r.busy)
+            ClickOn("teammodenext");
+        // Scene 0 is the second of the group's three; two steps on is
+        // "random", and every step back onto it draws again.
+        ClickOn("scenenext");
+        int rare = 0;
+        for (int draw = 0; draw < 300; ++draw) {
+            ClickOn("scenenext");
+            ASSERT_TRUE(dialog->IsRandomScene());
+            rare += dialog->GetSceneId() == 18;
+            ClickOn("scenepre");
+            ASSERT_FALSE(dialog->IsRandomScene());
+        }
+        EXPECT_GE(rare, r.fewest);
+        EXPECT_LE(rare, r.most);
+        dialog.reset();
+    }
+    room.seats.fill(nullptr);
+}
+
 TEST_F(RoomDialogTest, TenSongsMakeTwoPagesAndThePageButtonsStopAtTheEnds)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
