@@ -30,8 +30,9 @@ Sdf Intersect(Sdf a, Sdf b)
     return [a = std::move(a), b = std::move(b)](Vec p) { return std::max(a(p), b(p)); };
 }
 
-// The team hues, no team first, then A, B and C.
-constexpr std::array<std::uint32_t, 4> kTeamHues = {0xF8C850u, 0xF05070u, 0x4A9CFFu, 0x48C868u};
+// The team hues, no team first (gold), then A, B and C in the orange,
+// green and blue that the room's name tags take for the teams.
+constexpr std::array<std::uint32_t, 4> kTeamHues = {0xF8C850u, 0xF09020u, 0x48C020u, 0x40A8F0u};
 
 // Text centred on `centre`, made smaller until it fits `maxWidth`, over a
 // dark outline.
