@@ -27,7 +27,9 @@ std::string CStateSongStub::Summary()
     if (const CSongMgr* songs = CSongMgr::GetInstance())
         songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
     song.caption.back() = '\0';
-    std::string text = gbk::FromUtf8("歌曲演奏还没有加入这个版本的客户端\n歌曲: ") + song.caption.data();
+    // A song the list does not name is told by its number.
+    const std::string title = song.caption[0] ? std::string(song.caption.data()) : "#" + std::to_string(room->musicId);
+    std::string text = gbk::FromUtf8("歌曲演奏还没有加入这个版本的客户端\n歌曲: ") + title;
     const std::int32_t mode = GameModeIndex(room->roomMode, room->subMode, room->modeRule);
     text += gbk::FromUtf8("\n模式: ");
     if (mode >= 0 && std::size_t(mode) < RoomModeNames.size())

@@ -28,6 +28,11 @@ inline int QuickIconX(int icon) { return 295 + 70 * icon; }
 constexpr int kQuickIconY = 263;
 // The Yes/No box's No.
 constexpr int kBoxNoX = 456, kBoxNoY = 367;
+// The room's leave button, its ready or start button, and its first seat
+// column (the dancer seats 0 to 2).
+constexpr int kLeaveRoomX = 754, kLeaveRoomY = 24;
+constexpr int kReadyStartX = 740, kReadyStartY = 550;
+constexpr int kSeatColumnX = 4, kSeatColumnY = 52;
 
 // One player's client, with its own X server, folders and installation.
 class Client {
@@ -80,6 +85,10 @@ public:
     // The whole text of a box, which the lobby's longer notices fill.
     platform::Image Box() { return P().Shot(256, 244, 288, 96); }
     platform::Image Cell(int i) { return P().Shot(kCellX - 232, kCellY0 + kCellStep * i - 26, 480, 52); }
+    // The room's buttons of the top bar, the same in every room.
+    platform::Image RoomButtons() { return P().Shot(484, 7, 306, 34); }
+    // The name band under a dancer seat's portrait (seats 0 to 2).
+    platform::Image SeatNames(int seat) { return P().Shot(kSeatColumnX + 6, kSeatColumnY + 4 + 114 * seat + 84, 108, 30); }
 
     void Stop() { m_process.Kill(); }
 
@@ -162,7 +171,7 @@ protected:
     }
 
     // By the create-room button, the name and password typed and OK; the
-    // creator lands in the stand-in room.
+    // creator lands in the room.
     void CreateRoom(Client& c, const std::string& name, const std::string& password)
     {
         c.P().Click(kCreateRoomX, kRoomButtonsY);
@@ -174,7 +183,15 @@ protected:
             c.P().Type(password);
         }
         c.P().Click(kCreateOkX, kCreateOkY);
-        ASSERT_TRUE(Shows([&] { return c.Box(); }, "lobbydemo_box_room_stub.png", 30s)) << Logs();
+        ASSERT_TRUE(Shows([&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    }
+
+    // By the room's leave button: the wait box, then the lobby.
+    void LeaveRoom(Client& c)
+    {
+        c.P().Click(kLeaveRoomX, kLeaveRoomY);
+        ASSERT_TRUE(Within(30s, [&] { return !LooksLike(c.RoomButtons(), "lobbydemo_room_buttons.png", false); }))
+            << Logs();
     }
 
     // Five steps down the room list: the waiting rooms' second page.
@@ -243,11 +260,11 @@ TEST_F(LobbyDemoTest, ARoomCreatedByOneIsSeenAndJoinedByTheOther)
     ScrollToLastPage(dancer);
     EXPECT_TRUE(Shows([&] { return dancer.Cell(4); }, "lobbydemo_cell_party.png"));
     dancer.P().DoubleClick(kCellX, CellY(4));
-    EXPECT_TRUE(Shows([&] { return dancer.Box(); }, "lobbydemo_box_room_stub.png", 30s)) << Logs();
+    EXPECT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
 
-    // Closing the stand-in room's box leaves the room for the lobby, which
-    // asks about the mail again; the room goes on with dancer alone.
-    ASSERT_NO_FATAL_FAILURE(CloseBox(sally, "lobbydemo_box_room_stub.png"));
+    // The room's leave button leads back to the lobby, which asks about the
+    // mail again; the room goes on with dancer alone.
+    ASSERT_NO_FATAL_FAILURE(LeaveRoom(sally));
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_new_mail.png"));
     ScrollToLastPage(sally);
     EXPECT_TRUE(Shows([&] { return sally.Cell(4); }, "lobbydemo_cell_party_dancer.png"));
@@ -270,7 +287,7 @@ TEST_F(LobbyDemoTest, ALockedRoomRefusesAWrongPasswordAndOpensToTheRightOne)
     EXPECT_TRUE(Shows([&] { return dancer.Box(); }, "lobbydemo_box_wrong_password.png", 30s)) << Logs();
     ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "lobbydemo_box_wrong_password.png"));
     ASSERT_NO_FATAL_FAILURE(EnterPassword(dancer, "4321"));
-    EXPECT_TRUE(Shows([&] { return dancer.Box(); }, "lobbydemo_box_room_stub.png", 30s)) << Logs();
+    EXPECT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
 }
 
 TEST_F(LobbyDemoTest, ChatGoesBothWaysWhispersAndHoldsBackARepeatedLine)
@@ -329,7 +346,37 @@ TEST_F(LobbyDemoTest, TheLastLoudspeakerTurnsTheButtonOffAndTheQuickJoinFindsARo
     ASSERT_NO_FATAL_FAILURE(CloseBox(lily, "lobbydemo_box_no_room.png"));
     // Couples: the diamond couples' room has seats.
     ASSERT_NO_FATAL_FAILURE(QuickJoin(lily, 3));
-    EXPECT_TRUE(Shows([&] { return lily.Box(); }, "lobbydemo_box_room_stub.png", 30s)) << Logs();
+    EXPECT_TRUE(Shows([&] { return lily.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+}
+
+TEST_F(LobbyDemoTest, TwoDancersMeetInTheRoomGetReadyAndTheHostStarts)
+{
+    if (!Meet({"sally", "dancer"}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "party", ""));
+    ScrollToLastPage(dancer);
+    dancer.P().DoubleClick(kCellX, CellY(4));
+    ASSERT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+
+    // The host sees the second dancer take the second seat; the dancer gets
+    // ready, without which the server refuses the host's start.
+    EXPECT_TRUE(Shows([&] { return sally.SeatNames(1); }, "roomdemo_seat_dancer.png", 30s)) << Logs();
+    dancer.P().Click(kReadyStartX, kReadyStartY);
+    std::this_thread::sleep_for(1s);
+
+    // The host's start takes both to the song, which until song play is
+    // built tells what the room handed over; its box leads back to the room.
+    sally.P().Click(kReadyStartX, kReadyStartY);
+    EXPECT_TRUE(Shows([&] { return sally.P().Shot(200, 200, 400, 200); }, "roomdemo_song_box.png", 30s)) << Logs();
+    EXPECT_TRUE(Shows([&] { return dancer.P().Shot(200, 200, 400, 200); }, "roomdemo_song_box.png", 30s))
+        << Logs();
+    sally.P().Click(kBoxButtonX, kBoxButtonY);
+    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    EXPECT_TRUE(Shows([&] { return sally.SeatNames(1); }, "roomdemo_seat_dancer.png", 30s)) << Logs();
 }
 
 } // namespace
