@@ -38,6 +38,8 @@ void ShowPicture(CCtlBase* control, TextureHandle picture)
 }
 
 const char* const kTeamButtons[4] = {"teamFreedom", "teamA", "teamB", "teamC"};
+// The text effect of a name tag in a team's colour.
+constexpr std::int32_t kTagEffect = 3;
 
 void Show(CCtlBase* control, bool shown)
 {
@@ -412,8 +414,18 @@ void CStateRoom::OnTeamChangeBC(CMsg& message)
         ClearTeamButtons();
         SetTeam(team);
     }
-    if (seat < kDancerSeats)
-        ShowPicture(Numbered("AvatarName", seat), m_teamPictures[team < 4 ? team : 0]);
+    if (seat >= kDancerSeats)
+        return;
+    ShowPicture(Numbered("AvatarName", seat), m_teamPictures[team < 4 ? team : 0]);
+    // The figure's name tag takes the team's colour.
+    if (m_scene) {
+        const CRoomScene::SNameTag& tag = m_scene->GetTag(seat);
+        for (CCtlLabel* label : {tag.name, tag.level})
+            if (label) {
+                label->SetTextColour(TeamColor(team));
+                label->m_textEffectKind = kTagEffect;
+            }
+    }
 }
 
 void CStateRoom::OnModeChangeBC(CMsg& message)

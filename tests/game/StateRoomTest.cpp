@@ -6,12 +6,14 @@
 // answers, the leave, the room chat and the broadcasts of players coming
 // and going.
 #include "State/StateRoom.h"
+#include "State/RoomScene.h"
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlTextList.h"
 #include "System/Timer.h"
 #include "game/PlayerMgr.h"
+#include "game/RoomTables.h"
 #include "platform/Gbk.h"
 #include "tests/game/ScreenFixture.h"
 #include "tests/game/TestScreen.h"
@@ -466,9 +468,17 @@ TEST_F(StateRoomTest, ServerValuesOutsideTheTablesShowNothingAndCarryOn)
     EXPECT_FALSE(Visible("randomscene"));
     Receive(kSceneChangeBC, Payload().u32(4).u8(0));
     EXPECT_TRUE(Visible("scene4"));
+    // The local dancer's team shows pressed and his tag takes its colour;
+    // a team the tables lack presses none and colours the tag as no team.
+    const CRoomScene::SNameTag& tag = screen->GetScene()->GetTag(0);
+    ASSERT_NE(tag.name, nullptr);
+    Receive(kTeamChangeBC, Payload().u8(0).u8(2));
+    EXPECT_TRUE(Ticked("teamB"));
+    EXPECT_EQ(tag.name->GetTextColour(), TeamColors[2]);
     Receive(kTeamChangeBC, Payload().u8(0).u8(7));
     for (const char* team : {"teamA", "teamB", "teamC", "teamFreedom"})
         EXPECT_FALSE(Ticked(team)) << team;
+    EXPECT_EQ(tag.name->GetTextColour(), TeamColors[0]);
     Step();
     EXPECT_EQ(states->GetCurrentStateId(), 5);
 }
