@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr std::uint32_t kNoticeColour = 0xFF72C2FF, kChatColour = 0xFFFFFFFF;
+constexpr std::uint32_t kNoticeColour = 0xFF72C2FF;
 constexpr std::uint32_t kRoomNameColour = 0xFF46A52F;
 constexpr std::int32_t kShadowEffect = 1;
 constexpr int kScreenSound = 3;

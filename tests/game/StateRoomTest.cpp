@@ -29,7 +29,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kRoomLeaveAck = 3006, kRoomLeaveBC = 3007, kIntoRoomBC = 3004, kRoomChatAck = 3012,
                         kSceneChangeBC = 4003, kTeamChangeBC = 4005, kGameStartAck = 4011,
-                        kGameStartTeamAck = 4013, kGameStartExAck = 4038, kSeatsReset = 3010;
+                        kGameStartTeamAck = 4013, kSeatsReset = 3010;
 
 std::string G(const char* utf8) { return gbk::FromUtf8(utf8); }
 
