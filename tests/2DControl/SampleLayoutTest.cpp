@@ -11,7 +11,9 @@
 #include "2DControl/CtlPopMenu.h"
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlScrollBar.h"
+#include "2DControl/CtlStatic.h"
 #include "2DControl/CtlTextList.h"
+#include "2DControl/EftTimed.h"
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
 #include "2DControl/XMLInterfacePharse.h"
@@ -336,7 +338,15 @@ TEST_F(SampleRoomScreenTest, TheWaitingRoomAroundAClearStage)
         const bool present = seat < 3, host = seat == 0;
         Text(("AvatarName" + n).c_str(), names[seat]);
         Show("AvatarName" + n, present);
-        Show("AvatarView" + std::to_string(seat + 1), false);
+        // A dancer's portrait lies under his seat's marks: a scene picture
+        // stands in for the figure drawn there.
+        const std::string view = "AvatarView" + std::to_string(seat + 1);
+        Show(view, present);
+        if (auto* portrait = dynamic_cast<CCtlStatic*>(ui.FindControl(view)); portrait && present)
+            if (CEftAnimation* frames = portrait->GetBackground()) {
+                frames->ReleaseFrames();
+                frames->AddFrame(CUIPicMgr::GetInstance()->GetPic("Room\\Scene4.an"));
+            }
         Show("close" + n, seat == 3);
         Show("master" + n, host);
         Show("charready" + n, seat == 1);
