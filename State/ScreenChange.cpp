@@ -69,14 +69,34 @@ void CScreenChange::Tick()
     }
 }
 
-void CLobbyScreenChange::Bind(const std::vector<std::string>& closingEffects)
+void CLobbyScreenChange::Bind(const std::vector<std::string>& closingEffects,
+                              const std::vector<std::string>& openingEffects)
 {
     m_closing.clear();
+    m_opening.clear();
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     for (const std::string& name : closingEffects)
         m_closing.push_back(ui ? ui->FindEffect(name) : nullptr);
+    for (const std::string& name : openingEffects)
+        m_opening.push_back(ui ? ui->FindEffect(name) : nullptr);
     if (!m_closing.empty() && m_closing.front())
         m_closing.front()->GetFinishedList().Add(MakeDelegate(this, &CLobbyScreenChange::OnClosingEnd));
+}
+
+void CLobbyScreenChange::StartOpening()
+{
+    for (CEftTimed* effect : m_opening)
+        if (effect) {
+            effect->Stop();
+            effect->Start();
+        }
+    PlayScreenSound();
+}
+
+void CLobbyScreenChange::PlayScreenSound()
+{
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->PlayEffect(kScreenSound, true, 0);
 }
 
 bool CLobbyScreenChange::Request(std::int32_t next, const std::string& waitText, bool closing)
@@ -85,13 +105,17 @@ bool CLobbyScreenChange::Request(std::int32_t next, const std::string& waitText,
         return false;
     m_next = next;
     m_leaveReady = !closing || m_closing.empty() || !m_closing.front();
+    // A panel still fading in would hold its closing fade where it is for
+    // good, and the change waits for that fade's end.
+    for (CEftTimed* effect : m_opening)
+        if (effect)
+            effect->Stop();
     for (CEftTimed* effect : m_closing)
         if (effect && closing) {
             effect->Stop();
             effect->Start();
         }
-    if (CSoundMgr* sound = CSoundMgr::GetInstance())
-        sound->PlayEffect(kScreenSound, true, 0);
+    PlayScreenSound();
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->StartFadeOut(kFadeMs);
     if (!waitText.empty())

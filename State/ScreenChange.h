@@ -57,12 +57,16 @@ public:
     static constexpr std::uint32_t kFadeMs = 1000;
     static constexpr int kScreenSound = 3;
 
-    // Looks the closing effects up by name in the built layout; the first
-    // one's end lets the change complete. The effects die with the layout.
-    void Bind(const std::vector<std::string>& closingEffects);
-    // Starts a change to `next` with the wait box's text (none when empty).
-    // False, starting nothing, while another change is pending or when the
-    // state manager would refuse `next` now. Without `closing` the change
+    // Looks the effects up by name in the built layout; the first closing
+    // effect's end lets the change complete. The effects die with the layout.
+    void Bind(const std::vector<std::string>& closingEffects, const std::vector<std::string>& openingEffects = {});
+    // The panels' opening effects from their start and the screen sound: at
+    // the screen's first update.
+    void StartOpening();
+    static void PlayScreenSound();
+    // Starts a change to `next` with the wait box's text (none when empty),
+    // stopping the opening effects. False, starting nothing, while another
+    // change is pending or when the state manager would refuse `next` now. Without `closing` the change
     // neither plays the closing effects nor waits for them, only the fade.
     bool Request(std::int32_t next, const std::string& waitText, bool closing = true);
     // Drops a change the state manager no longer takes; every frame.
@@ -79,6 +83,7 @@ public:
 
 private:
     std::vector<CEftTimed*> m_closing;
+    std::vector<CEftTimed*> m_opening;
     std::int32_t m_next = -1;
     bool m_leaveReady = false;
     bool m_done = false;

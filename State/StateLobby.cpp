@@ -45,11 +45,10 @@
 namespace {
 
 constexpr std::int32_t kScreenEffectId = 73;
-constexpr int kScreenSound = 3;
 constexpr std::int32_t kHelpPage = 5, kOperatorPage = 7;
 constexpr int kYes = 3;
 
-constexpr const char* kOpening[4] = {"tranwin11", "tranwin21", "tranwin31", "tranwin41"};
+const std::vector<std::string> kOpening = {"tranwin11", "tranwin21", "tranwin31", "tranwin41"};
 const std::vector<std::string> kClosing = {"tranwin12", "tranwin22", "tranwin32", "tranwin42"};
 
 void Show(CCtlBase* control, bool shown)
@@ -82,12 +81,6 @@ SUserInfo* LocalPlayer()
 {
     CPlayerMgr* players = CPlayerMgr::GetInstance();
     return players ? players->GetLocalPlayer() : nullptr;
-}
-
-void PlayScreenSound()
-{
-    if (CSoundMgr* sound = CSoundMgr::GetInstance())
-        sound->PlayEffect(kScreenSound, true, 0);
 }
 
 } // namespace
@@ -174,10 +167,7 @@ void CStateLobby::BindControls()
         if (m_panels[i])
             m_panels[i]->GetWheelTargetList().Add(MakeDelegate(this, &CStateLobby::OnPanelPress));
     }
-    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
-        for (std::size_t i = 0; i < m_opening.size(); ++i)
-            m_opening[i] = ui->FindEffect(kOpening[i]);
-    m_change.Bind(kClosing);
+    m_change.Bind(kClosing, kOpening);
 
     for (const char* name : {"charname", "charlevel", "charscore", "charM", "charG", "charP", "charY", "charrank",
                              "charwinrate", "charduanwei", "charperformance"})
@@ -248,7 +238,7 @@ void CStateLobby::Initialize()
         ui->ReverseFade();
         ui->EnableMainScreen(false);
     }
-    PlayScreenSound();
+    CLobbyScreenChange::PlayScreenSound();
     if (const CStateMgr* states = CStateMgr::GetInstance()) {
         const std::int32_t previous = states->GetPrevStateId();
         if (previous == kStateRoom || previous == kStateGameplay || previous == kStateShop)
@@ -277,12 +267,7 @@ void CStateLobby::OnUpdate()
     TickDialogs();
     if (!m_firstUpdateDone) {
         m_firstUpdateDone = 1;
-        for (CEftTimed* effect : m_opening)
-            if (effect) {
-                effect->Stop();
-                effect->Start();
-            }
-        PlayScreenSound();
+        m_change.StartOpening();
     }
     m_change.Tick();
     if (m_change.IsReady()) {
@@ -384,11 +369,6 @@ void CStateLobby::RequestScreen(std::int32_t next, const std::string& waitText)
 {
     if (!m_change.Request(next, waitText))
         return;
-    // A panel still fading in would hold its closing fade where it is for
-    // good, and the change waits for that fade's end.
-    for (CEftTimed* effect : m_opening)
-        if (effect)
-            effect->Stop();
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->EnableMainScreen(false);
 }

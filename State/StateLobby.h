@@ -164,7 +164,6 @@ private:
     CCtlBase* m_mailFlash = nullptr;
     std::array<CCtlBase*, 3> m_panels{};
     // tranwin11, 21, 31, 41.
-    std::array<CEftTimed*, 4> m_opening{};
 
     // The level, the empty level and the figures of a room cell.
     TextureHandle m_levelPictures[3] = {};

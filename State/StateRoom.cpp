@@ -42,7 +42,7 @@ constexpr std::uint32_t kRoomNameColour = 0xFF46A52F;
 constexpr std::int32_t kShadowEffect = 1;
 constexpr int kScreenSound = 3;
 
-constexpr const char* kOpening[3] = {"tranwin11", "tranwin21", "tranwin31"};
+const std::vector<std::string> kOpening = {"tranwin11", "tranwin21", "tranwin31"};
 const std::vector<std::string> kClosing = {"tranwin12", "tranwin22", "tranwin32"};
 const char* const kPictureFolders[] = {"room\\", "roomdlg\\", "Emblem\\", "invitedlg\\"};
 
@@ -75,12 +75,6 @@ void ShowEnabled(CCtlBase* control, bool on)
 
 // The control named by the prefix and the number ("close" 3: "close3").
 CCtlBase* Numbered(const char* prefix, int n) { return Find(prefix + std::to_string(n)); }
-
-void PlayScreenSound()
-{
-    if (CSoundMgr* sound = CSoundMgr::GetInstance())
-        sound->PlayEffect(kScreenSound, true, 0);
-}
 
 CRoomState* Room() { return CRoomState::GetInstance(); }
 
@@ -220,10 +214,7 @@ void CStateRoom::BindControls()
         shortcut->GetKeyDownList().Add(MakeDelegate(this, &CStateRoom::OnShortcutKeyDown));
         shortcut->GetKeyUpList().Add(MakeDelegate(this, &CStateRoom::OnShortcutKeyUp));
     }
-    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
-        for (std::size_t i = 0; i < m_opening.size(); ++i)
-            m_opening[i] = ui->FindEffect(kOpening[i]);
-    m_change.Bind(kClosing);
+    m_change.Bind(kClosing, kOpening);
     Show(Find("wintime"), false);
     for (int seat = 0; seat < kDancerSeats; ++seat)
         for (const char* format : {"charready", "master", "paduser", "lightha", "lighthb", "lightla",
@@ -277,12 +268,7 @@ void CStateRoom::OnUpdate()
         TickDialogs();
         if (!m_firstUpdateDone) {
             m_firstUpdateDone = 1;
-            for (CEftTimed* effect : m_opening)
-                if (effect) {
-                    effect->Stop();
-                    effect->Start();
-                }
-            PlayScreenSound();
+            m_change.StartOpening();
         }
     }
     m_change.Tick();
@@ -351,11 +337,6 @@ void CStateRoom::LeaveToLobby()
 {
     if (!m_change.Request(kStateLobby, {}))
         return;
-    // A panel still fading in would hold its closing fade where it is for
-    // good, and the change waits for that fade's end.
-    for (CEftTimed* effect : m_opening)
-        if (effect)
-            effect->Stop();
 }
 
 void CStateRoom::OnLeaveRoomClick()

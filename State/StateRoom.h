@@ -147,7 +147,6 @@ private:
     std::unique_ptr<CRoomScene> m_scene;
     std::array<CDlgBase*, kDialogCount> m_dialogs{};
     // tranwin11, 21, 31.
-    std::array<CEftTimed*, 3> m_opening{};
 
     TextureHandle m_readyPictures[4] = {};
     TextureHandle m_crownPictures[4] = {};
