@@ -17,12 +17,10 @@ constexpr std::int32_t kMenDefaultLook = 900001, kWomenDefaultLook = 900007;
 constexpr std::array<int, SUserInfo::kActiveKinds> kActiveSlotOrder = {0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 13};
 // 2001 carries the base look of hair, coat, trousers and shoes only.
 constexpr std::array<int, 4> kSentBaseLook = {1, 2, 3, 5};
-constexpr std::int32_t kSmallSpeaker = 100000, kBigSpeaker = 100140;
-constexpr std::int32_t kStyle100070 = 100070, kStyle100071 = 100071, kStyle100072 = 100072;
 
-// The built-in item of a worn slot marked -2, by sex; none for the slots
-// without one.
-std::int32_t DefaultWornItem(int slot, bool man)
+} // namespace
+
+std::int32_t SUserInfo::DefaultWornItem(int slot, bool man)
 {
     switch (slot) {
     case 1: return man ? 2016 : 2013;
@@ -32,6 +30,15 @@ std::int32_t DefaultWornItem(int slot, bool man)
     default: return kNoItem;
     }
 }
+
+void SUserInfo::WearFromSlots()
+{
+    for (int slot = 0; slot < kAvatarSlots; ++slot)
+        wornItems[std::size_t(slot)] =
+            wornSlots[std::size_t(slot)] == kDefaultWornSlot ? DefaultWornItem(slot, sex != 0) : kNoItem;
+}
+
+namespace {
 
 bool SameName(const std::string& a, const std::string& b)
 {
@@ -287,16 +294,16 @@ void CPlayerMgr::UseLoudspeaker()
             item = SActiveItem{};
     };
     SActiveItem& speaker = local->activeItems[SUserInfo::kLoudspeaker];
-    if (speaker.code == kSmallSpeaker)
+    if (speaker.code == SUserInfo::kSmallSpeakerItem)
         use(local->smallSpeakerCount, speaker);
-    else if (speaker.code == kBigSpeaker)
+    else if (speaker.code == SUserInfo::kBigSpeakerItem)
         use(local->bigSpeakerCount, speaker);
     SActiveItem& style = local->activeItems[SUserInfo::kMessageStyle];
-    if (style.code == kStyle100070)
+    if (style.code == SUserInfo::kStyle100070)
         use(local->styleCount100070, style);
-    else if (style.code == kStyle100071)
+    else if (style.code == SUserInfo::kStyle100071)
         use(local->styleCount100071, style);
-    else if (style.code == kStyle100072)
+    else if (style.code == SUserInfo::kStyle100072)
         use(local->styleCount100072, style);
 }
 
@@ -348,13 +355,9 @@ void CPlayerMgr::OnPlayerInfo(ByteReader& in)
     U8(in);
     for (int slot : kSentBaseLook)
         r.baseLook[std::size_t(slot)] = I32(in);
-    for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot) {
-        r.wornSlots[std::size_t(slot)] = I16(in);
-        r.wornItems[std::size_t(slot)] = kNoItem;
-    }
     for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot)
-        if (r.wornSlots[std::size_t(slot)] == SUserInfo::kDefaultWornSlot)
-            r.wornItems[std::size_t(slot)] = DefaultWornItem(slot, r.sex != 0);
+        r.wornSlots[std::size_t(slot)] = I16(in);
+    r.WearFromSlots();
     r.familyName = Text(in, SUserInfo::kFamilyTextSize);
     r.familyId = U16(in);
     r.familyPosition = U8(in);

@@ -40,8 +40,18 @@ struct SUserInfo {
     static constexpr int kTitle = 0, kBadge = 1, kMessageStyle = 2, kLoudspeaker = 3;
     // wornSlots: -1 nothing worn, -2 the slot's built-in default item.
     static constexpr std::int16_t kNoWornSlot = -1, kDefaultWornSlot = -2;
+    // The counted items: the loudspeakers and the three message styles.
+    static constexpr std::int32_t kSmallSpeakerItem = 100000, kBigSpeakerItem = 100140;
+    static constexpr std::int32_t kStyle100070 = 100070, kStyle100071 = 100071, kStyle100072 = 100072;
     // The record's bytes: its fields in order at their widths, texts in their fields.
     static constexpr std::size_t kSize = 1632;
+
+    // The built-in item of a worn slot marked -2, by sex; none for the slots
+    // without one.
+    static std::int32_t DefaultWornItem(int slot, bool man);
+    // The worn items as the worn slots give them: a slot's built-in default
+    // or nothing (the items in the bag come from the item list).
+    void WearFromSlots();
 
     std::string nickname;
     std::uint8_t sex = 0;

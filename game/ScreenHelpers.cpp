@@ -77,36 +77,14 @@ CCtlWebBrowse* CreateWebPage(CCtlBase* position, const std::string& url)
 
 } // namespace screen_ui
 
-namespace {
-
-constexpr std::int32_t kSmallSpeaker = 100000, kBigSpeaker = 100140;
-constexpr std::int32_t kStyleRed = 100070, kStyleGreen = 100072, kStyleBlue = 100071;
-
-// The default item of an avatar part slot worn as "the slot's own" (-2).
-std::int32_t DefaultWornItem(int slot, bool male)
-{
-    switch (slot) {
-    case 1: return male ? 2016 : 2013;
-    case 2: return male ? 2017 : 2014;
-    case 3: return male ? 2018 : kNoItem;
-    case 5: return male ? 2019 : 2015;
-    default: return kNoItem;
-    }
-}
-
-} // namespace
-
 std::int32_t screen_ui::ApplyItemList(SUserInfo& record)
 {
     SUserInfo* local = &record;
-    const bool male = local->sex == 1;
     for (SActiveItem& active : local->activeItems)
         active.code = kNoItem;
     local->smallSpeakerCount = local->bigSpeakerCount = 0;
     local->styleCount100070 = local->styleCount100071 = local->styleCount100072 = 0;
-    for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot)
-        local->wornItems[std::size_t(slot)] =
-            local->wornSlots[std::size_t(slot)] == SUserInfo::kDefaultWornSlot ? DefaultWornItem(slot, male) : kNoItem;
+    local->WearFromSlots();
     std::int32_t bagItems = 0;
     if (const CItemSlotList* items = CItemSlotList::GetInstance())
         for (const SItemSlot& item : items->Items()) {
@@ -115,11 +93,11 @@ std::int32_t screen_ui::ApplyItemList(SUserInfo& record)
             // An item without a count ("not counted", -1) adds none.
             const std::uint32_t count = item.amount > 0 ? std::uint32_t(item.amount) : 0;
             switch (item.itemCode) {
-            case kSmallSpeaker: local->smallSpeakerCount += count; break;
-            case kBigSpeaker: local->bigSpeakerCount += count; break;
-            case kStyleRed: local->styleCount100070 += count; break;
-            case kStyleGreen: local->styleCount100072 += count; break;
-            case kStyleBlue: local->styleCount100071 += count; break;
+            case SUserInfo::kSmallSpeakerItem: local->smallSpeakerCount += count; break;
+            case SUserInfo::kBigSpeakerItem: local->bigSpeakerCount += count; break;
+            case SUserInfo::kStyle100070: local->styleCount100070 += count; break;
+            case SUserInfo::kStyle100071: local->styleCount100071 += count; break;
+            case SUserInfo::kStyle100072: local->styleCount100072 += count; break;
             default: break;
             }
             bool active = false;
