@@ -320,8 +320,10 @@ TEST_F(LobbyDemoTest, ChatGoesBothWaysWhispersAndHoldsBackARepeatedLine)
     Say(dancer, "again");
     EXPECT_TRUE(Shows([&] { return dancer.Chat(); }, "lobbydemo_chat_dancer_flood.png"));
     EXPECT_TRUE(Shows([&] { return sally.Chat(); }, "lobbydemo_chat_sally_again.png"));
+    // Two seconds on the line is still alone: a second one would stay. A
+    // petal drifting over the text can spoil one shot, so a few are taken.
     std::this_thread::sleep_for(2s);
-    EXPECT_TRUE(LooksLike(sally.Chat(), "lobbydemo_chat_sally_again.png", true, IsPetal));
+    EXPECT_TRUE(Shows([&] { return sally.Chat(); }, "lobbydemo_chat_sally_again.png", 5s));
 }
 
 TEST_F(LobbyDemoTest, TheLastLoudspeakerTurnsTheButtonOffAndTheQuickJoinFindsARoomOrSaysThereIsNone)
