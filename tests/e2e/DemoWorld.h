@@ -1,0 +1,246 @@
+/*
+ * The demo world as players meet in it: real clients, each under a virtual
+ * X server of its own with its own folders and installation, logged in
+ * through the login form to one development server playing its demo world,
+ * and the places of the lobby and the room they click. The lobby's and the
+ * room's end-to-end tests share it.
+ */
+#pragma once
+
+#include "tests/e2e/LobbySelScript.h"
+
+namespace e2e {
+
+// The lobby's places, in window coordinates.
+constexpr int kCreateRoomX = 66, kQuickJoinX = 168, kRoomButtonsY = 78;
+constexpr int kCellX = 250, kCellY0 = 126, kCellStep = 56;
+constexpr int kRoomScrollDownX = 513, kRoomScrollDownY = 367;
+constexpr int kChatX = 18, kChatY = 428, kChatW = 504, kChatH = 128;
+constexpr int kChatEditX = 188, kChatEditY = 574;
+constexpr int kSpeakerX = 460, kSpeakerY = 574;
+// The create-room dialog's name and password, and its OK.
+constexpr int kCreateNameX = 437, kCreateNameY = 258, kCreatePasswordY = 296;
+constexpr int kCreateOkX = 334, kCreateOkY = 373;
+// The password dialog's field and OK.
+constexpr int kPasswordX = 400, kPasswordY = 299, kPasswordOkX = 340, kPasswordOkY = 346;
+// The quick join's first four mode icons.
+inline int QuickIconX(int icon) { return 295 + 70 * icon; }
+constexpr int kQuickIconY = 263;
+// The Yes/No box's No.
+constexpr int kBoxNoX = 456, kBoxNoY = 367;
+// The room's leave button, its ready or start button, and its first seat
+// column (the dancer seats 0 to 2).
+constexpr int kLeaveRoomX = 754, kLeaveRoomY = 24;
+constexpr int kReadyStartX = 740, kReadyStartY = 550;
+constexpr int kSeatColumnX = 4, kSeatColumnY = 52;
+
+// One player's client, with its own X server, folders and installation.
+class Client {
+public:
+    Client(const std::filesystem::path& dir, std::string account) : m_dir(dir), m_account(std::move(account))
+    {
+        m_env = ClientEnv(dir / "home");
+        CopyInstall(dir / "game");
+    }
+
+    bool Start(const std::string& port)
+    {
+        m_x = std::make_unique<PrivateXServer>();
+        if (m_x->Name().empty())
+            return false;
+        auto env = m_env;
+        env.push_back("TARNWICK_TEST_SKIP_WEB_PAGE=1");
+        env.push_back("DISPLAY=" + m_x->Name());
+        if (!m_process.Start({BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", port, "0"}, m_dir / "game",
+                             env, m_dir / "client.txt"))
+            return false;
+        m_player = std::make_unique<Player>(m_x->Name());
+        return m_player->Ok() && m_player->FindWindow(20s);
+    }
+
+    // Through the login form and the server selection into the first channel
+    // of the first group.
+    bool EnterLobby()
+    {
+        if (!Within(30s, [&] { return LoginFormShown(P()); }))
+            return false;
+        std::this_thread::sleep_for(1500ms);
+        P().Focus();
+        P().Click(kUserX, kUserY);
+        P().Type(m_account);
+        P().Key(XK_Tab);
+        P().Type(m_account);
+        P().Key(XK_Return);
+        if (!Shows([&] { return P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); }, "lobbysel_servers.png", 30s))
+            return false;
+        std::this_thread::sleep_for(500ms);
+        P().Click(ServerX(), ServerY(0));
+        P().DoubleClick(ChannelX(), ChannelY(0));
+        return true;
+    }
+
+    Player& P() { return *m_player; }
+    std::string Log() { return ReadFileBytes(m_dir / "client.txt"); }
+    platform::Image Chat() { return P().Shot(kChatX, kChatY, kChatW, kChatH); }
+    // The whole text of a box, which the lobby's longer notices fill.
+    platform::Image Box() { return P().Shot(256, 244, 288, 96); }
+    platform::Image Cell(int i) { return P().Shot(kCellX - 232, kCellY0 + kCellStep * i - 26, 480, 52); }
+    // The room's buttons of the top bar, the same in every room.
+    platform::Image RoomButtons() { return P().Shot(484, 7, 306, 34); }
+    // The name band under a dancer seat's portrait (seats 0 to 2).
+    platform::Image SeatNames(int seat) { return P().Shot(kSeatColumnX + 6, kSeatColumnY + 4 + 114 * seat + 84, 108, 30); }
+
+    void Stop() { m_process.Kill(); }
+
+private:
+    std::filesystem::path m_dir;
+    std::string m_account;
+    std::vector<std::string> m_env;
+    std::unique_ptr<PrivateXServer> m_x;
+    std::unique_ptr<Player> m_player;
+    ChildProcess m_process;
+};
+
+class DemoWorldTest : public TempDirTest {
+protected:
+    // The server on the demo world, then a client for each account, logged
+    // in one after the other and brought into the lobby. False when they
+    // cannot run here (no Xvfb) or a client failed on the way, which is
+    // reported.
+    bool Meet(const std::vector<std::string>& accounts)
+    {
+        const std::string port = FreePort();
+        if (port.empty())
+            return false;
+        const auto install = BuiltProgram("install");
+        if (!m_server.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", port, "--install",
+                             (install / "install.cfg").string(), "--world", (install / "world.txt").string()},
+                            Dir(), ClientEnv(Dir() / "server-home"), Dir() / "server.txt"))
+            return false;
+        if (!Within(5s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; }))
+            return false;
+        for (const std::string& account : accounts) {
+            m_clients.push_back(std::make_unique<Client>(Dir() / account, account));
+            if (!m_clients.back()->Start(port))
+                return false;
+        }
+        // Once the clients run, not reaching the lobby is the client's fault.
+        for (auto& c : m_clients)
+            if (!c->EnterLobby()) {
+                ADD_FAILURE() << "did not reach the server selection: " << Logs();
+                return false;
+            }
+        return true;
+    }
+
+    void TearDown() override
+    {
+        for (auto& c : m_clients)
+            c->Stop();
+        m_server.Kill();
+        TempDirTest::TearDown();
+    }
+
+    Client& C(std::size_t i) { return *m_clients.at(i); }
+
+    std::string Logs()
+    {
+        std::string out = ReadFileBytes(Dir() / "server.txt");
+        for (auto& c : m_clients)
+            out += c->Log();
+        return out;
+    }
+
+    static int CellY(int cell) { return kCellY0 + kCellStep * cell; }
+    static platform::Image Speaker(Client& c) { return c.P().Shot(398, 562, 124, 24); }
+
+    // The box each account finds on entering the lobby, answered No.
+    void AnswerEntryBox(Client& c, const std::string& picture)
+    {
+        ASSERT_TRUE(Shows([&] { return c.Box(); }, picture, 40s)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(CloseBox(c, picture, kBoxNoX, kBoxNoY));
+    }
+
+    // The box showing `picture` closed by the button at x, y; a moment more
+    // for its closing to end.
+    void CloseBox(Client& c, const std::string& picture, int x = kBoxButtonX, int y = kBoxButtonY)
+    {
+        c.P().Click(x, y);
+        ASSERT_TRUE(Within(10s, [&] { return !LooksLike(c.Box(), picture, false, IsPetal); }));
+        std::this_thread::sleep_for(500ms);
+    }
+
+    // By the create-room button, the name and password typed and OK; the
+    // creator lands in the room.
+    void CreateRoom(Client& c, const std::string& name, const std::string& password)
+    {
+        c.P().Click(kCreateRoomX, kRoomButtonsY);
+        ASSERT_TRUE(Shows([&] { return c.P().Shot(230, 200, 340, 200); }, "lobbydemo_create_dialog.png"));
+        c.P().Click(kCreateNameX, kCreateNameY);
+        c.P().Type(name);
+        if (!password.empty()) {
+            c.P().Click(kCreateNameX, kCreatePasswordY);
+            c.P().Type(password);
+        }
+        c.P().Click(kCreateOkX, kCreateOkY);
+        ASSERT_TRUE(Shows([&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    }
+
+    // By the room's leave button: the wait box, then the lobby.
+    void LeaveRoom(Client& c)
+    {
+        c.P().Click(kLeaveRoomX, kLeaveRoomY);
+        ASSERT_TRUE(Within(30s, [&] { return !LooksLike(c.RoomButtons(), "lobbydemo_room_buttons.png", false); }))
+            << Logs();
+    }
+
+    // Five steps down the room list: the waiting rooms' second page.
+    void ScrollToLastPage(Client& c)
+    {
+        for (int i = 0; i < 5; ++i)
+            c.P().Click(kRoomScrollDownX, kRoomScrollDownY);
+    }
+
+    // A double click on the last cell's locked room and its password typed.
+    void EnterPassword(Client& c, const std::string& password)
+    {
+        c.P().DoubleClick(kCellX, CellY(4));
+        ASSERT_TRUE(Shows([&] { return c.P().Shot(250, 225, 300, 150); }, "lobbydemo_password_dialog.png"));
+        c.P().Click(kPasswordX, kPasswordY);
+        c.P().Type(password);
+        c.P().Click(kPasswordOkX, kPasswordOkY);
+    }
+
+    // A line typed into the chat field and sent with Enter; `click` first
+    // puts the caret into the field.
+    void Say(Client& c, const std::string& line, bool click = true)
+    {
+        if (click)
+            c.P().Click(kChatEditX, kChatEditY);
+        c.P().Type(line);
+        c.P().Key(XK_Return);
+    }
+
+    // Empties the chat field that a whisper left ready for the same player.
+    void ClearEdit(Client& c)
+    {
+        c.P().Click(kChatEditX, kChatEditY);
+        c.P().Key(XK_End);
+        for (int i = 0; i < 12; ++i)
+            c.P().Key(XK_BackSpace);
+    }
+
+    // The quick join's dialog, a double click on one of its first four mode
+    // icons.
+    void QuickJoin(Client& c, int icon)
+    {
+        c.P().Click(kQuickJoinX, kRoomButtonsY);
+        ASSERT_TRUE(Shows([&] { return c.P().Shot(210, 155, 380, 290); }, "lobbydemo_quick_join.png"));
+        c.P().DoubleClick(QuickIconX(icon), kQuickIconY);
+    }
+
+    ChildProcess m_server;
+    std::vector<std::unique_ptr<Client>> m_clients;
+};
+
+} // namespace e2e
