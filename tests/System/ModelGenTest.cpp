@@ -6,9 +6,11 @@
 #include "System/Motion.h"
 #include "tests/System/FigureBoneNames.h"
 #include "tools/modelgen/ModelWriter.h"
+#include "tools/modelgen/SkinWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 TEST(ModelGenTest, SampleFigureLoadsAndDances)
@@ -87,4 +89,263 @@ TEST(ModelGenTest, SampleFigureLoadsAndDances)
     skeleton.UpdateWorld(model);
     const SBone& hand = *skeleton.FindBone("Bip01_L_Hand");
     EXPECT_GT(std::hypot(hand.world.m[3][0] - bindHand.x, hand.world.m[3][1] - bindHand.y), 20.0f);
+}
+
+namespace {
+
+// The bytes of a tiny skinned mesh, field by field as the mesh format
+// lays a skinned part out: one triangle of three vertices over two bones,
+// the second 10 above the first; vertex 0 on bone 0, vertex 1 on bone 1,
+// vertex 2 a quarter on bone 0 and three quarters on bone 1.
+modelgen::SkinBytes TinySkinnedMeshBytes()
+{
+    modelgen::SkinBytes b;
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    const auto f32 = [&](float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    };
+    const auto bytes = [&](std::initializer_list<std::uint8_t> list) { b.insert(b.end(), list); };
+    bytes({'M', 'S', 'H', '0', 0, 0, 0, 0, 0, 0, 0, 0});  // signature
+    u32(1);                                             // one part
+    u32(0x111C);  // position, three weights with byte bone slots, normal, one texture pair
+    u32(6);       // index bytes
+    u32(101);     // 16-bit indices
+    bytes({0, 0, 1, 0, 2, 0});
+    u32(3 * 48);  // vertex bytes
+    u32(48);      // stride
+    // x, y, z; weights 1, 2, 3 (two influences: only the first is read, the
+    // last slot takes the rest); slots; normal; u, v.
+    f32(0), f32(0), f32(0), f32(1), f32(0), f32(0), bytes({0, 0, 0, 0}), f32(0), f32(0), f32(-1), f32(0), f32(1);
+    f32(0), f32(10), f32(0), f32(1), f32(0), f32(0), bytes({1, 1, 1, 1}), f32(0), f32(0), f32(-1), f32(0), f32(0);
+    f32(4), f32(8), f32(0), f32(0.75f), f32(0), f32(0), bytes({1, 0, 1, 1}), f32(0), f32(0), f32(-1), f32(1), f32(0);
+    f32(0), f32(0), f32(0), f32(4), f32(10), f32(0);  // bounds
+    u32(1);                                           // materials
+    for (int i = 0; i < 8; ++i)                       // white diffuse and ambient
+        f32(1);
+    for (int i = 0; i < 9; ++i)  // no specular or emissive, power 0
+        f32(0);
+    bytes({'t', '.', 'd', 'd', 's'});
+    b.insert(b.end(), 336 - 5, 0);
+    u32(0);           // flags
+    u32(0);           // skinned
+    u32(2);           // influences
+    u32(24 + 4 * 2);  // one subset with two bone slots
+    u32(1);
+    u32(0), u32(0), u32(1), u32(0), u32(3), u32(0);  // material, first triangle, count, lowest vertex, count
+    u32(0), u32(1);                                  // bone palette
+    u32(2);                                          // bone map length
+    u32(2);                                          // offset matrices
+    for (const float f : {1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f})
+        f32(f);
+    for (const float f : {1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, -10.f, 0.f, 1.f})
+        f32(f);
+    u32(0), u32(1);  // bone map
+    return b;
+}
+
+modelgen::SkinMesh TinySkinnedMesh()
+{
+    modelgen::SkinMesh mesh;
+    const D3DXVECTOR3 normal(0, 0, -1);
+    mesh.vertices = {{{0, 0, 0}, normal, 0, 1, {{0, 1}}},
+                     {{0, 10, 0}, normal, 0, 0, {{1, 2}}},  // weights are scaled to sum to one
+                     {{4, 8, 0}, normal, 1, 0, {{0, 0.25f}, {1, 0.75f}}}};
+    mesh.triangles = {{{0, 1, 2}, 0}};
+    mesh.materials = {{"t.dds", 0, {1, 1, 1, 1}}};
+    return mesh;
+}
+
+std::vector<D3DXMATRIX> TwoBoneBind()
+{
+    D3DXMATRIX up;
+    D3DXMatrixTranslation(&up, 0, 10, 0);
+    return {D3DXMATRIX(), up};
+}
+
+// A vertex of a loaded skinned part as the device blends it: position,
+// and the (slot, weight) pairs its part's influences give it.
+struct ReadVertex {
+    D3DXVECTOR3 position;
+    std::vector<std::pair<std::uint32_t, float>> weights;
+};
+
+ReadVertex ReadSkinVertex(const CMeshPart& part, std::uint32_t index)
+{
+    const std::uint8_t* v = part.m_vertices.data() + std::size_t(index) * part.m_vertexStride;
+    ReadVertex out;
+    std::memcpy(&out.position, v, 12);
+    float w[3];
+    std::memcpy(w, v + 12, 12);
+    float rest = 1;
+    for (std::uint32_t k = 0; k + 1 < part.m_influences; ++k) {
+        out.weights.push_back({v[24 + k], w[k]});
+        rest -= w[k];
+    }
+    out.weights.push_back({v[24 + part.m_influences - 1], rest});
+    return out;
+}
+
+// Where the device puts a vertex of subset `s` for the skeleton's pose.
+D3DXVECTOR3 Blended(const CSkinnedMeshPart& part, std::uint32_t s, std::uint32_t index, const CHierarchy& skeleton)
+{
+    const ReadVertex v = ReadSkinVertex(part, index);
+    D3DXVECTOR3 sum(0, 0, 0);
+    for (const auto& [slot, weight] : v.weights) {
+        const std::int32_t bone = part.m_subsets[s].bones.at(slot);
+        const D3DXMATRIX m = part.m_offsets[part.m_boneMap[std::uint32_t(bone)]].m * skeleton.GetBone(std::uint32_t(bone)).world;
+        D3DXVECTOR3 t;
+        D3DXVec3TransformCoord(&t, &v.position, &m);
+        sum = sum + t * weight;
+    }
+    return sum;
+}
+
+}  // namespace
+
+TEST(SkinWriterTest, TinyMeshIsWrittenAsTheFormatLaysItOut)
+{
+    EXPECT_EQ(modelgen::WriteSkinnedMsh(TinySkinnedMesh(), TwoBoneBind()), TinySkinnedMeshBytes());
+}
+
+TEST(SkinWriterTest, WeightsAreTheStrongestFourSummingToOne)
+{
+    const auto out = modelgen::NormalisedInfluences({{3, 1}, {1, 4}, {2, 0}, {5, 2}, {6, 1}, {7, 0.5f}, {3, 1}, {8, -1}});
+    // Bone 3's two entries add up; the weakest (7) and the empty ones go.
+    ASSERT_EQ(out.size(), 4u);
+    const int bones[4] = {1, 3, 5, 6};
+    float sum = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[i].bone, bones[i]);
+        sum += out[i].weight;
+    }
+    EXPECT_NEAR(sum, 1, 1e-6);
+    EXPECT_NEAR(out[0].weight, 4.0f / 9, 1e-6);
+    // Nothing to follow: the root takes the vertex.
+    const auto none = modelgen::NormalisedInfluences({{4, 0}});
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].bone, 0);
+    EXPECT_EQ(none[0].weight, 1);
+}
+
+TEST(SkinWriterTest, SkinnedMeshReadsBackAndBlendsLikeItsBones)
+{
+    // A strip of quads up a chain of six bones 10 apart, each ring of
+    // vertices shared between two bones; with a palette of four the
+    // strip needs more than one subset.
+    std::vector<modelgen::SkeletonBone> bones;
+    for (int i = 0; i < 6; ++i) {
+        D3DXMATRIX local;
+        if (i > 0)
+            D3DXMatrixTranslation(&local, 0, 10, 0);
+        bones.push_back({"b" + std::to_string(i), i - 1, local});
+    }
+    modelgen::SkinMesh mesh;
+    for (int row = 0; row <= 10; ++row) {
+        const float y = float(row) * 5;
+        const int lower = std::min(row / 2, 5);
+        const float share = row % 2 ? 0.5f : 1.0f;
+        for (float x : {-2.f, 2.f}) {
+            modelgen::SkinVertex v;
+            v.position = {x, y, 0};
+            v.normal = {0, 0, -1};
+            v.influences = {{lower, share}};
+            if (share < 1)
+                v.influences.push_back({std::min(lower + 1, 5), 1 - share});
+            mesh.vertices.push_back(v);
+        }
+    }
+    for (std::uint32_t row = 0; row < 10; ++row) {
+        const std::uint32_t a = row * 2;
+        mesh.triangles.push_back({{a, a + 2, a + 3}, 0});
+        mesh.triangles.push_back({{a, a + 3, a + 1}, 0});
+    }
+    mesh.materials = {{"skin.dds", 0, {1, 1, 1, 1}}};
+    const auto bind = modelgen::BindWorld(bones);
+    const auto bytes = modelgen::WriteSkinnedMsh(mesh, bind, 4);
+    ASSERT_FALSE(bytes.empty());
+
+    CHierarchy skeleton;
+    skeleton.LoadFromMemory(modelgen::WriteSkeleton(bones));
+    ASSERT_EQ(skeleton.GetBoneCount(), 6u);
+    CMesh loaded;
+    loaded.LoadFromMemory(bytes);
+    ASSERT_EQ(loaded.GetPartCount(), 1u);
+    ASSERT_EQ(loaded.GetPart(0).GetKind(), CMeshPart::kSkinned);
+    auto& part = static_cast<CSkinnedMeshPart&>(loaded.GetPart(0));
+    EXPECT_EQ(part.m_influences, 2u);
+    EXPECT_EQ(part.m_vertexFormat, modelgen::kSkinVertexFormat);
+    EXPECT_EQ(part.m_boneMap.size(), 6u);
+    // Bounds of the strip.
+    EXPECT_EQ(part.m_points[0], D3DXVECTOR3(-2, 0, 0));
+    EXPECT_EQ(part.m_points[1], D3DXVECTOR3(2, 50, 0));
+    ASSERT_GE(part.m_subsets.size(), 2u);
+    std::uint32_t triangles = 0;
+    for (const SSubset& s : part.m_subsets) {
+        std::uint32_t used = 0;
+        for (const std::int32_t b : s.bones)
+            used += b >= 0;
+        EXPECT_LE(used, 4u);
+        triangles += s.triangleCount;
+    }
+    EXPECT_EQ(triangles, 20u);
+
+    // A pose: every bone bent 30 degrees about z at its joint. Each vertex
+    // lands where its bones carry it, whichever subset stores it.
+    for (std::uint32_t b = 1; b < 6; ++b) {
+        D3DXMATRIX bend, lift;
+        D3DXMatrixRotationZ(&bend, D3DXToRadian(30));
+        D3DXMatrixTranslation(&lift, 0, 10, 0);
+        skeleton.GetBone(b).local = bend * lift;
+    }
+    skeleton.UpdateWorld(D3DXMATRIX());
+    for (std::uint32_t s = 0; s < part.m_subsets.size(); ++s) {
+        const SSubset& subset = part.m_subsets[s];
+        for (std::uint32_t i = subset.lowestVertex; i < subset.lowestVertex + subset.vertexCount; ++i) {
+            const ReadVertex v = ReadSkinVertex(part, i);
+            float sum = 0;
+            for (const auto& [slot, weight] : v.weights) {
+                EXPECT_GE(weight, -1e-6f);
+                EXPECT_LT(slot, subset.bones.size());
+                EXPECT_GE(subset.bones[slot], 0);
+                sum += weight;
+            }
+            EXPECT_NEAR(sum, 1, 1e-6);
+            // The expected place: the stored bind position through each of
+            // its original bones.
+            const int row = int(std::lround(v.position.y / 5));
+            const int lower = std::min(row / 2, 5);
+            const float share = row % 2 ? 0.5f : 1.0f;
+            D3DXVECTOR3 expected(0, 0, 0);
+            for (const auto& [bone, weight] :
+                 std::vector<std::pair<int, float>>{{lower, share}, {std::min(lower + 1, 5), 1 - share}}) {
+                D3DXMATRIX inverse;
+                D3DXMatrixInverse(&inverse, nullptr, &bind[std::size_t(bone)]);
+                const D3DXMATRIX m = inverse * skeleton.GetBone(std::uint32_t(bone)).world;
+                D3DXVECTOR3 t;
+                D3DXVec3TransformCoord(&t, &v.position, &m);
+                expected = expected + t * weight;
+            }
+            const D3DXVECTOR3 got = Blended(part, s, i, skeleton);
+            EXPECT_NEAR(got.x, expected.x, 1e-3f) << i;
+            EXPECT_NEAR(got.y, expected.y, 1e-3f) << i;
+        }
+    }
+}
+
+TEST(SkinWriterTest, VerticesOrTrianglesOutsideTheMeshWriteNothing)
+{
+    modelgen::SkinMesh badBone = TinySkinnedMesh();
+    badBone.vertices[1].influences = {{2, 1}};
+    EXPECT_TRUE(modelgen::WriteSkinnedMsh(badBone, TwoBoneBind()).empty());
+    modelgen::SkinMesh badIndex = TinySkinnedMesh();
+    badIndex.triangles[0].index[2] = 3;
+    EXPECT_TRUE(modelgen::WriteSkinnedMsh(badIndex, TwoBoneBind()).empty());
+    modelgen::SkinMesh badMaterial = TinySkinnedMesh();
+    badMaterial.triangles[0].material = 1;
+    EXPECT_TRUE(modelgen::WriteSkinnedMsh(badMaterial, TwoBoneBind()).empty());
 }
