@@ -11,6 +11,7 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlTextList.h"
+#include "System/InputMap.h"
 #include "System/Timer.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomTables.h"
@@ -292,6 +293,38 @@ TEST_F(StateRoomTest, ButtonsAndPortraitsSendTheirRequestsByteForByte)
     EXPECT_TRUE(Visible("hiteft9"));
     EXPECT_FALSE(Visible("hiteft1"));
     EXPECT_EQ(net.sent.size(), from);
+}
+
+// The portraits' mouse areas of the layout as the mouse reaches them: a
+// double click on a seat, occupied or empty, in either column asks for it,
+// and the right button on an occupant asks for his profile.
+TEST_F(StateRoomTest, ThePortraitsTakeTheMousesDoubleClickAndRightButton)
+{
+    Seat(0, "Host", true);
+    Seat(1, "Second");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto mouse = [&](std::uint32_t type, int x, int y) {
+        ui.HandleInput(InputEvent{type, 0, std::uint32_t(x) | std::uint32_t(y) << 16});
+        Step();
+    };
+    constexpr std::uint32_t kRightPress = 2, kMove = 7, kDoubleClick = 8;
+    // The centres of the portraits of seats 1, 2 and 4.
+    const struct {
+        int seat, x, y;
+    } portraits[] = {{1, 63, 214}, {2, 63, 328}, {4, 735, 214}};
+    for (const auto& p : portraits) {
+        SCOPED_TRACE(p.seat);
+        const std::size_t from = net.sent.size();
+        mouse(kMove, p.x, p.y);
+        mouse(kDoubleClick, p.x, p.y);
+        const std::vector<Bytes> expected = {{0x05, 0x00, 0xC0, 0x0B, std::uint8_t(p.seat)}};
+        EXPECT_EQ(SentSince(from), expected);
+    }
+    EXPECT_FALSE(ui.IsMessageBoxShown());
+    mouse(kMove, 63, 214);
+    mouse(kRightPress, 63, 214);
+    ASSERT_TRUE(ui.IsMessageBoxShown());
+    EXPECT_EQ(ui.GetMessageBoxText(), G("这部分还没有加入这个版本的客户端"));
 }
 
 TEST_F(StateRoomTest, ASpeedIsTheHostsToShareOrEachPlayersOwn)
