@@ -204,6 +204,18 @@ public:
         std::this_thread::sleep_for(60ms);
     }
 
+    // A key kept down for `held`, as a player holds an arrow.
+    void Hold(KeySym key, std::chrono::milliseconds held)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, key);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(held);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(60ms);
+    }
+
     void Type(const std::string& text)
     {
         for (const char c : text)
@@ -228,13 +240,19 @@ public:
         XSync(m_display, False);
     }
 
-    void Click(int x, int y)
+    // The pointer moved over the window's point, without a button.
+    void MoveTo(int x, int y)
     {
         int rx = 0, ry = 0;
         Window child;
         XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), x, y, &rx, &ry, &child);
         XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
         XFlush(m_display);
+    }
+
+    void Click(int x, int y)
+    {
+        MoveTo(x, y);
         std::this_thread::sleep_for(150ms);
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XFlush(m_display);

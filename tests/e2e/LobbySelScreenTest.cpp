@@ -15,6 +15,8 @@ using LobbySelScreenTest = LobbySelClientTest;
 
 // The lobby's room list and the player's figures beside his avatar.
 constexpr int kRoomPaneX = 8, kRoomPaneY = 56, kRoomPaneW = 524, kRoomPaneH = 334;
+// A point of the lobby outside its panes and buttons.
+constexpr int kOffPanesX = 3, kOffPanesY = 300;
 constexpr int kPanelX = 650, kPanelY = 66, kPanelW = 140, kPanelH = 190;
 
 // Open, locked, full, playing and ring rooms of every level, and a diamond
@@ -89,8 +91,16 @@ TEST_F(LobbySelScreenTest, PagesEntersRefusedAndAcceptedChannelsComesBackAndLeav
     // channel's rooms and the player's panel.
     P().Click(ServerX(), ServerY(0));
     P().DoubleClick(ChannelX(), ChannelY(1));
-    EXPECT_TRUE(Shows([&] { return P().Shot(kRoomPaneX, kRoomPaneY, kRoomPaneW, kRoomPaneH); }, "lobby_rooms.png",
-                      30s));
+    // A button lit by a pointer event while the pane was opening stays lit
+    // until the pointer moves again, so before every shot the pointer moves
+    // by a pixel outside the panes.
+    int nudge = 0;
+    EXPECT_TRUE(Shows(
+        [&] {
+            P().MoveTo(kOffPanesX, kOffPanesY + (nudge ^= 1));
+            return P().Shot(kRoomPaneX, kRoomPaneY, kRoomPaneW, kRoomPaneH);
+        },
+        "lobby_rooms.png", 30s));
     EXPECT_TRUE(Shows([&] { return P().Shot(kPanelX, kPanelY, kPanelW, kPanelH); }, "lobby_panel.png"));
     // Escape goes back to the selection, which shows the group and channel
     // entered last.
