@@ -396,11 +396,7 @@ void CRoomScene::AddPlayer(int seat)
     if (m_localActor && SeatOf(m_localActor) < 0)
         m_localActor = nullptr;
     BuildSeat(seat, false);
-    if (seat < kDancerSeats) {
-        if (CRoomActor* actor = m_actors[std::size_t(seat)])
-            actor->position = WalkPosition(*Occupant(seat));
-        ApplyWalkState(seat);
-    }
+    PlaceDancer(seat);
 }
 
 void CRoomScene::BuildSeat(int seat, bool costume)
@@ -568,16 +564,22 @@ void CRoomScene::ApplyWalkState(int seat)
     actor->ApplyWalk(walk);
 }
 
+void CRoomScene::PlaceDancer(int seat)
+{
+    if (seat < 0 || seat >= kDancerSeats)
+        return;
+    const SUserInfo* player = Occupant(seat);
+    CRoomActor* actor = m_actors[std::size_t(seat)];
+    if (!player || !actor)
+        return;
+    actor->position = WalkPosition(*player);
+    ApplyWalkState(seat);
+}
+
 void CRoomScene::ApplyAllWalkStates()
 {
-    for (int seat = 0; seat < kDancerSeats; ++seat) {
-        const SUserInfo* player = Occupant(seat);
-        CRoomActor* actor = m_actors[std::size_t(seat)];
-        if (!player || !actor)
-            continue;
-        actor->position = WalkPosition(*player);
-        ApplyWalkState(seat);
-    }
+    for (int seat = 0; seat < kDancerSeats; ++seat)
+        PlaceDancer(seat);
 }
 
 void CRoomScene::PlayIdleMotions()

@@ -101,8 +101,11 @@ public:
     void RemovePlayer(int seat, bool bothBubbles, bool hideTag);
     // The occupant's walk fields applied to the dancer's figure.
     void ApplyWalkState(int seat);
-    // Every dancer's figure placed at its occupant's walk position and its
-    // walk state applied (entering, 3014).
+    // The dancer's figure placed at its occupant's walk position and its
+    // walk state applied (a dancer who came in or changed seat), or every
+    // dancer's (entering, 3014). A figure made afresh stands at the origin
+    // until then, and a stop there would leave it there.
+    void PlaceDancer(int seat);
     void ApplyAllWalkStates();
     void PlayIdleMotions();
 

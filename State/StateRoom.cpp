@@ -667,8 +667,8 @@ void CStateRoom::OnChangeSeatBC(CMsg& message)
     if (m_scene)
         m_scene->BuildActors();
     RefreshSeats();
-    if (m_scene && to < kDancerSeats)
-        m_scene->ApplyWalkState(to);
+    if (m_scene)
+        m_scene->PlaceDancer(to);
     for (int seat = 0; seat < kDancerSeats; ++seat)
         Show(Numbered("AvatarName", seat), Occupant(seat) != nullptr);
 }

@@ -17,6 +17,7 @@
 #include "game/RoomTables.h"
 #include "platform/Gbk.h"
 #include "tests/game/ScreenFixture.h"
+#include "world/RoomActor.h"
 #include "tests/game/TestScreen.h"
 
 #include <gtest/gtest.h>
@@ -582,4 +583,45 @@ TEST_F(StateRoomTest, PlayersComingGoingAndChattingAreToldInTheOnePane)
     Receive(kRoomLeaveBC, Payload().u8(1).u8(0).u8(0));
     EXPECT_EQ(ChatLines().back(), "Friend" + G(" 离开房间"));
     EXPECT_EQ(Label("AvatarName1"), "");
+}
+
+// A dancer who looks on and then dances again, the local one or another:
+// his figure stands where the server last knew him, not at the middle of
+// the stage, and an onlooker's stands at his seat's spot.
+TEST_F(StateRoomTest, ADancerWhoLooksOnAndDancesAgainStandsWhereHeLastStood)
+{
+    constexpr std::uint16_t kChangeSeatBC = 3022;
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "the local dancer" : "another dancer");
+        room.seats.fill(nullptr);
+        room.seatStates.fill(CRoomState::kSeatOpen);
+        room.hostSeat = 0;
+        Seat(0, "Host", !local);
+        Seat(1, "Mover", local);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        // Facing right and standing at x 40, z -20: 40.0f is 0x42200000 and
+        // -20.0f 0xC1A00000.
+        const auto moved = [](int from, int to) {
+            return Payload().u8(from).u8(to).u8(0).u8(0).u8(3).u8(1).u32(0x42200000).u32(0).u32(0xC1A00000);
+        };
+        Receive(kChangeSeatBC, moved(1, 6));
+        Step();
+        const CRoomActor* onlooker = screen->GetScene()->GetActor(6);
+        ASSERT_NE(onlooker, nullptr);
+        EXPECT_EQ(screen->GetScene()->GetActor(1), nullptr);
+        EXPECT_FLOAT_EQ(onlooker->position.x, -132);
+        EXPECT_FLOAT_EQ(onlooker->position.z, 31);
+
+        Receive(kChangeSeatBC, moved(6, 1));
+        Step();
+        const CRoomActor* dancer = screen->GetScene()->GetActor(1);
+        ASSERT_NE(dancer, nullptr);
+        EXPECT_EQ(screen->GetScene()->GetActor(6), nullptr);
+        EXPECT_EQ(dancer == screen->GetScene()->GetLocalActor(), local);
+        EXPECT_FLOAT_EQ(dancer->position.x, 40);
+        EXPECT_FLOAT_EQ(dancer->position.y, 0);
+        EXPECT_FLOAT_EQ(dancer->position.z, -20);
+        EXPECT_EQ(dancer->walking, 0);
+        EXPECT_EQ(Label("AvatarName1"), "Mover");
+    }
 }
