@@ -21,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace render_test {
 
@@ -59,6 +60,23 @@ inline platform::Image Crop(const platform::Image& image, std::uint32_t x, std::
     for (std::uint32_t j = y; j < y + h; ++j)
         for (std::uint32_t i = x; i < x + w; ++i)
             out.pixels.push_back(image.At(i, j) | 0xFF000000);
+    return out;
+}
+
+// Frames of one size laid out left to right in one picture.
+inline platform::Image SideBySide(const std::vector<platform::Image>& frames)
+{
+    platform::Image out;
+    if (frames.empty())
+        return out;
+    const std::uint32_t w = frames[0].width, h = frames[0].height;
+    out.width = w * std::uint32_t(frames.size());
+    out.height = h;
+    out.pixels.resize(std::size_t(out.width) * h);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x)
+                out.pixels[std::size_t(y) * out.width + i * w + x] = frames[i].At(x, y);
     return out;
 }
 

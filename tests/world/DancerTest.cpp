@@ -27,6 +27,7 @@
 #include "world/Avatar.h"
 #include "world/DanceScript.h"
 #include "world/DressTable.h"
+#include "world/Effect.h"
 #include "world/EffectSys.h"
 #include "world/MotionMgr.h"
 #include "world/Random.h"
@@ -159,6 +160,12 @@ protected:
         dancer->FindRootBones();
     }
     CAnimController* Controller() { return dancer->GetAvatar()->GetSkeleton()->GetAnimController(); }
+    // The room's camera, the figure at the origin in the middle of its view.
+    void LookFromTheRoomCamera()
+    {
+        cameras->GetDefaultCamera().InitFixed({0, 65, -240}, {0, 20, 200});
+        cameras->Update();
+    }
     // Frames of 16 ms up to `to`, the dancer driven as the song screens do.
     void RunTo(std::uint32_t to)
     {
@@ -533,16 +540,15 @@ TEST_F(DancerTest, HandTrailsFollowTheHandsAndTheHeadPointIsOnScreen)
 
 TEST_F(DancerTest, DrawnAtFixedTimesWithRingComboAndTrails)
 {
+    // The song screens' hand-trail texture.
     SetArcFolder("Datas\\3DEft.bin");
     CTextureMgr* textures = CTextureMgr::GetInstance();
     ASSERT_NE(textures, nullptr);
-    const TextureHandle glow = textures->Load("fx_glow.png", 1, true, false);
-    ASSERT_NE(glow, 0u);
+    const TextureHandle trail = textures->Load("locus\\locus.png", 1, true, false);
+    ASSERT_NE(trail, 0u);
     ClearArcFolder();
-    MakeDancer(glow);
-    // Far enough back for the whole ring, 360 units across.
-    cameras->GetDefaultCamera().InitFixed({0, 350, -700}, {0, 40, 0});
-    cameras->Update();
+    MakeDancer(trail);
+    LookFromTheRoomCamera();
     dancer->team = 1;
     dancer->ShowTeamRing();
     dancer->SetDance(script.GetSection(0), 2.0f);
@@ -555,13 +561,81 @@ TEST_F(DancerTest, DrawnAtFixedTimesWithRingComboAndTrails)
     frames.push_back(Frame());
     RunTo(2600);
     frames.push_back(Frame());
-    platform::Image strip;
-    strip.width = kWidth * 3;
-    strip.height = kHeight;
-    strip.pixels.resize(std::size_t(strip.width) * kHeight);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                strip.pixels[std::size_t(y) * strip.width + i * kWidth + x] = frames[i].At(x, y);
-    EXPECT_TRUE(MatchesReference(strip, "dancer_dancing.png", kTolerance));
+    EXPECT_TRUE(MatchesReference(render_test::SideBySide(frames), "dancer_dancing.png", kTolerance));
+}
+
+// Each of the dancer's effects on the standing figure under the room
+// camera, started and placed by the dancer as the song screens ask, at
+// fixed steps of the frame clock: the ring of every team, the star, the
+// five combo milestones and the finish.
+TEST_F(DancerTest, EachEffectOnTheFigure)
+{
+    MakeDancer();
+    LookFromTheRoomCamera();
+    std::vector<platform::Image> rings;
+    for (std::uint8_t team = 0; team < 4; ++team) {
+        dancer->HideTeamRing();
+        dancer->team = team;
+        dancer->ShowTeamRing();
+        RunTo(m_now + 500);
+        rings.push_back(Frame());
+    }
+    EXPECT_TRUE(MatchesReference(render_test::SideBySide(rings), "dancer_effect_rings.png", kTolerance));
+    dancer->HideTeamRing();
+
+    std::vector<platform::Image> stars;
+    dancer->ShowStarEffect();
+    for (int i = 0; i < 3; ++i) {
+        RunTo(m_now + 400);
+        stars.push_back(Frame());
+    }
+    EXPECT_TRUE(MatchesReference(render_test::SideBySide(stars), "dancer_effect_star.png", kTolerance));
+    dancer->HideStarEffect();
+
+    // Every milestone a third of a second in; then the first one as it runs.
+    std::vector<platform::Image> combos;
+    for (int level = 0; level < 5; ++level) {
+        EXPECT_EQ(dancer->ShowComboEffect(level), 1);
+        RunTo(m_now + 330);
+        combos.push_back(Frame());
+        RunTo(m_now + 1500);
+    }
+    EXPECT_TRUE(MatchesReference(render_test::SideBySide(combos), "dancer_effect_combos.png", kTolerance));
+    std::vector<platform::Image> combo;
+    dancer->ShowComboEffect(0);
+    for (std::uint32_t after : {80u, 250u, 600u}) {
+        RunTo(m_now + after);
+        combo.push_back(Frame());
+    }
+    EXPECT_TRUE(MatchesReference(render_test::SideBySide(combo), "dancer_effect_combo.png", kTolerance));
+    RunTo(m_now + 1500);
+
+    std::vector<platform::Image> finish;
+    dancer->ShowFinishEffect();
+    for (std::uint32_t after : {150u, 450u, 700u}) {
+        RunTo(m_now + after);
+        finish.push_back(Frame());
+    }
+    EXPECT_TRUE(MatchesReference(render_test::SideBySide(finish), "dancer_effect_finish.png", kTolerance));
+    RunTo(m_now + 1500);
+
+    // What the song screens start by the dancers: the couple photograph's
+    // flash before the figure, then the result window's three fireworks
+    // over the stage.
+    std::vector<platform::Image> screens;
+    CEffect flash;
+    ASSERT_TRUE(flash.StartAt(26, {0, 45, 10}, {0, 0, 0}, {30, 30, 30}, CEffect::kAlways, 1));
+    RunTo(m_now + 250);
+    screens.push_back(Frame());
+    CEffect fireworks[3];
+    const float fireworkScales[3] = {2.5f, 3, 2};
+    for (int i = 0; i < 3; ++i) {
+        const float s = fireworkScales[i];
+        ASSERT_TRUE(fireworks[i].StartAt(33 + i, {-50.0f + 50 * i, 80, 0}, {0, 0, 0}, {s, s, s}, CEffect::kAlways, 1));
+    }
+    for (std::uint32_t after : {250u, 500u}) {
+        RunTo(m_now + after);
+        screens.push_back(Frame());
+    }
+    EXPECT_TRUE(MatchesReference(render_test::SideBySide(screens), "dancer_effect_flash_fireworks.png", kTolerance));
 }

@@ -1,8 +1,9 @@
 // The sample installation's effects drawn on a real device: sparks, rings,
-// a glow, snow and the mesh effect, each at three fixed update steps of a
+// a glow, snow and the heart mesh, each at three fixed update steps of a
 // fake frame clock (16 ms a frame), side by side in one picture compared
-// with its tests/data reference within a few levels per channel. Also an
-// effect moved, spun and stopped through its handle.
+// with its tests/data reference within a few levels per channel; the
+// screens' petals before the screen camera. Also an effect moved, spun and
+// stopped through its handle.
 #include "System/ArcFile.h"
 #include "System/CameraMgr.h"
 #include "System/RenderSysD3D.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -31,7 +34,7 @@ constexpr int kTolerance = 8;
 
 class EffectDrawTest : public ScreenTest {
 protected:
-    EffectDrawTest() : ScreenTest(kSize, kSize) {}
+    EffectDrawTest(int width = kSize, int height = kSize) : ScreenTest(width, height) {}
     void SetUp() override
     {
         ScreenTest::SetUp();
@@ -46,7 +49,7 @@ protected:
         effects = std::make_unique<CEffectSys>();
         effects->Init();
         ASSERT_TRUE(effects->IsPoolLinked());
-        ASSERT_EQ(effects->GetTextureCount(), 6);
+        ASSERT_EQ(effects->GetTextureCount(), 11);
         ASSERT_EQ(effects->GetMeshCount(), 1);
         GlobalRandom().seed(5489u);
     }
@@ -136,11 +139,11 @@ TEST_F(EffectDrawTest, EachSampleEffectAtFixedSteps)
         const char* reference;
     };
     const Case cases[] = {
-        {19, {0, 40, -170}, {0, 40, 0}, {4, 14, 34}, "effect_sparks.png"},
-        {10, {0, 70, -70}, {0, 0, 0}, {10, 30, 55}, "effect_rings.png"},
+        {37, {0, 40, -170}, {0, 40, 0}, {4, 14, 34}, "effect_sparks.png"},
+        {58, {0, 70, -70}, {0, 0, 0}, {10, 30, 55}, "effect_rings.png"},
         {3, {0, 0, -120}, {0, 0, 0}, {10, 30, 50}, "effect_glow.png"},
         {69, {0, 50, -150}, {0, 40, 40}, {30, 90, 150}, "effect_snow.png"},
-        {68, {0, 25, -70}, {0, 20, 0}, {5, 25, 45}, "effect_mesh.png"},
+        {62, {0, 25, -70}, {0, 20, 0}, {5, 25, 45}, "effect_mesh.png"},
     };
     for (const Case& c : cases) {
         effects->StopAll();
@@ -153,17 +156,17 @@ TEST_F(EffectDrawTest, EachSampleEffectAtFixedSteps)
     }
 }
 
-// A ring reaches the device in one draw however many segments it has; the
-// picture of the rings above shows that they look as they did.
+// A ring reaches the device in one draw however many segments it has.
 TEST_F(EffectDrawTest, ARingIsOneDrawForAllItsSegments)
 {
     Look({0, 70, -70}, {0, 0, 0});
     CEffect rings;
-    ASSERT_TRUE(rings.Start(10, CEffect::kAlways)); // two rings of 32 segments
+    // A team ring at a dancer's scale: rings of 24, 32 and 32 segments.
+    ASSERT_TRUE(rings.StartAt(10, {0, 0, 0}, {0, 0, 0}, {20, 20, 20}, CEffect::kAlways));
     RunTo(30);
     const std::uint64_t before = m_render->GetDevice()->GetCounters().draws;
     EXPECT_TRUE(AnyLit(Frame()));
-    EXPECT_EQ(m_render->GetDevice()->GetCounters().draws - before, 2u);
+    EXPECT_EQ(m_render->GetDevice()->GetCounters().draws - before, 3u);
 }
 
 TEST_F(EffectDrawTest, MovedSpunAndStoppedThroughTheHandle)
@@ -220,4 +223,75 @@ TEST_F(EffectDrawTest, OwnCameraAndRectangleForAScreenEffect)
                 (x < 100 ? left : right) = true;
     EXPECT_TRUE(left);
     EXPECT_FALSE(right);
+}
+
+namespace {
+
+// The login, server-selection and lobby screens' petals: effect 73 drawn
+// over the interface before the screen camera (the default camera, 800 x
+// 600), turned a quarter round about y and stretched by 10, 10 and 15.
+class ScreenPetalsTest : public EffectDrawTest {
+protected:
+    ScreenPetalsTest() : EffectDrawTest(400, 300) {}
+    void SetUp() override
+    {
+        EffectDrawTest::SetUp();
+        if (IsSkipped())
+            return;
+        cameras->SetAspect(4.0f / 3.0f);
+        cameras->Update();
+        ASSERT_TRUE(petals.Start(73, CEffect::kAlways, 2, 0, nullptr, nullptr));
+        petals.SetTransform({0, 0, 0}, {0, 90, 0}, {10, 10, 15});
+    }
+    CEffect petals;
+};
+
+} // namespace
+
+// A petal drifting near the camera drew as a large pink blob over the
+// panes: every petal stays far from the camera and small on the screen,
+// and the petals do fill the view.
+TEST_F(ScreenPetalsTest, PetalsStaySmallAndFarFromTheCamera)
+{
+    const D3DXMATRIX& view = cameras->GetViewMatrix();
+    const D3DXMATRIX& projection = cameras->GetProjectionMatrix();
+    float nearest = 1e9f, largest = 0;
+    int onScreen = 0, left = 0, right = 0;
+    for (int step = 1; step <= 1500; ++step) {
+        RunTo(step);
+        if (step % 10 != 0)
+            continue;
+        effects->ForEachRunning([&](const EffectElement& e) {
+            if (!e.stepped || e.Waiting() || (e.p.flags & kEftHidden))
+                return;
+            const D3DXVECTOR3 world(e.matrix(3, 0), e.matrix(3, 1), e.matrix(3, 2));
+            D3DXVECTOR3 eye;
+            D3DXVec3TransformCoord(&eye, &world, &view);
+            nearest = std::min(nearest, eye.z);
+            // The billboard's height in pixels of a 600-pixel screen.
+            const float size = 10 * e.p.size.x * e.scale.x;
+            largest = std::max(largest, size / eye.z * projection(1, 1) * 300);
+            D3DXVECTOR3 clip;
+            D3DXVec3TransformCoord(&clip, &eye, &projection);
+            if (std::fabs(clip.x) < 1 && std::fabs(clip.y) < 1) {
+                ++onScreen;
+                (clip.x < 0 ? left : right) += 1;
+            }
+        });
+    }
+    EXPECT_GT(nearest, 60.0f);
+    EXPECT_LT(largest, 32.0f);
+    EXPECT_GT(onScreen, 1000); // some twenty petals in view at a time
+    EXPECT_GT(left, onScreen / 4);
+    EXPECT_GT(right, onScreen / 4);
+}
+
+TEST_F(ScreenPetalsTest, PetalsOverTheScreen)
+{
+    std::vector<platform::Image> frames;
+    for (int step : {200, 500, 900}) {
+        RunTo(step);
+        frames.push_back(Frame(2));
+    }
+    EXPECT_TRUE(MatchesReference(render_test::SideBySide(frames), "effect_screen_petals.png", kTolerance));
 }

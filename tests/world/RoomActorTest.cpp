@@ -40,6 +40,7 @@
 #include "world/DressTable.h"
 #include "world/EffectSys.h"
 #include "world/MotionMgr.h"
+#include "world/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,7 @@ protected:
         for (int slot = 0; slot < 6; ++slot)
             player.wornItems[slot] = 900001 + slot;
         std::srand(1);
+        GlobalRandom().seed(5489u); // the effects' variations
     }
     void TearDown() override
     {
@@ -530,6 +532,40 @@ TEST_F(RoomActorDrawTest, AWalkBlockedByTheMaskAndAnEmoteWithTheLoversEffect)
             for (int x = 0; x < kDrawWidth; ++x)
                 strip.pixels[std::size_t(y) * strip.width + i * kDrawWidth + x] = frames[i].At(x, y);
     EXPECT_TRUE(render_test::MatchesReference(strip, "room_actors.png", 8));
+}
+
+// The lovers' effect on a woman standing at the origin under the room
+// camera: the heart beating over her head, small hearts rising round her
+// and the glow at her feet.
+TEST_F(RoomActorDrawTest, TheLoversEffectUnderTheRoomCamera)
+{
+    cameras->GetDefaultCamera().InitFixed({0, 65, -240}, {0, 20, 200});
+    cameras->Update();
+    SUserInfo woman;
+    woman.sex = 0;
+    woman.bodyShape = 90;
+    for (int slot = 0; slot < 6; ++slot)
+        woman.wornItems[slot] = 900007 + slot;
+    others.push_back(NewActor(woman));
+    CRoomActor& her = *others.back();
+    her.position = {0, 0, 0};
+    her.SetFacing(2);
+    her.ShowLoversEffect(0, false);
+    std::vector<platform::Image> frames;
+    std::uint32_t t = 1000;
+    for (std::uint32_t at : {1300u, 1900u, 2500u}) {
+        while (t < at) {
+            t += 16;
+            clock->Set(t);
+            timer->Tick();
+            her.UpdateLoversEffect();
+            her.Update();
+            queue->UpdateScene();
+            effects->Update();
+        }
+        frames.push_back(Picture());
+    }
+    EXPECT_TRUE(render_test::MatchesReference(render_test::SideBySide(frames), "room_actor_lovers.png", 8));
 }
 
 TEST_F(RoomActorTest, AStandingActorSometimesPlaysAnIdleVariation)
