@@ -100,6 +100,7 @@ bool CFontD3DWin::Create(const std::string& face, std::int32_t, std::int32_t hei
         if (m_columns == 0 || m_rows == 0)
             THROW_ERROR("Can't Create font Tex");
         m_cache.Reset(m_columns * m_rows);
+        m_cellSoft.assign(m_cache.CellCount(), 0);
         m_texture = platform::D3D9Texture::Create(s_textureSize, s_textureSize, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED);
         if (!m_texture)
             THROW_ERROR("Can't Create font Tex");
@@ -130,13 +131,17 @@ std::uint16_t CFontD3DWin::FindGlyphCell(std::uint16_t code)
     D3DLOCKED_RECT locked;
     if (Failed(m_texture->LockRect(0, locked, &r, D3DLOCK_NOSYSLOCK)))
         return cell;
+    bool soft = false;
     for (std::uint32_t y = 0; y < m_cellHeight; ++y) {
         auto* row = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch);
         for (std::uint32_t x = 0; x < m_cellWidth; ++x) {
             const std::uint16_t a = m_coverage[y * m_cellWidth + x] >> 4;
             row[x] = a ? std::uint16_t((a << 12) | 0x0FFF) : 0;
+            soft = soft || (a != 0 && a != 0xF);
         }
     }
+    if (cell < m_cellSoft.size())
+        m_cellSoft[cell] = soft ? 1 : 0;
     m_texture->UnlockRect(0);
     ++m_rasterised;
     return cell;
@@ -256,6 +261,7 @@ void CFontD3DWin::PlaceGlyphs(const char* text, std::int32_t length, const RECT&
     };
     const float size_ = float(s_textureSize);
     s_quads.clear();
+    m_lastCrisp = true;
     for (std::int32_t i = 0; i < length && line < m_lineCount; ++i) {
         const unsigned char b = t[i];
         if (b == ' ' || (b == '\t' && (flags & DT_EXPANDTABS))) {
@@ -293,6 +299,8 @@ void CFontD3DWin::PlaceGlyphs(const char* text, std::int32_t length, const RECT&
                 break;
         }
         const std::uint16_t cell = FindGlyphCell(code);
+        if (cell < m_cellSoft.size() && m_cellSoft[cell])
+            m_lastCrisp = false;
         const float cx = float((cell % m_columns) * (m_cellWidth + 1) + 1);
         const float cy = float((cell / m_columns) * (m_cellHeight + 1) + 1);
         const float cw = float(m_cellWidth), ch = float(m_cellHeight);
@@ -331,13 +339,36 @@ void CFontD3DWin::DrawQuads(std::int32_t mode, D3DCOLOR colour, D3DCOLOR effectC
     if (mode != 1)
         render->SetSamplerState(0, kSamplerMag, kFilterPoint);
     const float ySign = mode == 1 ? -1.0f : 1.0f;
-    for (std::size_t begin = 0; begin < s_quads.size(); begin += kMaxGlyphsPerDraw) {
-        const std::uint32_t n = std::uint32_t(std::min<std::size_t>(kMaxGlyphsPerDraw, s_quads.size() - begin));
-        std::uint32_t firstIndex = 0;
-        auto* indices = static_cast<std::uint16_t*>(ib->LockAppend(firstIndex, 6 * n));
-        if (!indices)
-            return;
+    // The quads [begin, begin + n) of one pass, four vertices each, from
+    // vertex `at` of `memory` on.
+    const auto writePass = [&](void* memory, std::uint32_t at, std::size_t begin, std::uint32_t n, std::size_t pass) {
+        const bool text = pass == passCount;
+        const float dx = text ? 0 : passes[pass].x, dy = text ? 0 : passes[pass].y * ySign;
+        const D3DCOLOR c = text ? colour : effectColour;
         for (std::uint32_t k = 0; k < n; ++k) {
+            const Quad& q = s_quads[begin + k];
+            // A scene with y up shows the glyph's top row at the larger y.
+            const float tvTop = mode == 1 ? q.tv1 : q.tv0, tvBottom = mode == 1 ? q.tv0 : q.tv1;
+            const float xs[4] = {q.x0 + dx, q.x1 + dx, q.x0 + dx, q.x1 + dx};
+            const float ys[4] = {q.y0 + dy, q.y0 + dy, q.y1 + dy, q.y1 + dy};
+            const float us[4] = {q.tu0, q.tu1, q.tu0, q.tu1};
+            const float vs[4] = {tvTop, tvTop, tvBottom, tvBottom};
+            const std::uint32_t v = at + 4 * k;
+            for (std::uint32_t j = 0; j < 4; ++j) {
+                if (screen)
+                    static_cast<SVertexScreenTex*>(memory)[v + j] = {xs[j], ys[j], 0, 1, c, us[j], vs[j]};
+                else
+                    static_cast<SVertexColorTex*>(memory)[v + j] = {xs[j], ys[j], 0, c, us[j], vs[j]};
+            }
+        }
+    };
+    // `quads` quads of consecutive vertices, indexed 4k, 4k+1, 4k+2,
+    // 4k+1, 4k+3, 4k+2; false when the shared index buffer refuses them.
+    const auto appendIndices = [&](std::uint32_t quads, std::uint32_t& firstIndex) {
+        auto* indices = static_cast<std::uint16_t*>(ib->LockAppend(firstIndex, 6 * quads));
+        if (!indices)
+            return false;
+        for (std::uint32_t k = 0; k < quads; ++k) {
             const std::uint16_t v = std::uint16_t(4 * k);
             const std::uint16_t tri[6] = {v, std::uint16_t(v + 1), std::uint16_t(v + 2), std::uint16_t(v + 1),
                                           std::uint16_t(v + 3), std::uint16_t(v + 2)};
@@ -345,34 +376,46 @@ void CFontD3DWin::DrawQuads(std::int32_t mode, D3DCOLOR colour, D3DCOLOR effectC
         }
         ib->Unlock();
         render->SetIndexBuffer(ib);
-        for (std::size_t pass = 0; pass <= passCount; ++pass) {
-            const bool text = pass == passCount;
-            const float dx = text ? 0 : passes[pass].x, dy = text ? 0 : passes[pass].y * ySign;
-            const D3DCOLOR c = text ? colour : effectColour;
-            std::uint32_t firstVertex = 0;
-            void* memory = vb->LockAppend(firstVertex, 4 * n);
-            if (!memory)
+        return true;
+    };
+    const auto draw = [&](std::uint32_t firstVertex, std::uint32_t firstIndex, std::uint32_t quads) {
+        vb->Unlock();
+        device->SetFVF(VertexFormatTable::Get(format).fvf);
+        render->SetVertexBuffer(0, vb);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, std::int32_t(firstVertex), 0, 4 * quads, firstIndex,
+                                     2 * quads);
+        ++m_lastDraws;
+    };
+    const std::size_t passTotal = passCount + 1;
+    if (s_quads.size() * passTotal <= kMaxGlyphsPerDraw) {
+        // The passes one after the other in one draw: triangles blend in
+        // the order they are given, so the outline passes and the text over
+        // them come out as from a draw per pass, for one draw's cost.
+        const std::uint32_t n = std::uint32_t(s_quads.size());
+        const std::uint32_t quads = n * std::uint32_t(passTotal);
+        std::uint32_t firstIndex = 0, firstVertex = 0;
+        if (!appendIndices(quads, firstIndex))
+            return;
+        void* memory = vb->LockAppend(firstVertex, 4 * quads);
+        if (!memory)
+            return;
+        for (std::size_t pass = 0; pass < passTotal; ++pass)
+            writePass(memory, std::uint32_t(4 * n * pass), 0, n, pass);
+        draw(firstVertex, firstIndex, quads);
+    } else {
+        for (std::size_t begin = 0; begin < s_quads.size(); begin += kMaxGlyphsPerDraw) {
+            const std::uint32_t n = std::uint32_t(std::min<std::size_t>(kMaxGlyphsPerDraw, s_quads.size() - begin));
+            std::uint32_t firstIndex = 0;
+            if (!appendIndices(n, firstIndex))
                 return;
-            for (std::uint32_t k = 0; k < n; ++k) {
-                const Quad& q = s_quads[begin + k];
-                // A scene with y up shows the glyph's top row at the larger y.
-                const float tvTop = mode == 1 ? q.tv1 : q.tv0, tvBottom = mode == 1 ? q.tv0 : q.tv1;
-                const float xs[4] = {q.x0 + dx, q.x1 + dx, q.x0 + dx, q.x1 + dx};
-                const float ys[4] = {q.y0 + dy, q.y0 + dy, q.y1 + dy, q.y1 + dy};
-                const float us[4] = {q.tu0, q.tu1, q.tu0, q.tu1};
-                const float vs[4] = {tvTop, tvTop, tvBottom, tvBottom};
-                for (int j = 0; j < 4; ++j) {
-                    if (screen)
-                        static_cast<SVertexScreenTex*>(memory)[4 * k + j] = {xs[j], ys[j], 0, 1, c, us[j], vs[j]};
-                    else
-                        static_cast<SVertexColorTex*>(memory)[4 * k + j] = {xs[j], ys[j], 0, c, us[j], vs[j]};
-                }
+            for (std::size_t pass = 0; pass < passTotal; ++pass) {
+                std::uint32_t firstVertex = 0;
+                void* memory = vb->LockAppend(firstVertex, 4 * n);
+                if (!memory)
+                    return;
+                writePass(memory, 0, begin, n, pass);
+                draw(firstVertex, firstIndex, n);
             }
-            vb->Unlock();
-            device->SetFVF(VertexFormatTable::Get(format).fvf);
-            render->SetVertexBuffer(0, vb);
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, std::int32_t(firstVertex), 0, 4 * n, firstIndex, 2 * n);
-            ++m_lastDraws;
         }
     }
     if (mode != 1)
@@ -384,6 +427,7 @@ void CFontD3DWin::DrawText(const char* text, std::int32_t length, RECT* rect, st
 {
     std::lock_guard lock(m_mutex);
     m_lastDraws = 0;
+    m_lastCrisp = true;
     if (!text || !m_face || ((flags & DT_CALCRECT) && !rect))
         return;
     const std::int32_t full = std::int32_t(std::strlen(text));

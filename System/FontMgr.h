@@ -91,6 +91,9 @@ public:
     // Draw calls of the last DrawText (passes times pieces).
     std::uint32_t GetLastDrawCalls() const { return m_lastDraws; }
     std::uint32_t GetRasterisedCount() const { return m_rasterised; }
+    // Every glyph placed by the last DrawText was fully opaque or fully
+    // clear at each texel (the small sizes' embedded bitmaps are).
+    bool WasLastTextCrisp() const { return m_lastCrisp; }
     const std::shared_ptr<platform::D3D9Texture>& GetGlyphTexture() const { return m_texture; }
 
     static std::uint32_t s_textureSize;
@@ -115,6 +118,9 @@ private:
     std::uint16_t m_lineWidths[64] = {};
     std::uint32_t m_lastDraws = 0;
     std::uint32_t m_rasterised = 0;
+    // Per cell: its glyph has texels between clear and opaque.
+    std::vector<std::uint8_t> m_cellSoft;
+    bool m_lastCrisp = true;
     // A loading thread may measure while the main thread draws.
     std::recursive_mutex m_mutex;
     static std::vector<Quad> s_quads;

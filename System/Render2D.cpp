@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -166,6 +167,8 @@ CRender2D::~CRender2D()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    for (STextImage& image : m_textImages)
+        ReleaseTextImage(image);
     // Buffers left when the buffer manager went were deleted with it.
     if (CHwBufferMgr::GetInstance()) {
         delete m_spriteBuffer;
@@ -265,6 +268,9 @@ void CRender2D::DrawText(const RECT* rect, std::uint32_t layer, std::uint32_t fo
             box.top += dy;
             box.bottom += dy;
         }
+        if ((!matrix || shifted) &&
+            DrawTextImage(box, font, text, maxLength, flags, colour, effectKind, effectColour))
+            return;
         if (m_render)
             m_render->SetWorldMatrix(matrix && !shifted ? *matrix : D3DXMATRIX());
         if (CFontMgr* fonts = CFontMgr::GetInstance()) {
@@ -288,8 +294,195 @@ void CRender2D::DrawText(const RECT* rect, std::uint32_t layer, std::uint32_t fo
     m_texts.push_back(std::move(t));
 }
 
+// A control at full alpha passes its text at 254 (alpha times alpha over
+// 256); a text fading in or out changes every frame and is drawn as it is.
+bool CRender2D::DrawTextImage(const RECT& box, std::uint32_t font, const char* text, std::int32_t maxLength,
+                              std::uint32_t flags, std::uint32_t colour, std::uint32_t effectKind,
+                              std::uint32_t effectColour)
+{
+    if ((effectKind != 2 && effectKind != 3) || !(flags & DT_SINGLELINE) || (flags & DT_CALCRECT) ||
+        (colour >> 24) < 0xFE || (effectColour >> 24) != 0xFF || !m_render || !m_render->IsReady() ||
+        !CTextureMgr::GetInstance() || !CFontMgr::GetInstance())
+        return false;
+    const std::int32_t boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+    const auto same = [&](const STextImage& i) {
+        return i.font == font && i.flags == flags && i.colour == colour && i.effectColour == effectColour &&
+               i.effectKind == effectKind && i.boxWidth == boxWidth && i.boxHeight == boxHeight &&
+               i.maxLength == maxLength && i.text == text;
+    };
+    auto found = std::find_if(m_textImages.begin(), m_textImages.end(), same);
+    if (found == m_textImages.end()) {
+        // Room first: pictures left unused for long, then the oldest.
+        std::erase_if(m_textImages, [&](STextImage& i) {
+            if (m_textClock - i.used <= kTextImageLife)
+                return false;
+            ReleaseTextImage(i);
+            return true;
+        });
+        if (m_textImages.size() >= kMaxTextImages) {
+            const auto oldest = std::min_element(m_textImages.begin(), m_textImages.end(),
+                                                 [&](const STextImage& a, const STextImage& b) {
+                                                     return m_textClock - a.used > m_textClock - b.used;
+                                                 });
+            ReleaseTextImage(*oldest);
+            m_textImages.erase(oldest);
+        }
+        STextImage image;
+        image.font = font;
+        image.text = text;
+        image.maxLength = maxLength;
+        image.flags = flags;
+        image.colour = colour;
+        image.effectColour = effectColour;
+        image.effectKind = effectKind;
+        image.boxWidth = boxWidth;
+        image.boxHeight = boxHeight;
+        m_textImages.push_back(std::move(image));
+        found = m_textImages.end() - 1;
+    }
+    STextImage& image = *found;
+    image.used = m_textClock;
+    if (image.direct)
+        return false;
+    platform::D3D9Device* device = m_render->GetDevice();
+    // The picture stands for passes blended over what is there.
+    if (!device->GetRenderState(D3DRS_ALPHABLENDENABLE) ||
+        device->GetRenderState(D3DRS_SRCBLEND) != D3DBLEND_SRCALPHA ||
+        device->GetRenderState(D3DRS_DESTBLEND) != D3DBLEND_INVSRCALPHA ||
+        device->GetRenderState(D3DRS_BLENDOP) != D3DBLENDOP_ADD ||
+        device->GetRenderState(D3DRS_SEPARATEALPHABLENDENABLE))
+        return false;
+    const std::shared_ptr<platform::D3D9Texture> texture = CTextureMgr::GetInstance()->GetD3DTexture(image.texture);
+    const bool intact = texture && texture == image.drawn.lock() && image.device == device &&
+                        image.generation == device->GetGeneration();
+    if (!intact && !BuildTextImage(image, text))
+        return false;
+    // Texel centres on pixel centres, one to one: the picture's texels are
+    // the pixels as they come.
+    const float x = float(box.left + image.left) - 0.5f, y = float(box.top + image.top) - 0.5f;
+    const float w = float(image.width), h = float(image.height);
+    const D3DXVECTOR3 corners[4] = {{x, y, 0}, {x + w, y, 0}, {x, y + h, 0}, {x + w, y + h, 0}};
+    const std::uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    const SRect2D whole{0, 0, 1, 1};
+    // The picture's colours are already weighted by its coverage.
+    m_render->SetSamplerState(0, kSamplerMag, kFilterPoint);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    DrawSpriteNow(corners, &whole, image.texture, white, nullptr);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_render->SetSamplerState(0, kSamplerMag, kFilterLinear);
+    return true;
+}
+
+bool CRender2D::BuildTextImage(STextImage& image, const char* text)
+{
+    CFontMgr* fonts = CFontMgr::GetInstance();
+    CFontD3DWin* font = fonts->GetFontObject(image.font);
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    platform::D3D9Device* device = m_render->GetDevice();
+    if (!font) {
+        image.direct = true;
+        return false;
+    }
+    // Where the glyphs fall from the box's corner, as the font places them:
+    // each glyph quad is a cell wide, and the outlines reach two pixels out.
+    const std::int32_t full = static_cast<std::int32_t>(std::strlen(text));
+    const std::int32_t length = image.maxLength == -1 ? full : std::min(image.maxLength, full);
+    SFontSize size;
+    font->LayoutText(text, length, image.flags, size, image.boxWidth);
+    const float textX = (image.flags & DT_RIGHT)    ? float(image.boxWidth - size.width)
+                        : (image.flags & DT_CENTER) ? float(image.boxWidth - size.width) * 0.5f
+                                                    : 0.0f;
+    const float textY = (image.flags & DT_BOTTOM)    ? float(image.boxHeight - size.height)
+                        : (image.flags & DT_VCENTER) ? float(image.boxHeight - size.height) * 0.5f
+                                                     : 0.0f;
+    constexpr std::int32_t kMargin = 3;
+    const std::int32_t left = static_cast<std::int32_t>(std::floor(textX)) - kMargin;
+    const std::int32_t top = static_cast<std::int32_t>(std::floor(textY)) - kMargin;
+    const std::int32_t right =
+        static_cast<std::int32_t>(std::ceil(textX + float(size.width) + float(font->GetCellWidth()))) + kMargin;
+    const std::int32_t bottom = static_cast<std::int32_t>(std::ceil(textY + float(size.height))) + kMargin;
+    // Sizes in steps of 16, so that a slightly longer text fits the same
+    // texture.
+    const auto step = [](std::int32_t v) { return std::uint32_t((std::max(v, 1) + 15) / 16 * 16); };
+    const std::uint32_t width = step(right - left), height = step(bottom - top);
+    if (width > 1024 || height > 1024) {
+        image.direct = true;
+        return false;
+    }
+    if (!image.texture || image.width != width || image.height != height) {
+        ReleaseTextImage(image);
+        char name[48];
+        std::snprintf(name, sizeof name, "TextImage%u", ++m_textImageNames);
+        image.texture = textures->CreateNamed(name, width, height, 1, D3DFMT_A8R8G8B8);
+        image.width = width;
+        image.height = height;
+    }
+    const std::shared_ptr<platform::D3D9Texture> texture = textures->GetD3DTexture(image.texture);
+    if (!texture)
+        return false;
+    image.left = left;
+    image.top = top;
+
+    std::shared_ptr<platform::D3D9Surface> saved;
+    m_render->GetRenderTarget(0, saved);
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(viewport);
+    D3DXMATRIX projection, world;
+    device->GetTransform(D3DTS_PROJECTION, projection);
+    device->GetTransform(D3DTS_WORLD, world);
+    m_render->SetRenderTarget(0, texture->GetSurfaceLevel(0));
+    m_render->SetViewport({0, 0, width, height, 0, 1});
+    D3DXMATRIX ortho;
+    D3DXMatrixOrthoOffCenterLH(&ortho, 0, float(width), float(height), 0, -1, 1);
+    m_render->SetProjectionMatrix(&ortho);
+    m_render->SetWorldMatrix(D3DXMATRIX());
+    m_render->Clear(D3DCLEAR_TARGET, 0, 1.0f);
+    // Colours weighted by coverage and the coverage itself, so that the
+    // picture laid over a pixel gives what the passes give there.
+    const std::uint32_t alphaBlend[3] = {device->GetRenderState(D3DRS_SRCBLENDALPHA),
+                                         device->GetRenderState(D3DRS_DESTBLENDALPHA),
+                                         device->GetRenderState(D3DRS_BLENDOPALPHA)};
+    device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
+    RECT local{-left, -top, -left + image.boxWidth, -top + image.boxHeight};
+    fonts->DrawTextFor2D(image.font, text, image.maxLength, &local, image.flags, image.colour, image.effectColour,
+                         static_cast<std::int32_t>(image.effectKind));
+    device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, 0);
+    device->SetRenderState(D3DRS_SRCBLENDALPHA, alphaBlend[0]);
+    device->SetRenderState(D3DRS_DESTBLENDALPHA, alphaBlend[1]);
+    device->SetRenderState(D3DRS_BLENDOPALPHA, alphaBlend[2]);
+    const bool crisp = font->WasLastTextCrisp();
+    m_render->SetRenderTarget(0, saved);
+    m_render->SetViewport(viewport);
+    m_render->SetProjectionMatrix(&projection);
+    m_render->SetWorldMatrix(world);
+    ++m_textImageBuilds;
+    if (!crisp) {
+        ReleaseTextImage(image);
+        image.direct = true;
+        return false;
+    }
+    image.drawn = texture;
+    image.device = device;
+    image.generation = device->GetGeneration();
+    return true;
+}
+
+void CRender2D::ReleaseTextImage(STextImage& image)
+{
+    if (image.texture)
+        if (CTextureMgr* textures = CTextureMgr::GetInstance())
+            textures->Release(image.texture);
+    image.texture = 0;
+    image.drawn.reset();
+    image.width = image.height = 0;
+}
+
 void CRender2D::Reset()
 {
+    ++m_textClock;
     m_sprites.clear();
     m_primitives.clear();
     m_objects.clear();

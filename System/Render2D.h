@@ -9,6 +9,15 @@
  * with the same texture is one draw call: an affine matrix is applied to the
  * vertices, a projective one breaks the run where it changes. Errors of buffer creation and locking
  * are the buffer manager's.
+ *
+ * A text drawn at once with an outline (effect kinds 2 and 3: 9 and 21
+ * passes of every glyph) in opaque colours (the text at 254 or 255), on one line, is drawn into a
+ * picture of its own the first time and from the picture after that, as
+ * long as its glyphs are crisp: every texel then either takes a pass's
+ * colour or is left alone, so the picture puts down the very pixels the
+ * passes would. A picture is kept for the same font, text, flags, box size
+ * and colours; a device whose render targets were made anew, or a picture
+ * left unused for a while, draws the text afresh.
  */
 #pragma once
 
@@ -22,6 +31,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+class D3D9Device;
+class D3D9Texture;
+} // namespace platform
 
 class CHwIdxBufferD3D;
 class CHwVtxBufferD3D;
@@ -81,6 +95,14 @@ public:
     std::uint32_t GetSpriteBuilds() const { return m_spriteBuilds; }
     std::uint32_t GetPrimitiveBuilds() const { return m_primitiveBuilds; }
     std::uint32_t GetObjectSplitLayer() const { return m_objectSplitLayer; }
+    // Text pictures drawn since construction, and those kept now (for the
+    // tests).
+    std::uint32_t GetTextImageBuilds() const { return m_textImageBuilds; }
+    std::size_t GetTextImageCount() const { return m_textImages.size(); }
+    // Resets after which an unused text picture is let go, and the most
+    // kept at once.
+    static constexpr std::uint32_t kTextImageLife = 600;
+    static constexpr std::size_t kMaxTextImages = 64;
 
 private:
     struct SSprite {
@@ -118,6 +140,37 @@ private:
         D3DXMATRIX matrix;
     };
 
+    // A picture of an outlined text and where it lies from the box's
+    // top-left corner.
+    struct STextImage {
+        std::uint32_t font = 0;
+        std::string text;
+        std::int32_t maxLength = -1;
+        std::uint32_t flags = 0;
+        std::uint32_t colour = 0;
+        std::uint32_t effectColour = 0;
+        std::uint32_t effectKind = 0;
+        std::int32_t boxWidth = 0, boxHeight = 0;
+        std::int32_t left = 0, top = 0;
+        std::uint32_t width = 0, height = 0;
+        TextureHandle texture = 0;
+        // The texture drawn into, on which device generation; a texture
+        // made anew after a reset has lost the picture.
+        std::weak_ptr<platform::D3D9Texture> drawn;
+        const platform::D3D9Device* device = nullptr;
+        std::uint32_t generation = 0;
+        // The glyphs were not crisp: always drawn pass by pass.
+        bool direct = false;
+        std::uint32_t used = 0;
+    };
+
+    // Draws the text from its picture, making the picture first when
+    // needed; false when the text is drawn pass by pass instead.
+    bool DrawTextImage(const RECT& box, std::uint32_t font, const char* text, std::int32_t maxLength,
+                       std::uint32_t flags, std::uint32_t colour, std::uint32_t effectKind,
+                       std::uint32_t effectColour);
+    bool BuildTextImage(STextImage& image, const char* text);
+    void ReleaseTextImage(STextImage& image);
     void DrawSpriteImmediate(const SSprite& sprite);
     void DrawPrimitiveImmediate(const SPrimitive& primitive);
     void DrawTextNow(const SText& text);
@@ -147,6 +200,10 @@ private:
     std::uint32_t m_spriteBuilds = 0;
     std::uint32_t m_primitiveBuilds = 0;
     CCamera m_objectCamera;
+    std::vector<STextImage> m_textImages;
+    std::uint32_t m_textClock = 0;
+    std::uint32_t m_textImageBuilds = 0;
+    std::uint32_t m_textImageNames = 0;
 
     static inline CRender2D* s_instance = nullptr;
 };

@@ -310,6 +310,9 @@ public:
     bool BackBufferIsWindow() const { return m_backIsWindow; }
     const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_params; }
     const D3D9Counters& GetCounters() const { return m_counters; }
+    // Changes whenever the GL objects behind the resources are made anew,
+    // which leaves render targets without their pictures.
+    std::uint32_t GetGeneration() const { return m_generation; }
     std::uint32_t GetBehaviourFlags() const { return m_behaviour; }
     bool IsSoftwareVertexProcessing() const { return m_software; }
 

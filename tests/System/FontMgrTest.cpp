@@ -200,19 +200,26 @@ TEST_F(FontDrawTest, PassesShadowOutlineAndScreenshot)
     EXPECT_EQ(font->GetLastDrawCalls(), 1u);
     EXPECT_EQ(font->GetLineCount(), 2u);
 
+    // The passes of a short text, effect ones first, go out in one draw.
     r = {4, 50, 200, 80};
     const std::string chinese = kNiHaoShiJie + " " + kZhong + kWen + " OK";
     font->DrawText(chinese.c_str(), -1, &r, DT_CENTER, 0xFFFFFF00, 2, 0xFF000000, 1);
-    EXPECT_EQ(font->GetLastDrawCalls(), 2u);
+    EXPECT_EQ(font->GetLastDrawCalls(), 1u);
 
     r = {4, 90, 190, 110};
     font->DrawText(chinese.c_str(), -1, &r, DT_RIGHT, 0xFF000000, 2, 0xFFFFFFFF, 2);
-    EXPECT_EQ(font->GetLastDrawCalls(), 9u);
+    EXPECT_EQ(font->GetLastDrawCalls(), 1u);
 
     r = {4, 120, 200, 140};
     const std::uint64_t before = d.GetCounters().draws;
     font->DrawText("thick", -1, &r, 0, 0xFFFF4040, 2, 0xFF000000, 3);
-    EXPECT_EQ(d.GetCounters().draws - before, 21u);
+    EXPECT_EQ(d.GetCounters().draws - before, 1u);
+
+    // A text whose passes do not fit one draw goes out a draw per pass:
+    // 17 glyphs of 21 passes. Off screen, below the corner compared.
+    r = {4, 400, 400, 420};
+    font->DrawText("seventeen_glyphs!", -1, &r, 0, 0xFFFF4040, 2, 0xFF000000, 3);
+    EXPECT_EQ(font->GetLastDrawCalls(), 21u);
 
     // Alpha 0 draws nothing, with an effect too.
     const std::uint64_t still = d.GetCounters().draws;

@@ -309,6 +309,167 @@ TEST_F(Render2DTest, UnbatchedCallsDrawAtOnceAndFlushHasNothing)
     m_render->EndScene();
 }
 
+namespace {
+
+// An outlined text as the name tags over the room's figures draw it.
+struct SOutlined {
+    const char* what;
+    std::string text;
+    std::int32_t height, weight;
+    std::uint32_t flags, colour, effectKind;
+};
+
+const std::string kNiHao = "\xC4\xE3\xBA\xC3"; // two ideographs
+
+} // namespace
+
+TEST_F(Render2DTest, OutlinedTextsFromTheirPicturesPutDownThePixelsOfTheirPasses)
+{
+    m_fonts = std::make_unique<CFontMgr>();
+    m_fonts->SetFactory(new CFontFactoryD3DWin);
+    m_fonts->InitDefaultFont();
+    ASSERT_NE(m_fonts->GetFontObject(0), nullptr) << "no CJK font installed";
+    constexpr std::uint32_t kCentred = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+    // Even and odd widths (a centred text of odd width starts on a half
+    // pixel), both outlines, a text wider than its box, other placements.
+    const SOutlined cases[] = {
+        {"name", "dancer0", 14, 700, kCentred, 0xFEFFFFFF, 3},
+        {"level", "LV: 7", 14, 700, kCentred, 0xFEFFA500, 3},
+        {"onlooker", "dancer12", 12, 400, kCentred, 0xFEFFEA74, 2},
+        {"ideographs", kNiHao + "ok", 14, 700, kCentred, 0xFF4FE400, 3},
+        {"wider than the box", "a rather long name for a tag", 12, 400, kCentred, 0xFE53C8FF, 2},
+        {"right, bottom", "Rb:1", 12, 400, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM, 0xFEFFFFFF, 3},
+        {"left, top", "lt i.", 12, 400, DT_SINGLELINE, 0xFEFFFFFF, 2},
+    };
+    Begin2D();
+    m_2d->SetBatching(false);
+    // Each text over a backdrop of four colours, so that whatever the
+    // passes leave shows: pass by pass at x = 20, from its new picture at
+    // 280 and from the kept one at 540.
+    const auto backdrop = [&](float x, float y) {
+        Sprite(x, y, x + 100, y + 25, 0, 0xFF4060A0);
+        Sprite(x + 100, y, x + 200, y + 25, 0, 0xFFE0E0E0);
+        Sprite(x, y + 25, x + 100, y + 50, 0, 0xFF101010);
+        Sprite(x + 100, y + 25, x + 200, y + 50, 0, 0xFFA02020);
+    };
+    std::uint32_t y = 10;
+    for (const SOutlined& c : cases) {
+        const std::uint32_t font = m_fonts->GetFont("SimSun", 0, c.height, c.weight, false);
+        for (const float x : {20.0f, 280.0f, 540.0f})
+            backdrop(x, float(y));
+        m_render->SetWorldMatrix(D3DXMATRIX());
+        RECT direct{50, std::int32_t(y + 12), 150, std::int32_t(y + 32)};
+        m_fonts->DrawTextFor2D(font, c.text.c_str(), -1, &direct, c.flags, c.colour, 0xFF2B2B2B,
+                               std::int32_t(c.effectKind));
+        const std::uint32_t builds = m_2d->GetTextImageBuilds();
+        const RECT box{0, 0, 100, 20};
+        for (const float x : {310.0f, 570.0f}) {
+            D3DXMATRIX move;
+            D3DXMatrixTranslation(&move, x, float(y + 12), 0);
+            m_2d->DrawText(&box, 0, font, c.text.c_str(), -1, c.flags, c.colour, c.effectKind, 0xFF2B2B2B, &move);
+        }
+        EXPECT_EQ(m_2d->GetTextImageBuilds() - builds, 1u) << c.what;
+        y += 60;
+    }
+    const platform::Image shot = Crop(0, 0, 800, 600);
+    y = 10;
+    for (const SOutlined& c : cases) {
+        int worst = 0, drawn = 0;
+        for (std::uint32_t j = y; j < y + 50; ++j)
+            for (std::uint32_t i = 0; i < 240; ++i) {
+                const std::uint32_t want = Rgb(shot, 20 + i, j);
+                drawn += want != 0x4060A0 && want != 0xE0E0E0 && want != 0x101010 && want != 0xA02020;
+                for (const std::uint32_t at : {280 + i, 540 + i})
+                    for (int channel = 0; channel < 24; channel += 8)
+                        worst = std::max(worst, std::abs(int((want >> channel) & 0xFF) -
+                                                         int((Rgb(shot, at, j) >> channel) & 0xFF)));
+            }
+        EXPECT_GT(drawn, 20) << c.what;
+        EXPECT_EQ(worst, 0) << c.what;
+        y += 60;
+    }
+}
+
+TEST_F(Render2DTest, TextPicturesAreDrawnAnewWhenWhatTheyShowOrTheirTextureChanges)
+{
+    m_fonts = std::make_unique<CFontMgr>();
+    m_fonts->SetFactory(new CFontFactoryD3DWin);
+    m_fonts->InitDefaultFont();
+    ASSERT_NE(m_fonts->GetFontObject(0), nullptr) << "no CJK font installed";
+    const std::uint32_t bold = m_fonts->GetFont("SimSun", 0, 14, 700, false);
+    const std::uint32_t plain = m_fonts->GetFont("SimSun", 0, 12, 400, false);
+    Begin2D();
+    m_2d->SetBatching(false);
+    const RECT box{100, 100, 200, 120};
+    struct Step {
+        const char* what;
+        std::uint32_t font;
+        const char* text;
+        std::uint32_t colour, effectColour, effectKind;
+        RECT box;
+        bool drawn; // a new picture is drawn
+    };
+    const Step steps[] = {
+        {"first sight", bold, "dancer1", 0xFEFFFFFF, 0xFF2B2B2B, 3, box, true},
+        {"the same again", bold, "dancer1", 0xFEFFFFFF, 0xFF2B2B2B, 3, box, false},
+        {"the box moved, same size", bold, "dancer1", 0xFEFFFFFF, 0xFF2B2B2B, 3, {300, 40, 400, 60}, false},
+        {"another text", bold, "dancer2", 0xFEFFFFFF, 0xFF2B2B2B, 3, box, true},
+        {"another colour", bold, "dancer1", 0xFEFFA500, 0xFF2B2B2B, 3, box, true},
+        {"another outline colour", bold, "dancer1", 0xFEFFFFFF, 0xFF000000, 3, box, true},
+        {"the thin outline", bold, "dancer1", 0xFEFFFFFF, 0xFF2B2B2B, 2, box, true},
+        {"another font", plain, "dancer1", 0xFEFFFFFF, 0xFF2B2B2B, 3, box, true},
+        {"a wider box", bold, "dancer1", 0xFEFFFFFF, 0xFF2B2B2B, 3, {100, 100, 220, 120}, true},
+        {"back to the first: still kept", bold, "dancer1", 0xFEFFFFFF, 0xFF2B2B2B, 3, box, false},
+        // Fading, shadowed or plain texts, and outlines in a see-through
+        // colour, are drawn pass by pass.
+        {"fading", bold, "dancer1", 0x80FFFFFF, 0xFF2B2B2B, 3, box, false},
+        {"a shadow", bold, "dancer1", 0xFEFFFFFF, 0xFF2B2B2B, 1, box, false},
+        {"no effect", bold, "dancer1", 0xFEFFFFFF, 0xFF2B2B2B, 0, box, false},
+        {"see-through outline", bold, "dancer1", 0xFEFFFFFF, 0x802B2B2B, 3, box, false},
+    };
+    std::size_t kept = 0;
+    for (const Step& s : steps) {
+        const std::uint32_t builds = m_2d->GetTextImageBuilds();
+        const std::uint64_t draws = Draws();
+        m_2d->DrawText(&s.box, 0, s.font, s.text, -1, DT_SINGLELINE | DT_VCENTER | DT_CENTER, s.colour,
+                       s.effectKind, s.effectColour, nullptr);
+        EXPECT_EQ(m_2d->GetTextImageBuilds() - builds, s.drawn ? 1u : 0u) << s.what;
+        kept += s.drawn;
+        // Once there, a picture is one draw; pass by pass an outline is at
+        // least one per glyph pass.
+        if (!s.drawn && s.effectKind >= 2 && (s.colour >> 24) >= 0xFE && (s.effectColour >> 24) == 0xFF) {
+            EXPECT_EQ(Draws() - draws, 1u) << s.what;
+        }
+    }
+    EXPECT_EQ(m_2d->GetTextImageCount(), kept);
+
+    // A lost device's render targets come back empty: the picture is drawn
+    // again, once.
+    ASSERT_FALSE(Failed(m_render->RestoreLostDevice()));
+    m_render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha); // as the next frame's 2D pass sets it
+    for (int i = 0; i < 2; ++i) {
+        const std::uint32_t builds = m_2d->GetTextImageBuilds();
+        m_2d->DrawText(&box, 0, bold, "dancer1", -1, DT_SINGLELINE | DT_VCENTER | DT_CENTER, 0xFEFFFFFF, 3,
+                       0xFF2B2B2B, nullptr);
+        EXPECT_EQ(m_2d->GetTextImageBuilds() - builds, i == 0 ? 1u : 0u) << "after the reset, pass " << i;
+    }
+
+    // Batched texts are recorded as texts.
+    m_2d->SetBatching(true);
+    const std::uint32_t builds = m_2d->GetTextImageBuilds();
+    m_2d->DrawText(&box, 0, bold, "batched", -1, DT_SINGLELINE, 0xFEFFFFFF, 3, 0xFF2B2B2B, nullptr);
+    m_2d->Flush();
+    EXPECT_EQ(m_2d->GetTextImageBuilds(), builds);
+    m_2d->SetBatching(false);
+
+    // Pictures unused for long are let go when a new one is needed.
+    for (std::uint32_t i = 0; i <= CRender2D::kTextImageLife; ++i)
+        m_2d->Reset();
+    m_2d->DrawText(&box, 0, bold, "newcomer", -1, DT_SINGLELINE, 0xFEFFFFFF, 3, 0xFF2B2B2B, nullptr);
+    EXPECT_EQ(m_2d->GetTextImageCount(), 1u);
+    m_render->EndScene();
+}
+
 TEST(MatrixPool, HandsOutAlignedMatricesInBlocksOf64)
 {
     CMatrixPool pool;
