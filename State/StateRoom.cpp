@@ -711,7 +711,7 @@ void CStateRoom::OnMessage(CMsg& message)
         case kMsgRoomNameAck:
             if (auto* label = Find<CCtlLabel>("roomname"))
                 if (const CRoomState* room = Room())
-                    label->SetText(room->roomName);
+                    label->SetText(room->renamedTitle);
             break;
         case kMsgIntoRoomBCAck: OnIntoRoomBC(message); break;
         case kMsgRoomLeaveAck: OnLeaveRoomAck(message); break;

@@ -106,8 +106,7 @@ void CStateRoom::OnMusicChangeBC()
     SongEntry song;
     if (const CSongMgr* songs = CSongMgr::GetInstance())
         songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
-    song.caption.back() = '\0';
-    SetText("songname", song.caption.data());
+    SetText("songname", song.TitleText());
     const std::size_t difficulty = room->difficulty < song.level.size() ? room->difficulty : 0;
     if (auto* number = Find<CCtlLabel>("songid"))
         number->SetNumber(std::uint16_t(song.level[difficulty]));

@@ -54,6 +54,23 @@ std::string SongEntry::FileNameText() const
     return std::string(fileName.data(), strnlen(fileName.data(), fileName.size()));
 }
 
+std::string SongEntry::TitleText() const
+{
+    constexpr std::size_t kTitleInValues3 = 564 - 508, kTitleInCaption = 628 - 588;
+    std::string title;
+    for (std::size_t i = kTitleInValues3; i < values3.size(); ++i) {
+        if (values3[i] == 0)
+            return title;
+        title += char(values3[i]);
+    }
+    for (std::size_t i = 0; i < kTitleInCaption; ++i) {
+        if (caption[i] == '\0')
+            break;
+        title += caption[i];
+    }
+    return title;
+}
+
 CSongMgr::CSongMgr() = default;
 CSongMgr::~CSongMgr() = default;
 

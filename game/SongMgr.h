@@ -46,6 +46,10 @@ struct SongEntry {
     // The file name up to its NUL; the music's name is it without its last
     // four characters.
     std::string FileNameText() const;
+    // The song's title: the text from byte 564 of the record up to its NUL,
+    // at most as far as the producer's text at byte 628. It begins in
+    // values3 and may run on into the caption.
+    std::string TitleText() const;
 };
 
 class CSongMgr : public TSingleton<CSongMgr> {

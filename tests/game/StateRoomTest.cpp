@@ -15,6 +15,7 @@
 #include "System/Timer.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomTables.h"
+#include "game/SongMgr.h"
 #include "platform/Gbk.h"
 #include "tests/game/ScreenFixture.h"
 #include "world/RoomActor.h"
@@ -624,4 +625,36 @@ TEST_F(StateRoomTest, ADancerWhoLooksOnAndDancesAgainStandsWhereHeLastStood)
         EXPECT_EQ(dancer->walking, 0);
         EXPECT_EQ(Label("AvatarName1"), "Mover");
     }
+}
+
+TEST_F(StateRoomTest, TheSongIsNamedByItsTitleAndARenameShowsTheNewName)
+{
+    // The title stands at byte 564 of the record and may run on past 588,
+    // where the song choice's caption begins; the room shows the title.
+    CSongMgr songs;
+    SongEntry plain, longer;
+    const std::string title = "Blue Lagoon";
+    std::copy(title.begin(), title.end(), plain.values3.begin() + 56);
+    const std::string caption = "A caption the room does not show";
+    std::copy(caption.begin(), caption.end(), plain.caption.begin());
+    plain.level = {4, 7, 9};
+    std::fill(longer.values3.begin() + 56, longer.values3.end(), std::uint8_t('x'));
+    const std::string tail = "Tail";
+    std::copy(tail.begin(), tail.end(), longer.caption.begin());
+    longer.level = {1, 2, 3};
+    songs.keyboardSongs = {SongEntry{}, plain, longer};
+    room.keyboardMode = 1;
+    room.musicId = 1;
+    room.difficulty = 2;
+    Seat(0, "Host", true);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Label("songname"), title);
+    EXPECT_EQ(Label("songid"), "9");
+    Receive(4001, Payload().u32(0x01000002).u8(0).u8(0).u8(255));
+    EXPECT_EQ(Label("songname"), std::string(24, 'x') + tail);
+    EXPECT_EQ(Label("songid"), "1");
+
+    // The host's new name, as the server tells it to the room.
+    Receive(3001, Payload().str("Disco"));
+    EXPECT_EQ(Label("roomname"), "Disco");
 }
