@@ -281,7 +281,7 @@ TEST_F(ScreenPetalsTest, PetalsStaySmallAndFarFromTheCamera)
     }
     EXPECT_GT(nearest, 60.0f);
     EXPECT_LT(largest, 32.0f);
-    EXPECT_GT(onScreen, 1000); // some twenty petals in view at a time
+    EXPECT_GT(onScreen, 1500) << onScreen; // ten petals in view at a time or more
     EXPECT_GT(left, onScreen / 4);
     EXPECT_GT(right, onScreen / 4);
 }

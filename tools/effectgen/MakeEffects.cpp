@@ -196,7 +196,9 @@ platform::Image DrawTexture(Texture t)
             const float edge = std::fabs(x) - half;
             const float inside = Smooth(0.06f, -0.06f, edge) * Smooth(notch - 0.04f, notch + 0.04f, py);
             const float pale = Clamp01(1 - std::fabs(x) / std::max(half, 0.01f)) * (1 - py);
-            return Argb(inside, 1.0f, 0.62f + 0.25f * pale, 0.78f + 0.12f * pale);
+            // Red stays well above green all over, so that the screens'
+            // tests can tell a petal's pixels from the interface's.
+            return Argb(inside, 1.0f, 0.56f + 0.1f * pale, 0.74f + 0.08f * pale);
         });
     case kFade:
     default:
@@ -602,28 +604,33 @@ SEftFile ScreenPetals()
     for (int i = 0; i < 3; ++i) {
         const float x = depths[i];
         const float halfWidth = (x + 2.1f) * 10 * 0.552f / 15;  // half the view across, in z
-        const int emitter = d.Root(Emitter(-60, {x, 5.4f + 0.46f * x, 0}), i * 7);
-        SEftElement petal = Billboard(300, kBlossom, sizes[i]);
-        petal.kind = 1;
-        SpawnedEvery(petal, 12.0f + 4 * i);
-        petal.lifeVariance = 30;
-        petal.direction = {0, -(0.02f + 0.0025f * x), 0.2f * (0.02f + 0.0025f * x)};
-        petal.spreadA = 20;
-        petal.speed = 0.3f;
-        // A flat disc round the emitter, as wide as the view.
-        petal.offsetAngles = {0, 360, 0};
-        petal.offsetNear = 0;
-        petal.offsetFar = halfWidth;
-        petal.sizeVariance = {0.3f, -1, -1};
-        petal.turnMask = 7;
-        petal.turnChance = 20;
-        petal.turnMode = 2;
-        petal.turnMinimum = {-5, 0, 0};
-        petal.turnMaximum = {5, 0, 0};
-        petal.rotationJitter = {0, 0, 180};
-        Colourise(petal, {1, 1, 1}, {{0, 0}, {0.06f, 0.95f}, {0.88f, 0.95f}, {1, 0}});
-        petal.channels[13] = Channel({{0, 0.2f}, {0.5f, 0.8f}, {1, 0.2f}}, -4, 4);
-        d.Child(emitter, petal);
+        for (int side = -1; side <= 1; ++side) {
+            const D3DXVECTOR3 at(x, 5.4f + 0.46f * x, halfWidth * 0.62f * float(side));
+            const int emitter = d.Root(Emitter(-60, at), i * 7 + (side + 1) * 23);
+            SEftElement petal = Billboard(300, kBlossom, sizes[i]);
+            petal.kind = 1;
+            SpawnedEvery(petal, 66.0f + 18 * i);
+            petal.lifeVariance = 30;
+            petal.direction = {0, -(0.02f + 0.0025f * x), 0.08f * (0.02f + 0.0025f * x)};
+            petal.spreadA = 20;
+            petal.speed = 0.3f;
+            // A flat disc round the emitter, a third of the view across: a
+            // child is offset twice, as it is made and as it starts at its
+            // parent.
+            petal.offsetAngles = {0, 360, 0};
+            petal.offsetNear = 0;
+            petal.offsetFar = halfWidth * 0.3f;
+            petal.sizeVariance = {0.3f, -1, -1};
+            petal.turnMask = 7;
+            petal.turnChance = 20;
+            petal.turnMode = 2;
+            petal.turnMinimum = {-5, 0, 0};
+            petal.turnMaximum = {5, 0, 0};
+            petal.rotationJitter = {0, 0, 180};
+            Colourise(petal, {1, 1, 1}, {{0, 0}, {0.06f, 0.95f}, {0.88f, 0.95f}, {1, 0}});
+            petal.channels[13] = Channel({{0, 0.2f}, {0.5f, 0.8f}, {1, 0.2f}}, -4, 4);
+            d.Child(emitter, petal);
+        }
     }
     return d.Done();
 }
