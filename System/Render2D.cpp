@@ -352,9 +352,10 @@ bool CRender2D::DrawTextImage(const RECT& box, std::uint32_t font, const char* t
         device->GetRenderState(D3DRS_BLENDOP) != D3DBLENDOP_ADD ||
         device->GetRenderState(D3DRS_SEPARATEALPHABLENDENABLE))
         return false;
-    const std::shared_ptr<platform::D3D9Texture> texture = CTextureMgr::GetInstance()->GetD3DTexture(image.texture);
-    const bool intact = texture && texture == image.drawn.lock() && image.device == device &&
-                        image.generation == device->GetGeneration();
+    const std::shared_ptr<platform::D3D9Texture> texture =
+        image.textureGeneration == device->GetGeneration() ? CTextureMgr::GetInstance()->GetD3DTexture(image.texture)
+                                                           : nullptr;
+    const bool intact = texture && texture == image.drawn.lock();
     if (!intact && !BuildTextImage(image, text))
         return false;
     // Texel centres on pixel centres, one to one: the picture's texels are
@@ -409,11 +410,13 @@ bool CRender2D::BuildTextImage(STextImage& image, const char* text)
         image.direct = true;
         return false;
     }
-    if (!image.texture || image.width != width || image.height != height) {
+    if (!image.texture || image.textureGeneration != device->GetGeneration() || image.width != width ||
+        image.height != height) {
         ReleaseTextImage(image);
         char name[48];
         std::snprintf(name, sizeof name, "TextImage%u", ++m_textImageNames);
         image.texture = textures->CreateNamed(name, width, height, 1, D3DFMT_A8R8G8B8);
+        image.textureGeneration = device->GetGeneration();
         image.width = width;
         image.height = height;
     }
@@ -465,16 +468,15 @@ bool CRender2D::BuildTextImage(STextImage& image, const char* text)
         return false;
     }
     image.drawn = texture;
-    image.device = device;
-    image.generation = device->GetGeneration();
     return true;
 }
 
 void CRender2D::ReleaseTextImage(STextImage& image)
 {
-    if (image.texture)
-        if (CTextureMgr* textures = CTextureMgr::GetInstance())
-            textures->Release(image.texture);
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    const platform::D3D9Device* device = m_render ? m_render->GetDevice() : nullptr;
+    if (image.texture && textures && device && device->GetGeneration() == image.textureGeneration)
+        textures->Release(image.texture);
     image.texture = 0;
     image.drawn.reset();
     image.width = image.height = 0;

@@ -154,11 +154,13 @@ private:
         std::int32_t left = 0, top = 0;
         std::uint32_t width = 0, height = 0;
         TextureHandle texture = 0;
-        // The texture drawn into, on which device generation; a texture
-        // made anew after a reset has lost the picture.
+        // The device generation the handle was made under: a new device
+        // comes with a texture manager of its own, and its GL objects are
+        // new and empty.
+        std::uint32_t textureGeneration = 0;
+        // The texture drawn into: one made anew after a reset has lost the
+        // picture.
         std::weak_ptr<platform::D3D9Texture> drawn;
-        const platform::D3D9Device* device = nullptr;
-        std::uint32_t generation = 0;
         // The glyphs were not crisp: always drawn pass by pass.
         bool direct = false;
         std::uint32_t used = 0;
