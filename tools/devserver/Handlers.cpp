@@ -68,6 +68,7 @@ HandlerTable BuildHandlerTable()
     RegisterMailHandlers(table);
     RegisterRoomHandlers(table);
     RegisterRoomPlayHandlers(table);
+    RegisterSongPlayHandlers(table);
     RegisterPlaylistHandlers(table);
     RegisterOptionHandlers(table);
     RegisterServerConfigHandlers(table);

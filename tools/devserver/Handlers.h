@@ -88,6 +88,7 @@ void RegisterFamilyHandlers(HandlerTable& table);
 void RegisterMailHandlers(HandlerTable& table);
 void RegisterRoomHandlers(HandlerTable& table);
 void RegisterRoomPlayHandlers(HandlerTable& table);
+void RegisterSongPlayHandlers(HandlerTable& table);
 void RegisterPlaylistHandlers(HandlerTable& table);
 void RegisterOptionHandlers(HandlerTable& table);
 void RegisterServerConfigHandlers(HandlerTable& table);

@@ -123,6 +123,22 @@ inline constexpr std::uint16_t kMsgGameStartExReq = 4037;
 inline constexpr std::uint16_t kMsgGameStartExAck = 4038;
 inline constexpr std::uint16_t kMsgRoomEnterDoneReq = 4039;
 
+// Song play: the start, section reports, milestones, the energy burst, the
+// note data and the end of a player's song.
+inline constexpr std::uint16_t kMsgSectionReportReq = 4014;
+inline constexpr std::uint16_t kMsgSectionReportAck = 4015;
+inline constexpr std::uint16_t kMsgGameFinishReq = 4016;
+inline constexpr std::uint16_t kMsgNoteDataReq = 4023;
+inline constexpr std::uint16_t kMsgNoteDataAck = 4024;
+inline constexpr std::uint16_t kMsgGameReadyReq = 4027;
+inline constexpr std::uint16_t kMsgGameReadyAck = 4028;
+inline constexpr std::uint16_t kMsgComboMilestoneReq = 4035;
+inline constexpr std::uint16_t kMsgComboMilestoneAck = 4036;
+inline constexpr std::uint16_t kMsgJudgeMilestoneReq = 4044;
+inline constexpr std::uint16_t kMsgJudgeMilestoneAck = 4045;
+inline constexpr std::uint16_t kMsgEnergyBurstReq = 4046;
+inline constexpr std::uint16_t kMsgGameplayStatusAck = 4047;
+
 // The song choice's play list.
 inline constexpr std::uint16_t kMsgPlaylistAddReq = 3015;
 inline constexpr std::uint16_t kMsgPlaylistAddAck = 3016;

@@ -99,6 +99,27 @@ struct Seat {
 // The lobby's list has one slot per number.
 constexpr std::int32_t kRoomNumbers = 200;
 
+// One seat's part in the song under way.
+struct SongSeat {
+    bool ready = false;     // its client has set the song up (4027)
+    bool finished = false;  // it has nothing more to play (4016)
+    bool out = false;       // knocked out: it reports no more sections
+    bool reported = false;  // a section report came
+    std::uint32_t section = 0;  // the last section reported
+    std::uint64_t hits = 0;     // perfect and great judgements so far
+    std::uint32_t maxCombo = 0;
+    std::uint32_t score = 0;
+    std::uint32_t bonus = 0;
+};
+
+// The song under way in a room, from its start answer on.
+struct SongPlay {
+    bool started = false;        // the start value went out
+    std::uint32_t startValue = 0;
+    std::array<SongSeat, kSeatCount> seats{};
+    Bytes noteData;              // the host's, once sent; empty: none yet
+};
+
 struct Room {
     enum class State : std::uint8_t { Empty = 0, Waiting = 1, Playing = 2 };
     enum Ring : std::uint8_t { kPlain = 0, kRing = 1, kDiamond = 2 };
@@ -120,6 +141,7 @@ struct Room {
     std::uint8_t host = 0;       // the host's seat while anyone is in the room
     bool madeByPlayer = false;   // a player's room goes when its last player leaves
     bool songUnderWay = false;   // started here, until its last player is back
+    SongPlay play;               // that song's progress, anew at each start
     // The host's settings: the song's difficulty and speed, whether his
     // speed is everyone's, the random difficulty class (255 none), the
     // scene and whether it is drawn at random, the ShowTime rule of mode 0,

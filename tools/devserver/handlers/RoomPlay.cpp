@@ -427,6 +427,7 @@ void StartSong(Room& room)
         }
     room.state = Room::State::Playing;
     room.songUnderWay = true;
+    room.play = SongPlay{};
 }
 
 void Refuse(Context& ctx, std::uint16_t id, std::int32_t status)
@@ -591,6 +592,7 @@ void OnReturnRoomReq(Context& ctx, PayloadReader& in)
     WriteHeader(ack, room, static_cast<std::uint8_t>(p.seat), true);
     WriteSeats(ack, ctx, room);
     ctx.Reply(kMsgReturnRoomAck, ack.Take());
+    StartSongWhenReady(ctx, room);
     EndSongIfOver(ctx, room);
 }
 

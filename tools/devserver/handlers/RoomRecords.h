@@ -51,6 +51,10 @@ std::vector<Session*> OthersInRoom(Context& ctx, std::uint16_t group, std::uint1
 // the room waits again, and the lobby sees it.
 void EndSongIfOver(Context& ctx, Room& room);
 
+// The room's song starts once every dancer in it has set it up: called
+// wherever the last one awaited may have come, finished or gone.
+void StartSongWhenReady(Context& ctx, Room& room);
+
 // Every logged-in session in the room, the context's own included.
 std::vector<Session*> InRoom(Context& ctx, const Room& room);
 

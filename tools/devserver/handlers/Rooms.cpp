@@ -469,6 +469,7 @@ void LeaveRoom(Context& ctx)
         SendEach(ctx, others, kMsgRoomLeaveBC, PayloadWriter().U8(static_cast<std::uint8_t>(seat)).U8(room->host).U8(0).Take());
     ctx.Send(To::Channel, kMsgRoomStateBC, state);
     TellPlace(ctx);
+    StartSongWhenReady(ctx, *room);
 }
 
 void RegisterRoomHandlers(HandlerTable& table)
