@@ -11,6 +11,7 @@
 #include "System/Hierarchy.h"
 #include "System/LogMgr.h"
 #include "System/Mesh.h"
+#include "System/Motion.h"
 #include "System/Model.h"
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
@@ -23,6 +24,7 @@
 #include "tests/support/SampleInstallSupport.h"
 #include "tests/support/TestSupport.h"
 #include "world/Avatar.h"
+#include "world/DressTable.h"
 #include "world/Effect.h"
 #include "world/EffectSys.h"
 #include "world/Random.h"
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -141,7 +144,7 @@ constexpr int kSize = 200;
 
 class StageTest : public ScreenTest {
 protected:
-    StageTest() : ScreenTest(kSize, kSize) {}
+    explicit StageTest(int width = kSize, int height = kSize) : ScreenTest(width, height), m_aspect(float(width) / float(height)) {}
     void SetUp() override
     {
         ScreenTest::SetUp();
@@ -195,7 +198,7 @@ protected:
     platform::Image Frame(const D3DXVECTOR3& eye = {0, 170, -330}, const D3DXVECTOR3& target = {0, 50, 120})
     {
         cameras->GetDefaultCamera().InitFixed(eye, target);
-        cameras->SetAspect(1);
+        cameras->SetAspect(m_aspect);
         cameras->Update();
         EXPECT_TRUE(m_render->BeginScene());
         m_render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
@@ -220,6 +223,7 @@ protected:
     std::unique_ptr<CRenderQueue> queue;
     std::unique_ptr<CEffectSys> effects;
     std::uint32_t m_now = 1000;
+    float m_aspect;
 };
 
 } // namespace
@@ -588,4 +592,94 @@ TEST_F(StageTest, SampleStagesOverAFewSeconds)
         }
         EXPECT_TRUE(MatchesReference(strip, c.reference, 8)) << c.type;
     }
+}
+
+namespace {
+
+constexpr int kLookWidth = 320, kLookHeight = 240;
+
+// Each stage as a player meets it: from the camera the song shows it by
+// (the room's own camera for the rooms), empty and with six dancers of the
+// sample figures dancing in the formation of six.
+class StageLookTest : public StageTest {
+protected:
+    StageLookTest() : StageTest(kLookWidth, kLookHeight) {}
+    void SetUp() override
+    {
+        StageTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(GetDressTable().Load());
+    }
+};
+
+} // namespace
+
+TEST_F(StageLookTest, EveryTypeEmptyAndWithSixDancers)
+{
+    struct View {
+        D3DXVECTOR3 eye, target;
+    };
+    const View stage{{0, 115, -310}, {0, 50, 80}};
+    const View room{{0, 65, -240}, {0, 20, 200}};
+    const auto viewOf = [&](std::int32_t type) -> View {
+        switch (type) {
+        case 17: return {{0, 125, -350}, {0, 50, 100}};
+        case 18: return {{0, 150, -360}, {0, 65, 150}};
+        case 19: return {{0, 170, -430}, {0, 60, 150}};
+        case 20:
+        case 21:
+        case 22: return room;
+        default: return stage;
+        }
+    };
+    // The formation of six of the free formation's first set.
+    const D3DXVECTOR3 places[6] = {{-25, 0, 0}, {-100, 0, 50}, {100, 0, 50}, {-50, 0, 50}, {50, 0, 50}, {0, 0, 50}};
+    SetArcFolder("Datas\\motion.bin");
+    CMotion* const dances[2] = {resources->LoadMotion("wdance0001.mot"), resources->LoadMotion("mdance0001.mot")};
+    ClearArcFolder();
+    ASSERT_NE(dances[0], nullptr);
+    ASSERT_NE(dances[1], nullptr);
+    GlobalRandom().seed(5489u);
+    for (std::int32_t type = 0; type < CStage::kTypeCount; ++type) {
+        if (type == 12)
+            continue; // built as 13
+        effects->StopAll();
+        CStage::ResetAnimation();
+        auto stage = Build(type);
+        const View view = viewOf(type);
+        platform::Image strip;
+        strip.width = 2 * kLookWidth;
+        strip.height = kLookHeight;
+        strip.pixels.resize(std::size_t(strip.width) * kLookHeight);
+        const auto paste = [&](const platform::Image& frame, int at) {
+            for (int y = 0; y < kLookHeight; ++y)
+                for (int x = 0; x < kLookWidth; ++x)
+                    strip.pixels[std::size_t(y) * strip.width + std::size_t(at * kLookWidth + x)] = frame.At(x, y);
+        };
+        RunTo(*stage, m_now - 1000 + 1500);
+        paste(Frame(view.eye, view.target), 0);
+        std::vector<CAvatar*> dancers;
+        for (int i = 0; i < 6; ++i) {
+            const int sex = i % 2;
+            SetArcFolder("Datas\\Avatar.bin");
+            CAvatar* dancer = NewOutfitAvatar(i / 2, sex);
+            ClearArcFolder();
+            ASSERT_NE(dancer, nullptr) << type << " " << i;
+            dancer->SetObjectPosition(places[i]);
+            dancer->PlayMotion(dances[sex], true, false, 0, 0);
+            queue->GetRoot()->AddChild(dancer);
+            dancers.push_back(dancer);
+        }
+        RunTo(*stage, m_now - 1000 + 700);
+        paste(Frame(view.eye, view.target), 1);
+        char name[40];
+        std::snprintf(name, sizeof name, "stage_type_%02d.png", type);
+        EXPECT_TRUE(MatchesReference(strip, name, 8)) << type;
+        for (CAvatar* dancer : dancers)
+            delete dancer;
+        stage.reset();
+    }
+    for (CMotion* dance : dances)
+        ReleaseResource(dance);
 }
