@@ -55,6 +55,16 @@ void WriteSectionReportReq(CMsg& message, const SectionReport& report)
     Append(message, out);
 }
 
+EJudgeSlot JudgeSlot(std::int32_t judgement)
+{
+    switch (judgement) {
+    case 4: return kPerfectSlot;
+    case 3: return kGreatSlot;
+    case 2: return kBadSlot;
+    default: return kMissSlot;
+    }
+}
+
 SectionReport KnockOutReport(std::uint32_t sectionCount, const std::array<std::uint32_t, 4>& counts,
                              std::uint32_t maxCombo)
 {

@@ -67,6 +67,10 @@ struct SectionReport {
     std::int32_t gauge = 0;
 };
 void WriteSectionReportReq(CMsg& message, const SectionReport& report);
+// Where a judgement of the note engine (i32: 4 perfect, 3 great, 2 bad, 1
+// or anything else a miss) is counted among a report's four counts.
+enum EJudgeSlot : std::size_t { kPerfectSlot, kGreatSlot, kBadSlot, kMissSlot };
+EJudgeSlot JudgeSlot(std::int32_t judgement);
 // The knock-out report: the script's section count, step 0, the section's
 // counts, the maximum combo and the HP floor.
 SectionReport KnockOutReport(std::uint32_t sectionCount, const std::array<std::uint32_t, 4>& counts,

@@ -110,6 +110,28 @@ TEST(GameplayMsgTest, RequestsAsWholeFrames)
     EXPECT_EQ(FrameOf([&](CMsg& m) { WriteNoteDataReq(m, notes); }), noteFrame);
 }
 
+TEST(GameplayMsgTest, JudgementsCountInTheirSlotsOfTheReport)
+{
+    // The note engine's codes run from 4 down, not from 0 up: 0 is a miss.
+    const struct {
+        std::int32_t code;
+        EJudgeSlot slot;
+    } cases[] = {{4, kPerfectSlot}, {3, kGreatSlot}, {2, kBadSlot}, {1, kMissSlot},
+                 {0, kMissSlot},    {-1, kMissSlot}, {5, kMissSlot}};
+    for (const auto& c : cases)
+        EXPECT_EQ(JudgeSlot(c.code), c.slot) << c.code;
+
+    // A section of two perfects, a great and a miss, reported as counted.
+    std::array<std::uint32_t, 4> counts{};
+    for (std::int32_t code : {4, 3, 4, 1})
+        ++counts[JudgeSlot(code)];
+    CMsg m;
+    WriteSectionReportReq(m, KnockOutReport(3, counts, 3));
+    const Bytes frame = RecordingNet::Frame(m);
+    EXPECT_EQ(Bytes(frame.begin() + 12, frame.begin() + 28),
+              (Bytes{0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
+}
+
 TEST(GameplayMsgTest, SectionReportsOfBothRules)
 {
     // Seat 2, section 7, dance length 2.5, score 12345, gauge -20, counts

@@ -3,6 +3,8 @@
 // the family and its lists, the friend lists and notices, the mail headers,
 // a room seen by the players in it, the lobby's room list, and the chat both
 // ways.
+#include "State/GameplayMsg.h"
+#include "State/RoomMsg.h"
 #include "game/ChatSend.h"
 #include "game/FamilyInfo.h"
 #include "game/GameMsg.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using handler_test::Harness;
@@ -472,6 +475,106 @@ TEST(ServerRecordsRoomsTest, TheDemoLobbysRoomsInTheClientsList)
     for (CMsg& m : Received(h.Take(), lily, 2007))
         list.OnRoomDelete(m);
     EXPECT_EQ(list.Find(12)->state, RoomEntry::kEmpty);
+}
+
+// Song play's requests as the client writes them reach the server, and
+// the server's answers read in the client: the start, a section report with
+// its bonus under the energy rule, a milestone, a burst, the note data, a
+// finished song and a player who leaves while the other plays on.
+TEST(ServerRecordsSongTest, SongPlayBothWays)
+{
+    Harness h(kWorld);
+    const auto headers = devserver::ParseHex(std::string(4 * 84, 'a'));
+    ASSERT_TRUE(headers);
+    h.Settings().charts.bySong[10001] = *headers;
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    h.Run(ann, 2004, "4100" "00");
+    h.Run(bob, 3002, "01000000" "00");
+    h.Run(bob, 4008);
+    h.World().FindRoom(0, 0, 1)->rule = 1;
+    h.Run(ann, 4010);
+    ASSERT_EQ(h.To(bob, 4011).size(), 1u);
+    h.Take();
+    using namespace gameplay_msg;
+    const auto send = [&](devserver::Session& from, const std::function<void(CMsg&)>& write) {
+        CMsg m;
+        write(m);
+        Forward(h, from, m);
+        EXPECT_FALSE(h.Closed(from)) << m.GetID() << " did not read";
+    };
+    // What `to` received of `id`, read by `read`: one answer expected.
+    const auto one = [&](devserver::Session& to, std::uint16_t id) {
+        auto got = Received(h.Take(), to, id);
+        EXPECT_EQ(got.size(), 1u) << id;
+        return got.empty() ? CMsg() : got.front();
+    };
+
+    send(ann, WriteGameReadyReq);
+    h.Advance(std::chrono::milliseconds(1000));
+    send(bob, WriteGameReadyReq);
+    CMsg start = one(bob, kMsgGameReadyAck);
+    EXPECT_EQ(ReadGameReadyAck(start), std::optional<std::int32_t>(3000));
+
+    std::array<std::uint32_t, 4> counts{};
+    for (std::int32_t judgement : {4, 4, 3})
+        ++counts[JudgeSlot(judgement)];
+    SectionReport report;
+    report.section = 2;
+    report.stepValue = 0.75f;
+    report.perfect = counts[kPerfectSlot];
+    report.great = counts[kGreatSlot];
+    report.maxCombo = 3;
+    report.gauge = 500;
+    send(ann, [&](CMsg& m) { WriteSectionReportReq(m, report); });
+    CMsg heard = one(bob, kMsgSectionReportAck);
+    const auto ack = ReadSectionReportAck(heard, 1);
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->seat, 0);
+    EXPECT_EQ(ack->section, 2u);
+    EXPECT_EQ(ack->danceLength, 0.75f);
+    EXPECT_EQ(ack->score, 250u);
+    EXPECT_EQ(ack->gauge, 500);
+    EXPECT_EQ(ack->perfect, 2u);
+    EXPECT_EQ(ack->great, 1u);
+    EXPECT_EQ(ack->bonus, 100u);
+
+    send(bob, [](CMsg& m) { WriteComboMilestoneReq(m, 2); });
+    CMsg combo = one(ann, kMsgComboMilestoneAck);
+    const auto milestone = ReadComboMilestoneAck(combo);
+    ASSERT_TRUE(milestone);
+    EXPECT_EQ(milestone->seat, 1);
+    EXPECT_EQ(milestone->code, 2);
+
+    send(ann, [](CMsg& m) { WriteEnergyBurstReq(m, 3, 2, 1); });
+    CMsg burst = one(bob, kMsgGameplayStatusAck);
+    const auto status = ReadGameplayStatusAck(burst);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, 0);
+    EXPECT_EQ(status->seat, 0);
+    EXPECT_EQ(status->firstSection, 3);
+    EXPECT_EQ(status->sections, 2);
+    EXPECT_EQ(status->level, 1);
+
+    NoteData notes{};
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        notes[i] = static_cast<std::uint16_t>(0x0101 * i);
+    send(ann, [&](CMsg& m) { WriteNoteDataReq(m, notes); });
+    CMsg data = one(bob, kMsgNoteDataAck);
+    EXPECT_EQ(ReadNoteDataAck(data), std::optional<NoteData>(notes));
+
+    send(bob, WriteGameFinishReq);
+    EXPECT_TRUE(h.Take().empty());
+    send(bob, room_msg::WriteRoomLeaveReq);
+    const auto left = h.Take();
+    auto granted = Received(left, bob, kMsgRoomLeaveAck);
+    ASSERT_EQ(granted.size(), 1u);
+    EXPECT_EQ(ReadRoomLeaveAck(granted[0]), std::optional<std::int32_t>(0));
+    auto gone = Received(left, ann, kMsgRoomLeaveBCAck);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(ReadPlayerLeft(gone[0]), std::optional<std::uint8_t>(1));
+    send(ann, WriteReturnRoomReq);
+    EXPECT_EQ(Received(h.Take(), ann, kMsgReturnRoomAck).size(), 1u);
 }
 
 } // namespace
