@@ -3,7 +3,10 @@
 // their rules, number labels, progress bars and pop-up menu, and a room's
 // bubble folder serves every bubble size. The room's layouts hold every
 // control and effect their screen and dialogs look up, of the kind they use,
-// and the waiting room drawn alone shows its panes around a clear stage.
+// and the waiting room drawn alone shows its panes around a clear stage. The
+// song screen's layout holds what its screen looks up, keeps off the note
+// field, has the pictures the screen loads itself, and drawn alone shows
+// its gauges and panes around the stage.
 #include "2DControl/CtlBubble.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
@@ -150,7 +153,7 @@ TEST_F(SampleLayoutScreenTest, TheControlsScreenWithTextTypedIn)
 namespace {
 
 // What a control of a room layout must be for its screen's use of it.
-enum class Kind { kAny, kLabel, kButton, kCheck, kEdit, kTextList, kScroll, kPopMenu };
+enum class Kind { kAny, kLabel, kButton, kCheck, kEdit, kTextList, kScroll, kPopMenu, kProgress, kNumber };
 
 bool IsKind(CCtlBase* control, Kind kind)
 {
@@ -163,6 +166,8 @@ bool IsKind(CCtlBase* control, Kind kind)
     case Kind::kTextList: return dynamic_cast<CCtlTextList*>(control) != nullptr;
     case Kind::kScroll: return dynamic_cast<CCtlScrollBar*>(control) != nullptr;
     case Kind::kPopMenu: return dynamic_cast<CCtlPopMenu*>(control) != nullptr;
+    case Kind::kProgress: return dynamic_cast<CCtlProgressBar*>(control) != nullptr;
+    case Kind::kNumber: return dynamic_cast<CCtlNumLabel*>(control) != nullptr;
     }
     return false;
 }
@@ -364,4 +369,232 @@ TEST_F(SampleRoomScreenTest, TheWaitingRoomAroundAClearStage)
         chat->AddText(gbk::FromUtf8(line).c_str(), chat->GetFont());
     Frame(16);
     EXPECT_TRUE(render_test::MatchesReference(RenderRoot(0xFF000000), "sample_room.png", 8));
+}
+
+namespace {
+
+// The song screen's layout, which lies over the note field: the field is
+// 315 pixels wide at the left (from x 0) or in the middle (from x 243) and
+// runs the whole height, its targets from y 55 down.
+class SampleGameplayScreenTest : public SampleScreenTest {
+protected:
+    SampleGameplayScreenTest() : SampleScreenTest("GamePlay") {}
+
+    static constexpr float kFieldWidth = 315, kLanesWidth = 4 * 69, kMiddleFieldX = 243, kTargetsTop = 55;
+
+    // The control's place on the 800x600 screen.
+    struct Place {
+        float left, top, right, bottom;
+    };
+    Place PlaceOf(const std::string& name)
+    {
+        CCtlBase* control = ui.FindControl(name);
+        EXPECT_NE(control, nullptr) << name;
+        if (!control)
+            return {};
+        float x = 0, y = 0;
+        for (CCtlBase* at = control; at; at = at->GetParent()) {
+            x += at->m_x;
+            y += at->m_y;
+        }
+        return {x, y, x + float(control->m_rect.right - control->m_rect.left),
+                y + float(control->m_rect.bottom - control->m_rect.top)};
+    }
+    void Show(const std::string& name, bool shown)
+    {
+        CCtlBase* control = ui.FindControl(name);
+        ASSERT_NE(control, nullptr) << name;
+        control->SetVisible(shown);
+    }
+    void Text(const std::string& name, const char* utf8)
+    {
+        auto* label = Find<CCtlLabel>(name.c_str());
+        ASSERT_NE(label, nullptr) << name;
+        label->SetText(gbk::FromUtf8(utf8));
+    }
+};
+
+} // namespace
+
+TEST_F(SampleGameplayScreenTest, TheSongLayoutHoldsEveryControlTheScreenLooksUp)
+{
+    using K = Kind;
+    ASSERT_NO_FATAL_FAILURE(Load("GamePlay\\QelGamePlay.xml"));
+    const std::vector<Names> controls = {
+        {K::kLabel, {"nick%d", "score%d"}, 0, 5},
+        {K::kProgress, {"hp%d_progress"}, 0, 5},
+        {K::kLabel, {"looker%d"}, 0, 9},
+        {K::kLabel,
+         {"AudiLabel", "lookerTitle", "musicname", "musiclev", "musictime", "CurPlayer1Name", "CurPlayer2Name",
+          "MyCurRank", "PlayerCount", "medicine"}},
+        {K::kLabel, {"PKscore1_team%d", "PKscore2_team%d"}, 1, 3},
+        {K::kProgress,
+         {"magic_progress", "lefthp_progress", "righthp_progress", "myhp_progress", "HpEft_Progress",
+          "myenergy_progress_g", "myenergy_progress_y", "myenergy_progress_r"}},
+        {K::kProgress, {"EnergyProgress%d"}, 1, 3},
+        {K::kAny, {"EnergyLevel%d", "EnergyEft%d"}, 1, 3},
+        {K::kAny, {"PKFlag%d"}, 1, 4},
+        {K::kNumber, {"myscore", "EnergyScore", "EnergyBonus"}},
+        {K::kAny,
+         {"win1", "win2", "normalgame", "PKgame", "WinMyHp", "MyFullHp", "MyHpBack", "WinMyEnergy", "space",
+          "MusicAttr", "Playersandlookers", "winchat2", "ShortCutWin"}},
+        {K::kTextList, {"ChatList"}},
+        {K::kEdit, {"ChatEdit"}},
+        {K::kButton, {"ChatSendButton"}},
+    };
+    for (const Names& names : controls)
+        for (const std::string& name : names.Expanded()) {
+            SCOPED_TRACE(name);
+            CCtlBase* control = ui.FindControl(name);
+            ASSERT_NE(control, nullptr);
+            EXPECT_TRUE(IsKind(control, names.kind));
+        }
+    for (const char* effect : {"TransPunish1", "TransPunish2", "TransFamilyBattle1", "TransFamilyBattle2",
+                               "TransShowTime1", "TransShowTime2", "Cirwin1", "Cirwin2"})
+        EXPECT_NE(ui.FindEffect(effect), nullptr) << effect;
+    // The life bars reach from the knock-out floor to the full life, the
+    // magic gauge to its maximum.
+    for (const std::string name :
+         {"myhp_progress", "HpEft_Progress", "hp0_progress", "hp5_progress"}) {
+        auto* bar = Find<CCtlProgressBar>(name.c_str());
+        bar->SetPos(-5000);
+        EXPECT_EQ(bar->GetPos(), -150) << name;
+        bar->SetPos(5000);
+        EXPECT_EQ(bar->GetPos(), 1000) << name;
+    }
+    Find<CCtlProgressBar>("magic_progress")->SetPos(5000);
+    EXPECT_EQ(Find<CCtlProgressBar>("magic_progress")->GetPos(), 400);
+    // Eight digits of score: a song of a thousand notes all perfect.
+    EXPECT_GE(Find<CCtlNumLabel>("myscore")->GetDigitCount(), 8u);
+    for (const char* name : {"myscore", "EnergyScore", "EnergyBonus"})
+        EXPECT_GT(Find<CCtlNumLabel>(name)->GetDigitCount(), 0u) << name;
+}
+
+TEST_F(SampleGameplayScreenTest, TheSongLayoutKeepsOffTheNoteField)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("GamePlay\\QelGamePlay.xml"));
+    // The side panels stay right of the middle field, the gauges above the
+    // targets of either field.
+    for (const char* name : {"normalgame", "PKgame", "MyScorePanel", "Playersandlookers", "AudiLabel", "ChatList",
+                             "winchat2", "ChatEdit", "ChatSendButton"}) {
+        const Place place = PlaceOf(name);
+        EXPECT_GE(place.left, kMiddleFieldX + kFieldWidth) << name;
+        EXPECT_LE(place.right, 800) << name;
+        EXPECT_LE(place.bottom, 600) << name;
+    }
+    for (const char* name : {"WinMyHp", "WinMyEnergy"})
+        EXPECT_LE(PlaceOf(name).bottom, kTargetsTop) << name;
+    // The song panel lies left of the middle field, and so does the life
+    // gauge, which the screen moves 240 to the right beside a field at the
+    // left.
+    for (const char* name : {"MusicAttr", "WinMyHp"}) {
+        EXPECT_GE(PlaceOf(name).left, 0) << name;
+        EXPECT_LE(PlaceOf(name).right, kMiddleFieldX) << name;
+    }
+    EXPECT_GE(PlaceOf("WinMyHp").left + 240, kLanesWidth);
+    EXPECT_LE(PlaceOf("WinMyHp").right + 240, 800);
+    // The moves of the slanted field's rooms keep every moved pane on the
+    // screen.
+    const struct {
+        const char* name;
+        float dx, dy;
+    } moves[] = {{"MusicAttr", 420, 0},  {"Playersandlookers", -550, 0}, {"winchat2", 0, -560},
+                 {"ChatSendButton", 0, -560}, {"ChatEdit", 0, -560},       {"ChatList", 5, -320}};
+    for (const auto& move : moves) {
+        const Place place = PlaceOf(move.name);
+        EXPECT_GE(place.left + move.dx, 0) << move.name;
+        EXPECT_LE(place.right + move.dx, 800) << move.name;
+        EXPECT_GE(place.top + move.dy, 0) << move.name;
+        EXPECT_LE(place.bottom + move.dy, 600) << move.name;
+    }
+    // The banners wait off the screen until their moves bring them in.
+    for (const char* name : {"ShowTimeBanner", "FamilyBattleBanner", "PunishBanner"}) {
+        const Place place = PlaceOf(name);
+        EXPECT_TRUE(place.right <= 0 || place.left >= 800 || place.bottom <= 0 || place.top >= 600) << name;
+    }
+}
+
+TEST_F(SampleGameplayScreenTest, TheSongScreensPicturesAreWhereTheScreenLoadsThem)
+{
+    // The frame lists of the play folder, the milestones over the dancers,
+    // the knock-out animations by note skin and the empty billboard.
+    for (const char* folder : {"PlayingExp\\", "gameover2\\", "gameover5\\", "gameover8\\", "gameover9\\",
+                               "gameover10\\", "Arrow\\", "Expressions\\"})
+        ASSERT_NO_THROW(pictures->LoadPics(folder)) << folder;
+    const auto frames = [&](const std::string& name) {
+        std::vector<TextureHandle> list;
+        pictures->GetPic(name, &list);
+        return list.size();
+    };
+    for (const char* name : {"GamePlay\\normalmove.an", "GamePlay\\EnergyEft0.an", "GamePlay\\bloodPKTeam1.an",
+                             "GamePlay\\bloodPKTeam2.an", "gameover2\\gameover.an", "gameover5\\gameover.an",
+                             "gameover8\\gameover.an", "gameover9\\gameover.an", "gameover10\\gameover.an"})
+        EXPECT_GT(frames(name), 1u) << name;
+    for (const char* name : {"Miss10", "Miss20", "Miss50", "Miss100", "Combo50", "Combo150", "Combo350",
+                             "Combo550", "Combo800"})
+        EXPECT_GT(frames(std::string("PlayingExp\\") + name + ".an"), 1u) << name;
+    EXPECT_EQ(frames("Expressions\\empty.an"), 1u);
+    EXPECT_GT(frames("Arrow\\arrow.an"), 0u);
+    EXPECT_EQ(frames("GamePlay\\empty.an"), 1u);
+    // The loading pictures of the song, drawn whole on the screen, and the
+    // dancers' hand trail.
+    SetArcFolder("Datas\\Loading.bin");
+    for (int n = 1; n <= 11; ++n) {
+        const TextureHandle loading =
+            CTextureMgr::GetInstance()->Load("Loading_" + std::to_string(n) + ".png", 1, true, false);
+        ASSERT_NE(loading, 0u) << n;
+        EXPECT_EQ(CTextureMgr::GetInstance()->GetPicWidth(loading), 800u);
+        EXPECT_EQ(CTextureMgr::GetInstance()->GetPicHeight(loading), 600u);
+    }
+    SetArcFolder("Datas\\3DEft.bin");
+    EXPECT_NE(CTextureMgr::GetInstance()->Load("locus\\locus.png", 1, true, false), 0u);
+    SetArcFolder("Datas\\UI.bin");
+}
+
+TEST_F(SampleGameplayScreenTest, TheSongScreenAroundTheStage)
+{
+    ASSERT_NO_FATAL_FAILURE(Load("GamePlay\\QelGamePlay.xml"));
+    // A plain game under the life gauge, four dancers, the local player
+    // second, two onlookers, a few lines of chat, the song half played.
+    for (const char* hidden : {"win1", "PKgame", "WinMyEnergy", "AudiLabel", "MyFullHp"})
+        Show(hidden, false);
+    // The marker rides on the bar's end as the screen places it.
+    const int life = 640;
+    Find<CCtlProgressBar>("myhp_progress")->SetPos(life);
+    const Place bar = PlaceOf("myhp_progress");
+    auto* marker = Find<CCtlProgressBar>("HpEft_Progress");
+    const float markerWidth = float(marker->m_rect.right - marker->m_rect.left);
+    marker->m_x = ui.FindControl("myhp_progress")->m_x + 14 + float(life + 150) * (bar.right - bar.left) / 1150 -
+                  markerWidth;
+    marker->SetPos(life + int(1150 * 14 / markerWidth));
+    const char* const names[4] = {"Aurora", "Milo", "小雪", "Kai"};
+    const int scores[4] = {182400, 176250, 90800, 64100};
+    const int lives[4] = {900, 640, 300, 120};
+    for (int row = 0; row < 6; ++row) {
+        const std::string n = std::to_string(row);
+        const bool present = row < 4;
+        Text("nick" + n, present ? names[row] : "");
+        Text("score" + n, present ? std::to_string(scores[row]).c_str() : "");
+        Show("hp" + n + "_progress", present);
+        Show("RankMark" + n, present);
+        Show("RankRow" + n, present);
+        if (present)
+            Find<CCtlProgressBar>(("hp" + n + "_progress").c_str())->SetPos(lives[row]);
+    }
+    Find<CCtlLabel>("nick1")->SetTextColour(0xFFFEFF96);
+    Text("MyCurRank", "2");
+    Text("PlayerCount", "4");
+    Find<CCtlNumLabel>("myscore")->SetNumber(176250);
+    Find<CCtlProgressBar>("magic_progress")->SetPos(260);
+    Text("medicine", "x3");
+    Text("looker0", "Nova");
+    Text("looker1", "阿杰");
+    Text("musicname", "Sunrise");
+    Text("musiclev", "3");
+    Text("musictime", "1 : 12    2 : 30");
+    auto* chat = Find<CCtlTextList>("ChatList");
+    for (const char* line : {"Milo:加油！", "小雪:这首好快", "Nova 进入房间观战"})
+        chat->AddText(gbk::FromUtf8(line).c_str(), chat->GetFont());
+    Frame(16);
+    EXPECT_TRUE(render_test::MatchesReference(RenderRoot(0xFF000000), "sample_gameplay.png", 8));
 }

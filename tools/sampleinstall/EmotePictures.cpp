@@ -1516,5 +1516,10 @@ bool WriteEmotePictures(const std::filesystem::path& datas)
         {"PageBtn.an", one(Panel(20, 20, 0xFF4C78D0u, 0xFF284C9Cu, 0xFFA0C0FFu, 5, 0))},
         {"PageBtnHover.an", one(Panel(20, 20, 0xFF6C98F0u, 0xFF3C64B8u, 0xFFD0E0FFu, 5, 0))}};
     pictures.insert(pictures.end(), picker.begin(), picker.end());
+    // What a dancer's milestone billboard shows between two milestones.
+    platform::Image empty;
+    empty.width = empty.height = 4;
+    empty.pixels.assign(16, 0);
+    pictures.push_back({"empty.an", {empty}});
     return WritePictureFolder(datas, "expressions", pictures);
 }

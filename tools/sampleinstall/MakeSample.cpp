@@ -12,6 +12,7 @@
 #include "tools/sampleinstall/AvatarSample.h"
 #include "tools/sampleinstall/DanceScriptWriter.h"
 #include "tools/sampleinstall/EmotePictures.h"
+#include "tools/sampleinstall/GameplayPictures.h"
 #include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
 #include "tools/sampleinstall/RoomPictures.h"
@@ -934,8 +935,9 @@ bool WriteChartTestPictures(const std::filesystem::path& datas)
     }
     const auto button = [&](std::uint32_t w, std::uint32_t h, std::uint32_t top, std::uint32_t bottom,
                             std::uint32_t edge) { return one(Panel(w, h, top, bottom, edge, h / 3, h / 2)); };
-    const bool ok = WritePictureFolder(
-        datas, "GamePlay",
+    // The song screen's pictures share the folder.
+    const bool ok = WriteGameplayPictures(
+        datas,
         {{"SidePanel.an", one(Panel(200, 568, 0xD8182848u, 0xD80A1020u, 0xFF7890D0u, 14, 40))},
          {"Lanes.an", one(lanes)},
          {"BtnNormal.an", button(160, 40, 0xFF4C78D0u, 0xFF284C9Cu, 0xFFA0C0FFu)},

@@ -18,26 +18,14 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace roomart {
 
 using namespace paint;
-using namespace parts;
-
-constexpr float kPi = 3.14159265f;
-
-Sdf Intersect(Sdf a, Sdf b)
-{
-    return [a = std::move(a), b = std::move(b)](Vec p) { return std::max(a(p), b(p)); };
-}
-
-// The team hues, no team first (gold), then A, B and C in the orange,
-// green and blue that the room's name tags take for the teams.
-constexpr std::array<std::uint32_t, 4> kTeamHues = {0xF8C850u, 0xF09020u, 0x48C020u, 0x40A8F0u};
 
 // Text centred on `centre`, made smaller until it fits `maxWidth`, over a
 // dark outline.
 void Caption(Canvas& c, const std::string& utf8, int height, Vec centre, float maxWidth, const Colour& ink,
-             float outline = 1.2f, const Colour& edge = Rgb(0x140820, 0.85f))
+             float outline, const Colour& edge)
 {
     auto set = SetText(utf8, height, {0, 0});
     while (set && set->width > maxWidth && height > 8)
@@ -59,47 +47,10 @@ void Gradient(Canvas& c, std::uint32_t top, std::uint32_t bottom)
            [&](Vec p, float) { return Lerp(Rgb(top), Rgb(bottom), p.y / h); });
 }
 
-// Drawing in the 120 x 90 units of a scene, scaled to the canvas.
-struct Pen {
-    Canvas& c;
-    float s;
-
-    Vec P(float x, float y) const { return {x * s, y * s}; }
-    Sdf B(float cx, float cy, float hw, float hh, float r = 0) const { return Box(P(cx, cy), P(hw, hh), r * s); }
-    Sdf C(float x, float y, float r) const { return Circle(P(x, y), r * s); }
-    Sdf R(float x, float y, float r, float half) const { return Ring(P(x, y), r * s, half * s); }
-    Sdf Poly(std::vector<Vec> corners) const
-    {
-        for (Vec& v : corners)
-            v = P(v.x, v.y);
-        return Polygon(std::move(corners));
-    }
-    Sdf Line(Vec a, Vec b, float half) const
-    {
-        const float dx = b.x - a.x, dy = b.y - a.y, n = std::hypot(dx, dy);
-        const float nx = -dy / n * half, ny = dx / n * half;
-        return Poly({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
-    }
-    void F(const Sdf& shape, std::uint32_t rgb, float alpha = 1) { c.Fill(shape, Rgb(rgb, alpha)); }
-    void V(const Sdf& shape, std::uint32_t top, std::uint32_t bottom, float y0, float y1)
-    {
-        c.Fill(shape, [&](Vec p, float) { return Lerp(Rgb(top), Rgb(bottom), (p.y / s - y0) / (y1 - y0)); });
-    }
-    void G(const Sdf& shape, std::uint32_t rgb, float alpha, float radius)
-    {
-        c.Glow(shape, Rgb(rgb, alpha), radius * s);
-    }
-    // A band of sky or ground from y0 to y1, in a gradient.
-    void Band(float y0, float y1, std::uint32_t top, std::uint32_t bottom)
-    {
-        V(B(60, (y0 + y1) / 2, 62, (y1 - y0) / 2), top, bottom, y0, y1);
-    }
-};
-
 // A figure's silhouette standing at (x, foot), `h` units tall: a head, a
 // torso, legs (under a skirt for a woman) and arms, which hang (pose 0),
 // rise in a V (pose 1) or reach out to one side (pose 2).
-Sdf Person(const Pen& p, float x, float foot, float h, bool skirt, int pose = 0)
+Sdf Person(const Pen& p, float x, float foot, float h, bool skirt, int pose)
 {
     const float shoulder = foot - h * 0.74f, waist = foot - h * 0.46f;
     Sdf body = Union(p.C(x, foot - h * 0.88f, h * 0.095f),
@@ -118,6 +69,25 @@ Sdf Person(const Pen& p, float x, float foot, float h, bool skirt, int pose = 0)
     body = Union(body, p.Line(left, hands[at][0], h * 0.032f));
     return Union(body, p.Line(right, hands[at][1], h * 0.032f));
 }
+
+} // namespace roomart
+
+namespace {
+
+using namespace paint;
+using namespace parts;
+using namespace roomart;
+
+constexpr float kPi = 3.14159265f;
+
+Sdf Intersect(Sdf a, Sdf b)
+{
+    return [a = std::move(a), b = std::move(b)](Vec p) { return std::max(a(p), b(p)); };
+}
+
+// The team hues, no team first (gold), then A, B and C in the orange,
+// green and blue that the room's name tags take for the teams.
+constexpr std::array<std::uint32_t, 4> kTeamHues = {0xF8C850u, 0xF09020u, 0x48C020u, 0x40A8F0u};
 
 void StreetScene(Pen& p)
 {

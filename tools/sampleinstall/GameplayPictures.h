@@ -1,0 +1,23 @@
+/*
+ * The pictures of the song screen, written under `datas`: the picture
+ * folder "GamePlay" ("GamePlay\QelGamePlay.xml": the life and energy
+ * gauges with their frames and marks, the ranking and duel panels with their
+ * rank medals, the score digits, the onlooker, song and chat panes, the
+ * banners that move in, and the frame lists the screen plays itself:
+ * "normalmove.an", "EnergyEft0.an", "bloodPKTeam1.an" and "bloodPKTeam2.an"),
+ * the milestone pictures over the dancers ("PlayingExp\Combo50.an" ...
+ * "Miss100.an"), the five game-over animations ("gameover2\gameover.an",
+ * "gameover5", "gameover8", "gameover9", "gameover10") and the song's loading
+ * pictures "Loading_1.png" to "Loading_11.png" of the "Loading" folder.
+ *
+ * The chart test keeps its own pictures in "GamePlay" as well; they come in
+ * `alsoInGamePlay` and are written into the same folder.
+ */
+#pragma once
+
+#include "tools/sampleinstall/SamplePictures.h"
+
+#include <filesystem>
+#include <vector>
+
+bool WriteGameplayPictures(const std::filesystem::path& datas, const std::vector<SamplePicture>& alsoInGamePlay);
