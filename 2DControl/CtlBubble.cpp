@@ -293,6 +293,16 @@ bool CCtlBubble::Create(const RECT* home, CCtlBase* parent, bool editable)
     return true;
 }
 
+void CCtlBubble::SetEditable(bool editable)
+{
+    m_editable = editable;
+    m_edit->SetEnabled(editable);
+    if (editable)
+        EditRegistry::SetKeyOpener(m_edit);
+    else if (m_edit->GetEditCore() && EditRegistry::GetKeyOpener() == m_edit->GetEditCore())
+        EditRegistry::SetKeyOpener(nullptr);
+}
+
 std::int32_t CCtlBubble::ChooseSize(const std::string& text)
 {
     std::vector<SEmoteMark*> marks;

@@ -93,6 +93,10 @@ public:
     // the bubble itself at `home`; false when a part cannot be made.
     bool Create(const RECT* home, CCtlBase* parent, bool editable);
     void SetInteractive(bool on) { m_interactive = on; }
+    // Whether the player may type into the bubble; an editable bubble's
+    // field opens on the first key. Reset makes a bubble read-only.
+    void SetEditable(bool editable);
+    bool IsEditable() const { return m_editable; }
     void SetEcho(bool on) { m_echo = on; }
     void SetFolder(const std::string& folder) { m_folder = folder; }
     void SetBubbleColour(std::uint32_t colour) { m_bubbleColour = colour; }

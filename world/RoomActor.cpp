@@ -473,9 +473,10 @@ void CRoomActor::BindView(CCtlBubble* bubble)
     m_bubble = bubble;
     if (!bubble)
         return;
+    // The seat's bubbles were reset for the new occupant, which leaves them
+    // read-only: the local player's is made his to type into again.
     bubble->SetInteractive(isLocal != 0);
-    if (CCtlEdit* edit = bubble->GetEdit())
-        edit->SetEnabled(isLocal != 0);
+    bubble->SetEditable(isLocal != 0);
     bubble->GetSendList().Add(MakeDelegate(this, &CRoomActor::OnChatEntered));
 }
 

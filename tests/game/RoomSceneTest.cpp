@@ -7,6 +7,8 @@
 #include "State/RoomScene.h"
 
 #include "2DControl/ChatBubbleLabel.h"
+#include "2DControl/CtlEdit.h"
+#include "2DControl/EditCore.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/UIFolder.h"
 #include "System/CameraMgr.h"
@@ -17,6 +19,9 @@
 #include "game/RoomState.h"
 #include "game/RoomTables.h"
 #include "game/ScreenHelpers.h"
+#include "platform/PathResolver.h"
+#include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
 #include "tests/2DControl/DialogScreenFixture.h"
 #include "tests/game/Payload.h"
 #include "tests/world/SceneLightNode.h"
@@ -30,6 +35,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +54,23 @@ std::uint32_t Bits(float v)
     std::uint32_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
+}
+
+// A second of silence as a 16-bit mono WAV.
+std::string SilentWav()
+{
+    const std::uint32_t rate = 8000, bytes = rate * 2;
+    Payload wav;
+    wav.bytes = {'R', 'I', 'F', 'F'};
+    wav.u32(36 + bytes);
+    for (char c : std::string("WAVEfmt "))
+        wav.u8(std::uint8_t(c));
+    wav.u32(16).u16(1).u16(1).u32(rate).u32(rate * 2).u16(2).u16(16);
+    for (char c : std::string("data"))
+        wav.u8(std::uint8_t(c));
+    wav.u32(bytes);
+    wav.bytes.resize(wav.bytes.size() + bytes);
+    return std::string(wav.bytes.begin(), wav.bytes.end());
 }
 
 // A 4033 frame as it leaves: size, id, direction, kind, x, y, z.
@@ -471,6 +494,81 @@ TEST_F(RoomSceneTest, ClicksOnOverlappingFiguresActOnTheNearest)
     input.events = {{8, 0, at, 0}};
     Step(16);
     EXPECT_EQ(seatActions, std::vector<int>{1});
+}
+
+TEST_F(RoomSceneTest, OnlyTheLocalDancersBubbleTakesTyping)
+{
+    // Building a figure resets its seat's bubbles, which leaves them
+    // read-only; the local player's bound bubble is his to type into.
+    room->localSeat = 2;
+    FillRoom();
+    Build();
+    for (int seat = 0; seat < CRoomScene::kDancerSeats; ++seat)
+        for (bool man : {true, false})
+            EXPECT_EQ(scene->GetBubble(seat, man)->IsEditable(),
+                      seat == 2 && scene->GetBubble(seat, man) == scene->GetSeatBubble(seat))
+                << seat << man;
+    EXPECT_EQ(EditRegistry::GetKeyOpener(), scene->GetSeatBubble(2)->GetEdit()->GetEditCore());
+
+    // So after he leaves the seat and another player takes it, that one's
+    // bubble does not.
+    scene->RemovePlayer(2, true, true);
+    EXPECT_FALSE(scene->GetBubble(2, true)->IsEditable());
+    EXPECT_EQ(EditRegistry::GetKeyOpener(), nullptr);
+    room->localSeat = 9;
+    Seat(2, 1);
+    scene->AddPlayer(2);
+    ASSERT_NE(scene->GetSeatBubble(2), nullptr);
+    EXPECT_FALSE(scene->GetSeatBubble(2)->IsEditable());
+}
+
+TEST_F(RoomSceneTest, TheLocalPlayersBellRingsOnceFiveSecondsAfterEntering)
+{
+    ScopedEnv driver{"SDL_AUDIODRIVER"};
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    CSysMusic music;
+    ASSERT_TRUE(music.Init());
+    CSoundMgr sound;
+    sound.InitChannels();
+    std::filesystem::create_directories("SE");
+    const auto write = [](int effect) {
+        std::string name = CSoundMgr::EffectName(effect);
+        name.replace(0, 3, "SE/");
+        testing_support::WriteFileBytes(name, SilentWav());
+    };
+    // Only the named bell's sound is there, so that another would be heard
+    // as silence; an item outside the bells finds all six and rings none.
+    struct Case {
+        std::int32_t item;
+        int effect;
+    } const cases[] = {{2102, 85}, {2104, 87}, {2107, 90}, {2101, -1}, {2108, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        std::filesystem::remove_all("SE");
+        std::filesystem::create_directories("SE");
+        for (int effect = 85; effect <= 90; ++effect)
+            if (c.effect < 0 || effect == c.effect)
+                write(effect);
+        platform::ClearPathCache();
+        scene.reset();
+        room->seats.fill(nullptr);
+        players.reset();
+        players = std::make_unique<CPlayerMgr>();
+        sound.GetEffectSlot(0)->Release();
+        room->localSeat = 0;
+        Seat(0, 0)->wornItems[9] = c.item;
+        Build();
+        Step(5000);
+        EXPECT_FALSE(sound.GetEffectSlot(0)->HasSound());
+        Step(1);
+        EXPECT_EQ(sound.GetEffectSlot(0)->HasSound(), c.effect >= 0);
+        // Once: a second ring would find no sound any more and leave the
+        // slot empty.
+        std::filesystem::remove_all("SE");
+        platform::ClearPathCache();
+        Step(6000);
+        EXPECT_EQ(sound.GetEffectSlot(0)->HasSound(), c.effect >= 0);
+    }
 }
 
 TEST_F(RoomSceneTest, FiguresNearTheCameraAreHidden)
