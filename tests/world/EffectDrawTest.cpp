@@ -8,6 +8,7 @@
 #include "System/CameraMgr.h"
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
+#include "System/ScreenEffect.h"
 #include "System/Timer.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/platform/RenderTestUtil.h"
@@ -294,4 +295,31 @@ TEST_F(ScreenPetalsTest, PetalsOverTheScreen)
         frames.push_back(Frame(2));
     }
     EXPECT_TRUE(MatchesReference(render_test::SideBySide(frames), "effect_screen_petals.png", kTolerance));
+}
+
+namespace {
+
+// The energy gauge's glows in their 488 x 15 rectangle with a camera of
+// their own, as the song screen shows its energy.
+class GaugeGlowTest : public EffectDrawTest {
+protected:
+    GaugeGlowTest() : EffectDrawTest(532, 44) {}
+};
+
+} // namespace
+
+TEST_F(GaugeGlowTest, EachGlowInsideTheGaugesRectangle)
+{
+    const std::int32_t ids[3] = {67, 59, 66};
+    CScreenEffect gauge(ids, RECT{22, 14, 510, 29}, 0, {100, 200, 300});
+    std::vector<platform::Image> frames;
+    for (const std::int32_t value : {60, 160, 290}) {
+        gauge.SetValue(value);
+        for (int frame = 0; frame < 40; ++frame) { // past the glide of 500 ms
+            RunTo(m_steps + 1);
+            gauge.Update();
+        }
+        frames.push_back(Frame(2));
+    }
+    EXPECT_TRUE(MatchesReference(render_test::SideBySide(frames), "effect_energy_gauge.png", kTolerance));
 }
