@@ -1,6 +1,7 @@
 // The sample installation as the client reads it: the archive opens with the
 // installation's constants, and what later screens load from it is there and
-// makes sense (cameras that look at the figure, a figure that animates, the
+// makes sense (cameras that look at the figure, every song camera set with
+// the dancers in view as it plays, a figure that animates, the
 // items the dress table names, both figures dressed in every skin colour and
 // outfit, every motion of the motion library, the songs of the song list).
 #include "System/ArcFile.h"
@@ -23,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 using testing_support::BuiltProgram;
 using testing_support::ReadFileBytes;
@@ -63,16 +67,63 @@ protected:
     CFrameTimer timer;
 };
 
-// The figure stands at the origin, its middle about 100 units up.
+// The dancers stand round (0, 36, 15), their middles about 36 units up.
 void ExpectLooksAtFigure(const CCamera& camera, const char* what)
 {
     const D3DXVECTOR3 eye = camera.GetEye();
     D3DXVECTOR3 view = camera.GetTarget() - eye;
-    D3DXVECTOR3 toFigure = D3DXVECTOR3(0, 100, 0) - eye;
+    D3DXVECTOR3 toFigure = D3DXVECTOR3(0, 36, 15) - eye;
     D3DXVec3Normalize(&view, &view);
     D3DXVec3Normalize(&toFigure, &toFigure);
-    // Within about 25 degrees of the figure's middle.
+    // Within about 25 degrees of the dancers' middle.
     EXPECT_GT(D3DXVec3Dot(&view, &toFigure), 0.9f) << what;
+}
+
+// Where the dancers of a song stand: the free formations of one to six
+// dancers in their three sets, the team formations, and the front place a
+// leader walks to.
+struct Spot {
+    float x, z;
+};
+const std::vector<Spot>& SongPlaces(bool fewDancers)
+{
+    static const std::vector<Spot> few = {{0, 0},    {-25, 0},  {-50, 50}, {50, 50}, {-15, -25},
+                                          {-55, 15}, {35, 15},  {-5, 15},  {-75, 50}, {25, 50}};
+    static const std::vector<Spot> all = [] {
+        std::vector<Spot> spots = few;
+        for (const Spot& spot : std::vector<Spot>{{0, 50},   {-100, 50}, {100, 50}, {5, 50},   {-90, 50},  {85, 50},
+                                                  {95, 50},  {-35, -25}, {45, -25}, {-75, 50}, {25, 0},    {75, 50},
+                                                  {-60, 0},  {-30, 50},  {60, 0},   {30, 50},  {90, 50},   {-45, 0},
+                                                  {15, 0},   {-15, 50},  {75, 0},   {45, 50}})
+            spots.push_back(spot);
+        return spots;
+    }();
+    return fewDancers ? few : all;
+}
+
+// Every dancer wholly on the screen: feet, head and both sides of each
+// place inside the view of the camera manager's projection. False at the
+// first point outside.
+bool ExpectFramesTheDancers(const CCamera& camera, bool fewDancers, const std::string& what)
+{
+    const D3DXVECTOR3 eye = camera.GetEye(), target = camera.GetTarget(), up = camera.GetUp();
+    D3DXMATRIX view, projection, both;
+    D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.1415927f / 4, 4.0f / 3.0f, 5, 75000);
+    D3DXMatrixMultiply(&both, &view, &projection);
+    for (const Spot& spot : SongPlaces(fewDancers))
+        for (const D3DXVECTOR3& point : {D3DXVECTOR3(spot.x, 0, spot.z), D3DXVECTOR3(spot.x, 70, spot.z),
+                                         D3DXVECTOR3(spot.x - 12, 36, spot.z), D3DXVECTOR3(spot.x + 12, 36, spot.z)}) {
+            D3DXVECTOR3 screen;
+            D3DXVec3TransformCoord(&screen, &point, &both);
+            const bool inside = std::abs(screen.x) <= 0.97f && std::abs(screen.y) <= 0.97f && screen.z > 0 &&
+                                screen.z < 1;
+            EXPECT_TRUE(inside) << what << ": (" << point.x << ", " << point.y << ", " << point.z << ") at ("
+                                << screen.x << ", " << screen.y << ")";
+            if (!inside)
+                return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -83,9 +134,9 @@ TEST_F(SampleInstallTest, DanceAndShowCamerasFrameTheFigure)
     mgr.Startup();
     mgr.LoadCameraSet(6); // "1.cdt"
     mgr.LoadCameraSet(9); // "showtime.cdt"
-    ASSERT_EQ(mgr.GetMainListSize(), 2u);
-    ASSERT_EQ(mgr.GetMainCount(), 2u);
-    ASSERT_EQ(mgr.GetShowListSize(), 1u);
+    ASSERT_GE(mgr.GetMainListSize(), 2u);
+    ASSERT_EQ(mgr.GetMainCount(), mgr.GetMainListSize());
+    ASSERT_GE(mgr.GetShowListSize(), 1u);
 
     // The dance list runs on from one camera to the next.
     mgr.StartMainCameras();
@@ -106,6 +157,55 @@ TEST_F(SampleInstallTest, DanceAndShowCamerasFrameTheFigure)
             SetTime(100000 + t);
             camera.Update();
             ExpectLooksAtFigure(camera, (name + " at " + std::to_string(t) + " ms").c_str());
+        }
+    }
+}
+
+TEST_F(SampleInstallTest, EverySongCameraSetKeepsTheDancersInView)
+{
+    // The sets of up to three dancers: the room without a stage set of its
+    // own, the couple game and each stage's tighter set.
+    const auto fewDancers = [](int set) { return set == 1 || set == 4 || set == 5 || set == 6 || (set >= 10 && set % 2 == 0); };
+    for (int set = 0; set < CCameraMgr::kCameraSetCount; ++set) {
+        SCOPED_TRACE(CCameraMgr::GetCameraSetFile(set));
+        CCameraMgr mgr;
+        mgr.Startup();
+        mgr.LoadCameraSet(set);
+        const bool show = set == 9;
+        const std::size_t count = show ? mgr.GetShowListSize() : mgr.GetMainListSize();
+        ASSERT_GE(count, 3u);
+        EXPECT_EQ(show ? mgr.GetShowCount() : mgr.GetMainCount(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            CCamera& camera = *(show ? mgr.GetShowCamera(i) : mgr.GetMainCamera(i));
+            const std::string name = "camera " + std::to_string(i);
+            ASSERT_TRUE(camera.HasKeys()) << name;
+            EXPECT_FALSE(camera.IsStill()) << name;
+            EXPECT_GE(camera.GetDuration(), 3000u) << name;
+            EXPECT_LE(camera.GetDuration(), 12000u) << name;
+            // Played through against the frame timer, key by key: every key
+            // frames the dancers, and the eye travels.
+            SetTime(100000);
+            camera.Restart();
+            const D3DXVECTOR3 first = camera.GetEye();
+            float travel = 0;
+            std::uint32_t lastKey = 0;
+            // The end callbacks restart the manager's cameras, maybe this
+            // one: the walk stops at the path's end. A key's unplayed part
+            // is dropped at each step, so frames of 40 ms may take longer
+            // than the duration.
+            for (std::uint32_t t = 0; t <= 3 * camera.GetDuration() && lastKey + 1 < camera.GetKeyCount(); t += 40) {
+                SetTime(100000 + t);
+                camera.Update();
+                lastKey = std::max(lastKey, camera.GetKeyIndex());
+                if (!ExpectFramesTheDancers(camera, fewDancers(set), name + " at " + std::to_string(t) + " ms"))
+                    break;
+                const D3DXVECTOR3 eye = camera.GetEye();
+                EXPECT_GT(eye.y, 10) << name;
+                const D3DXVECTOR3 moved = eye - first;
+                travel = std::max(travel, D3DXVec3Length(&moved));
+            }
+            EXPECT_EQ(lastKey + 1, camera.GetKeyCount()) << name;
+            EXPECT_GT(travel, 60) << name;
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <random>
@@ -27,16 +28,34 @@ Key RandomKey(std::mt19937& random)
     return key;
 }
 
+// "from session 3 (sally): 4033 0301..." or "to ...": a traced frame.
+void Trace(const ServerSettings& settings, const char* way, const Session& session, std::uint16_t id,
+           const Bytes& payload)
+{
+    if (!settings.traced.count(id))
+        return;
+    static const char* const digits = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t b : payload) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    std::printf("%s %s: %u %s\n", way, session.Label().c_str(), unsigned(id), hex.c_str());
+    std::fflush(stdout);
+}
+
 // The demo's side of the handlers' server: sends go through the loop to
 // every connection the route reaches.
 class DemoApi final : public ServerApi {
 public:
-    explicit DemoApi(PollLoop& loop) : m_loop(loop) {}
+    DemoApi(PollLoop& loop, const ServerSettings& settings) : m_loop(loop), m_settings(settings) {}
 
     void Send(const Session& from, To to, std::uint16_t id, const Bytes& payload) override
     {
-        for (Session* s : Route(Sessions(), from, to))
+        for (Session* s : Route(Sessions(), from, to)) {
+            Trace(m_settings, "to", *s, id, payload);
             m_loop.SendFrame(static_cast<PollLoop::Connection&>(*s), id, payload, true);
+        }
     }
     void Close(Session& session, const std::string& reason) override
     {
@@ -53,6 +72,7 @@ public:
 
 private:
     PollLoop& m_loop;
+    const ServerSettings& m_settings;
 };
 
 } // namespace
@@ -157,7 +177,7 @@ RunResult DevServer::RunDemo()
     World world = m_settings.world;
     const HandlerTable table = BuildHandlerTable();
     UnservedIds unserved;
-    DemoApi api(loop);
+    DemoApi api(loop, m_settings);
     std::mt19937 random{std::random_device{}()};
 
     loop.onAccept = [&](PollLoop::Connection& c) {
@@ -169,6 +189,7 @@ RunResult DevServer::RunDemo()
     };
     loop.onFrame = [&](PollLoop::Connection& c, Frame& frame) {
         Context ctx{world, m_settings, api, c};
+        Trace(m_settings, "from", c, frame.id, frame.payload);
         Dispatch(table, ctx, frame, unserved);
     };
     while (!m_stop) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace devserver {
@@ -34,6 +35,9 @@ struct ServerSettings {
     Limits limits;
     // Where session events go (one line each, no newline); empty: standard error.
     std::function<void(const std::string&)> log;
+    // The message ids whose frames the demo writes to standard output as
+    // they come in and go out, so that a test can follow them.
+    std::set<std::uint16_t> traced;
     // What the handlers take the time from; empty: the steady clock. Tests
     // move their own.
     std::function<std::chrono::steady_clock::time_point()> clock;

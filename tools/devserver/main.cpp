@@ -1,11 +1,13 @@
 // devserver --port N [--install FILE] [--world FILE] [--script FILE] [--config FILE]
-//           [--charts DIR] [--http-port N [--web DIR]]
+//           [--charts DIR] [--http-port N [--web DIR]] [--trace ID,ID...]
 // Prints "listening on 127.0.0.1:PORT" once ready (port 0 picks one), and in
 // demo mode the accounts of the world. Without --world, "world.txt" in the
 // working directory is the world when it exists. "web on 127.0.0.1:PORT"
 // follows once the web pages (DIR, by default "web" beside the program) are
 // served. The chart headers that a game start sends are read from the
-// --charts folder, by default "charts" beside the program.
+// --charts folder, by default "charts" beside the program. In demo mode
+// --trace prints every frame of the listed message ids that comes in or
+// goes out: "from session 3 (sally): 4033 0301..." and "to ...".
 #include "platform/FileSystem.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/WebServer.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -37,12 +40,30 @@ bool ReadWhole(const std::string& path, std::string& out)
     return true;
 }
 
+// "4033,4034": message ids, each 0 to 65535.
+bool ParseIds(const std::string& text, std::set<std::uint16_t>& ids)
+{
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (item.empty() || item.size() > 5 || item.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        const unsigned long id = std::stoul(item);
+        if (id > 65535)
+            return false;
+        ids.insert(static_cast<std::uint16_t>(id));
+    }
+    return !ids.empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int port = -1, httpPort = -1;
     std::string install = "install.cfg", scriptPath, configPath, worldPath, webDir, chartsDir;
+    std::set<std::uint16_t> traced;
+    bool traceOk = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
@@ -62,17 +83,20 @@ int main(int argc, char** argv)
             webDir = value;
         else if (option == "--charts")
             chartsDir = value;
+        else if (option == "--trace")
+            traceOk = ParseIds(value, traced);
         else {
             std::fprintf(stderr, "devserver: unknown option %s\n", option.c_str());
             return 2;
         }
     }
-    if (port < 0 || port > 65535 || httpPort > 65535 || (httpPort < 0 && !webDir.empty())) {
+    if (port < 0 || port > 65535 || httpPort > 65535 || (httpPort < 0 && !webDir.empty()) || !traceOk) {
         std::fprintf(stderr, "usage: devserver --port N [--install FILE] [--world FILE] [--script FILE] [--config FILE]"
-                             " [--charts DIR] [--http-port N [--web DIR]]\n");
+                             " [--charts DIR] [--http-port N [--web DIR]] [--trace ID,ID...]\n");
         return 2;
     }
     devserver::ServerSettings settings;
+    settings.traced = std::move(traced);
     devserver::Key configKey{};
     std::string error;
     if (!devserver::LoadSettings(install, settings, configKey, error)) {

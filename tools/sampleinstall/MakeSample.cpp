@@ -12,6 +12,7 @@
 #include "tools/sampleinstall/AvatarSample.h"
 #include "tools/sampleinstall/DanceScriptWriter.h"
 #include "tools/sampleinstall/EmotePictures.h"
+#include "tools/sampleinstall/GameplayCameras.h"
 #include "tools/sampleinstall/GameplayPictures.h"
 #include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
@@ -131,63 +132,6 @@ bool WriteSampleDanceScripts(const std::filesystem::path& datas)
             ok = WriteFile(datas / "Dance" / (std::string("breaking_") + b.level + "_" + std::to_string(n) + ".dps"),
                            WriteDanceScript(b.bpm, n));
     return ok;
-}
-
-// A camera path file: eye, up and target keys spread evenly over the
-// duration. Eye and target keys carry a fourth value the player ignores.
-struct PathKey {
-    float eye[3];
-    float target[3];
-};
-
-std::vector<std::uint8_t> WriteCameraPath(std::uint32_t durationMs, const std::vector<PathKey>& keys)
-{
-    ByteWriter w;
-    w.WriteBytes("CV0000000003", 12);
-    w.WriteU32(durationMs);
-    w.WriteU8(0); // eye moves
-    w.WriteU8(0); // target moves
-    w.WriteU32(static_cast<std::uint32_t>(keys.size()));
-    for (const PathKey& k : keys)
-        for (float f : {k.eye[0], k.eye[1], k.eye[2], 0.0f})
-            w.WriteF32(f);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        for (float f : {0.0f, 1.0f, 0.0f})
-            w.WriteF32(f);
-    for (const PathKey& k : keys)
-        for (float f : {k.target[0], k.target[1], k.target[2], 0.0f})
-            w.WriteF32(f);
-    return w.Take();
-}
-
-std::vector<std::uint8_t> WriteCameraList(const std::vector<std::string>& entries)
-{
-    ByteWriter w;
-    w.WriteU32(static_cast<std::uint32_t>(entries.size()));
-    for (const std::string& entry : entries)
-        w.WriteCString(entry);
-    return w.Take();
-}
-
-// Camera lists for the sample figure standing at the origin, about 190 units
-// tall: the dance list "1.cdt" (a half orbit and a slow push-in) and the
-// show-time list "showtime.cdt" (a low sweep past the figure).
-bool WriteSampleCameras(const std::filesystem::path& datas)
-{
-    const std::filesystem::path folder = datas / "Camera";
-    std::vector<PathKey> orbit;
-    for (int i = 0; i <= 8; ++i) {
-        const float a = -1.5707963f + 3.1415927f * static_cast<float>(i) / 8.0f;
-        orbit.push_back({{320.0f * std::sin(a), 140.0f, -320.0f * std::cos(a)}, {0, 100, 0}});
-    }
-    const std::vector<PathKey> push = {{{0, 120, -420}, {0, 105, 0}}, {{0, 130, -220}, {0, 115, 0}}};
-    const std::vector<PathKey> sweep = {
-        {{-260, 40, -200}, {0, 120, 0}}, {{0, 30, -240}, {0, 130, 0}}, {{260, 40, -200}, {0, 120, 0}}};
-    return WriteFile(folder / "sample_orbit.cdt", WriteCameraPath(8000, orbit)) &&
-           WriteFile(folder / "sample_push.cdt", WriteCameraPath(5000, push)) &&
-           WriteFile(folder / "sample_sweep.cdt", WriteCameraPath(4000, sweep)) &&
-           WriteFile(folder / "1.cdt", WriteCameraList({"sample_orbit.cdt", "sample_push.cdt"})) &&
-           WriteFile(folder / "showtime.cdt", WriteCameraList({"sample_sweep.cdt"}));
 }
 
 bool WritePictureFolder(const std::filesystem::path& datas, const std::string& folder,
@@ -981,7 +925,7 @@ int main(int argc, char** argv)
     ok = ok && WriteViewerParts(std::filesystem::path(argv[1]));
     ok = ok && WriteSampleMotions(datas);
     ok = ok && WriteSampleDanceScripts(datas);
-    ok = ok && WriteSampleCameras(datas);
+    ok = ok && WriteGameplayCameras(datas);
     ok = ok && WriteSampleDescriptions(datas);
     ok = ok && WriteSampleControls(datas);
     ok = ok && WriteBubblePictures(datas);

@@ -1,0 +1,15 @@
+/*
+ * The camera sets of the song stages, written into the "Camera" folder
+ * under `datas` (the archive folder "Datas\Camera.bin"): the camera lists
+ * 0 to 37 that the camera manager loads by number and the camera paths
+ * they name. The paths look at the dancers' formations on a stage whose
+ * floor is y = 0, the figures about 70 units tall in the places between
+ * x -100 and 100 and z -25 and 50, and move as a music show's cameras do:
+ * push-ins, arcs round the dancers, crane rises, low sweeps and high
+ * swoops, tighter for up to three dancers and wider for more.
+ */
+#pragma once
+
+#include <filesystem>
+
+bool WriteGameplayCameras(const std::filesystem::path& datas);
