@@ -33,6 +33,9 @@ constexpr int kBoxNoX = 456, kBoxNoY = 367;
 constexpr int kLeaveRoomX = 754, kLeaveRoomY = 24;
 constexpr int kReadyStartX = 740, kReadyStartY = 550;
 constexpr int kSeatColumnX = 4, kSeatColumnY = 52;
+constexpr int kSeatColumnX2 = 676;
+// The room's "旁观" button, where an onlooker finds "参加游戏".
+constexpr int kLookPlayX = 548, kLookPlayY = 576;
 
 // One player's client, with its own X server, folders and installation.
 class Client {
@@ -59,8 +62,8 @@ public:
     }
 
     // Through the login form and the server selection into the first channel
-    // of the first group.
-    bool EnterLobby()
+    // of the group (0: the first).
+    bool EnterLobby(int group = 0)
     {
         if (!Within(30s, [&] { return LoginFormShown(P()); }))
             return false;
@@ -74,7 +77,7 @@ public:
         if (!Shows([&] { return P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); }, "lobbysel_servers.png", 30s))
             return false;
         std::this_thread::sleep_for(500ms);
-        P().Click(ServerX(), ServerY(0));
+        P().Click(ServerX(), ServerY(group));
         P().DoubleClick(ChannelX(), ChannelY(0));
         return true;
     }
@@ -87,8 +90,19 @@ public:
     platform::Image Cell(int i) { return P().Shot(kCellX - 232, kCellY0 + kCellStep * i - 26, 480, 52); }
     // The room's buttons of the top bar, the same in every room.
     platform::Image RoomButtons() { return P().Shot(484, 7, 306, 34); }
-    // The name band under a dancer seat's portrait (seats 0 to 2).
-    platform::Image SeatNames(int seat) { return P().Shot(kSeatColumnX + 6, kSeatColumnY + 4 + 114 * seat + 84, 108, 30); }
+    // The name band under a dancer seat's portrait, seats 0 to 2 in the
+    // left column and 3 to 5 in the right.
+    platform::Image SeatNames(int seat)
+    {
+        return P().Shot(SeatCardX(seat), SeatCardY(seat) + 84, 108, 30);
+    }
+    // A dancer seat's whole card: the portrait, its marks and the name band.
+    platform::Image SeatCard(int seat) { return P().Shot(SeatCardX(seat), SeatCardY(seat), 108, 112); }
+    static int SeatCardX(int seat) { return (seat < 3 ? kSeatColumnX : kSeatColumnX2) + 6; }
+    static int SeatCardY(int seat) { return kSeatColumnY + 4 + 114 * (seat % 3); }
+    // The middle of a dancer seat's portrait.
+    static int PortraitX(int seat) { return SeatCardX(seat) + 54; }
+    static int PortraitY(int seat) { return SeatCardY(seat) + 44; }
 
     void Stop() { m_process.Kill(); }
 
@@ -107,15 +121,20 @@ protected:
     // in one after the other and brought into the lobby. False when they
     // cannot run here (no Xvfb) or a client failed on the way, which is
     // reported.
-    bool Meet(const std::vector<std::string>& accounts)
+    // The server traces the frames of the `traced` ids ("4033,4034"; none
+    // when empty), and the clients enter the lobby of `group`.
+    bool Meet(const std::vector<std::string>& accounts, int group = 0, const std::string& traced = {})
     {
         const std::string port = FreePort();
         if (port.empty())
             return false;
         const auto install = BuiltProgram("install");
-        if (!m_server.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", port, "--install",
-                             (install / "install.cfg").string(), "--world", (install / "world.txt").string()},
-                            Dir(), ClientEnv(Dir() / "server-home"), Dir() / "server.txt"))
+        std::vector<std::string> command = {BuiltProgram("tools/devserver/devserver").string(), "--port", port,
+                                            "--install", (install / "install.cfg").string(), "--world",
+                                            (install / "world.txt").string()};
+        if (!traced.empty())
+            command.insert(command.end(), {"--trace", traced});
+        if (!m_server.Start(command, Dir(), ClientEnv(Dir() / "server-home"), Dir() / "server.txt"))
             return false;
         if (!Within(5s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; }))
             return false;
@@ -126,7 +145,7 @@ protected:
         }
         // Once the clients run, not reaching the lobby is the client's fault.
         for (auto& c : m_clients)
-            if (!c->EnterLobby()) {
+            if (!c->EnterLobby(group)) {
                 ADD_FAILURE() << "did not reach the server selection: " << Logs();
                 return false;
             }
@@ -142,6 +161,7 @@ protected:
     }
 
     Client& C(std::size_t i) { return *m_clients.at(i); }
+    std::string ServerLog() { return ReadFileBytes(Dir() / "server.txt"); }
 
     std::string Logs()
     {
