@@ -44,6 +44,10 @@ public:
     {
         m_env = ClientEnv(dir / "home");
         CopyInstall(dir / "game");
+        // The rooms name their songs from the song list.
+        std::filesystem::create_directories(dir / "game" / "music");
+        std::filesystem::copy_file(BuiltProgram("install") / "music" / "Songlist.dat",
+                                   dir / "game" / "music" / "Songlist.dat");
     }
 
     bool Start(const std::string& port)
