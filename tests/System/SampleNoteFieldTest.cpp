@@ -2,7 +2,8 @@
 // engine reads it: every note skin the note player can choose (and its
 // "_down" form, and the ShowTime sets) lists its targets, notes and target
 // presses; the lane boards are there; every hit-effect set has its 21
-// animations; the sounds the field plays are where the sound table looks.
+// animations; the sounds the field and the song screen play are where the
+// sound table looks.
 #include "System/ArcFile.h"
 #include "System/MemReader.h"
 #include "System/PackFile.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +152,40 @@ TEST_F(SampleNoteFieldTest, FieldSoundsAreWhereTheSoundTableLooks)
         const auto pcm = platform::DecodeWholeFile((BuiltProgram("install") / name).string());
         ASSERT_NE(pcm, nullptr) << name;
         EXPECT_GT(pcm->FrameCount(), std::uint64_t(pcm->rate) / 2) << name;
+    }
+}
+
+TEST_F(SampleNoteFieldTest, SongScreenSoundsAreWhereTheSoundTableLooks)
+{
+    // The speed click, the stages' ambient sounds (played again and again
+    // at random: several seconds each), the knock-out, the cheers, the
+    // energy game's sounds, and the low-life voice the screen names itself.
+    struct Sound {
+        std::string name;
+        double shortest, longest;
+    };
+    std::vector<Sound> sounds = {{CSoundMgr::EffectName(0), 0.05, 0.5}};
+    for (int ambient : {30, 31, 32, 33, 52})
+        sounds.push_back({CSoundMgr::EffectName(ambient), 3, 10});
+    sounds.push_back({CSoundMgr::EffectName(44), 0.8, 4});
+    sounds.push_back({CSoundMgr::EffectName(53), 1.5, 5});
+    for (int energy = 77; energy <= 83; ++energy)
+        sounds.push_back({CSoundMgr::EffectName(energy), 0.3, 4});
+    sounds.push_back({"SE\\VOICE_0012.wav", 0.5, 3});
+    EXPECT_EQ(sounds[0].name, "SE\\SE_0001.wav");
+    for (Sound& sound : sounds) {
+        std::replace(sound.name.begin(), sound.name.end(), '\\', '/');
+        const auto pcm = platform::DecodeWholeFile((BuiltProgram("install") / sound.name).string());
+        ASSERT_NE(pcm, nullptr) << sound.name;
+        const double seconds = double(pcm->FrameCount()) / pcm->rate;
+        EXPECT_GE(seconds, sound.shortest) << sound.name;
+        EXPECT_LE(seconds, sound.longest) << sound.name;
+        // Heard, and not clipped.
+        float peak = 0;
+        for (const float sample : pcm->frames)
+            peak = std::max(peak, std::abs(sample));
+        EXPECT_GT(peak, 0.2f) << sound.name;
+        EXPECT_LT(peak, 1.0f) << sound.name;
     }
 }
 

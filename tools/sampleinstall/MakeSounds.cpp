@@ -3,7 +3,8 @@
 // "SE_0027.wav"), the count-in before the clock starts (sound 38,
 // "VOICE_0003.wav", and in ShowTime rooms sound 76, "readygo_showtime.wav")
 // and the combo milestone fanfares of 500 down to 100 ("VOICE_0004.wav" to
-// "VOICE_0008.wav").
+// "VOICE_0008.wav"), and the song screen's own sounds.
+#include "tools/sampleinstall/GameplaySounds.h"
 #include "tools/sampleinstall/Synth.h"
 #include "tools/sampleinstall/WriteOutput.h"
 
@@ -87,6 +88,8 @@ int main(int argc, char** argv)
     // VOICE_0008 is the fanfare of 100, VOICE_0004 that of 500.
     for (int n = 4; n <= 8; ++n)
         sounds.push_back({"VOICE_000" + std::to_string(n) + ".wav", Milestone(12 - n, 72 + (8 - n))});
+    for (NamedSound& sound : GameplaySounds())
+        sounds.push_back({std::move(sound.name), std::move(sound.samples)});
     bool ok = true;
     for (const Sound& sound : sounds)
         ok = ok && WriteOutput("mksounds", folder / sound.name, WavMono16(sound.samples));

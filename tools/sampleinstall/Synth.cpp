@@ -199,6 +199,39 @@ Samples Sweep(double seconds, bool rising, std::uint32_t seed)
     return out;
 }
 
+Samples Band(double seconds, double lowHz, double highHz, std::uint32_t seed)
+{
+    Samples out(Count(seconds));
+    Noise noise(seed);
+    LowPass low, high;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float n = noise.Next();
+        out[i] = (low.Step(n, highHz) - high.Step(n, lowHz)) * 1.8f;
+    }
+    return out;
+}
+
+Samples Glide(double fromHz, double toHz, double seconds)
+{
+    Samples out(Count(seconds));
+    LowPass filter;
+    double phase = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = double(i) / kRate, u = t / seconds;
+        phase += fromHz * std::pow(toHz / fromHz, u) / kRate;
+        const double level = std::min({1.0, t / 0.02, (seconds - t) / 0.06});
+        out[i] = float(filter.Step(float(Saw(phase)), 2400) * std::max(0.0, level) * 0.7);
+    }
+    return out;
+}
+
+Samples Shaped(Samples samples, const std::function<double(double)>& level)
+{
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] *= float(level(double(i) / kRate));
+    return samples;
+}
+
 Mix::Mix(double seconds, int rate) : m_rate(rate), m_left(Count(seconds)), m_right(Count(seconds)) {}
 
 void Mix::Add(double at, const Samples& hit, float gain, float pan)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace synth {
@@ -36,6 +37,14 @@ Samples Bell(double hz, double seconds);
 Samples Lead(double hz, double seconds);
 // Filtered noise rising or falling in pitch.
 Samples Sweep(double seconds, bool rising, std::uint32_t seed);
+// Noise kept between two frequencies, steady for its whole length (wind,
+// surf, a crowd's roar: shape it with Shaped).
+Samples Band(double seconds, double lowHz, double highHz, std::uint32_t seed);
+// A saw whose pitch glides from one frequency to another, mellowed by a
+// low-pass, with a short attack and release.
+Samples Glide(double fromHz, double toHz, double seconds);
+// The samples times a loudness that `level` gives for each second.
+Samples Shaped(Samples samples, const std::function<double(double)>& level);
 
 // A stereo buffer that hits are added into.
 class Mix {

@@ -1,0 +1,245 @@
+// The song screen's sounds, made of the synthesiser's instruments: surf and
+// wind are shaped noise, the crowd is noise with claps and whistles, the
+// show-time sounds are sweeps, chords and bells over booms.
+#include "tools/sampleinstall/GameplaySounds.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace synth;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+// A tone of `hz` for `seconds`, a plain sine with a soft start and end.
+Samples Tone(double hz, double seconds, double decay = 0)
+{
+    Samples out(std::size_t(seconds * kRate));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = double(i) / kRate;
+        const double level = std::min({1.0, t / 0.005, (seconds - t) / 0.02}) * (decay > 0 ? std::exp(-t / decay) : 1);
+        out[i] = float(std::sin(2 * kPi * hz * t) * std::max(0.0, level));
+    }
+    return out;
+}
+
+// The speed step: two quick rising blips.
+Samples SpeedClick()
+{
+    Mix mix(0.18);
+    mix.Add(0, Tone(1320, 0.05, 0.02), 0.5f);
+    mix.Add(0.06, Tone(1760, 0.08, 0.03), 0.5f);
+    mix.Finish(0.02);
+    return mix.Mono();
+}
+
+// Surf: swells of noise rising and breaking, the last one fading out.
+Samples Sea()
+{
+    Mix mix(7.0);
+    for (int k = 0; k < 3; ++k) {
+        const double at = k * 2.2;
+        mix.Add(at, Shaped(Band(3.0, 120, 1800, std::uint32_t(31 + k)), [](double t) {
+                    return t < 1.4 ? std::pow(t / 1.4, 2) : std::exp(-(t - 1.4) * 2.2);
+                }), 0.55f, k % 2 ? 0.3f : -0.3f);
+        // The hiss of the foam running back.
+        mix.Add(at + 1.4, Shaped(Band(1.6, 2500, 7000, std::uint32_t(41 + k)), [](double t) { return std::exp(-t * 2.5); }),
+                0.18f);
+    }
+    mix.Finish(1.0);
+    return mix.Mono();
+}
+
+// The open ocean: a low swell under rising bubbles and a far gull.
+Samples Ocean()
+{
+    Mix mix(7.0);
+    mix.Add(0, Shaped(Band(7.0, 40, 400, 51), [](double t) { return 0.6 + 0.4 * std::sin(t * 0.9); }), 0.5f);
+    const double bubbles[] = {0.6, 0.75, 0.85, 2.4, 2.5, 4.1, 4.2, 4.35, 5.6};
+    for (std::size_t k = 0; k < std::size(bubbles); ++k) {
+        const double hz = 500 + 140 * double(k % 4);
+        mix.Add(bubbles[k], Glide(hz, hz * 2.2, 0.07), 0.12f, float(k % 3) * 0.3f - 0.3f);
+    }
+    for (const double at : {3.0, 3.35})
+        mix.Add(at, Glide(NoteHz(88), NoteHz(81), 0.3), 0.08f, 0.5f);
+    mix.Finish(1.0);
+    return mix.Mono();
+}
+
+// A street at night: the hum of traffic, a car passing and a far horn.
+Samples Street()
+{
+    Mix mix(7.0);
+    mix.Add(0, Band(7.0, 60, 500, 61), 0.22f);
+    mix.Add(1.0, Shaped(Band(3.0, 200, 2000, 62), [](double t) { return std::sin(kPi * std::min(1.0, t / 3.0)); }), 0.4f,
+            -0.4f);
+    mix.Add(4.6, Shaped(Pad({NoteHz(57), NoteHz(61)}, 0.5), [](double t) { return std::min(1.0, t * 20); }), 0.12f, 0.5f);
+    mix.Finish(1.0);
+    return mix.Mono();
+}
+
+// The ghost hill: wind howling up and down, an owl calling twice.
+Samples GhostHill()
+{
+    Mix mix(7.0);
+    mix.Add(0, Shaped(Band(7.0, 300, 900, 71), [](double t) { return 0.35 + 0.65 * std::pow(std::sin(t * 0.8), 2); }), 0.45f);
+    mix.Add(0.5, Shaped(Sweep(3.0, true, 72), [](double) { return 0.5; }), 0.25f, -0.4f);
+    mix.Add(3.5, Shaped(Sweep(3.0, false, 73), [](double) { return 0.5; }), 0.25f, 0.4f);
+    for (const double at : {2.2, 2.75}) {
+        mix.Add(at, Shaped(Tone(NoteHz(64), 0.28), [](double t) { return std::sin(kPi * t / 0.28); }), 0.22f);
+        mix.Add(at + 0.3, Shaped(Tone(NoteHz(62), 0.4), [](double t) { return std::sin(kPi * t / 0.4); }), 0.2f);
+    }
+    mix.Finish(1.0);
+    return mix.Mono();
+}
+
+// A crowd's roar rising, with clapping and whistles on top.
+Samples Crowd(double seconds, bool chant, std::uint32_t seed)
+{
+    Mix mix(seconds);
+    mix.Add(0, Shaped(Band(seconds, 250, 2600, seed), [seconds](double t) {
+                return std::min({1.0, t / 0.4, (seconds - t) / 0.8}) * (0.8 + 0.2 * std::sin(t * 3));
+            }), 0.5f);
+    for (int k = 0; k < int(seconds * 6); ++k)
+        mix.Add(0.2 + k / 6.0 + (k % 3) * 0.03, Clap(seed + std::uint32_t(k)), 0.12f, float(k % 5) * 0.4f - 0.8f);
+    for (const double at : {0.5, seconds * 0.55})
+        mix.Add(at, Glide(NoteHz(91), NoteHz(96), 0.35), 0.07f, at < 1 ? -0.6f : 0.6f);
+    if (chant)
+        for (int k = 0; k < 4; ++k)
+            mix.Add(0.6 + k * 0.7, Pad({NoteHz(52), NoteHz(57)}, 0.45), 0.14f);
+    mix.Finish(0.6);
+    return mix.Mono();
+}
+
+// The knock-out: a falling "wah wah wah waaah" over a low thump.
+Samples KnockOut()
+{
+    Mix mix(2.4);
+    const double notes[4] = {62, 61, 60, 59};
+    for (int k = 0; k < 4; ++k) {
+        const double length = k == 3 ? 1.1 : 0.34;
+        mix.Add(0.38 * k, Glide(NoteHz(notes[k]), NoteHz(notes[k] - (k == 3 ? 2.5 : 0.4)), length), 0.5f);
+    }
+    mix.Add(0, Kick(0.5), 0.5f);
+    mix.Finish(0.4);
+    return mix.Mono();
+}
+
+// The low-life warning: two heartbeats and a falling two-note alarm.
+Samples LowLife()
+{
+    Mix mix(1.6);
+    for (const double at : {0.0, 0.22, 0.8, 1.02})
+        mix.Add(at, Kick(0.25), 0.55f);
+    mix.Add(0.35, Lead(NoteHz(81), 0.18), 0.22f);
+    mix.Add(0.55, Lead(NoteHz(76), 0.26), 0.22f);
+    mix.Finish(0.2);
+    return mix.Mono();
+}
+
+// The energy gauge filling at the intro: a rising sweep under a climbing
+// arpeggio that ends on a bell.
+Samples EnergyCharge()
+{
+    Mix mix(3.2);
+    mix.Add(0, Sweep(2.8, true, 77), 0.4f);
+    for (int k = 0; k < 12; ++k)
+        mix.Add(0.2 * k, Bell(NoteHz(72 + (k % 4) * 4 + (k / 4) * 12), 0.3), 0.2f, k % 2 ? 0.4f : -0.4f);
+    mix.Add(2.5, Bell(NoteHz(108), 0.7), 0.3f);
+    mix.Finish(0.3);
+    return mix.Mono();
+}
+
+// Show time begins: a brassy chord on a boom and a cymbal.
+Samples ShowTimeSting()
+{
+    Mix mix(2.0);
+    mix.Add(0, Kick(0.6), 0.8f);
+    mix.Add(0, Pad({NoteHz(60), NoteHz(64), NoteHz(67), NoteHz(72)}, 1.4), 0.45f);
+    for (double note : {72.0, 76.0, 79.0})
+        mix.Add(0, Lead(NoteHz(note), 0.9), 0.14f);
+    mix.Add(0, HiHat(78, true), 0.5f);
+    mix.Finish(0.5);
+    return mix.Mono();
+}
+
+// An energy level reached: a quick rising chime.
+Samples LevelUp()
+{
+    Mix mix(0.9);
+    const double notes[4] = {84, 88, 91, 96};
+    for (int k = 0; k < 4; ++k)
+        mix.Add(0.06 * k, Bell(NoteHz(notes[k]), 0.5), 0.35f);
+    mix.Finish(0.2);
+    return mix.Mono();
+}
+
+// The burst: a deep boom with a blast of noise dying away.
+Samples Boom()
+{
+    Mix mix(2.2);
+    mix.Add(0, Kick(1.0), 1.0f);
+    mix.Add(0, Glide(90, 35, 1.2), 0.5f);
+    mix.Add(0, Shaped(Band(2.0, 80, 3000, 80), [](double t) { return std::exp(-t * 2.2); }), 0.6f);
+    mix.Finish(0.5);
+    return mix.Mono();
+}
+
+// Crackling electricity: a buzz with random sparks.
+Samples Electricity()
+{
+    Mix mix(1.8);
+    mix.Add(0, Shaped(Glide(100, 100, 1.8), [](double t) { return 0.5 + 0.5 * std::sin(t * 40) * std::sin(t * 7); }), 0.25f);
+    const double sparks[] = {0.05, 0.11, 0.3, 0.34, 0.52, 0.8, 0.83, 0.9, 1.2, 1.27, 1.5, 1.62};
+    for (std::size_t k = 0; k < std::size(sparks); ++k)
+        mix.Add(sparks[k], Shaped(Band(0.04, 2000, 9000, std::uint32_t(81 + k)), [](double t) { return std::exp(-t * 90); }),
+                0.6f, float(k % 3) * 0.5f - 0.5f);
+    mix.Finish(0.2);
+    return mix.Mono();
+}
+
+// Three seconds of burst left: three sharp beeps.
+Samples Warning()
+{
+    Mix mix(1.3);
+    for (int k = 0; k < 3; ++k)
+        mix.Add(0.36 * k, Lead(NoteHz(88), 0.18), 0.35f);
+    mix.Finish(0.1);
+    return mix.Mono();
+}
+
+// The burst ends: a falling sweep settling on a soft chord.
+Samples ShowTimeEnd()
+{
+    Mix mix(2.2);
+    mix.Add(0, Sweep(1.2, false, 83), 0.4f);
+    mix.Add(0.8, Pad({NoteHz(55), NoteHz(59), NoteHz(62)}, 1.2), 0.35f);
+    mix.Add(0.8, Bell(NoteHz(79), 1.0), 0.2f);
+    mix.Finish(0.5);
+    return mix.Mono();
+}
+
+} // namespace
+
+std::vector<NamedSound> GameplaySounds()
+{
+    return {
+        {"SE_0001.wav", SpeedClick()},
+        {"SE_0030.wav", Sea()},
+        {"SE_0031.wav", Ocean()},
+        {"SE_0032.wav", Street()},
+        {"SE_0033.wav", GhostHill()},
+        {"VOICE_0009.wav", KnockOut()},
+        {"VOICE_0012.wav", LowLife()},
+        {"VOICE_0017.wav", Crowd(4.0, true, 52)},
+        {"VOICE_0018.wav", Crowd(2.6, false, 53)},
+        {"showtimeenegy.wav", EnergyCharge()},
+        {"showtime.wav", ShowTimeSting()},
+        {"showtimeactive.wav", LevelUp()},
+        {"showtimeboom.wav", Boom()},
+        {"electricity.wav", Electricity()},
+        {"showtimewarning.wav", Warning()},
+        {"showtimeend.wav", ShowTimeEnd()},
+    };
+}
