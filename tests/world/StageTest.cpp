@@ -620,7 +620,7 @@ TEST_F(StageLookTest, EveryTypeEmptyAndWithSixDancers)
     struct View {
         D3DXVECTOR3 eye, target;
     };
-    const View stage{{0, 115, -310}, {0, 50, 80}};
+    const View stage{{0, 125, -345}, {0, 48, 80}};
     const View room{{0, 65, -240}, {0, 20, 200}};
     const auto viewOf = [&](std::int32_t type) -> View {
         switch (type) {

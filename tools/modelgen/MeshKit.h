@@ -335,10 +335,16 @@ public:
         for (const char c : text) {
             if (const auto* glyph = Glyph(c))
                 for (int row = 0; row < 7; ++row)
-                    for (int col = 0; col < 5; ++col)
-                        if ((*glyph)[std::size_t(row)][col] == '#')
-                            Box(at + (float(col) + 0.5f) * cell, y + (6.5f - float(row)) * cell, z, cell * 0.92f,
-                                cell * 0.92f, depth);
+                    for (int col = 0; col < 5;) {
+                        // A run of lit cells in a row is one block.
+                        int end = col;
+                        while (end < 5 && (*glyph)[std::size_t(row)][end] == '#')
+                            ++end;
+                        if (end > col)
+                            Box(at + (float(col + end) / 2) * cell, y + (6.5f - float(row)) * cell, z,
+                                (float(end - col) - 0.08f) * cell, cell * 0.92f, depth);
+                        col = std::max(end, col + 1);
+                    }
             at += 6 * cell;
         }
         return at - x - cell;

@@ -617,7 +617,7 @@ bool Type5(const fs::path& datas)
         sign.Text("XMAS", 70, 9, 2, inks[(f + 2) % 4]);
         const std::string file = Numbered("merrychristmas", f, 3, ".dds");
         if (f == 1)
-            TexturedPanel(greeting, file, sign, -230, 250, 30, 315, 320, 0x01);
+            TexturedPanel(greeting, file, sign, -250, 178, 10, 243, 330, 0x01);
         else
             greeting.Extra(file, sign);
     }

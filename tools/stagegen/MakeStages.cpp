@@ -117,7 +117,7 @@ void Room(Model& scene, const RoomLook& look, bool night)
     m.Cylinder(225, 330, 0, 28, 12, 15, 10);
     m.Colour(0x308040);
     for (int k = 0; k < 6; ++k)
-        m.Sphere(225 + 8 * std::sin(float(k)), 44 + 10 * float(k % 3), 330 + 8 * std::cos(float(k)), 13, 11, 13, 8, 5);
+        m.Sphere(225 + 8 * std::sin(float(k)), 44 + 10 * float(k % 3), 330 + 8 * std::cos(float(k)), 13, 11, 13, 6, 4);
     m.Colour(0x303030);
     m.Cylinder(-225, 330, 0, 150, 2, 2, 6);
     m.Cylinder(-225, 330, 0, 3, 14, 14, 12);
@@ -191,7 +191,7 @@ bool WriteRooms(const fs::path& datas)
             for (int k = 0; k <= 16; ++k) {
                 const float a = 3.14159265f * float(k) / 16;
                 m.Colour(k % 2 ? 0xFFFFFF : 0xF07090);
-                m.Sphere(-120 * std::cos(a), 150 * std::sin(a), 300, 10, 10, 10, 8, 5);
+                m.Sphere(-120 * std::cos(a), 150 * std::sin(a), 300, 10, 10, 10, 6, 4);
             }
             m.Glow(true);
             for (int k = 0; k < 4; ++k) {

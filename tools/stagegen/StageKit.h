@@ -337,7 +337,7 @@ inline void Truss(Mesh& m, V3 a, V3 b, float w)
     const V3 v = meshkit::Normalised(meshkit::Cross(d, u)) * (w / 2);
     const V3 corners[4] = {u + v, u - v, u * -1 - v, u * -1 + v};
     for (const V3& c : corners)
-        m.Rod(a + c, b + c, 1.3f, 5);
+        m.Rod(a + c, b + c, 1.3f, 4);
     const int steps = std::max(1, int(length / (1.5f * w)));
     for (int s = 0; s < steps; ++s) {
         const V3 p0 = a + axis * (float(s) / float(steps)), p1 = a + axis * (float(s + 1) / float(steps));
@@ -351,11 +351,11 @@ inline void Lamp(Mesh& m, V3 at, V3 target, std::uint32_t colour)
 {
     const V3 d = meshkit::Normalised(target - at);
     m.Colour(0x202024);
-    m.Rod(at - d * 7, at + d * 6, 5.5f, 10);
-    m.Rod(at + V3{0, 9, 0}, at, 1, 4);
+    m.Rod(at - d * 7, at + d * 6, 5.5f, 8);
+    m.Rod(at + V3{0, 9, 0}, at, 1, 3);
     m.Glow(true);
     m.Colour(meshkit::Mix(colour, 0xFFFFFF, 0.5f));
-    m.Rod(at + d * 6, at + d * 6.6f, 4.6f, 10);
+    m.Rod(at + d * 6, at + d * 6.6f, 4.6f, 8);
     m.Glow(false);
 }
 
@@ -371,7 +371,7 @@ inline void Beam(Mesh& m, int beamMaterial, V3 from, V3 to, float r0, float r1, 
     const V3 d = axis * (1 / length);
     const V3 helper = std::fabs(d.y) < 0.9f ? V3{0, 1, 0} : V3{1, 0, 0};
     const V3 u = meshkit::Normalised(meshkit::Cross(helper, d)), v = meshkit::Cross(u, d);
-    constexpr int kSides = 14;
+    constexpr int kSides = 10;
     for (int i = 0; i < kSides; ++i) {
         const float a0 = 6.2831853f * float(i) / kSides, a1 = 6.2831853f * float(i + 1) / kSides;
         const auto ring = [&](V3 c, float r, float a) { return c + u * (r * std::cos(a)) + v * (r * std::sin(a)); };
@@ -405,10 +405,10 @@ inline void Speaker(Mesh& m, float x, float y, float z, float w, float h, float 
     m.Push();
     m.Translate(x, y, z - d / 2 - 0.4f);
     m.Colour(0x404048);
-    m.Ring(0, h * 0.3f, w * 0.18f, w * 0.38f, 0.6f, 16);
-    m.Ring(0, h * 0.72f, w * 0.08f, w * 0.2f, 0.6f, 12);
+    m.Ring(0, h * 0.3f, w * 0.18f, w * 0.38f, 0, 12);
+    m.Ring(0, h * 0.72f, w * 0.08f, w * 0.2f, 0, 8);
     m.Colour(0x101012);
-    m.Ring(0, h * 0.3f, 0, w * 0.18f, 0.6f, 12);
+    m.Ring(0, h * 0.3f, 0, w * 0.18f, 0, 8);
     m.Pop();
 }
 
