@@ -3,7 +3,9 @@
 // and, separately, drawing the posed figures through the render queue on a
 // small window, and animating, skinning and drawing skinned figures of four
 // subsets each (the drawing ones are skipped without an X display). Six
-// figures is a stage, sixteen a full room. Drawn frames end in glFinish, so
+// figures is a stage, sixteen a full room. The dressed figures of the
+// sample installation (a skinned body and garments, six parts a figure)
+// are measured beside the box figures in the same run. Drawn frames end in glFinish, so
 // the software rasteriser's work is not carried into the next frame; the
 // CPU column is the main thread's.
 #include "System/AnimController.h"
@@ -15,6 +17,8 @@
 #include "bench/support/BenchWindow.h"
 #include "platform/Window.h"
 #include "tools/modelgen/ModelWriter.h"
+#include "tools/modelgen/Motions.h"
+#include "tools/modelgen/Wardrobe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -227,8 +231,77 @@ void SkinAndDrawFigures(benchmark::State& state)
     window.Destroy();
 }
 
+// The sample man in the built-in outfit with face, trousers and hands of
+// their own: six skinned parts over his skeleton, dancing the first dance,
+// blended on the CPU and drawn.
+void SkinAndDrawDressedFigures(benchmark::State& state)
+{
+    platform::Window window;
+    if (!bench_support::OpenBenchWindow(state, window))
+        return;
+    {
+        namespace fig = modelgen::figure;
+        CRenderSysD3D render;
+        render.InitializeOn(window, 320, 240, true);
+        const fig::Skeleton& skeleton = fig::FigureSkeleton(true);
+        std::vector<std::unique_ptr<CMesh>> parts;
+        std::size_t vertices = 0;
+        for (const std::int32_t id : {900001, 1449, 1450, 1451, 900005, 1452}) {
+            for (const fig::WardrobeItem& item : fig::Wardrobe()) {
+                if (item.id != id)
+                    continue;
+                parts.push_back(std::make_unique<CMesh>());
+                parts.back()->LoadFromMemory(
+                    modelgen::WriteSkinnedMsh(fig::BuildPieces(skeleton, item.pieces, item.materials), skeleton.bind));
+                parts.back()->PostLoad();
+                vertices += parts.back()->GetPart(0).GetVertexCount();
+            }
+        }
+        CMotion dance;
+        dance.LoadFromMemory(modelgen::WriteMot(fig::SampleFigureMotion(skeleton, fig::SampleDance(1, true))));
+        const auto image = modelgen::WriteSkeleton(skeleton.bones);
+        const auto count = static_cast<std::size_t>(state.range(0));
+        std::vector<std::unique_ptr<CHierarchy>> figures;
+        std::vector<D3DXMATRIX> places(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            figures.push_back(std::make_unique<CHierarchy>());
+            figures.back()->LoadFromMemory(image);
+            figures.back()->GetAnimController()->Play(&dance, false, 0, 0);
+            D3DXMatrixTranslation(&places[i], float(i % 8) * 24 - 84, 0, float(i / 8) * 30);
+        }
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 eye(0, 48, -200), at(0, 32, 0), up(0, 1, 0);
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 4.0f / 3, 10.0f, 3000.0f);
+        const std::uint64_t before = render.GetDevice()->GetCounters().draws;
+        for (auto _ : state) {
+            render.BeginScene();
+            render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
+            render.SetViewMatrix(view);
+            render.SetProjectionMatrix(&projection);
+            render.SetAmbient(200, 200, 200);
+            for (std::size_t i = 0; i < count; ++i) {
+                figures[i]->GetAnimController()->Update(16);
+                figures[i]->UpdateWorld(places[i]);
+                for (const auto& mesh : parts)
+                    mesh->GetPart(0).DrawAll(*figures[i]);
+            }
+            render.EndScene();
+            render.SwapBuffers();
+            glFinish();
+        }
+        state.counters["draws_per_frame"] =
+            double(render.GetDevice()->GetCounters().draws - before) / double(state.iterations());
+        state.counters["vertices_per_figure"] = double(vertices);
+        state.SetLabel("per frame");
+        render.Shutdown();
+    }
+    window.Destroy();
+}
+
 }  // namespace
 
+BENCHMARK(SkinAndDrawDressedFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Smallest);
 BENCHMARK(SkinAndDrawFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Smallest);
 BENCHMARK(DrawFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Smallest);
 BENCHMARK(AnimateFigures)->Arg(6)->Arg(16)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Smallest);

@@ -1,5 +1,6 @@
-// The sample figure's files, read back through the skeleton, mesh and motion
-// readers.
+// The sample figures' files, read back through the skeleton, mesh and motion
+// readers: the box figure of the props and benchmarks, the skinned mesh
+// writer, and the skinned figures, their skeletons and garments.
 #include "System/AnimController.h"
 #include "System/Hierarchy.h"
 #include "System/Mesh.h"
@@ -7,11 +8,16 @@
 #include "tests/System/FigureBoneNames.h"
 #include "tools/modelgen/ModelWriter.h"
 #include "tools/modelgen/SkinWriter.h"
+#include "tools/modelgen/Wardrobe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
 
 TEST(ModelGenTest, SampleFigureLoadsAndDances)
 {
@@ -348,4 +354,193 @@ TEST(SkinWriterTest, VerticesOrTrianglesOutsideTheMeshWriteNothing)
     modelgen::SkinMesh badMaterial = TinySkinnedMesh();
     badMaterial.triangles[0].material = 1;
     EXPECT_TRUE(modelgen::WriteSkinnedMsh(badMaterial, TwoBoneBind()).empty());
+}
+
+namespace {
+
+namespace fig = modelgen::figure;
+
+// The body's surface as points with their outward normals, and a grid
+// over it for nearest-point queries.
+class BodyHull {
+public:
+    explicit BodyHull(const modelgen::SkinMesh& body)
+    {
+        for (const modelgen::SkinVertex& v : body.vertices) {
+            const auto key = Cell(v.position);
+            m_cells[key].push_back(m_points.size());
+            m_points.push_back(v);
+        }
+    }
+    // How far inside the body a point lies: the distance under the surface
+    // of the body's nearest point, along its normal (0 when outside).
+    float Depth(const D3DXVECTOR3& p) const
+    {
+        const auto [cx, cy, cz] = Cell(p);
+        float best = 1e30f, depth = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    auto it = m_cells.find({cx + dx, cy + dy, cz + dz});
+                    if (it == m_cells.end())
+                        continue;
+                    for (const std::size_t i : it->second) {
+                        const modelgen::SkinVertex& q = m_points[i];
+                        const D3DXVECTOR3 d = p - q.position;
+                        const float distance = D3DXVec3LengthSq(&d);
+                        if (distance < best) {
+                            best = distance;
+                            depth = -D3DXVec3Dot(&d, &q.normal);
+                        }
+                    }
+                }
+        return std::max(depth, 0.0f);
+    }
+
+private:
+    static constexpr float kCell = 1.5f;
+    static std::tuple<int, int, int> Cell(const D3DXVECTOR3& p)
+    {
+        return {int(std::floor(p.x / kCell)), int(std::floor(p.y / kCell)), int(std::floor(p.z / kCell))};
+    }
+    std::vector<modelgen::SkinVertex> m_points;
+    std::map<std::tuple<int, int, int>, std::vector<std::size_t>> m_cells;
+};
+
+}  // namespace
+
+TEST(FigureMeshTest, EveryItemReadsBackWithWeightsPalettesAndBoundsInTheFormatsLimits)
+{
+    for (const fig::WardrobeItem& item : fig::Wardrobe()) {
+        SCOPED_TRACE(item.file);
+        const fig::Skeleton& skeleton = fig::FigureSkeleton(item.man);
+        const modelgen::SkinMesh built = fig::BuildPieces(skeleton, item.pieces, item.materials);
+        ASSERT_FALSE(built.vertices.empty());
+        CMesh mesh;
+        mesh.LoadFromMemory(modelgen::WriteSkinnedMsh(built, skeleton.bind));
+        ASSERT_EQ(mesh.GetPartCount(), 1u);
+        const auto& part = static_cast<CSkinnedMeshPart&>(mesh.GetPart(0));
+        ASSERT_EQ(part.GetKind(), CMeshPart::kSkinned);
+        EXPECT_GE(part.m_influences, 2u);
+        EXPECT_LE(part.m_influences, modelgen::kMaxInfluences);
+        EXPECT_EQ(part.m_boneMap.size(), std::size_t(fig::kBoneCount));
+        EXPECT_EQ(part.GetIndexCount(), built.triangles.size() * 3);
+        for (std::uint32_t s = 0; s < part.m_subsets.size(); ++s) {
+            const SSubset& subset = part.m_subsets[s];
+            std::uint32_t used = 0;
+            for (const std::int32_t b : subset.bones) {
+                EXPECT_LT(b, fig::kBoneCount);
+                used += b >= 0;
+            }
+            EXPECT_LE(used, modelgen::kMaxPaletteBones);
+            for (std::uint32_t i = subset.lowestVertex; i < subset.lowestVertex + subset.vertexCount; ++i) {
+                const ReadVertex v = ReadSkinVertex(part, i);
+                float sum = 0;
+                for (const auto& [slot, weight] : v.weights) {
+                    ASSERT_LT(slot, subset.bones.size());
+                    EXPECT_GE(subset.bones[slot], 0);
+                    EXPECT_GE(weight, -1e-5f);
+                    sum += weight;
+                }
+                EXPECT_NEAR(sum, 1.0f, 1e-5f);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_GE((&v.position.x)[k], (&part.m_points[0].x)[k]);
+                    EXPECT_LE((&v.position.x)[k], (&part.m_points[1].x)[k]);
+                }
+            }
+        }
+    }
+}
+
+TEST(FigureMeshTest, GarmentsLieOverTheBodyAtTheBindPose)
+{
+    // Each piece of cloth against the parts of the bare body it covers: a
+    // sleeve over the arm, a skirt over the trunk and the legs. (The
+    // body's own parts overlap where they join, inside one another.)
+    using fig::Region;
+    const auto covered = [](Region r) -> std::vector<Region> {
+        switch (r) {
+        case Region::kSkirt: return {Region::kTrunk, Region::kLegs};
+        case Region::kHands: return {Region::kHands, Region::kArms};
+        case Region::kGlasses: return {Region::kHead};
+        default: return {r};
+        }
+    };
+    for (const bool man : {true, false}) {
+        const fig::Skeleton& skeleton = fig::FigureSkeleton(man);
+        std::map<Region, modelgen::SkinMesh> parts;
+        for (const fig::Piece& piece : fig::BareBody())
+            parts[piece.region] = fig::BuildPieces(skeleton, {piece}, {{}});
+        std::map<Region, std::unique_ptr<BodyHull>> hulls;
+        for (const Region r : {Region::kTrunk, Region::kArms, Region::kLegs, Region::kHead, Region::kNeck,
+                               Region::kHands, Region::kFeet, Region::kSkirt, Region::kGlasses}) {
+            modelgen::SkinMesh under;
+            for (const Region part : covered(r))
+                under.Append(parts[part]);
+            hulls[r] = std::make_unique<BodyHull>(under);
+        }
+        for (const fig::WardrobeItem& item : fig::Wardrobe()) {
+            if (item.man != man)
+                continue;
+            for (const fig::Piece& piece : item.pieces) {
+                if (!item.cloth[piece.material])
+                    continue;
+                SCOPED_TRACE(item.file + " piece of region " + std::to_string(int(piece.region)));
+                ASSERT_TRUE(hulls.count(piece.region));
+                const modelgen::SkinMesh built = fig::BuildPieces(skeleton, {piece}, item.materials);
+                float worst = 0;
+                D3DXVECTOR3 where(0, 0, 0);
+                for (const modelgen::SkinVertex& v : built.vertices) {
+                    const float depth = hulls[piece.region]->Depth(v.position);
+                    if (depth > worst) {
+                        worst = depth;
+                        where = v.position;
+                    }
+                }
+                EXPECT_LT(worst, 0.1f) << "at " << where.x << ", " << where.y << ", " << where.z;
+            }
+        }
+    }
+}
+
+TEST(FigureMeshTest, TheSkeletonsShareTheirBonesButNotTheirProportions)
+{
+    CHierarchy men, women;
+    men.LoadFromMemory(modelgen::WriteSkeleton(fig::FigureSkeleton(true).bones));
+    women.LoadFromMemory(modelgen::WriteSkeleton(fig::FigureSkeleton(false).bones));
+    ASSERT_EQ(men.GetBoneCount(), kFigureBoneNames.size());
+    ASSERT_EQ(women.GetBoneCount(), kFigureBoneNames.size());
+    for (std::uint32_t b = 0; b < men.GetBoneCount(); ++b)
+        EXPECT_EQ(men.GetBone(b).name, women.GetBone(b).name);
+    for (const char* name : kFigureBoneNames)
+        EXPECT_NE(men.FindBone(name), nullptr) << name;
+    men.UpdateWorld(D3DXMATRIX());
+    women.UpdateWorld(D3DXMATRIX());
+    const auto at = [](CHierarchy& h, const char* bone) {
+        const SBone& b = *h.FindBone(bone);
+        return D3DXVECTOR3(b.world.m[3][0], b.world.m[3][1], b.world.m[3][2]);
+    };
+    // The root at the feet; the woman shorter, her shoulders narrower and
+    // her hips wider for her size.
+    for (CHierarchy* h : {&men, &women})
+        EXPECT_EQ(at(*h, "Bip01"), D3DXVECTOR3(0, 0, 0));
+    EXPECT_GT(at(men, "Bip01_Head").y, at(women, "Bip01_Head").y * 1.05f);
+    const float manShoulders = at(men, "Bip01_L_UpperArm").x - at(men, "Bip01_R_UpperArm").x;
+    const float womanShoulders = at(women, "Bip01_L_UpperArm").x - at(women, "Bip01_R_UpperArm").x;
+    const float manHips = at(men, "Bip01_L_Thigh").x - at(men, "Bip01_R_Thigh").x;
+    const float womanHips = at(women, "Bip01_L_Thigh").x - at(women, "Bip01_R_Thigh").x;
+    EXPECT_GT(manShoulders / manHips, womanShoulders / womanHips * 1.15f);
+    // Every bone but the root runs along its own x: towards its child for
+    // the chains, so a body shape scaling y and z thickens a limb.
+    for (const auto& [bone, child] : std::vector<std::pair<const char*, const char*>>{
+             {"Bip01_L_UpperArm", "Bip01_L_Forearm"}, {"Bip01_R_Forearm", "Bip01_R_Hand"},
+             {"Bip01_L_Thigh", "Bip01_L_Calf"}, {"Bip01_Spine", "Bip01_Spine1"}, {"Bip01_Neck", "Bip01_Head"}}) {
+        for (CHierarchy* h : {&men, &women}) {
+            const SBone& b = *h->FindBone(bone);
+            D3DXVECTOR3 along = at(*h, child) - at(*h, bone);
+            D3DXVec3Normalize(&along, &along);
+            const D3DXVECTOR3 x(b.world.m[0][0], b.world.m[0][1], b.world.m[0][2]);
+            EXPECT_GT(D3DXVec3Dot(&along, &x), 0.999f) << bone;
+        }
+    }
 }

@@ -1,8 +1,9 @@
-// The sample figures drawn as avatars on a real device: both sexes in each
-// built-in outfit, and a man in every skin colour, with a star face, in a
-// one-piece and at the extremes of the body shape, and his face through a
-// blink. Pictures are compared with tests/data references within a few
-// levels per channel.
+// The sample figures drawn as avatars on a real device: both sexes in their
+// base items, in the sample items and in each built-in outfit, from the
+// front and from the side; a man in every skin colour, with a star face, in
+// a one-piece and at the extremes of the body shape; his face through a
+// blink; and a figure mid-dance. Pictures are compared with tests/data
+// references within a few levels per channel.
 #include "System/ArcFile.h"
 #include "System/Motion.h"
 #include "System/RenderQueue.h"
@@ -20,13 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using render_test::MatchesReference;
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 200;
+constexpr int kWidth = 700, kHeight = 240;
 constexpr int kTolerance = 6;
 
 class AvatarDrawTest : public ScreenTest {
@@ -56,13 +58,16 @@ protected:
         CloseSampleInstall();
         ScreenTest::TearDown();
     }
-    // Figures side by side, 70 units apart, facing the camera.
-    void Place(const std::vector<CAvatar*>& figures)
+    // Figures side by side, `apart` units apart, facing the camera or,
+    // turned, showing it their left side.
+    void Place(const std::vector<CAvatar*>& figures, float apart = 26.0f, bool turned = false)
     {
-        const float first = -35.0f * float(figures.size() - 1);
+        const float first = -apart / 2 * float(figures.size() - 1);
         for (std::size_t i = 0; i < figures.size(); ++i) {
             ASSERT_NE(figures[i], nullptr) << i;
-            figures[i]->SetObjectPositionXYZ(first + 70.0f * float(i), 0, 0);
+            figures[i]->SetObjectPositionXYZ(first + apart * float(i), 0, 0);
+            if (turned)
+                figures[i]->SetRotationYawPitchRoll(0, -3.14159265f / 2, 0);
             queue->GetRoot()->AddChild(figures[i]);
         }
     }
@@ -109,19 +114,29 @@ protected:
 
 } // namespace
 
-TEST_F(AvatarDrawTest, BothFiguresInEachBuiltInOutfit)
+TEST_F(AvatarDrawTest, EveryLookOfBothSexesFromTheFrontAndTheSide)
 {
+    // The undressed body, the sample items of every slot and the five
+    // built-in outfits, on the skeleton each outfit names.
     for (int sex : {1, 0}) {
-        std::vector<CAvatar*> figures;
-        for (int outfit = 0; outfit < CAvatar::kOutfitCount; ++outfit) {
-            SetArcFolder("Datas\\Avatar.bin");
-            figures.push_back(NewOutfitAvatar(outfit, sex));
+        for (bool side : {false, true}) {
+            std::vector<CAvatar*> figures;
+            figures.push_back(Create(BaseLook(sex)));
+            SUserInfo sample = BaseLook(sex);
+            for (int slot = 1; slot < 6; ++slot)
+                sample.wornItems[slot] = (sex ? 1001 : 11001) + 1000 * (slot - 1);
+            figures.push_back(Create(sample));
+            for (int outfit = 0; outfit < 5; ++outfit) {
+                SetArcFolder("Datas\\Avatar.bin");
+                figures.push_back(NewOutfitAvatar(outfit, sex));
+            }
+            Place(figures, 30, side);
+            const std::string name =
+                std::string("avatar_looks_") + (sex ? "man" : "woman") + (side ? "_side.png" : "_front.png");
+            EXPECT_TRUE(MatchesReference(Frame(37, 104, 35.5f), name, kTolerance)) << name;
+            queue->ClearScene();
+            queue->GetRoot()->AddChild(new LightNode);
         }
-        Place(figures);
-        EXPECT_TRUE(MatchesReference(Frame(100, 300, 95), sex ? "avatar_outfits_man.png" : "avatar_outfits_woman.png",
-                                     kTolerance));
-        queue->ClearScene();
-        queue->GetRoot()->AddChild(new LightNode);
     }
 }
 
@@ -145,8 +160,8 @@ TEST_F(AvatarDrawTest, SkinColoursStarFaceOnePieceAndBodyShapes)
         look.bodyShape = shape;
         figures.push_back(Create(look));
     }
-    Place(figures);
-    EXPECT_TRUE(MatchesReference(Frame(100, 300, 95), "avatar_looks.png", kTolerance));
+    Place(figures, 22);
+    EXPECT_TRUE(MatchesReference(Frame(36, 100, 35), "avatar_looks.png", kTolerance));
 }
 
 TEST_F(AvatarDrawTest, TheFaceBlinksAtFixedTimes)
@@ -167,7 +182,7 @@ TEST_F(AvatarDrawTest, TheFaceBlinksAtFixedTimes)
     for (const auto& s : steps) {
         clock->Set(s.at);
         timer->Update();
-        EXPECT_TRUE(MatchesReference(Frame(170, 70, 170), s.picture, kTolerance)) << s.at;
+        EXPECT_TRUE(MatchesReference(Frame(65, 16, 64.5f), s.picture, kTolerance)) << s.at;
     }
 }
 
@@ -185,6 +200,6 @@ TEST_F(AvatarDrawTest, PartsFollowTheBodyWhenItDances)
     queue->UpdateScene();
     clock->Set(1500);
     timer->Tick(); // the frame's scene update advances by these 500 ms
-    EXPECT_TRUE(MatchesReference(Frame(100, 300, 95), "avatar_dance.png", kTolerance));
+    EXPECT_TRUE(MatchesReference(Frame(36, 100, 35), "avatar_dance.png", kTolerance));
     ReleaseResource(dance);
 }

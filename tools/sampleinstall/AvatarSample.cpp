@@ -5,12 +5,18 @@
 
 #include "platform/ByteIO.h"
 #include "platform/Image.h"
+#include "tools/modelgen/Body.h"
 #include "tools/modelgen/ModelWriter.h"
+#include "tools/modelgen/Motions.h"
+#include "tools/modelgen/SkinWriter.h"
+#include "tools/modelgen/Wardrobe.h"
+#include "tools/sampleinstall/AvatarTextures.h"
 #include "tools/sampleinstall/WriteOutput.h"
 #include "world/DressTable.h"
 #include "world/MotionMgr.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,7 +49,79 @@ std::vector<std::uint8_t> PlainDds(const platform::Image& image)
     return w.Take();
 }
 
-// A 32 x 32 texture: a colour with darker stripes, so that parts tell apart.
+// The picture as a DXT1 DDS, an eighth of the plain size: each 4 x 4 block
+// keeps the two colours of its lightest and darkest pixel and two between.
+std::vector<std::uint8_t> Dxt1Dds(const platform::Image& image)
+{
+    ByteWriter w;
+    w.WriteBytes("DDS ", 4);
+    const std::uint32_t bw = (image.width + 3) / 4, bh = (image.height + 3) / 4;
+    for (std::uint32_t v : {124u, 0x81007u, image.height, image.width, bw * bh * 8, 0u, 0u})
+        w.WriteU32(v);
+    for (int i = 0; i < 11; ++i)
+        w.WriteU32(0);
+    w.WriteU32(32);
+    w.WriteU32(0x4);
+    w.WriteBytes("DXT1", 4);
+    for (int i = 0; i < 5; ++i)
+        w.WriteU32(0);
+    for (std::uint32_t v : {0x1000u, 0u, 0u, 0u, 0u})
+        w.WriteU32(v);
+    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        return image.pixels[std::size_t(std::min(y, image.height - 1)) * image.width + std::min(x, image.width - 1)];
+    };
+    const auto to565 = [](std::uint32_t c) {
+        return std::uint16_t(((c >> 19) & 0x1F) << 11 | ((c >> 10) & 0x3F) << 5 | ((c >> 3) & 0x1F));
+    };
+    const auto from565 = [](std::uint16_t c, int rgb[3]) {
+        rgb[0] = ((c >> 11) & 0x1F) * 255 / 31;
+        rgb[1] = ((c >> 5) & 0x3F) * 255 / 63;
+        rgb[2] = (c & 0x1F) * 255 / 31;
+    };
+    const auto luma = [](std::uint32_t c) { return 2 * ((c >> 16) & 0xFF) + 4 * ((c >> 8) & 0xFF) + (c & 0xFF); };
+    for (std::uint32_t by = 0; by < bh; ++by) {
+        for (std::uint32_t bx = 0; bx < bw; ++bx) {
+            std::uint32_t lightest = pixel(bx * 4, by * 4), darkest = lightest;
+            for (std::uint32_t i = 0; i < 16; ++i) {
+                const std::uint32_t c = pixel(bx * 4 + i % 4, by * 4 + i / 4);
+                if (luma(c) > luma(lightest))
+                    lightest = c;
+                if (luma(c) < luma(darkest))
+                    darkest = c;
+            }
+            std::uint16_t c0 = to565(lightest), c1 = to565(darkest);
+            if (c0 < c1)
+                std::swap(c0, c1);
+            int palette[4][3];
+            from565(c0, palette[0]);
+            from565(c1, palette[1]);
+            for (int k = 0; k < 3; ++k) {
+                palette[2][k] = (2 * palette[0][k] + palette[1][k]) / 3;
+                palette[3][k] = (palette[0][k] + 2 * palette[1][k]) / 3;
+            }
+            std::uint32_t indices = 0;
+            for (std::uint32_t i = 0; i < 16 && c0 != c1; ++i) {
+                const std::uint32_t c = pixel(bx * 4 + i % 4, by * 4 + i / 4);
+                const int rgb[3] = {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+                int best = 0, bestDistance = 1 << 30;
+                for (int k = 0; k < 4; ++k) {
+                    int d = 0;
+                    for (int ch = 0; ch < 3; ++ch)
+                        d += (rgb[ch] - palette[k][ch]) * (rgb[ch] - palette[k][ch]);
+                    if (d < bestDistance)
+                        best = k, bestDistance = d;
+                }
+                indices |= std::uint32_t(best) << (2 * i);
+            }
+            w.WriteU16(c0);
+            w.WriteU16(c1);
+            w.WriteU32(indices);
+        }
+    }
+    return w.Take();
+}
+
+// A 32 x 32 texture: a colour with darker stripes.
 platform::Image Striped(std::uint32_t colour)
 {
     platform::Image image;
@@ -55,148 +133,71 @@ platform::Image Striped(std::uint32_t colour)
     return image;
 }
 
-// A face: skin with two eyes whose height is `open` of 6 pixels.
-platform::Image Face(std::uint32_t skin, int open)
+std::vector<std::uint8_t> SkinnedMesh(const modelgen::figure::WardrobeItem& item)
 {
-    platform::Image image;
-    image.width = image.height = 32;
-    image.pixels.assign(32 * 32, skin);
-    for (int eye : {9, 19})
-        for (int y = 12 - open / 2; y < 12 - open / 2 + std::max(open, 1); ++y)
-            for (int x = eye; x < eye + 5; ++x)
-                image.pixels[std::size_t(y) * 32 + std::size_t(x)] = open > 0 ? 0xFF202020u : 0xFF804030u;
-    for (int x = 12; x < 20; ++x)
-        image.pixels[24 * 32 + std::size_t(x)] = 0xFFA03030u;
-    return image;
+    const modelgen::figure::Skeleton& skeleton = modelgen::figure::FigureSkeleton(item.man);
+    return modelgen::WriteSkinnedMsh(modelgen::figure::BuildPieces(skeleton, item.pieces, item.materials),
+                                     skeleton.bind);
 }
-
-// Skin tones by skin colour 0 to 4.
-constexpr std::uint32_t kSkinTones[5] = {0xFFF0C8A0, 0xFFE0B090, 0xFFC08860, 0xFF906040, 0xFF604028};
 
 } // namespace
 
-// The sample figures: skeletons, body, three dances, the items of every
-// slot kind for both sexes with their textures, the skin-colour and blink
-// textures, and the dress table that names the items.
+// The sample figures: a skeleton for each sex, the man's undressed body and
+// three dances beside them, every item of the wardrobe with its textures,
+// the skin-colour and blink textures, the shop mannequins on their sex's
+// skeleton, and the dress table that names the items.
 bool WriteSampleAvatar(const std::filesystem::path& datas)
 {
+    namespace fig = modelgen::figure;
     const std::filesystem::path folder = datas / "Avatar";
-    const auto bones = modelgen::WriteHrc(modelgen::SampleBones());
-    bool ok = WriteFile(folder / "avatar.hrc", bones) &&
-              WriteFile(folder / "body.msh", modelgen::WriteBoxMsh(modelgen::SampleBodyBoxes(), "", 0));
-    for (const char* skeleton : {"male.hrc", "female.hrc", "manbone.hrc", "womanbone.hrc"})
-        ok = ok && WriteFile(folder / skeleton, bones);
-    const auto dances = modelgen::SampleDances();
-    for (std::size_t i = 0; i < dances.size(); ++i)
-        ok = ok && WriteFile(folder / ("dance" + std::to_string(i + 1) + ".mot"), modelgen::WriteMot(dances[i]));
-
-    using modelgen::BoxDesc;
-    namespace b = modelgen;
-    const std::vector<BoxDesc> face = {{b::kHead, 0, 12, -1, 21, 25, 23}};
-    const std::vector<BoxDesc> hair = {{b::kHead, 0, 24, 2, 24, 8, 26}, {b::kHead, 0, 14, 9, 24, 18, 8}};
-    const std::vector<BoxDesc> coat = {{b::kSpine, 0, 22, 0, 40, 46, 24},
-                                       {b::kLUpperArm, 0, -13, 0, 12, 30, 12},
-                                       {b::kRUpperArm, 0, -13, 0, 12, 30, 12}};
-    const std::vector<BoxDesc> pants = {{b::kPelvis, 0, 2, 0, 36, 18, 22},
-                                        {b::kLThigh, 0, -22, 0, 16, 47, 16},
-                                        {b::kRThigh, 0, -22, 0, 16, 47, 16}};
-    const std::vector<BoxDesc> hands = {{b::kLHand, 0, -4, 0, 8, 10, 8}, {b::kRHand, 0, -4, 0, 8, 10, 8}};
-    const std::vector<BoxDesc> shoes = {{b::kLCalf, 0, -46, -4, 12, 8, 22}, {b::kRCalf, 0, -46, -4, 12, 8, 22}};
-    const std::vector<BoxDesc> glasses = {{b::kHead, 0, 14, -12, 22, 5, 2}};
-    const std::vector<BoxDesc> onePiece = {{b::kSpine, 0, 16, 0, 42, 56, 26},
-                                           {b::kLThigh, 0, -30, 0, 22, 62, 20},
-                                           {b::kRThigh, 0, -30, 0, 22, 62, 20}};
-    const std::vector<BoxDesc> star = {{b::kHead, 0, 12, 0, 30, 30, 30}, {b::kHead, 0, 12, 0, 44, 8, 8},
-                                       {b::kHead, 0, 12, 0, 8, 44, 8}};
-    const struct {
-        std::int32_t man, woman;
-        const char* suffix;
-        const std::vector<BoxDesc>* boxes;
-        std::uint32_t colour;
-    } items[] = {
-        {1001, 11001, "hair", &hair, 0xFF503018},   {2001, 12001, "coat", &coat, 0xFF3060C0},
-        {3001, 13001, "pant", &pants, 0xFF303848},  {4001, 14001, "hand", &hands, 0xFFF0F0F0},
-        {5001, 15001, "shoes", &shoes, 0xFF802020}, {7001, 17001, "glass", &glasses, 0xFF101010},
-        {8001, 18001, "one", &onePiece, 0xFFC03080}, {8101, 18101, "starface", &star, 0xFFF0D020},
-    };
-    std::string table;
-    const auto add = [&](std::int32_t id, const std::string& name, const std::vector<BoxDesc>& boxes,
-                         const std::string& texture, const platform::Image& picture) {
-        ok = ok && WriteFile(folder / (name + ".msh"), modelgen::WriteBoxMsh(boxes, texture, 0, true)) &&
-             WriteFile(folder / texture, PlainDds(picture));
-        table += std::to_string(id) + " " + name + ".msh\r\n";
-    };
-    for (const auto& item : items) {
-        for (int man : {1, 0}) {
-            const std::string sex = man ? "man" : "woman";
-            const std::string name = "sample_" + sex + "_" + item.suffix;
-            add(man ? item.man : item.woman, name, *item.boxes, name + ".dds",
-                Striped(man ? item.colour : (item.colour ^ 0x00406000u)));
-        }
-    }
-    // The base items worn where a player has none: face, hair, coat, pants,
-    // hand and shoes, on the textures a skin colour replaces.
-    const std::vector<BoxDesc>* baseBoxes[6] = {&face, &hair, &coat, &pants, &hands, &shoes};
-    const char* const baseSuffixes[6] = {"face", "hair", "coat", "pant", "hand", "shoes"};
-    const char* const menBaseTextures[6] = {"900001_man_face.dds", "M_Basic_Hair.dds", "M_Basic_Coat.dds",
-                                            "M_Basic_Pants.dds",   "M_Basic_Hand.dds", "M_Basic_Shoes.dds"};
-    const char* const womenBaseTextures[6] = {"900007_woman_face.dds", "W_Basic_Hair.dds", "W_Basic_Coat2.dds",
-                                              "W_Basic_Pants.dds",     "W_Basic_Hand.dds", "W_Basic_Shoes.dds"};
-    for (int slot = 0; slot < 6; ++slot) {
-        for (int man : {1, 0}) {
-            const std::int32_t id = (man ? 900001 : 900007) + slot;
-            const std::string name = std::to_string(id) + (man ? "_man_" : "_woman_") + baseSuffixes[slot];
-            const std::uint32_t skin = kSkinTones[0];
-            add(id, name, *baseBoxes[slot], (man ? menBaseTextures : womenBaseTextures)[slot],
-                slot == 0 ? Face(skin, 6) : slot == 1 ? Striped(0xFF402010) : Striped(skin));
-        }
-    }
-    // The built-in outfits wear the sample items of their slots.
-    const struct {
-        std::int32_t id;
-        bool man;
-        const char* suffix;
-    } outfitItems[] = {
-        {959, true, "hair"},    {960, true, "coat"},    {961, true, "hand"},    {962, true, "shoes"},
-        {971, true, "hair"},    {972, true, "coat"},    {979, true, "hair"},    {980, true, "coat"},
-        {981, true, "shoes"},   {1449, true, "hair"},   {1450, true, "coat"},   {1451, true, "pant"},
-        {1452, true, "shoes"},  {1459, true, "hair"},   {1460, true, "coat"},   {1461, true, "shoes"},
-        {1462, true, "hand"},   {963, false, "hair"},   {964, false, "coat"},   {965, false, "hand"},
-        {966, false, "shoes"},  {967, false, "hair"},   {968, false, "coat"},   {982, false, "hair"},
-        {983, false, "coat"},   {984, false, "shoes"},  {1454, false, "hair"},  {1455, false, "coat"},
-        {1456, false, "pant"},  {1457, false, "shoes"}, {1463, false, "hair"},  {1464, false, "coat"},
-        {1465, false, "shoes"}, {1466, false, "hand"},
-    };
-    for (const auto& item : outfitItems)
-        table += std::to_string(item.id) + " sample_" + (item.man ? "man_" : "woman_") + item.suffix + ".msh\r\n";
-
-    // Skin colours 1 to 4 and the blink faces of every skin colour.
-    for (int skin = 0; skin < 5; ++skin) {
-        const std::string n = std::to_string(skin);
-        const std::uint32_t tone = kSkinTones[skin];
-        if (skin > 0) {
-            for (const std::string& name :
-                 {"M_Basic_Coat_" + n, "M_Basic_Pants_" + n, "W_Basic_Coat2_" + n, "W_Basic_Pants_" + n,
-                  "W_Basic_Pants2_" + n})
-                ok = ok && WriteFile(folder / (name + ".dds"), PlainDds(Striped(tone)));
-            for (const char* letter : {"M", "W"})
-                ok = ok && WriteFile(folder / (std::string(letter) + "_Basic_face_" + n + ".dds"),
-                                     PlainDds(Face(tone, 6)));
-        }
-        for (const char* letter : {"M", "W"}) {
-            ok = ok && WriteFile(folder / (std::string(letter) + "_Blink_" + n + "_0.dds"), PlainDds(Face(tone, 2))) &&
-                 WriteFile(folder / (std::string(letter) + "_Blink_" + n + "_1.dds"), PlainDds(Face(tone, 0)));
-        }
-    }
+    const auto man = modelgen::WriteSkeleton(fig::FigureSkeleton(true).bones);
+    const auto woman = modelgen::WriteSkeleton(fig::FigureSkeleton(false).bones);
+    bool ok = WriteFile(folder / "avatar.hrc", man);
+    for (const char* skeleton : {"male.hrc", "manbone.hrc"})
+        ok = ok && WriteFile(folder / skeleton, man);
+    for (const char* skeleton : {"female.hrc", "womanbone.hrc"})
+        ok = ok && WriteFile(folder / skeleton, woman);
     // The shop mannequins the avatar preview dresses with one item each.
-    for (const char* mannequin : {"wshop0001.hrc", "mshop0001.hrc", "wshop0002.hrc", "mshop0002.hrc",
-                                  "wshop0003.hrc", "mshop0003.hrc"})
-        ok = ok && WriteFile(folder / mannequin, bones);
+    for (const char* mannequin : {"mshop0001.hrc", "mshop0002.hrc", "mshop0003.hrc"})
+        ok = ok && WriteFile(folder / mannequin, man);
+    for (const char* mannequin : {"wshop0001.hrc", "wshop0002.hrc", "wshop0003.hrc"})
+        ok = ok && WriteFile(folder / mannequin, woman);
+    for (int i = 1; i <= 3; ++i)
+        ok = ok && WriteFile(folder / ("dance" + std::to_string(i) + ".mot"),
+                             modelgen::WriteMot(fig::SampleFigureMotion(fig::FigureSkeleton(true),
+                                                                        fig::SampleDance(i, true))));
+
+    std::string table;
+    std::vector<fig::Piece> body;
+    std::vector<modelgen::SkinMaterial> bodyMaterials;
+    for (const fig::WardrobeItem& item : fig::Wardrobe()) {
+        const auto bytes = SkinnedMesh(item);
+        if (bytes.empty()) {
+            std::fprintf(stderr, "mksample: cannot build %s\n", item.file.c_str());
+            return false;
+        }
+        ok = ok && WriteFile(folder / item.file, bytes);
+        table += std::to_string(item.id) + " " + item.file + "\r\n";
+        // The man's base items make the undressed body.
+        if (item.man && item.id >= 900001 && item.id <= 900006) {
+            for (fig::Piece piece : item.pieces) {
+                piece.material += std::uint32_t(bodyMaterials.size());
+                body.push_back(piece);
+            }
+            bodyMaterials.insert(bodyMaterials.end(), item.materials.begin(), item.materials.end());
+        }
+    }
+    ok = ok && WriteFile(folder / "body.msh",
+                         modelgen::WriteSkinnedMsh(fig::BuildPieces(fig::FigureSkeleton(true), body, bodyMaterials),
+                                                   fig::FigureSkeleton(true).bind));
+    for (const fig::TextureDesc& texture : fig::WardrobeTextures())
+        ok = ok && WriteFile(folder / texture.name, Dxt1Dds(PaintWardrobeTexture(texture)));
+
     // A 3D item on a skeleton of its own: a cup at the skeleton's root.
     const std::filesystem::path itemFolder = datas / "daoju";
-    ok = ok && WriteFile(itemFolder / "daoju.hrc", bones) &&
+    ok = ok && WriteFile(itemFolder / "daoju.hrc", modelgen::WriteHrc(modelgen::SampleBones())) &&
          WriteFile(itemFolder / "sample_item_cup.msh",
-                   modelgen::WriteBoxMsh({{b::kRoot, 0, 2, 0, 10, 10, 10}, {b::kRoot, 6, 3, 0, 3, 6, 3}},
+                   modelgen::WriteBoxMsh({{modelgen::kRoot, 0, 2, 0, 10, 10, 10}, {modelgen::kRoot, 6, 3, 0, 3, 6, 3}},
                                          "sample_item_cup.dds", 0, true)) &&
          WriteFile(itemFolder / "sample_item_cup.dds", PlainDds(Striped(0xFF20A0A0)));
     table += "100001 sample_item_cup.msh\r\n";
@@ -213,47 +214,25 @@ bool WriteSampleAvatar(const std::filesystem::path& datas)
     return ok && WriteFile(datas / "dress.txt", Text(table.c_str()));
 }
 
-namespace {
-
-// A motion with its keys spread over `factor` times the time: a slower or
-// faster dance of the same moves.
-modelgen::MotionDesc Stretched(modelgen::MotionDesc motion, float factor)
-{
-    motion.length *= factor;
-    for (auto& track : motion.tracks) {
-        for (auto& key : track.rotations)
-            key.time *= factor;
-        for (auto& key : track.positions)
-            key.time *= factor;
-    }
-    return motion;
-}
-
-} // namespace
-
-// Every motion the library's groups name, each one of the sample moves, and
-// three dances of different tempo for both sexes.
+// Every motion the library's groups name, for the sex of its first letter
+// (a name for both sexes is the man's), and the three dances of the dance
+// scripts for both sexes.
 bool WriteSampleMotions(const std::filesystem::path& datas)
 {
-    const auto dances = modelgen::SampleDances();
+    namespace fig = modelgen::figure;
     bool ok = true;
-    std::size_t next = 0;
     for (const std::string& name : CMotionMgr::GroupFileNames()) {
-        // The rest, win and walk motions keep the moves they always had.
-        std::size_t dance = next++ % dances.size();
-        if (name.find("rest0067") != std::string::npos || name.find("rest0056") != std::string::npos)
-            dance = 1;
-        else if (name.find("win000") != std::string::npos)
-            dance = 0;
-        else if (name.find("walk000") != std::string::npos)
-            dance = 2;
-        ok = ok && WriteFile(datas / "Motion" / name, modelgen::WriteMot(dances[dance]));
+        const bool man = name[0] != 'w';
+        ok = ok && WriteFile(datas / "Motion" / name,
+                             modelgen::WriteMot(fig::SampleFigureMotion(fig::FigureSkeleton(man),
+                                                                        fig::GroupMotion(name, man))));
     }
-    const float tempo[3] = {1.5f, 1.0f, 0.6f};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::string n = "dance000" + std::to_string(i + 1) + ".mot";
-        const auto bytes = modelgen::WriteMot(Stretched(dances[i], tempo[i]));
-        ok = ok && WriteFile(datas / "Motion" / ("m" + n), bytes) && WriteFile(datas / "Motion" / ("w" + n), bytes);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = "dance000" + std::to_string(i) + ".mot";
+        for (const bool man : {true, false})
+            ok = ok && WriteFile(datas / "Motion" / ((man ? "m" : "w") + n),
+                                 modelgen::WriteMot(fig::SampleFigureMotion(fig::FigureSkeleton(man),
+                                                                            fig::SampleDance(i, man))));
     }
     return ok;
 }
