@@ -303,6 +303,7 @@ bool Type0(const fs::path& datas)
 bool Type1(const fs::path& datas)
 {
     Stage s(datas, 1);
+    s.look.beamStrength = 0.45f;
     s.look.strip = 0x30F0FF;
     s.look.edge = 0x1C1C2C;
     s.look.beams[0] = 0xFF3090;
@@ -446,6 +447,7 @@ bool Type3(const fs::path& datas)
 bool Type4(const fs::path& datas)
 {
     Stage s(datas, 4);
+    s.look.beamStrength = 0.6f;
     s.look.groundY = -33;
     s.look.ground = 0xD8C090;
     s.look.edge = 0x6A4A2A;
@@ -765,6 +767,7 @@ bool Type7(const fs::path& datas)
 bool Type8(const fs::path& datas)
 {
     Stage s(datas, 8);
+    s.look.beamStrength = 0.45f;
     s.look.wall = false;
     s.look.groundY = -20;
     s.look.ground = 0xC8A060;
@@ -817,6 +820,7 @@ bool Type8(const fs::path& datas)
 bool Type9(const fs::path& datas)
 {
     Stage s(datas, 9);
+    s.look.beamStrength = 0.7f;
     s.look.strip = 0xFFC030;
     s.look.edge = 0x701818;
     s.look.beams[0] = 0xFFC060;
@@ -853,6 +857,7 @@ bool Type9(const fs::path& datas)
 bool Type10(const fs::path& datas)
 {
     Stage s(datas, 10);
+    s.look.beamStrength = 0.6f;
     s.look.wall = false;
     s.look.ground = 0x505058;
     s.look.edge = 0x2050A0;
@@ -1320,6 +1325,7 @@ bool Type14(const fs::path& datas)
 bool Type15(const fs::path& datas)
 {
     Stage s(datas, 15);
+    s.look.beamStrength = 0.6f;
     s.look.wall = true;
     s.look.ground = 0x3A7A30;
     s.look.edge = 0x5A3A20;

@@ -275,6 +275,7 @@ struct Look {
     bool wall = true;     // the back wall (its picture is the caller's)
     bool trusses = true;  // towers, top truss, lamps and beams
     bool speakers = true; // stacks beside the front
+    float beamStrength = 1; // below 1 on bright or busy sets, so the beams do not wash them out
     float wallZ = 345, wallTop = 330;
 };
 
@@ -433,7 +434,8 @@ inline void Rig(Mesh& m, const Look& look, int beamMaterial)
             const V3 target{lampsX[i] * 0.35f, 0, 20.0f + 25.0f * float(i % 3)};
             const std::uint32_t colour = look.beams[i % 3];
             Lamp(m, at, target, colour);
-            Beam(m, beamMaterial, at + meshkit::Normalised(target - at) * 7, target, 4, 38, colour);
+            Beam(m, beamMaterial, at + meshkit::Normalised(target - at) * 7, target, 4, 38,
+                 meshkit::Scale(colour, look.beamStrength));
             m.Plain();
             m.Colour(look.truss);
         }
