@@ -243,7 +243,7 @@ D3DXVECTOR3 HeadPoint(const HeadShape& h, float theta, float phi, float inflate,
 
 class PieceBuilder {
 public:
-    PieceBuilder(const Skeleton& s, SkinMesh& mesh) : m_s(s), m_p(s.size), m_b(mesh), m_mesh(mesh) {}
+    PieceBuilder(const Skeleton& s, SkinMesh& mesh) : m_s(s), m_p(s.size), m_b(mesh) {}
 
     void Build(const Piece& piece)
     {
@@ -717,7 +717,6 @@ private:
     const Skeleton& m_s;
     const Proportions& m_p;
     Builder m_b;
-    SkinMesh& m_mesh;
 };
 
 }  // namespace
