@@ -203,3 +203,37 @@ TEST_F(AvatarDrawTest, PartsFollowTheBodyWhenItDances)
     EXPECT_TRUE(MatchesReference(Frame(36, 100, 35), "avatar_dance.png", kTolerance));
     ReleaseResource(dance);
 }
+
+TEST_F(AvatarDrawTest, DancesAndGroupMotionsMoveTheWholeBody)
+{
+    // Dressed figures of both sexes, each posed by a motion of the motion
+    // library at a time of its own: the three dances at a beat and between
+    // beats, a step of the walk, a win, a loss, a clap and a wave.
+    const struct {
+        int sex;
+        const char* motion;
+        float at;  // motion time units
+    } poses[] = {
+        {1, "mdance0001.mot", 22}, {0, "wdance0001.mot", 45}, {1, "mdance0002.mot", 15}, {0, "wdance0002.mot", 45},
+        {1, "mdance0003.mot", 9},  {0, "wdance0003.mot", 27}, {1, "mwalk0001.mot", 6},   {0, "wwalk0001.mot", 18},
+        {1, "mwin0001.mot", 8},    {0, "wlost0004.mot", 20},  {1, "mrest0025.mot", 8},   {0, "warest0058.mot", 12},
+    };
+    std::vector<CAvatar*> figures;
+    std::vector<CMotion*> motions;
+    for (const auto& p : poses) {
+        SUserInfo look = BaseLook(p.sex);
+        for (int slot = 1; slot < 6; ++slot)
+            look.wornItems[slot] = (p.sex ? 1001 : 11001) + 1000 * (slot - 1);
+        figures.push_back(Create(look));
+        SetArcFolder("Datas\\Motion.bin");
+        CMotion* motion = resources->LoadMotion(p.motion);
+        ASSERT_NE(motion, nullptr) << p.motion;
+        motions.push_back(motion);
+        figures.back()->PlayMotion(motion, false, false, p.at, motion->GetLength());
+    }
+    Place(figures, 29);
+    timer->Tick();
+    EXPECT_TRUE(MatchesReference(Frame(40, 180, 38), "avatar_motions.png", kTolerance));
+    for (CMotion* m : motions)
+        ReleaseResource(m);
+}
