@@ -475,10 +475,12 @@ TEST(DevServerRoomPlayTest, TheDemoRoomHasFiveDancersTenOnlookersAndAWalker)
         devserver::AnimateRooms(h.World(), h.Settings(), h);
         return h.Take();
     };
-    // Seat 2 shows the lovers' effect (254), in her look of no items; seat 1
+    // Seat 2 shows the lovers' effect (254), in her look: her outfit's hair,
+    // blouse, trousers and shoes (1454 to 1457 in slots 1, 2, 3 and 5); seat 1
     // goes to the right (3), walking (0) from x -37.5, then standing (1) at
     // -7.5, and back to the left (1); seat 2's effect goes after 7 s.
-    const std::string look = "5a000000" "00000000" + Repeat(kNone, 11);
+    const std::string look = "5a000000" "00000000" + Repeat(kNone, 1) + "ae050000" "af050000" "b0050000" +
+                             Repeat(kNone, 1) + "b1050000" + Repeat(kNone, 5);
     EXPECT_EQ(walk(), (std::vector<Sent>{{dancer.id, 3024, "02" "fe" + look},
                                          {dancer.id, 4034, "01" "03" "00" "000016c2" "00000000" "00000000"}}));
     h.Advance(std::chrono::milliseconds(2499));
