@@ -382,6 +382,15 @@ template <class Shot>
                                       std::chrono::milliseconds limit = std::chrono::seconds(15),
                                       LeftOutPixel leftOut = nullptr)
 {
+    // A new test's references are taken by running it with
+    // TARNWICK_RECORD_MISSING set: a picture not yet in tests/data is shot
+    // once the screen had two seconds to settle, and written there to be
+    // looked at before it is committed.
+    if (std::getenv("TARNWICK_RECORD_MISSING") && !std::filesystem::exists(render_test::DataPath(name))) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        render_test::SavePng(render_test::DataPath(name), shot());
+        return ::testing::AssertionSuccess();
+    }
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const bool last = std::chrono::steady_clock::now() >= end;
