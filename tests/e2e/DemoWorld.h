@@ -100,8 +100,12 @@ public:
     {
         return P().Shot(SeatCardX(seat), SeatCardY(seat) + 84, 108, 30);
     }
-    // A dancer seat's whole card: the portrait, its marks and the name band.
-    platform::Image SeatCard(int seat) { return P().Shot(SeatCardX(seat), SeatCardY(seat), 108, 112); }
+    // The name band alone, inside its seat's card: the card's rounded
+    // corners and the gaps between the cards let the stage behind show.
+    platform::Image SeatBand(int seat) { return P().Shot(SeatCardX(seat) + 4, SeatCardY(seat) + 86, 100, 23); }
+    // A dancer seat's card, the portrait, its marks and the name band,
+    // inside its rounded corners.
+    platform::Image SeatCard(int seat) { return P().Shot(SeatCardX(seat) + 4, SeatCardY(seat) + 4, 100, 104); }
     static int SeatCardX(int seat) { return (seat < 3 ? kSeatColumnX : kSeatColumnX2) + 6; }
     static int SeatCardY(int seat) { return kSeatColumnY + 4 + 114 * (seat % 3); }
     // The middle of a dancer seat's portrait.

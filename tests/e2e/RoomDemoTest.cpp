@@ -1,0 +1,296 @@
+// The room as players use it together, two real clients against the
+// development server's demo world: a second dancer looks on and dances
+// again, the host closes, opens and clears seats from their portraits and
+// figures, a dancer walks while the other sees him go, an onlooker pans the
+// camera to the edges of its box, and a newcomer finds the demo room full.
+// The figures are judged by what the server relays and by where their name
+// tags stand, the seats by their cards and name bands; the figures
+// themselves are in no reference picture.
+#include "tests/e2e/DemoWorld.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace e2e;
+
+// The stage between the portrait columns, above the bottom bar and below
+// the top bar and its scrolling banner.
+constexpr int kStageX = 130, kStageY = 60, kStageW = 540, kStageH = 340;
+// Right of the middle, where a dancer who walked right from the middle of
+// the stage stands.
+constexpr int kRightX = 470, kRightW = 200;
+
+// The name tags' white: the names and levels of dancers without a team and
+// the emblems beside every name. Nothing else on the stage is this bright.
+struct WhiteSpot {
+    int count = 0;
+    double x = 0, y = 0;
+};
+
+WhiteSpot WhiteIn(const platform::Image& shot, int left)
+{
+    WhiteSpot spot;
+    for (std::uint32_t y = 0; y < shot.height; ++y)
+        for (std::uint32_t x = 0; x < shot.width; ++x) {
+            const std::uint32_t p = shot.At(x, y);
+            if ((p & 0xFF) >= 245 && (p >> 8 & 0xFF) >= 245 && (p >> 16 & 0xFF) >= 245) {
+                ++spot.count;
+                spot.x += x;
+                spot.y += y;
+            }
+        }
+    if (spot.count) {
+        spot.x = spot.x / spot.count + left;
+        spot.y = spot.y / spot.count + kStageY;
+    }
+    return spot;
+}
+
+WhiteSpot StageTags(Client& c) { return WhiteIn(c.P().Shot(kStageX, kStageY, kStageW, kStageH), kStageX); }
+WhiteSpot RightTags(Client& c) { return WhiteIn(c.P().Shot(kRightX, kStageY, kRightW, kStageH), kRightX); }
+
+double Distance(const WhiteSpot& a, const WhiteSpot& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+// How far the tags' middle may move while the camera stands: the tags ride
+// on the figures, which sway as they idle, and a tag at the shot's edge
+// comes and goes. A second's pan moves them some 110 pixels.
+constexpr double kStill = 12;
+
+// The onlooker tags' yellow.
+int YellowIn(const platform::Image& shot)
+{
+    int n = 0;
+    for (const std::uint32_t p : shot.pixels) {
+        const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+        n += std::abs(r - 0xFF) <= 12 && std::abs(g - 0xEA) <= 12 && std::abs(b - 0x74) <= 12;
+    }
+    return n;
+}
+
+// The look-on and dance button, "旁观" or "参加游戏".
+platform::Image LookPlay(Client& c) { return c.P().Shot(kLookPlayX - 46, kLookPlayY - 12, 92, 24); }
+
+// A click on it, and the pointer off it again: the other button, which
+// takes its place, would be lit by the pointer's next move over it.
+void ClickLookPlay(Client& c)
+{
+    c.P().Click(kLookPlayX, kLookPlayY);
+    c.P().MoveTo(400, 200);
+}
+
+// The lines of the server's trace that begin with `prefix` ("to session 2
+// (dancer): 4034 01"), counted.
+int Traced(const std::string& log, const std::string& prefix)
+{
+    int n = 0;
+    for (std::size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+        n += at == 0 || log[at - 1] == '\n';
+    return n;
+}
+
+class RoomDemoTest : public DemoWorldTest {
+protected:
+    // sally's room "party", and dancer in it on the second seat.
+    void MeetInARoom()
+    {
+        Client& sally = C(0);
+        Client& dancer = C(1);
+        ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+        ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+        ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "party", ""));
+        ScrollToLastPage(dancer);
+        dancer.P().DoubleClick(kCellX, CellY(4));
+        ASSERT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+        ASSERT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomdemo_band_dancer.png", 30s)) << Logs();
+        ASSERT_TRUE(Shows([&] { return dancer.SeatBand(1); }, "roomdemo_band_dancer_own.png", 30s)) << Logs();
+    }
+
+    // Until a line of the trace begins with `prefix`.
+    bool TracedWithin(std::chrono::milliseconds limit, const std::string& prefix)
+    {
+        return Within(limit, [&] { return Traced(ServerLog(), prefix) > 0; });
+    }
+};
+
+// A second dancer looks on and dances again; the host closes an empty seat
+// by its portrait and opens it again, then clears the second dancer's seat
+// by a double click on his figure, which sends him back to the lobby. Both
+// see every step on the seats' cards.
+TEST_F(RoomDemoTest, SeatsChangeCloseOpenAndClearAsBothPlayersSeeThem)
+{
+    if (!Meet({"sally", "dancer"}, 0, "3008,3009,3010,3021,3022"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+    EXPECT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_look_button.png"));
+
+    // Looking on leaves the second seat empty for both, and the button asks
+    // to dance again.
+    ClickLookPlay(dancer);
+    EXPECT_TRUE(Shows([&] { return sally.SeatCard(1); }, "roomdemo_seat_empty.png")) << Logs();
+    EXPECT_TRUE(Shows([&] { return dancer.SeatCard(1); }, "roomdemo_seat_empty.png")) << Logs();
+    EXPECT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_play_button.png"));
+    // From the second seat to the first onlooker's, the host still on the
+    // first.
+    EXPECT_EQ(Traced(ServerLog(), "to session 1 (sally): 3022 01060000"), 1) << ServerLog();
+
+    // Dancing again takes the first open dancer seat, his own.
+    ClickLookPlay(dancer);
+    EXPECT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomdemo_band_dancer.png")) << Logs();
+    EXPECT_TRUE(Shows([&] { return dancer.SeatBand(1); }, "roomdemo_band_dancer_own.png")) << Logs();
+    EXPECT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_look_button.png"));
+
+    // The host's double click on the third seat's portrait closes it, a
+    // second opens it again.
+    sally.P().DoubleClick(Client::PortraitX(2), Client::PortraitY(2));
+    EXPECT_TRUE(Shows([&] { return sally.SeatCard(2); }, "roomdemo_seat_closed.png")) << Logs();
+    EXPECT_TRUE(Shows([&] { return dancer.SeatCard(2); }, "roomdemo_seat_closed.png")) << Logs();
+    std::this_thread::sleep_for(600ms);
+    sally.P().DoubleClick(Client::PortraitX(2), Client::PortraitY(2));
+    EXPECT_TRUE(Shows([&] { return sally.SeatCard(2); }, "roomdemo_seat_empty.png")) << Logs();
+    EXPECT_TRUE(Shows([&] { return dancer.SeatCard(2); }, "roomdemo_seat_empty.png")) << Logs();
+    // The portrait asks with a byte: closed (2), then open (0).
+    const std::string log = ServerLog();
+    EXPECT_EQ(Traced(log, "from session 1 (sally): 3008 02\n"), 2) << log;
+    EXPECT_EQ(Traced(log, "to session 2 (dancer): 3009 0202\n"), 1) << log;
+    EXPECT_EQ(Traced(log, "to session 2 (dancer): 3009 0200\n"), 1) << log;
+
+    // The second dancer walks away from the host, who stands in the middle;
+    // the host's double click on him, under his tag, clears his seat.
+    dancer.P().Hold(XK_Right, 1500ms);
+    // Until his tag stands still on the host's screen: on a loaded machine
+    // the relayed walk ends there some time after his.
+    WhiteSpot his;
+    ASSERT_TRUE(Within(15s, [&] {
+        const WhiteSpot before = RightTags(sally);
+        std::this_thread::sleep_for(300ms);
+        his = RightTags(sally);
+        return before.count > 20 && his.count > 20 && Distance(before, his) < 1;
+    })) << Logs();
+    sally.P().DoubleClick(int(his.x), int(his.y) + 15);
+    ASSERT_TRUE(TracedWithin(10s, "to session 2 (dancer): 3010")) << ServerLog();
+    // The figure asks with the seat as four bytes; the seat's occupant is
+    // removed (3).
+    EXPECT_EQ(Traced(ServerLog(), "from session 1 (sally): 3008 01000000\n"), 1) << ServerLog();
+    EXPECT_EQ(Traced(ServerLog(), "to session 1 (sally): 3009 0103\n"), 1) << ServerLog();
+    EXPECT_TRUE(Shows([&] { return sally.SeatCard(1); }, "roomdemo_seat_empty.png")) << Logs();
+    EXPECT_EQ(RightTags(sally).count, 0);
+    // Back in the lobby, which asks about the mail again.
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+}
+
+// The second dancer walks right: his client asks the server to start and
+// stop, the server relays both to the room, and the host sees his tag leave
+// the middle. He looks on, pans the camera to the right and the left edges
+// of its box, where it stops, and dances again where he had walked to.
+TEST_F(RoomDemoTest, ADancerWalksLooksOnPansToTheEdgesAndDancesAgainWhereHeStood)
+{
+    if (!Meet({"sally", "dancer"}, 0, "4033,4034,3022"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+    // Both stand in the middle.
+    EXPECT_EQ(RightTags(sally).count, 0);
+
+    dancer.P().Hold(XK_Right, 1500ms);
+    EXPECT_TRUE(Within(10s, [&] { return RightTags(sally).count > 20; })) << Logs();
+    // A stop where he stands, a start to the right (3) and, once the arrow
+    // is let go, a stop facing right; each relayed to both with his seat.
+    ASSERT_TRUE(TracedWithin(10s, "to session 1 (sally): 4034 010301")) << ServerLog();
+    const std::string log = ServerLog();
+    EXPECT_EQ(Traced(log, "from session 2 (dancer): 4033 0300"), 1) << log;
+    EXPECT_EQ(Traced(log, "from session 2 (dancer): 4033 0301"), 1) << log;
+    EXPECT_EQ(Traced(log, "to session 1 (sally): 4034 010300"), 1) << log;
+    EXPECT_EQ(Traced(log, "to session 2 (dancer): 4034 010300"), 1) << log;
+    EXPECT_EQ(Traced(log, "to session 2 (dancer): 4034 010301"), 1) << log;
+
+    // As an onlooker he stands at his spot at the side, off the host's
+    // view.
+    ClickLookPlay(dancer);
+    EXPECT_TRUE(Within(10s, [&] { return RightTags(sally).count == 0; })) << Logs();
+    EXPECT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_play_button.png"));
+    // The tags of the host in the middle and of his own spot stand still
+    // on the stage while the camera does, and move with it.
+    std::this_thread::sleep_for(1s);
+    const WhiteSpot start = StageTags(dancer);
+    ASSERT_GT(start.count, 20) << Logs();
+    // From x -50 the box's right edge, 95, is 2.4 s away: a longer hold
+    // ends there, and a further one goes no further.
+    dancer.P().Hold(XK_Right, 3500ms);
+    const WhiteSpot right = StageTags(dancer);
+    dancer.P().Hold(XK_Right, 1000ms);
+    const WhiteSpot further = StageTags(dancer);
+    ASSERT_GT(right.count, 20);
+    EXPECT_GT(Distance(start, right), 40);
+    EXPECT_LE(Distance(right, further), kStill);
+    // The left edge, -115, is 3.5 s away from the right one: the camera
+    // still moves after 3 s and stops past 3.5 s.
+    dancer.P().Hold(XK_Left, 2600ms);
+    const WhiteSpot early = StageTags(dancer);
+    dancer.P().Hold(XK_Left, 400ms);
+    const WhiteSpot later = StageTags(dancer);
+    dancer.P().Hold(XK_Left, 2000ms);
+    const WhiteSpot left = StageTags(dancer);
+    dancer.P().Hold(XK_Left, 1000ms);
+    const WhiteSpot beyond = StageTags(dancer);
+    ASSERT_GT(left.count, 20);
+    EXPECT_GT(Distance(right, early), 40);
+    EXPECT_GT(Distance(early, later), 5);
+    EXPECT_LE(Distance(left, beyond), kStill);
+    // An onlooker walks nowhere.
+    EXPECT_EQ(Traced(ServerLog(), "from session 2 (dancer): 4033"), 3) << ServerLog();
+
+    // Dancing again, he stands where he had walked to, right of the host,
+    // as the server tells the room.
+    ClickLookPlay(dancer);
+    EXPECT_TRUE(TracedWithin(10s, "to session 1 (sally): 3022 060100000301")) << ServerLog();
+    EXPECT_TRUE(Within(10s, [&] { return RightTags(sally).count > 20; })) << Logs();
+}
+
+// A player coming into the demo room takes its sixth dancer seat among the
+// world's five dancers, three of them ready, and ten onlookers: the six
+// name bands, a portrait on every seat, the dancers' white tags and the
+// onlookers' yellow ones, and the world's walker's steps relayed to him.
+TEST_F(RoomDemoTest, TheSixthDancerFindsTheDemoRoomFull)
+{
+    if (!Meet({"dancer"}, 1, "4034"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& dancer = C(0);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    // 一区's first channel lists its two waiting rooms; the demo room is the
+    // second.
+    dancer.P().DoubleClick(kCellX, CellY(1));
+    // The server's bulletin runs over the room's top bar here: the room is
+    // known by its look-on button.
+    ASSERT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_look_button.png", 30s)) << Logs();
+
+    // The six name bands in one picture, the left column's over the right's.
+    const auto bands = [&] {
+        platform::Image all;
+        for (int seat = 0; seat < 6; ++seat) {
+            const platform::Image band = dancer.SeatBand(seat);
+            all.width = band.width;
+            all.height += band.height;
+            all.pixels.insert(all.pixels.end(), band.pixels.begin(), band.pixels.end());
+        }
+        return all;
+    };
+    EXPECT_TRUE(Shows(bands, "roomdemo_full_bands.png", 30s)) << Logs();
+    // Every seat shows a portrait where an empty seat shows its card.
+    for (int seat = 0; seat < 6; ++seat)
+        EXPECT_FALSE(LooksLike(dancer.SeatCard(seat), "roomdemo_seat_empty.png", false)) << seat;
+    // The stage comes up after the seats' cards.
+    int white = 0, yellow = 0;
+    EXPECT_TRUE(Within(15s, [&] {
+        const platform::Image stage = dancer.P().Shot(kStageX, kStageY, kStageW, kStageH);
+        white = WhiteIn(stage, kStageX).count;
+        yellow = YellowIn(stage);
+        return white > 200 && yellow > 50;
+    })) << white << " white, " << yellow << " yellow";
+    // 阿乐, on the second seat, walks now and then.
+    EXPECT_TRUE(TracedWithin(15s, "to session 1 (dancer): 4034 01")) << ServerLog();
+}
+
+} // namespace
