@@ -1,0 +1,409 @@
+#include "Note/Replay.h"
+
+#include "platform/ByteIO.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint8_t kMark[5] = {'V', 'y', 'k', 'R', 0};
+
+bool IsSeat(std::int32_t seat) { return seat >= 0 && seat < kReplaySeats; }
+
+// A seat, a couple pair's subject (224 + p, 240 + p) or none (-1, stored as
+// 0xFF).
+bool IsEventSubject(std::int32_t subject)
+{
+    return subject == -1 || IsSeat(subject) || (subject >= 224 && subject <= 255);
+}
+
+std::uint8_t SubjectByte(std::int32_t subject) { return static_cast<std::uint8_t>(subject & 0xFF); }
+
+template <class T, std::size_t N>
+void WriteI32s(ByteWriter& out, const std::array<T, N>& values)
+{
+    for (const T v : values)
+        out.WriteI32(static_cast<std::int32_t>(v));
+}
+
+template <class T, std::size_t N>
+void ReadI32s(ByteReader& in, std::array<T, N>& values)
+{
+    for (T& v : values) {
+        std::int32_t read = 0;
+        in.ReadI32(read);
+        v = static_cast<T>(read);
+    }
+}
+
+} // namespace
+
+std::array<std::int32_t, 6> SReplayHeader::DateTime() const
+{
+    ByteReader in(settings.data() + kDateOffset, 6 * 4);
+    std::array<std::int32_t, 6> date{};
+    ReadI32s(in, date);
+    return date;
+}
+
+bool SReplayHeader::Write(ByteWriter& out) const
+{
+    out.WriteBytes(settings.data(), settings.size());
+    out.WriteU32(eventCount);
+    WriteI32s(out, roundMusic);
+    WriteI32s(out, playerSeats);
+    for (const auto& position : startPositions)
+        for (const float v : position)
+            out.WriteF32(v);
+    out.WriteU8(0);
+    out.WriteBytes(coupleMap.data(), coupleMap.size());
+    out.WriteU8(0);
+    out.WriteU32(timeOffset);
+    return out.WriteBytes(coupleBytes.data(), coupleBytes.size());
+}
+
+bool SReplayHeader::Read(ByteReader& in)
+{
+    in.ReadBytes(settings.data(), settings.size());
+    in.ReadU32(eventCount);
+    ReadI32s(in, roundMusic);
+    ReadI32s(in, playerSeats);
+    for (auto& position : startPositions)
+        for (float& v : position)
+            in.ReadF32(v);
+    in.Skip(1);
+    in.ReadBytes(coupleMap.data(), coupleMap.size());
+    in.Skip(1);
+    in.ReadU32(timeOffset);
+    return in.ReadBytes(coupleBytes.data(), coupleBytes.size());
+}
+
+bool SReplayStep::Write(ByteWriter& out) const
+{
+    out.WriteU8(seat);
+    out.WriteZeros(3);
+    out.WriteI32(section);
+    out.WriteI32(bar);
+    out.WriteF32(value);
+    out.WriteI32(score);
+    out.WriteI32(life);
+    out.WriteI32(round);
+    return out.WriteZeros(28);
+}
+
+bool SReplayStep::Read(ByteReader& in)
+{
+    in.ReadU8(seat);
+    in.Skip(3);
+    in.ReadI32(section);
+    in.ReadI32(bar);
+    in.ReadF32(value);
+    in.ReadI32(score);
+    in.ReadI32(life);
+    in.ReadI32(round);
+    return in.Skip(28);
+}
+
+bool SReplayEvent::Write(ByteWriter& out) const
+{
+    out.WriteU8(subject);
+    out.WriteZeros(3);
+    out.WriteI32(type);
+    out.WriteU32(time);
+    out.WriteU8(state);
+    out.WriteZeros(3);
+    out.WriteF32(a);
+    out.WriteF32(b);
+    out.WriteF32(c);
+    out.WriteI32(d);
+    out.WriteU8(e);
+    out.WriteU8(f);
+    out.WriteU8(g);
+    return out.WriteZeros(9);
+}
+
+bool SReplayEvent::Read(ByteReader& in)
+{
+    in.ReadU8(subject);
+    in.Skip(3);
+    in.ReadI32(type);
+    in.ReadU32(time);
+    in.ReadU8(state);
+    in.Skip(3);
+    in.ReadF32(a);
+    in.ReadF32(b);
+    in.ReadF32(c);
+    in.ReadI32(d);
+    in.ReadU8(e);
+    in.ReadU8(f);
+    in.ReadU8(g);
+    return in.Skip(9);
+}
+
+// The block's fields in the record's order. Its slots that the record has no
+// field for (a couple of flag bytes, a few counters, the two energies) are
+// written as zeros and skipped when read: honour is the charm count,
+// insignia the first profile number, intimacy the couple rapport.
+bool WriteReplayPlayerBlock(ByteWriter& out, const SUserInfo& p)
+{
+    out.WriteFixedString(p.nickname, SUserInfo::kNameSize);
+    out.WriteU8(p.sex);
+    out.WriteU8(p.age);
+    out.WriteU8(p.privacyFlag1);
+    for (const std::uint8_t b : {p.detailsPublic, p.skinColour, p.team, p.readyState, std::uint8_t(0), p.inputKind,
+                                 std::uint8_t(0), std::uint8_t(0)})
+        out.WriteU8(b);
+    for (const std::uint32_t v : {p.level, p.experience, p.gamesPlayed, p.wins, p.draws, p.losses, p.charmCount, 0u, 0u,
+                                  p.perfectTotal, p.goodTotal, p.badTotal, 0u, p.missTotal, p.gCoins, p.mCoins,
+                                  p.profileNumberA})
+        out.WriteU32(v);
+    out.WriteU32(p.familyContribution);
+    for (const std::uint32_t v : {p.privity, 0u, 0u})
+        out.WriteU32(v);
+    out.WriteFixedString(p.familyName, SUserInfo::kFamilyTextSize);
+    out.WriteFixedString(p.address, SUserInfo::kAddressSize);
+    WriteI32s(out, p.wornItems);
+    for (const std::int32_t v : {0, 0, p.bodyShape, 0, 0})
+        out.WriteI32(v);
+    out.WriteI32(p.roomNumber);
+    out.WriteU32(p.smallSpeakerCount);
+    out.WriteU32(p.mvpGrade);
+    out.WriteFixedString(p.city, SUserInfo::kCitySize);
+    out.WriteFixedString(p.qqNumber, SUserInfo::kNumberSize);
+    out.WriteFixedString(p.longText, SUserInfo::kLongTextSize);
+    out.WriteFixedString(p.constellation, SUserInfo::kConstellationSize);
+    for (const std::uint8_t b : {p.isFriend, p.inUserList, p.bagExpansion1, p.bagExpansion2, std::uint8_t(0),
+                                 std::uint8_t(0)})
+        out.WriteU8(b);
+    out.WriteI32(p.leaderboardRank);
+    return out.WriteU32(p.bigSpeakerCount);
+}
+
+bool ReadReplayPlayerBlock(ByteReader& in, SUserInfo& p, bool untagged)
+{
+    in.ReadFixedString(p.nickname, SUserInfo::kNameSize);
+    in.ReadU8(p.sex);
+    in.ReadU8(p.age);
+    in.ReadU8(p.privacyFlag1);
+    for (std::uint8_t* b : {&p.detailsPublic, &p.skinColour, &p.team, &p.readyState})
+        in.ReadU8(*b);
+    in.Skip(1);
+    in.ReadU8(p.inputKind);
+    in.Skip(2);
+    for (std::uint32_t* v : {&p.level, &p.experience, &p.gamesPlayed, &p.wins, &p.draws, &p.losses, &p.charmCount})
+        in.ReadU32(*v);
+    in.Skip(8);
+    for (std::uint32_t* v : {&p.perfectTotal, &p.goodTotal, &p.badTotal})
+        in.ReadU32(*v);
+    in.Skip(4);
+    for (std::uint32_t* v : {&p.missTotal, &p.gCoins, &p.mCoins, &p.profileNumberA, &p.familyContribution, &p.privity})
+        in.ReadU32(*v);
+    in.Skip(8);
+    in.ReadFixedString(p.familyName, SUserInfo::kFamilyTextSize);
+    in.ReadFixedString(p.address, SUserInfo::kAddressSize);
+    for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot) {
+        if (untagged && slot == 6)
+            p.wornItems[slot] = kNoItem;
+        else
+            in.ReadI32(p.wornItems[slot]);
+    }
+    in.Skip(8);
+    in.ReadI32(p.bodyShape);
+    in.Skip(8);
+    in.ReadI32(p.roomNumber);
+    in.ReadU32(p.smallSpeakerCount);
+    in.ReadU32(p.mvpGrade);
+    in.ReadFixedString(p.city, SUserInfo::kCitySize);
+    in.ReadFixedString(p.qqNumber, SUserInfo::kNumberSize);
+    in.ReadFixedString(p.longText, SUserInfo::kLongTextSize);
+    in.ReadFixedString(p.constellation, SUserInfo::kConstellationSize);
+    for (std::uint8_t* b : {&p.isFriend, &p.inUserList, &p.bagExpansion1, &p.bagExpansion2})
+        in.ReadU8(*b);
+    in.Skip(2);
+    in.ReadI32(p.leaderboardRank);
+    return in.ReadU32(p.bigSpeakerCount);
+}
+
+CReplay::CReplay() = default;
+
+void CReplay::Reset()
+{
+    // Everything, not only the header: a recorder filled again would
+    // otherwise add its players past the header's six and repeat its events.
+    for (auto& steps : m_steps)
+        steps.clear();
+    m_events.clear();
+    m_header = SReplayHeader{};
+    m_state = kIdle;
+    for (auto& player : m_players)
+        player.reset();
+    m_seatStates.fill(0);
+    m_playerCount = 0;
+    m_currentRound = -1;
+    m_roundCount = 0;
+    m_coupleMap.fill(0xFF);
+}
+
+void CReplay::BeginRecording() { m_state = kRecording; }
+
+void CReplay::SetSettings(const std::array<std::uint8_t, SReplayHeader::kSettingsSize>& block)
+{
+    m_header.settings = block;
+    std::copy(std::begin(kMark), std::end(kMark), m_header.settings.begin() + SReplayHeader::kMarkOffset);
+    ++m_currentRound;
+}
+
+void CReplay::SetRoundMusic(std::int32_t round, std::int32_t musicId)
+{
+    // The file's step blocks run over the counted rounds, so no more than
+    // the five there are lists for are counted.
+    if (round < 0 || round >= kReplayRounds || m_roundCount >= kReplayRounds)
+        return;
+    m_header.roundMusic[static_cast<std::size_t>(round)] = musicId;
+    ++m_roundCount;
+}
+
+void CReplay::AddPlayer(const SUserInfo& record, std::int32_t seat)
+{
+    if (!IsSeat(seat))
+        return;
+    const auto s = static_cast<std::size_t>(seat);
+    if (!m_players[s]) {
+        m_header.playerSeats[static_cast<std::size_t>(m_playerCount)] = seat;
+        ++m_playerCount;
+    }
+    m_players[s] = record;
+    m_seatStates[s] = kSeatDancing;
+}
+
+void CReplay::SetSeatPosition(std::int32_t seat, float x, float y, float z)
+{
+    if (IsSeat(seat))
+        m_header.startPositions[static_cast<std::size_t>(seat)] = {x, y, z};
+}
+
+void CReplay::SetPartner(std::int32_t position, std::uint8_t seat)
+{
+    if (position < 0 || position >= kReplaySeats)
+        return;
+    m_coupleMap[static_cast<std::size_t>(position)] = seat;
+    m_header.coupleMap[static_cast<std::size_t>(position)] = seat;
+}
+
+void CReplay::SetCoupleByte(std::int32_t position, std::uint8_t value)
+{
+    if (position >= 0 && static_cast<std::size_t>(position) < SReplayHeader::kCoupleBytes)
+        m_header.coupleBytes[static_cast<std::size_t>(position)] = value;
+}
+
+void CReplay::SetTimeOffset(std::uint32_t ms)
+{
+    if (m_header.timeOffset == 0)
+        m_header.timeOffset = ms;
+}
+
+void CReplay::AddStep(const SReplayStep& step)
+{
+    if (m_state != kRecording || !IsSeat(step.seat) || step.round < 0 || step.round >= kReplayRounds)
+        return;
+    m_steps[static_cast<std::size_t>(step.round * kReplaySeats + step.seat)].push_back(step);
+}
+
+void CReplay::Append(const SReplayEvent& event)
+{
+    m_events.push_back(event);
+    m_header.eventCount = static_cast<std::uint32_t>(m_events.size());
+}
+
+void CReplay::AddEvent(std::uint32_t time, std::int32_t subject, std::int32_t type, float a, float b, float c,
+                       std::int32_t d)
+{
+    if (m_state != kRecording || !IsEventSubject(subject))
+        return;
+    SReplayEvent event;
+    event.subject = SubjectByte(subject);
+    event.type = type;
+    event.time = time;
+    event.a = a;
+    event.b = b;
+    event.c = c;
+    event.d = d;
+    Append(event);
+    if (type == kSongOverEvent)
+        m_state = kRecordingEnded;
+}
+
+void CReplay::AddSeatEvent(std::uint32_t time, std::int32_t seat, std::int32_t type, std::uint8_t e, float a, float b,
+                           float c)
+{
+    if (!IsSeat(seat))
+        return;
+    SReplayEvent event;
+    event.subject = SubjectByte(seat);
+    event.type = type;
+    event.time = time;
+    event.a = a;
+    event.b = b;
+    event.c = c;
+    event.d = -1;
+    event.e = e;
+    event.f = 0xFF;
+    Append(event);
+}
+
+void CReplay::AddCoupleEvent(std::uint32_t time, std::int32_t seat, std::int32_t type, std::uint8_t f,
+                             std::uint8_t g)
+{
+    if (!IsSeat(seat))
+        return;
+    SReplayEvent event;
+    event.subject = SubjectByte(seat);
+    event.type = type;
+    event.time = time;
+    event.d = -1;
+    event.e = 0xFF;
+    event.f = f;
+    event.g = g;
+    Append(event);
+}
+
+void CReplay::AddShowEvent(std::uint32_t time, std::int32_t subject, std::int32_t type, std::uint8_t e,
+                           std::uint8_t f, std::int32_t d, float a, float b, float c)
+{
+    if (m_state != kRecording || !IsEventSubject(subject))
+        return;
+    SReplayEvent event;
+    event.subject = SubjectByte(subject);
+    event.type = type;
+    event.time = time;
+    event.a = a;
+    event.b = b;
+    event.c = c;
+    if (type == kShowTimeStartEvent) {
+        event.d = d;
+        event.e = e;
+        event.f = f;
+    }
+    Append(event);
+}
+
+std::int32_t CReplay::GetSeatState(std::int32_t seat) const
+{
+    return IsSeat(seat) ? m_seatStates[static_cast<std::size_t>(seat)] : 0;
+}
+
+const SUserInfo* CReplay::GetPlayer(std::int32_t seat) const
+{
+    if (!IsSeat(seat))
+        return nullptr;
+    const auto& player = m_players[static_cast<std::size_t>(seat)];
+    return player ? &*player : nullptr;
+}
+
+const std::vector<SReplayStep>& CReplay::GetSteps(std::int32_t round, std::int32_t seat) const
+{
+    static const std::vector<SReplayStep> none;
+    if (round < 0 || round >= kReplayRounds || !IsSeat(seat))
+        return none;
+    return m_steps[static_cast<std::size_t>(round * kReplaySeats + seat)];
+}

@@ -1,0 +1,186 @@
+/*
+ * CReplay, the recorder of one song: the song-play screen gives it the
+ * settings block, the dancers with their start places and couple places, one
+ * step record per dance section of every dancer and one event per notable
+ * action, and Save writes them as a replay file. The file's records (header,
+ * step, event, player block) are written field by field here, and only here.
+ *
+ * The recorder keeps what fits its five rounds and six seats: a seat, round,
+ * place or subject outside them is dropped without a word, so a caller's
+ * slip never reaches past a list. Steps and most events are taken only while
+ * recording; seat and couple events are taken at any time. Save writes the
+ * whole file to a temporary name and renames it into the "Record" folder of
+ * the working directory, so a failed save leaves no partial file; a replay
+ * saved within the same second as an earlier one gets a name of its own.
+ * Telling the player that a save failed is the caller's. Main thread only.
+ */
+#pragma once
+
+#include "game/PlayerMgr.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ByteReader;
+class ByteWriter;
+
+inline constexpr int kReplayRounds = 5;
+inline constexpr int kReplaySeats = 6;
+// The folder of the working directory that holds the replays.
+inline constexpr const char* kReplayFolder = "Record";
+inline constexpr const char* kReplayExtension = ".rec";
+// The tag the recorder writes, and that of the files of the first version.
+inline constexpr const char* kReplayTag = "REPLAY000002";
+inline constexpr const char* kReplayTagFirst = "REPLAY000001";
+inline constexpr std::size_t kReplayTagSize = 12;
+
+// The 364 bytes after the tag. The first 176 are the song's settings block,
+// kept as the song gave them apart from the recorder's "VykR" at 4.
+struct SReplayHeader {
+    static constexpr std::size_t kSize = 364;
+    static constexpr std::size_t kSettingsSize = 176;
+    static constexpr std::size_t kCoupleBytes = 56;
+    // Places in the settings block.
+    static constexpr std::size_t kMarkOffset = 4;
+    static constexpr std::size_t kDateOffset = 112;
+
+    std::array<std::uint8_t, kSettingsSize> settings{};
+    std::uint32_t eventCount = 0;
+    std::array<std::int32_t, kReplayRounds> roundMusic{-1, -1, -1, -1, -1}; // -1: a round without music
+    std::array<std::int32_t, kReplaySeats> playerSeats{}; // in the order the players were added
+    std::array<std::array<float, 3>, kReplaySeats> startPositions{};
+    // For couple position i the seat standing there; pair p is 2p and 2p + 1.
+    std::array<std::uint8_t, kReplaySeats> coupleMap{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::uint32_t timeOffset = 0;
+    std::array<std::uint8_t, kCoupleBytes> coupleBytes{};
+
+    // Year (two digits), month, day, hour, minute and second of the song, as
+    // the settings block holds them.
+    std::array<std::int32_t, 6> DateTime() const;
+
+    bool Write(ByteWriter& out) const;
+    bool Read(ByteReader& in);
+};
+
+// One dance section of one dancer.
+struct SReplayStep {
+    static constexpr std::size_t kSize = 56;
+
+    std::uint8_t seat = 0;
+    std::int32_t section = 0;     // in the dancer's dance script
+    std::int32_t bar = 0;         // the recording player's chart bar then
+    float value = 0.0f;           // what the section is danced with
+    std::int32_t score = 0;
+    std::int32_t life = 0;
+    std::int32_t round = 0;
+
+    bool Write(ByteWriter& out) const;
+    bool Read(ByteReader& in);
+};
+
+struct SReplayEvent {
+    static constexpr std::size_t kSize = 44;
+    // Scheduling states in playback; the recorder stores every event pending.
+    static constexpr std::uint8_t kPending = 1, kDue = 2, kTaken = 3, kFinished = 4;
+    static constexpr std::uint8_t kNoSubject = 0xFF;
+
+    // A seat 0 to 5, 224 + p or 240 + p for couple pair p, kNoSubject.
+    std::uint8_t subject = kNoSubject;
+    std::int32_t type = 0;
+    std::uint32_t time = 0; // ms since recording started
+    std::uint8_t state = kPending;
+    float a = 0.0f, b = 0.0f, c = 0.0f; // a position where the type has one
+    std::int32_t d = 0;
+    std::uint8_t e = 0, f = 0, g = 0;
+
+    bool Write(ByteWriter& out) const;
+    bool Read(ByteReader& in);
+};
+
+// The part of a player's record that a replay keeps, 1156 bytes, or 1152 in
+// untagged files, which hold ten of the eleven worn items: all but the
+// seventh, which then reads as no item. Reading fills only the fields the
+// block holds.
+inline constexpr std::size_t kReplayPlayerBlockSize = 1156;
+inline constexpr std::size_t kReplayPlayerBlockSizeUntagged = 1152;
+bool WriteReplayPlayerBlock(ByteWriter& out, const SUserInfo& player);
+bool ReadReplayPlayerBlock(ByteReader& in, SUserInfo& player, bool untagged);
+
+class CReplay {
+public:
+    // Recorder states.
+    static constexpr std::int32_t kIdle = 0, kRecording = 2, kRecordingEnded = 3, kPlaying = 4;
+    // Seat states.
+    static constexpr std::int32_t kSeatDancing = 1, kSeatOut = 2, kSeatMoving = 3, kSeatStopped = 4;
+    // The event that ends the song, and so the recording.
+    static constexpr std::int32_t kSongOverEvent = 7;
+    // The one event type whose show values AddShowEvent keeps.
+    static constexpr std::int32_t kShowTimeStartEvent = 22;
+
+    CReplay();
+    CReplay(const CReplay&) = delete;
+    CReplay& operator=(const CReplay&) = delete;
+
+    // Empties the recorder: header, couple map, steps, events, players,
+    // counts and state.
+    void Reset();
+    void BeginRecording();
+
+    // The settings block into header bytes 0 to 175, "VykR" over bytes 4 to
+    // 8; counts a round.
+    void SetSettings(const std::array<std::uint8_t, SReplayHeader::kSettingsSize>& block);
+    void SetRoundMusic(std::int32_t round, std::int32_t musicId);
+    // A copy of the record; a seat added again keeps its place in the list.
+    void AddPlayer(const SUserInfo& record, std::int32_t seat);
+    void SetSeatPosition(std::int32_t seat, float x, float y, float z);
+    void SetPartner(std::int32_t position, std::uint8_t seat);
+    void SetCoupleByte(std::int32_t position, std::uint8_t value);
+    // Keeps the first value that is not 0.
+    void SetTimeOffset(std::uint32_t ms);
+
+    // While recording, into the list of the step's round and seat.
+    void AddStep(const SReplayStep& step);
+    // While recording, for a subject 0 to 5, 224 to 255 or -1 (none). The
+    // song-over event ends the recording.
+    void AddEvent(std::uint32_t time, std::int32_t subject, std::int32_t type, float a, float b, float c,
+                  std::int32_t d);
+    // At any time, for a seat 0 to 5.
+    void AddSeatEvent(std::uint32_t time, std::int32_t seat, std::int32_t type, std::uint8_t e, float a, float b,
+                      float c);
+    void AddCoupleEvent(std::uint32_t time, std::int32_t seat, std::int32_t type, std::uint8_t f, std::uint8_t g);
+    // As AddEvent; e, f and d are kept for the ShowTime start only.
+    void AddShowEvent(std::uint32_t time, std::int32_t subject, std::int32_t type, std::uint8_t e, std::uint8_t f,
+                      std::int32_t d, float a, float b, float c);
+
+    std::int32_t GetState() const { return m_state; }
+    std::int32_t GetCurrentRound() const { return m_currentRound; }
+    std::int32_t GetRoundCount() const { return m_roundCount; }
+    std::int32_t GetPlayerCount() const { return m_playerCount; }
+    std::int32_t GetSeatState(std::int32_t seat) const;
+    const SUserInfo* GetPlayer(std::int32_t seat) const;
+    const SReplayHeader& GetHeader() const { return m_header; }
+    const std::array<std::uint8_t, kReplaySeats>& GetCoupleMap() const { return m_coupleMap; }
+    // Empty for a round or seat outside the recorder.
+    const std::vector<SReplayStep>& GetSteps(std::int32_t round, std::int32_t seat) const;
+    const std::vector<SReplayEvent>& GetEvents() const { return m_events; }
+
+private:
+    void Append(const SReplayEvent& event);
+
+    std::array<std::vector<SReplayStep>, kReplayRounds * kReplaySeats> m_steps;
+    std::vector<SReplayEvent> m_events;
+    SReplayHeader m_header;
+    std::int32_t m_state = kIdle;
+    std::array<std::optional<SUserInfo>, kReplaySeats> m_players;
+    std::array<std::int32_t, kReplaySeats> m_seatStates{};
+    std::int32_t m_playerCount = 0;
+    std::int32_t m_currentRound = -1;
+    std::int32_t m_roundCount = 0;
+    // The couple places as set up, written into the header on saving: the
+    // playback moves the header's own copy.
+    std::array<std::uint8_t, kReplaySeats> m_coupleMap{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+};

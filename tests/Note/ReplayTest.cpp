@@ -1,0 +1,454 @@
+// The replay recorder: its records against bytes laid out by hand from the
+// file's field table, the rules for what it takes in which state, and the
+// header fields the set-up fills.
+#include "Note/Replay.h"
+
+#include "GoldenChart.h"
+#include "platform/ByteIO.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace golden;
+
+namespace {
+
+template <class Record>
+std::vector<std::uint8_t> Written(const Record& record)
+{
+    ByteWriter out;
+    EXPECT_TRUE(record.Write(out));
+    return out.Take();
+}
+
+void Put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.at(offset + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void PutText(std::vector<std::uint8_t>& bytes, std::size_t offset, const std::string& text)
+{
+    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+// A player whose every field holds a value of its own, the ones the block
+// leaves out too.
+SUserInfo SamplePlayer()
+{
+    SUserInfo p;
+    // Fifteen letters and a two-byte character: the character does not fit.
+    p.nickname = "ABCDEFGHIJKLMNO\xC3\xC0";
+    p.sex = 1;
+    p.marriageState = 3;
+    p.coupleName = "Partner";
+    p.age = 23;
+    p.privacyFlag1 = 0x31;
+    p.privacyFlag2 = 0x32;
+    p.detailsPublic = 1;
+    p.skinColour = 3;
+    p.team = 2;
+    p.readyState = 4;
+    p.inputKind = 0;
+    p.baseLook.fill(900001);
+    p.level = 10;
+    p.experience = 11;
+    p.gamesPlayed = 12;
+    p.wins = 13;
+    p.draws = 14;
+    p.losses = 15;
+    p.charmCount = 16;
+    p.perfectTotal = 17;
+    p.goodTotal = 18;
+    p.badTotal = 19;
+    p.missTotal = 20;
+    p.gCoins = 21;
+    p.mCoins = 22;
+    p.privity = 23;
+    p.profileNumberA = 24;
+    p.profileNumberB = 25;
+    p.familyName = "Family";
+    p.familyContribution = 26;
+    p.familyNote = "Note";
+    p.address = "Street 1";
+    for (int i = 0; i < SUserInfo::kAvatarSlots; ++i)
+        p.wornItems[static_cast<std::size_t>(i)] = 100 + i;
+    p.bodyShape = 110;
+    p.roomNumber = 27;
+    p.smallSpeakerCount = 28;
+    p.mvpGrade = 29;
+    p.city = "City";
+    p.qqNumber = "12345";
+    p.longText = "Long text";
+    p.constellation = "Leo";
+    p.isFriend = 1;
+    p.inUserList = 1;
+    p.bagExpansion1 = 5;
+    p.bagExpansion2 = 6;
+    p.leaderboardRank = 30;
+    p.bigSpeakerCount = 31;
+    p.roomPose = 2;
+    return p;
+}
+
+// SamplePlayer's block, placed field by field at the offsets of the table.
+std::vector<std::uint8_t> SampleBlock()
+{
+    std::vector<std::uint8_t> b(kReplayPlayerBlockSize, 0);
+    PutText(b, 0, "ABCDEFGHIJKLMNO");
+    b[17] = 1;    // sex
+    b[18] = 23;   // age
+    b[19] = 0x31; // the byte after the age
+    b[20] = 1;    // open details
+    b[21] = 3;    // skin colour
+    b[22] = 2;    // team
+    b[23] = 4;    // ready
+    b[25] = 0;    // input: dance mat
+    const std::uint32_t counters[17] = {10, 11, 12, 13, 14, 15, 16, 0, 0, 17, 18, 19, 0, 20, 21, 22, 24};
+    for (std::size_t i = 0; i < 17; ++i)
+        Put32(b, 28 + 4 * i, counters[i]);
+    Put32(b, 96, 26);  // family contribution
+    Put32(b, 100, 23); // intimacy
+    PutText(b, 112, "Family");
+    PutText(b, 372, "Street 1");
+    for (std::size_t i = 0; i < 11; ++i)
+        Put32(b, 632 + 4 * i, 100 + static_cast<std::uint32_t>(i));
+    Put32(b, 684, 110); // body shape, the third after the items
+    Put32(b, 696, 27);
+    Put32(b, 700, 28);
+    Put32(b, 704, 29);
+    PutText(b, 708, "City");
+    PutText(b, 721, "12345");
+    PutText(b, 734, "Long text");
+    PutText(b, 1135, "Leo");
+    b[1142] = 1;
+    b[1143] = 1;
+    b[1144] = 5;
+    b[1145] = 6;
+    Put32(b, 1148, 30);
+    Put32(b, 1152, 31);
+    return b;
+}
+
+} // namespace
+
+TEST(ReplayRecordTest, APlayerBlockHoldsItsFieldsAtTheirOffsetsAndReadsBack)
+{
+    ByteWriter out;
+    ASSERT_TRUE(WriteReplayPlayerBlock(out, SamplePlayer()));
+    const std::vector<std::uint8_t> golden = SampleBlock();
+    EXPECT_EQ(out.Bytes(), golden);
+
+    SUserInfo read;
+    ByteReader in(golden);
+    ASSERT_TRUE(ReadReplayPlayerBlock(in, read, false));
+    EXPECT_TRUE(in.AtEnd());
+    ByteWriter again;
+    WriteReplayPlayerBlock(again, read);
+    EXPECT_EQ(again.Bytes(), golden);
+    // What the block does not hold keeps a fresh record's value.
+    EXPECT_EQ(read.coupleName, "");
+    EXPECT_EQ(read.baseLook[0], kNoItem);
+    EXPECT_EQ(read.roomPose, 255);
+    EXPECT_EQ(read.privacyFlag2, 1);
+
+    // An untagged file's block lacks the seventh item: its 1152 bytes read
+    // the same fields, and that slot holds none.
+    std::vector<std::uint8_t> untagged = golden;
+    untagged.erase(untagged.begin() + 632 + 6 * 4, untagged.begin() + 632 + 7 * 4);
+    ASSERT_EQ(untagged.size(), kReplayPlayerBlockSizeUntagged);
+    SUserInfo old;
+    ByteReader oldIn(untagged);
+    ASSERT_TRUE(ReadReplayPlayerBlock(oldIn, old, true));
+    EXPECT_TRUE(oldIn.AtEnd());
+    EXPECT_EQ(old.wornItems[5], 105);
+    EXPECT_EQ(old.wornItems[6], kNoItem);
+    EXPECT_EQ(old.wornItems[7], 107);
+    EXPECT_EQ(old.bodyShape, 110);
+    EXPECT_EQ(old.bigSpeakerCount, 31u);
+
+    SUserInfo cut;
+    ByteReader shortIn(golden.data(), golden.size() - 1);
+    EXPECT_FALSE(ReadReplayPlayerBlock(shortIn, cut, false));
+}
+
+TEST(ReplayRecordTest, StepAndEventRecordsByteForByte)
+{
+    SReplayStep step;
+    step.seat = 3;
+    step.section = 7;
+    step.bar = 12;
+    step.value = 1.5f;
+    step.score = 123456;
+    step.life = -80;
+    step.round = 2;
+    const auto stepBytes = Cat({Hex("03 000000 | 07000000 | 0C000000 | 0000C03F | 40E20100 | B0FFFFFF | 02000000"),
+                                Zeros(28)});
+    EXPECT_EQ(Written(step), stepBytes);
+    SReplayStep stepBack;
+    ByteReader stepIn(stepBytes);
+    ASSERT_TRUE(stepBack.Read(stepIn));
+    EXPECT_EQ(Written(stepBack), stepBytes);
+
+    const auto eventBytes = Cat({Hex("E2 000000 | 0C000000 | E8030000 | 01 000000 | 0000803F | 000000C0 | 0000003F"),
+                                 Hex("FFFFFFFF | 03 FF 07"), Zeros(9)});
+    SReplayEvent event;
+    ByteReader eventIn(eventBytes);
+    ASSERT_TRUE(event.Read(eventIn));
+    EXPECT_EQ(event.subject, 0xE2);
+    EXPECT_EQ(event.type, 12);
+    EXPECT_EQ(event.time, 1000u);
+    EXPECT_EQ(event.state, SReplayEvent::kPending);
+    EXPECT_EQ(event.b, -2.0f);
+    EXPECT_EQ(event.d, -1);
+    EXPECT_EQ(event.g, 7);
+    EXPECT_EQ(Written(event), eventBytes);
+}
+
+namespace {
+
+class ReplayRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        replay.Reset();
+        replay.BeginRecording();
+    }
+    CReplay replay;
+};
+
+enum class Adder { Event, Show, Seat, Couple };
+
+void Add(CReplay& replay, Adder adder, std::int32_t subject, std::int32_t type)
+{
+    switch (adder) {
+    case Adder::Event: replay.AddEvent(500, subject, type, 1.0f, 2.0f, 3.0f, 4); break;
+    case Adder::Show: replay.AddShowEvent(500, subject, type, 5, 6, 7, 1.0f, 2.0f, 3.0f); break;
+    case Adder::Seat: replay.AddSeatEvent(500, subject, type, 5, 1.0f, 2.0f, 3.0f); break;
+    case Adder::Couple: replay.AddCoupleEvent(500, subject, type, 6, 7); break;
+    }
+}
+
+} // namespace
+
+TEST_F(ReplayRecorderTest, EachAdderTakesItsSubjectsInItsStates)
+{
+    struct Case {
+        Adder adder;
+        std::int32_t subject;
+        std::int32_t state; // idle, recording or ended
+        bool stored;
+        std::uint8_t subjectByte;
+    };
+    constexpr std::int32_t idle = CReplay::kIdle, rec = CReplay::kRecording, ended = CReplay::kRecordingEnded;
+    const Case cases[] = {
+        {Adder::Event, -1, rec, true, 0xFF},   {Adder::Event, 0, rec, true, 0},
+        {Adder::Event, 5, rec, true, 5},       {Adder::Event, 6, rec, false, 0},
+        {Adder::Event, 223, rec, false, 0},    {Adder::Event, 224, rec, true, 224},
+        {Adder::Event, 241, rec, true, 241},   {Adder::Event, 255, rec, true, 0xFF},
+        {Adder::Event, 256, rec, false, 0},    {Adder::Event, -2, rec, false, 0},
+        {Adder::Event, 0, idle, false, 0},     {Adder::Event, 0, ended, false, 0},
+        {Adder::Show, -1, rec, true, 0xFF},    {Adder::Show, 3, rec, true, 3},
+        {Adder::Show, 240, rec, true, 240},    {Adder::Show, 6, rec, false, 0},
+        {Adder::Show, 3, idle, false, 0},      {Adder::Show, 3, ended, false, 0},
+        {Adder::Seat, 0, rec, true, 0},        {Adder::Seat, 5, idle, true, 5},
+        {Adder::Seat, 2, ended, true, 2},      {Adder::Seat, -1, rec, false, 0},
+        {Adder::Seat, 6, rec, false, 0},       {Adder::Seat, 240, rec, false, 0},
+        {Adder::Couple, 0, rec, true, 0},      {Adder::Couple, 5, idle, true, 5},
+        {Adder::Couple, 4, ended, true, 4},    {Adder::Couple, -1, rec, false, 0},
+        {Adder::Couple, 6, rec, false, 0},     {Adder::Couple, 224, rec, false, 0},
+    };
+    for (const Case& c : cases) {
+        CReplay r;
+        r.Reset();
+        if (c.state != idle)
+            r.BeginRecording();
+        if (c.state == ended)
+            r.AddEvent(100, -1, CReplay::kSongOverEvent, 0, 0, 0, -1);
+        const std::size_t before = r.GetEvents().size();
+        Add(r, c.adder, c.subject, 5);
+        const std::size_t added = r.GetEvents().size() - before;
+        EXPECT_EQ(added, c.stored ? 1u : 0u) << int(c.adder) << " subject " << c.subject << " state " << c.state;
+        EXPECT_EQ(r.GetHeader().eventCount, r.GetEvents().size());
+        if (c.stored && added == 1) {
+            EXPECT_EQ(r.GetEvents().back().subject, c.subjectByte) << int(c.adder) << " subject " << c.subject;
+        }
+    }
+}
+
+TEST_F(ReplayRecorderTest, EachAdderFillsItsOwnValues)
+{
+    replay.AddEvent(10, 1, 2, 1.0f, 2.0f, 3.0f, -1);
+    replay.AddSeatEvent(20, 2, 8, 3, 4.0f, 5.0f, 6.0f);
+    replay.AddCoupleEvent(30, 3, 13, 12, 0xFF);
+    replay.AddShowEvent(40, 4, 22, 1, 9, 8000, 7.0f, 8.0f, 9.0f);
+    replay.AddShowEvent(50, 4, 23, 1, 9, 8000, 0.0f, 0.0f, 0.0f);
+    struct Expected {
+        std::uint32_t time;
+        std::int32_t type;
+        float a;
+        std::int32_t d;
+        std::uint8_t e, f, g;
+    };
+    const Expected expected[] = {
+        {10, 2, 1.0f, -1, 0, 0, 0},          {20, 8, 4.0f, -1, 3, 0xFF, 0}, {30, 13, 0.0f, -1, 0xFF, 12, 0xFF},
+        {40, 22, 7.0f, 8000, 1, 9, 0},       {50, 23, 0.0f, 0, 0, 0, 0},
+    };
+    const auto& events = replay.GetEvents();
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const SReplayEvent& ev = events[i];
+        const Expected& x = expected[i];
+        EXPECT_EQ(ev.time, x.time) << i;
+        EXPECT_EQ(ev.type, x.type) << i;
+        EXPECT_EQ(ev.state, SReplayEvent::kPending) << i;
+        EXPECT_EQ(ev.a, x.a) << i;
+        EXPECT_EQ(ev.d, x.d) << i;
+        EXPECT_EQ(ev.e, x.e) << i;
+        EXPECT_EQ(ev.f, x.f) << i;
+        EXPECT_EQ(ev.g, x.g) << i;
+    }
+    EXPECT_EQ(replay.GetHeader().eventCount, 5u);
+}
+
+TEST_F(ReplayRecorderTest, TheSongOverEventEndsTheRecordingOfStepsAndPlainEvents)
+{
+    SReplayStep step;
+    step.seat = 1;
+    step.round = 0;
+    replay.AddStep(step);
+    replay.AddEvent(9000, -1, CReplay::kSongOverEvent, 0, 0, 0, -1);
+    EXPECT_EQ(replay.GetState(), CReplay::kRecordingEnded);
+
+    replay.AddStep(step);
+    replay.AddEvent(9100, 1, 6, 0, 0, 0, 2);
+    replay.AddShowEvent(9100, 1, 22, 0, 0, 0, 0, 0, 0);
+    replay.AddSeatEvent(9200, 1, 9, 2, 0, 0, 0);
+    replay.AddCoupleEvent(9300, 1, 5, 3, 0);
+    EXPECT_EQ(replay.GetSteps(0, 1).size(), 1u);
+    ASSERT_EQ(replay.GetEvents().size(), 3u);
+    EXPECT_EQ(replay.GetEvents()[1].type, 9);
+    EXPECT_EQ(replay.GetEvents()[2].type, 5);
+}
+
+TEST_F(ReplayRecorderTest, StepsGoToTheListOfTheirRoundAndSeatAndNoFurther)
+{
+    const struct {
+        std::uint8_t seat;
+        std::int32_t round;
+        bool kept;
+    } cases[] = {{0, 0, true}, {5, 4, true}, {2, 1, true}, {2, 1, true}, {6, 0, false}, {0, 5, false}, {0, -1, false}};
+    for (const auto& c : cases) {
+        SReplayStep step;
+        step.seat = c.seat;
+        step.round = c.round;
+        step.section = c.round * 10 + c.seat;
+        replay.AddStep(step);
+    }
+    EXPECT_EQ(replay.GetSteps(0, 0).size(), 1u);
+    EXPECT_EQ(replay.GetSteps(4, 5).size(), 1u);
+    ASSERT_EQ(replay.GetSteps(1, 2).size(), 2u);
+    EXPECT_EQ(replay.GetSteps(1, 2)[1].section, 12);
+    std::size_t total = 0;
+    for (int r = 0; r < kReplayRounds; ++r)
+        for (int s = 0; s < kReplaySeats; ++s)
+            total += replay.GetSteps(r, s).size();
+    EXPECT_EQ(total, 4u);
+    EXPECT_TRUE(replay.GetSteps(5, 0).empty());
+
+    CReplay idle;
+    idle.AddStep(SReplayStep{});
+    EXPECT_TRUE(idle.GetSteps(0, 0).empty());
+}
+
+TEST_F(ReplayRecorderTest, TheSetUpFillsTheHeader)
+{
+    std::array<std::uint8_t, SReplayHeader::kSettingsSize> block{};
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::uint8_t>(i + 1);
+    replay.SetSettings(block);
+    EXPECT_EQ(replay.GetCurrentRound(), 0);
+    const auto& settings = replay.GetHeader().settings;
+    EXPECT_EQ(std::memcmp(settings.data() + 4, "VykR", 5), 0);
+    EXPECT_EQ(settings[3], 4);
+    EXPECT_EQ(settings[9], 10);
+    EXPECT_EQ(settings[175], 176);
+
+    replay.SetRoundMusic(0, 17);
+    replay.SetRoundMusic(2, 19);
+    replay.SetRoundMusic(5, 99); // no such round
+    EXPECT_EQ(replay.GetRoundCount(), 2);
+    EXPECT_EQ(replay.GetHeader().roundMusic, (std::array<std::int32_t, 5>{17, -1, 19, -1, -1}));
+    for (int i = 0; i < 6; ++i)
+        replay.SetRoundMusic(1, 18);
+    EXPECT_EQ(replay.GetRoundCount(), kReplayRounds);
+
+    SUserInfo a = SamplePlayer(), b = SamplePlayer();
+    b.nickname = "Second";
+    replay.AddPlayer(a, 4);
+    replay.AddPlayer(b, 1);
+    replay.AddPlayer(b, 4); // the seat again: a new copy, the same place
+    replay.AddPlayer(a, 6);
+    EXPECT_EQ(replay.GetPlayerCount(), 2);
+    EXPECT_EQ(replay.GetHeader().playerSeats, (std::array<std::int32_t, 6>{4, 1, 0, 0, 0, 0}));
+    ASSERT_NE(replay.GetPlayer(4), nullptr);
+    EXPECT_EQ(replay.GetPlayer(4)->nickname, "Second");
+    EXPECT_EQ(replay.GetPlayer(0), nullptr);
+    EXPECT_EQ(replay.GetPlayer(6), nullptr);
+    EXPECT_EQ(replay.GetSeatState(1), CReplay::kSeatDancing);
+    EXPECT_EQ(replay.GetSeatState(0), 0);
+
+    replay.SetSeatPosition(1, 1.0f, -2.0f, 3.5f);
+    replay.SetSeatPosition(6, 9.0f, 9.0f, 9.0f);
+    EXPECT_EQ(replay.GetHeader().startPositions[1], (std::array<float, 3>{1.0f, -2.0f, 3.5f}));
+    replay.SetPartner(0, 4);
+    replay.SetPartner(1, 1);
+    replay.SetPartner(6, 2);
+    EXPECT_EQ(replay.GetCoupleMap(), (std::array<std::uint8_t, 6>{4, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(replay.GetHeader().coupleMap, replay.GetCoupleMap());
+    replay.SetCoupleByte(0, 1);
+    replay.SetCoupleByte(55, 0xFF);
+    replay.SetCoupleByte(56, 7);
+    EXPECT_EQ(replay.GetHeader().coupleBytes[0], 1);
+    EXPECT_EQ(replay.GetHeader().coupleBytes[55], 0xFF);
+
+    replay.SetTimeOffset(0);
+    replay.SetTimeOffset(480);
+    replay.SetTimeOffset(520);
+    EXPECT_EQ(replay.GetHeader().timeOffset, 480u);
+}
+
+TEST_F(ReplayRecorderTest, ResetEmptiesEverythingSoARecorderCanBeFilledAgain)
+{
+    std::array<std::uint8_t, SReplayHeader::kSettingsSize> block{};
+    block.fill(0xAA);
+    replay.SetSettings(block);
+    replay.SetRoundMusic(0, 5);
+    for (int seat = 0; seat < kReplaySeats; ++seat)
+        replay.AddPlayer(SamplePlayer(), seat);
+    replay.SetPartner(2, 3);
+    replay.SetTimeOffset(300);
+    SReplayStep step;
+    replay.AddStep(step);
+    replay.AddEvent(1, 0, 2, 0, 0, 0, -1);
+
+    replay.Reset();
+    EXPECT_EQ(replay.GetState(), CReplay::kIdle);
+    EXPECT_EQ(replay.GetCurrentRound(), -1);
+    EXPECT_EQ(replay.GetRoundCount(), 0);
+    EXPECT_EQ(replay.GetPlayerCount(), 0);
+    EXPECT_EQ(replay.GetPlayer(0), nullptr);
+    EXPECT_TRUE(replay.GetEvents().empty());
+    EXPECT_TRUE(replay.GetSteps(0, 0).empty());
+    EXPECT_EQ(Written(replay.GetHeader()), Written(SReplayHeader{}));
+    EXPECT_EQ(replay.GetCoupleMap()[2], 0xFF);
+
+    // Six more players fit the header's list again.
+    for (int seat = 0; seat < kReplaySeats; ++seat)
+        replay.AddPlayer(SamplePlayer(), kReplaySeats - 1 - seat);
+    EXPECT_EQ(replay.GetHeader().playerSeats, (std::array<std::int32_t, 6>{5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(replay.GetHeader().startPositions[0], (std::array<float, 3>{}));
+}
