@@ -220,8 +220,9 @@ TEST_F(ChartTestScreenTest, ChoosesAChartAndJudgesKeysAtTheirOwnTimes)
 {
     if (!ReachChartTest(false, {}))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
-    // Nothing to play before a chart is loaded: Play is grey.
-    EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png", 20s));
+    // Nothing to play before a chart is loaded: Play is grey. The screen
+    // loads its chart list and skins first, a while on a loaded machine.
+    EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png", 45s));
 
     // The chooser lists the music folder's charts; Cancel changes nothing,
     // even with a chart chosen.
@@ -279,7 +280,7 @@ TEST_F(ChartTestScreenTest, JudgesTheVirtualMat)
     testing_support::WriteFileBytes(mat, "");
     if (!ReachChartTest(true, {"TARNWICK_TEST_VIRTUAL_MAT=" + mat.string()}))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
-    EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png", 20s));
+    EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png", 45s));
     Pick(RowOf(kChart));
     // Mat windows at 80 ticks a second: perfect within 75 ms, great within
     // 187 ms, bad within 250 ms. A press is read up to a frame late, which
