@@ -1,8 +1,13 @@
 #include "Note/Replay.h"
 
+#include "System/LogMgr.h"
 #include "platform/ByteIO.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -385,6 +390,79 @@ void CReplay::AddShowEvent(std::uint32_t time, std::int32_t subject, std::int32_
         event.f = f;
     }
     Append(event);
+}
+
+bool CReplay::Write(ByteWriter& out) const
+{
+    out.WriteBytes(kReplayTag, kReplayTagSize);
+    SReplayHeader header = m_header;
+    header.coupleMap = m_coupleMap;
+    header.eventCount = static_cast<std::uint32_t>(m_events.size());
+    header.Write(out);
+    out.WriteU32(static_cast<std::uint32_t>(m_roundCount));
+    for (int round = 0; round < m_roundCount; ++round) {
+        for (int seat = 0; seat < kReplaySeats; ++seat) {
+            if (!m_players[static_cast<std::size_t>(seat)])
+                continue;
+            const auto& steps = m_steps[static_cast<std::size_t>(round * kReplaySeats + seat)];
+            out.WriteU32(static_cast<std::uint32_t>(seat));
+            out.WriteU32(static_cast<std::uint32_t>(steps.size()));
+            for (const SReplayStep& step : steps)
+                step.Write(out);
+        }
+    }
+    out.WriteU32(static_cast<std::uint32_t>(m_events.size()));
+    for (const SReplayEvent& event : m_events)
+        event.Write(out);
+    for (int seat = 0; seat < kReplaySeats; ++seat) {
+        if (const auto& player = m_players[static_cast<std::size_t>(seat)]) {
+            out.WriteU32(static_cast<std::uint32_t>(seat));
+            WriteReplayPlayerBlock(out, *player);
+        }
+    }
+    return out.Ok();
+}
+
+std::string CReplay::FileStem() const
+{
+    // Two digits a field whatever the block holds, so that the name is
+    // always twelve digits: a four-digit year keeps its last two.
+    std::string stem;
+    for (const std::int32_t v : m_header.DateTime()) {
+        char field[3];
+        std::snprintf(field, sizeof field, "%02d", v < 0 ? 0 : v % 100);
+        stem += field;
+    }
+    return stem;
+}
+
+bool CReplay::Save()
+{
+    m_header.coupleMap = m_coupleMap;
+    ByteWriter out;
+    Write(out);
+    const std::string folder = kReplayFolder;
+    if (!platform::IsDirectory(folder) && !platform::MakeDirectory(folder)) {
+        LOG_EVENT(2, ("Can't create the replay folder " + folder + ": " + std::strerror(errno)).c_str());
+        return false;
+    }
+    // A replay of the same second keeps its file: the new one takes the next
+    // free name. A name already there (a file, a link, anything) is never
+    // written through.
+    const std::string stem = folder + "/" + FileStem();
+    std::string path = stem + kReplayExtension;
+    for (int n = 2; platform::PathExists(path); ++n) {
+        if (n > kMaxReplaysPerSecond) {
+            LOG_EVENT(2, ("Can't save the replay: every name of " + stem + " is taken").c_str());
+            return false;
+        }
+        path = stem + "_" + std::to_string(n) + kReplayExtension;
+    }
+    if (!platform::WriteFileAtomic(path, out.Bytes())) {
+        LOG_EVENT(2, ("Can't save the replay " + path + ": " + std::strerror(errno)).c_str());
+        return false;
+    }
+    return true;
 }
 
 std::int32_t CReplay::GetSeatState(std::int32_t seat) const

@@ -37,6 +37,8 @@ inline constexpr const char* kReplayExtension = ".rec";
 inline constexpr const char* kReplayTag = "REPLAY000002";
 inline constexpr const char* kReplayTagFirst = "REPLAY000001";
 inline constexpr std::size_t kReplayTagSize = 12;
+// Replays saved within one second: the first keeps the plain name.
+inline constexpr int kMaxReplaysPerSecond = 99;
 
 // The 364 bytes after the tag. The first 176 are the song's settings block,
 // kept as the song gave them apart from the recorder's "VykR" at 4.
@@ -155,6 +157,15 @@ public:
     // As AddEvent; e, f and d are kept for the ShowTime start only.
     void AddShowEvent(std::uint32_t time, std::int32_t subject, std::int32_t type, std::uint8_t e, std::uint8_t f,
                       std::int32_t d, float a, float b, float c);
+
+    // Writes "Record/<yymmddhhmmss>.rec" from the song's date, or
+    // "<yymmddhhmmss>_<n>.rec" with n from 2 when that name is taken. False,
+    // logged, when the folder or the file cannot be written.
+    bool Save();
+    // The file's bytes: tag, header, rounds, steps, events, players.
+    bool Write(ByteWriter& out) const;
+    // The song's date and time as twelve digits, two a field.
+    std::string FileStem() const;
 
     std::int32_t GetState() const { return m_state; }
     std::int32_t GetCurrentRound() const { return m_currentRound; }

@@ -4,12 +4,19 @@
 #include "Note/Replay.h"
 
 #include "GoldenChart.h"
+#include "System/LogMgr.h"
 #include "platform/ByteIO.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace golden;
@@ -451,4 +458,253 @@ TEST_F(ReplayRecorderTest, ResetEmptiesEverythingSoARecorderCanBeFilledAgain)
         replay.AddPlayer(SamplePlayer(), kReplaySeats - 1 - seat);
     EXPECT_EQ(replay.GetHeader().playerSeats, (std::array<std::int32_t, 6>{5, 4, 3, 2, 1, 0}));
     EXPECT_EQ(replay.GetHeader().startPositions[0], (std::array<float, 3>{}));
+}
+
+namespace {
+
+// A one-dancer song saved on 19 December 2026 at 05:07:09: dancer "ABC..."
+// on seat 2, one round of music 17, one step and an event of each adder.
+struct SmallSong {
+    std::array<std::uint8_t, SReplayHeader::kSettingsSize> Settings() const
+    {
+        std::vector<std::uint8_t> b(SReplayHeader::kSettingsSize, 0);
+        Put32(b, 0, 176);
+        for (std::size_t i = 4; i < 9; ++i)
+            b[i] = 0xEE; // the recorder's mark goes here
+        Put32(b, 12, 0x12345678);
+        Put32(b, 16, 7);  // scene
+        Put32(b, 20, 1);  // dancers
+        Put32(b, 24, 17); // music
+        b[28] = 2;        // the recording player's seat
+        const std::uint32_t date[6] = {26, 12, 19, 5, 7, 9};
+        for (std::size_t i = 0; i < 6; ++i)
+            Put32(b, 112 + 4 * i, date[i]);
+        std::array<std::uint8_t, SReplayHeader::kSettingsSize> block{};
+        std::copy(b.begin(), b.end(), block.begin());
+        return block;
+    }
+
+    void Record(CReplay& replay) const
+    {
+        replay.Reset();
+        replay.BeginRecording();
+        replay.SetSettings(Settings());
+        replay.SetRoundMusic(0, 17);
+        replay.AddPlayer(SamplePlayer(), 2);
+        replay.SetSeatPosition(2, 1.0f, 0.0f, -3.0f);
+        replay.SetCoupleByte(0, 1);
+        replay.SetTimeOffset(480);
+        SReplayStep step;
+        step.seat = 2;
+        step.section = 7;
+        step.bar = 12;
+        step.value = 1.5f;
+        step.score = 123456;
+        step.life = -80;
+        step.round = 0;
+        replay.AddStep(step);
+        replay.AddEvent(1000, 2, 2, 1.0f, -2.0f, 0.5f, -1);
+        replay.AddSeatEvent(1100, 2, 8, 3, 1.0f, 0.0f, 0.0f);
+        replay.AddCoupleEvent(1200, 2, 13, 12, 0xFF);
+        replay.AddShowEvent(1300, 2, 22, 1, 4, 8000, 0.0f, 0.0f, 0.0f);
+        replay.AddEvent(9000, -1, CReplay::kSongOverEvent, 0.0f, 0.0f, 0.0f, -1);
+    }
+
+    // The file, laid out by hand from the tables.
+    std::vector<std::uint8_t> File() const
+    {
+        std::vector<std::uint8_t> header(SReplayHeader::kSize, 0);
+        const auto settings = Settings();
+        std::copy(settings.begin(), settings.end(), header.begin());
+        PutText(header, 4, std::string("VykR\0", 5));
+        Put32(header, 176, 5); // events
+        Put32(header, 180, 17);
+        for (std::size_t r = 1; r < 5; ++r)
+            Put32(header, 180 + 4 * r, 0xFFFFFFFF);
+        Put32(header, 200, 2);                  // the first player's seat
+        Put32(header, 224 + 2 * 12, 0x3F800000); // seat 2 at x 1.0
+        Put32(header, 224 + 2 * 12 + 8, 0xC0400000); // z -3.0
+        for (std::size_t i = 297; i < 303; ++i)
+            header[i] = 0xFF; // no couples
+        Put32(header, 304, 480);
+        header[308] = 1;
+
+        const auto step = Cat({Hex("02 000000 | 07000000 | 0C000000 | 0000C03F | 40E20100 | B0FFFFFF | 00000000"),
+                               Zeros(28)});
+        // subject, type, time, state, A, B, C, D, E F G, then nine zeros.
+        const auto event = [](const char* head, const char* abc, const char* d, const char* efg) {
+            return Cat({Hex(head), Hex("01 000000"), Hex(abc), Hex(d), Hex(efg), Zeros(9)});
+        };
+        const auto events = Cat({
+            event("02 000000 | 02000000 | E8030000", "0000803F 000000C0 0000003F", "FFFFFFFF", "00 00 00"),
+            event("02 000000 | 08000000 | 4C040000", "0000803F 00000000 00000000", "FFFFFFFF", "03 FF 00"),
+            event("02 000000 | 0D000000 | B0040000", "00000000 00000000 00000000", "FFFFFFFF", "FF 0C FF"),
+            event("02 000000 | 16000000 | 14050000", "00000000 00000000 00000000", "401F0000", "01 04 00"),
+            event("FF 000000 | 07000000 | 28230000", "00000000 00000000 00000000", "FFFFFFFF", "00 00 00"),
+        });
+        return Cat({Hex("5245504C4159303030303032"), header, Hex("01000000"), Hex("02000000 | 01000000"), step,
+                    Hex("05000000"), events, Hex("02000000"), SampleBlock()});
+    }
+};
+
+} // namespace
+
+TEST(ReplayFileTest, ASmallSongIsWrittenAsTheTablesLayItOut)
+{
+    const SmallSong song;
+    CReplay replay;
+    song.Record(replay);
+    ByteWriter out;
+    ASSERT_TRUE(replay.Write(out));
+    const auto golden = song.File();
+    ASSERT_EQ(golden.size(), 12u + 364 + 4 + 8 + 56 + 4 + 5 * 44 + 4 + 1156);
+    EXPECT_EQ(out.Bytes(), golden);
+    EXPECT_EQ(replay.FileStem(), "261219050709");
+
+    // A round of its own for every counted round, for every seat that holds
+    // a dancer, an empty one too; seats without a dancer have no blocks.
+    replay.SetRoundMusic(1, 18);
+    replay.AddPlayer(SamplePlayer(), 0);
+    ByteWriter two;
+    replay.Write(two);
+    ByteReader in(two.Bytes());
+    in.Skip(kReplayTagSize);
+    SReplayHeader header;
+    ASSERT_TRUE(header.Read(in));
+    EXPECT_EQ(header.playerSeats, (std::array<std::int32_t, 6>{2, 0, 0, 0, 0, 0}));
+    std::uint32_t rounds = 0, seat = 0, count = 0;
+    in.ReadU32(rounds);
+    EXPECT_EQ(rounds, 2u);
+    const std::pair<std::uint32_t, std::uint32_t> lists[] = {{0, 0}, {2, 1}, {0, 0}, {2, 0}};
+    for (const auto& [wantSeat, wantCount] : lists) {
+        in.ReadU32(seat);
+        in.ReadU32(count);
+        EXPECT_EQ(seat, wantSeat);
+        EXPECT_EQ(count, wantCount);
+        in.Skip(count * SReplayStep::kSize);
+    }
+    in.ReadU32(count);
+    in.Skip(count * SReplayEvent::kSize);
+    for (const std::uint32_t want : {0u, 2u}) {
+        in.ReadU32(seat);
+        EXPECT_EQ(seat, want);
+        in.Skip(kReplayPlayerBlockSize);
+    }
+    EXPECT_TRUE(in.Ok());
+    EXPECT_TRUE(in.AtEnd());
+}
+
+TEST(ReplayFileTest, TheNameHasTwoDigitsAField)
+{
+    const struct {
+        std::array<std::int32_t, 6> date;
+        const char* stem;
+    } cases[] = {
+        {{26, 12, 19, 5, 7, 9}, "261219050709"},
+        {{0, 1, 1, 0, 0, 0}, "000101000000"},
+        {{99, 12, 31, 23, 59, 59}, "991231235959"},
+        {{2026, 3, 4, 10, 11, 12}, "260304101112"}, // a four-digit year keeps its last two
+        {{-1, 3, 4, 10, 11, -5}, "000304101100"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> b(SReplayHeader::kSettingsSize, 0);
+        for (std::size_t i = 0; i < 6; ++i)
+            Put32(b, SReplayHeader::kDateOffset + 4 * i, static_cast<std::uint32_t>(c.date[i]));
+        std::array<std::uint8_t, SReplayHeader::kSettingsSize> block{};
+        std::copy(b.begin(), b.end(), block.begin());
+        CReplay replay;
+        replay.SetSettings(block);
+        EXPECT_EQ(replay.FileStem(), c.stem);
+    }
+}
+
+namespace {
+
+class ReplaySaveTest : public TempDirTest {
+protected:
+    std::vector<std::string> Folder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Dir() / kReplayFolder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::uint8_t> Bytes(const std::string& name) const
+    {
+        const std::string bytes = testing_support::ReadFileBytes(Dir() / kReplayFolder / name);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    SmallSong song;
+    CReplay replay;
+};
+
+} // namespace
+
+TEST_F(ReplaySaveTest, SavesTheWholeFileIntoTheReplayFolderAndKeepsAnEarlierOneOfTheSameSecond)
+{
+    song.Record(replay);
+    ASSERT_TRUE(replay.Save());
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"261219050709.rec"}));
+    EXPECT_EQ(Bytes("261219050709.rec"), song.File());
+
+    // A shorter song of the same second: the first file stays whole.
+    CReplay shorter;
+    shorter.Reset();
+    shorter.SetSettings(song.Settings());
+    ASSERT_TRUE(shorter.Save());
+    ASSERT_TRUE(replay.Save());
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"261219050709.rec", "261219050709_2.rec", "261219050709_3.rec"}));
+    EXPECT_EQ(Bytes("261219050709.rec"), song.File());
+    EXPECT_EQ(Bytes("261219050709_2.rec").size(), 12u + 364 + 4 + 4);
+    EXPECT_EQ(Bytes("261219050709_3.rec"), song.File());
+}
+
+TEST_F(ReplaySaveTest, ALinkAtTheNameIsNotWrittenThrough)
+{
+    testing_support::WriteFileBytes(Dir() / "victim", "keep");
+    std::filesystem::create_directory(Dir() / kReplayFolder);
+    std::filesystem::create_symlink(Dir() / "victim", Dir() / kReplayFolder / "261219050709.rec");
+    song.Record(replay);
+    ASSERT_TRUE(replay.Save());
+    EXPECT_EQ(testing_support::ReadFileBytes(Dir() / "victim"), "keep");
+    EXPECT_EQ(Bytes("261219050709_2.rec"), song.File());
+}
+
+TEST_F(ReplaySaveTest, AFolderThatCannotBeWrittenFailsWithALogLineAndLeavesNoFile)
+{
+    CLogMgr log;
+    song.Record(replay);
+    const std::filesystem::path folder = Dir() / kReplayFolder;
+    const struct {
+        const char* what;
+        void (*make)(const std::filesystem::path& folder);
+    } cases[] = {
+        {"a file in its place",
+         [](const std::filesystem::path& f) { testing_support::WriteFileBytes(f, "not a folder"); }},
+        {"a dangling link in its place",
+         [](const std::filesystem::path& f) { std::filesystem::create_symlink(f.parent_path() / "gone", f); }},
+        {"a folder without write permission",
+         [](const std::filesystem::path& f) {
+             std::filesystem::create_directory(f);
+             std::filesystem::permissions(f, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         }},
+    };
+    for (const auto& c : cases) {
+        c.make(folder);
+        // Permissions do not stop a privileged user.
+        const bool blocked = !std::filesystem::is_directory(folder) || access(folder.c_str(), W_OK) != 0;
+        if (blocked) {
+            const std::int32_t logged = log.GetPrimaryTarget()->GetEventCount();
+            EXPECT_FALSE(replay.Save()) << c.what;
+            EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - logged, 1) << c.what;
+            if (std::filesystem::is_directory(folder)) {
+                EXPECT_TRUE(std::filesystem::is_empty(folder)) << c.what;
+            }
+        }
+        std::error_code ec;
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(folder);
+    }
 }
