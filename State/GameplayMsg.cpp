@@ -113,6 +113,147 @@ void WriteGameFinishReq(CMsg& message)
     Append(message, out);
 }
 
+void WriteWindowFinishReq(CMsg& message, std::uint32_t finishValue, std::uint8_t taskDone)
+{
+    message.ID(kMsgGameFinishReq);
+    ByteWriter out;
+    out.WriteU32(finishValue);
+    out.WriteU8(0);
+    out.WriteU8(taskDone);
+    Append(message, out);
+}
+
+std::optional<GameResultAck> ReadGameResultAck(CMsg& message, std::uint8_t gaugeRule)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    std::uint32_t n = 0;
+    if (!in.ReadU32(n))
+        return std::nullopt;
+    const bool showTime = gaugeRule == 1;
+    const std::size_t size = showTime ? GameResultAck::kShowTimeRecordSize : GameResultAck::kRecordSize;
+    // The count is the server's word: the frame and the seats bound it.
+    const std::size_t whole = std::min<std::size_t>({n, in.Remaining() / size, GameResultAck::kMaxRecords});
+    GameResultAck ack;
+    ack.count = std::uint32_t(whole);
+    for (std::size_t i = 0; i < whole; ++i) {
+        ResultRecord r;
+        in.ReadU8(r.seat);
+        in.ReadU32(r.perfect);
+        in.ReadU32(r.great);
+        in.ReadU32(r.bad);
+        in.ReadU32(r.miss);
+        in.ReadU32(r.maxCombo);
+        in.ReadU32(r.score);
+        in.ReadU8(r.rank);
+        in.ReadU32(r.experienceGain);
+        in.ReadU32(r.gCoins1);
+        in.ReadU32(r.gCoins2);
+        in.ReadU8(r.levelUp);
+        in.ReadU32(r.privity);
+        in.ReadU8(r.taskPending);
+        if (showTime) {
+            for (std::uint8_t& b : r.explosions)
+                in.ReadU8(b);
+            in.ReadU32(r.showTimeBonus);
+        }
+        in.ReadU8(r.exemption);
+        in.ReadU32(r.playMinutes);
+        if (r.seat < kSeats)
+            ack.records.push_back(std::move(r));
+    }
+    if (!in.Ok())
+        return std::nullopt;
+    return ack;
+}
+
+namespace {
+
+bool RanksBefore(const ResultRecord& a, const ResultRecord& b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank;
+    return a.score > b.score;
+}
+
+std::vector<ResultRecord> RowsBySeat(const std::vector<const ResultRecord*>& kept, const SeatBytes& dancerRows)
+{
+    std::array<const ResultRecord*, kDancerSeats> rows{};
+    std::vector<const ResultRecord*> unplaced;
+    for (const ResultRecord* r : kept) {
+        const std::uint8_t row = dancerRows[r->seat];
+        if (row < kDancerSeats && !rows[row])
+            rows[row] = r;
+        else
+            unplaced.push_back(r);
+    }
+    for (const ResultRecord* r : unplaced) {
+        const auto free = std::find(rows.begin(), rows.end(), nullptr);
+        if (free == rows.end())
+            break;
+        *free = r;
+    }
+    std::vector<ResultRecord> out;
+    for (const ResultRecord* r : rows)
+        if (r)
+            out.push_back(*r);
+    return out;
+}
+
+} // namespace
+
+std::vector<ResultRecord> OrderResultRows(const std::vector<ResultRecord>& records, const SeatBytes& seatTeams,
+                                          const std::optional<SeatBytes>& dancerRows)
+{
+    constexpr std::size_t kTeams = 4;
+    std::vector<const ResultRecord*> kept;
+    for (const ResultRecord& r : records)
+        if (r.seat < kSeats && seatTeams[r.seat] < kTeams)
+            kept.push_back(&r);
+    if (dancerRows)
+        return RowsBySeat(kept, *dancerRows);
+
+    std::array<std::vector<ResultRecord>, kTeams> teams;
+    for (const ResultRecord* r : kept)
+        teams[seatTeams[r->seat]].push_back(*r);
+    for (auto& team : teams)
+        std::stable_sort(team.begin(), team.end(), RanksBefore);
+    std::vector<ResultRecord> out;
+    std::array<bool, kTeams> taken{};
+    const auto take = [&](std::size_t t) {
+        if (taken[t] || teams[t].empty())
+            return;
+        taken[t] = true;
+        out.insert(out.end(), teams[t].begin(), teams[t].end());
+    };
+    if (teams[0].empty()) {
+        for (std::uint8_t best = 1; best <= 2; ++best)
+            for (std::size_t t = 1; t < kTeams; ++t)
+                if (!teams[t].empty() && teams[t].front().rank == best)
+                    take(t);
+    }
+    for (std::size_t t = 0; t < kTeams; ++t)
+        take(t);
+    if (out.size() > kDancerSeats)
+        out.resize(kDancerSeats);
+    return out;
+}
+
+std::optional<MatchPrizeAck> ReadMatchPrizeAck(CMsg& message)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    MatchPrizeAck ack;
+    if (!in.ReadI32(ack.status))
+        return std::nullopt;
+    if (ack.status != 0)
+        return ack;
+    in.ReadU8(ack.kind);
+    in.ReadU8(ack.pieceGroup);
+    in.ReadU8(ack.pieceIndex);
+    if (!in.Ok())
+        return std::nullopt;
+    return ack;
+}
+
 void WriteNoteDataReq(CMsg& message, const NoteData& values)
 {
     message.ID(kMsgNoteDataReq);

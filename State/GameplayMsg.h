@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ByteReader;
 class ByteWriter;
@@ -40,6 +41,8 @@ inline constexpr std::uint16_t kMsgJudgeMilestoneReq = 4044;
 inline constexpr std::uint16_t kMsgJudgeMilestoneAck = 4045;
 inline constexpr std::uint16_t kMsgEnergyBurstReq = 4046;
 inline constexpr std::uint16_t kMsgGameplayStatusAck = 4047;
+inline constexpr std::uint16_t kMsgGameResultAck = 4018;
+inline constexpr std::uint16_t kMsgMatchPrizeAck = 2507;
 
 namespace gameplay_msg {
 
@@ -96,6 +99,88 @@ std::optional<SectionReportAck> ReadSectionReportAck(CMsg& message, std::uint8_t
 // dancer left at the start, or a chart that would not load): u32 0, u8 1,
 // u8 0. The result window's own form is its own.
 void WriteGameFinishReq(CMsg& message);
+
+// GameFinishReq as the result window sends it: u32 the finish value the
+// song-play screen gave the window, u8 0, u8 the window's task verdict.
+void WriteWindowFinishReq(CMsg& message, std::uint32_t finishValue, std::uint8_t taskDone);
+
+// One dancer's result as the result window shows it. The fields from seat
+// to playMinutes come from GameResultAck; the nickname, team and seat flag
+// are the room's for the seat, which the song-play screen fills in; the
+// window writes the accuracy back.
+struct ResultRecord {
+    static constexpr std::uint8_t kNoRank = 255, kNoExplosion = 255;
+    static constexpr std::size_t kExplosions = 5;
+
+    std::uint8_t seat = 0;
+    std::uint32_t perfect = 0, great = 0, bad = 0, miss = 0;
+    std::uint32_t maxCombo = 0;
+    std::uint32_t score = 0;
+    std::uint8_t rank = kNoRank; // 1 first
+    std::uint32_t experienceGain = 0;
+    std::uint32_t gCoins1 = 0, gCoins2 = 0;
+    std::uint8_t levelUp = 0;
+    std::uint32_t privity = 0;
+    std::uint8_t taskPending = 0;
+    std::array<std::uint8_t, kExplosions> explosions{kNoExplosion, kNoExplosion, kNoExplosion, kNoExplosion,
+                                                     kNoExplosion};
+    std::uint32_t showTimeBonus = 0;
+    std::uint8_t exemption = 0;
+    std::uint32_t playMinutes = 0;
+
+    std::string nickname;
+    std::uint8_t team = 0;
+    std::uint8_t seatFlag = 0;
+    float accuracy = 0.0f;
+};
+
+// GameResultAck: u32 count n, then n records of 49 bytes (58 under gauge
+// rule 1, whose explosion bytes and bonus follow the task byte). No more
+// records are taken than the frame holds whole or the room has seats
+// (16); a record whose seat is past the sixteen is read and dropped. A
+// count field cut short drops the answer; bytes after the last whole record
+// are left alone.
+struct GameResultAck {
+    static constexpr std::size_t kRecordSize = 49, kShowTimeRecordSize = 58, kMaxRecords = kSeats;
+    // The records read whole, at most 16, kept or dropped by their seat.
+    std::uint32_t count = 0;
+    std::vector<ResultRecord> records;
+};
+std::optional<GameResultAck> ReadGameResultAck(CMsg& message, std::uint8_t gaugeRule);
+
+// The window's rows of a plain game's results, in the order they are
+// shown: at most six. `seatTeams` gives each seat's result team (0 to 3);
+// a record of any other team takes no row. With `dancerRows` (results
+// placed by seat) a record whose seat holds a dancer goes to that dancer's
+// row, and every other record, or a row of 255 or one already taken, to
+// the next free row; rows left empty between are closed up. Otherwise each
+// team's records are sorted by rank, equal ranks by score (higher first):
+// with team 0 holding records it comes first and the others follow in
+// team order; without, the teams whose best rank is 1, then those whose
+// best is 2, then the rest, each team whole and an empty team nowhere.
+using SeatBytes = std::array<std::uint8_t, kSeats>;
+std::vector<ResultRecord> OrderResultRows(const std::vector<ResultRecord>& records, const SeatBytes& seatTeams,
+                                          const std::optional<SeatBytes>& dancerRows);
+
+// MatchPrizeAck: i32 status; on 0, u8 prize kind (1 to 12 a prize), u8
+// piece group and u8 piece index (a piece for a group to 6 with an index
+// below 6, or group 7 with an index to 11). A status other than 0 is the
+// answer alone; a prize cut short drops it.
+struct MatchPrizeAck {
+    static constexpr std::int32_t kPrizeItemBase = 1000000, kPieceItemBase = 1000100;
+
+    std::int32_t status = 0;
+    std::uint8_t kind = 0, pieceGroup = 0, pieceIndex = 0;
+
+    bool HasPrize() const { return status == 0 && kind >= 1 && kind <= 12; }
+    bool HasPiece() const
+    {
+        return status == 0 && ((pieceGroup <= 6 && pieceIndex < 6) || (pieceGroup == 7 && pieceIndex <= 11));
+    }
+    std::int32_t PrizeItem() const { return kPrizeItemBase + kind; }
+    std::int32_t PieceItem() const { return kPieceItemBase + pieceGroup * 6 + pieceIndex; }
+};
+std::optional<MatchPrizeAck> ReadMatchPrizeAck(CMsg& message);
 
 // NoteDataReq: the note engine's 60 u16 values. NoteDataAck: the 120
 // bytes that replace them; a shorter answer is dropped.
