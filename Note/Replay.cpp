@@ -3,6 +3,7 @@
 #include "System/LogMgr.h"
 #include "platform/ByteIO.h"
 #include "platform/FileSystem.h"
+#include "platform/Gbk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,7 +42,55 @@ void ReadI32s(ByteReader& in, std::array<T, N>& values)
     }
 }
 
+void PutI32(std::uint8_t* at, std::int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+}
+
+// A text of a fixed field always leaves room for the field's NUL, so that it
+// goes back into a field of that size whole.
+void CutToField(std::string& text, std::size_t fieldSize)
+{
+    text = std::string(gbk::CutAt(text, fieldSize - 1));
+}
+
+bool IsDigits(const std::string& text, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return to > from;
+}
+
 } // namespace
+
+bool IsReplayFileName(const std::string& name)
+{
+    const std::string extension = kReplayExtension;
+    constexpr std::size_t kStem = 12;
+    if (name.size() < kStem + extension.size() || name.compare(name.size() - extension.size(), std::string::npos,
+                                                               extension) != 0)
+        return false;
+    const std::size_t end = name.size() - extension.size();
+    if (!IsDigits(name, 0, kStem))
+        return false;
+    if (end == kStem)
+        return true;
+    // The suffix Save adds: "_2" to "_99", as it writes them.
+    if (name[kStem] != '_' || end - kStem - 1 > 2 || !IsDigits(name, kStem + 1, end) || name[kStem + 1] == '0')
+        return false;
+    const int n = std::stoi(name.substr(kStem + 1, end - kStem - 1));
+    return n >= 2 && n <= kMaxReplaysPerSecond;
+}
+
+std::int32_t SReplayHeader::DancerCount() const
+{
+    ByteReader in(settings.data() + kDancerCountOffset, 4);
+    std::int32_t n = 0;
+    in.ReadI32(n);
+    return n;
+}
 
 std::array<std::int32_t, 6> SReplayHeader::DateTime() const
 {
@@ -247,6 +296,8 @@ void CReplay::Reset()
     m_currentRound = -1;
     m_roundCount = 0;
     m_coupleMap.fill(0xFF);
+    m_versionTag.clear();
+    m_fromFile = false;
 }
 
 void CReplay::BeginRecording() { m_state = kRecording; }
@@ -398,6 +449,9 @@ bool CReplay::Write(ByteWriter& out) const
     SReplayHeader header = m_header;
     header.coupleMap = m_coupleMap;
     header.eventCount = static_cast<std::uint32_t>(m_events.size());
+    // The reader takes the number of seat lists and player blocks from this
+    // count, so it is the number written, whatever the room counted.
+    PutI32(header.settings.data() + SReplayHeader::kDancerCountOffset, m_playerCount);
     header.Write(out);
     out.WriteU32(static_cast<std::uint32_t>(m_roundCount));
     for (int round = 0; round < m_roundCount; ++round) {
@@ -463,6 +517,156 @@ bool CReplay::Save()
         return false;
     }
     return true;
+}
+
+bool CReplay::ReadReplay(const std::string& name)
+{
+    // The name comes from a folder listing held in the settings: anything
+    // but a name Save gives could lead out of the replay folder.
+    if (!IsReplayFileName(name)) {
+        LOG_EVENT(2, ("Not a replay name: " + name).c_str());
+        return false;
+    }
+    const std::string path = std::string(kReplayFolder) + "/" + name;
+    const auto bytes = platform::ReadSmallFile(path, kMaxReplayFileBytes);
+    if (!bytes) {
+        LOG_EVENT(2, ("Can't read the replay " + path).c_str());
+        return false;
+    }
+    ByteReader in(*bytes);
+    CReplay read;
+    const std::string fault = read.ReadFile(in);
+    if (!fault.empty()) {
+        LOG_EVENT(2, ("The replay " + path + " is damaged: " + fault).c_str());
+        return false;
+    }
+    *this = std::move(read);
+    return true;
+}
+
+bool CReplay::Read(ByteReader& in)
+{
+    CReplay read;
+    const std::string fault = read.ReadFile(in);
+    if (!fault.empty()) {
+        LOG_EVENT(2, ("A damaged replay: " + fault).c_str());
+        return false;
+    }
+    *this = std::move(read);
+    return true;
+}
+
+std::string CReplay::ReadFile(ByteReader& in)
+{
+    char tag[kReplayTagSize] = {};
+    in.ReadBytes(tag, sizeof tag);
+    const std::string_view read(tag, sizeof tag);
+    if (in.Ok() && (read == kReplayTag || read == kReplayTagFirst))
+        m_versionTag = std::string(read);
+    else
+        in.Seek(0);
+    const bool current = m_versionTag == kReplayTag;
+    const bool untagged = m_versionTag.empty();
+
+    if (!m_header.Read(in))
+        return "the header is cut short";
+    m_header.settings[SReplayHeader::kRoomNameOffset + SReplayHeader::kRoomNameSize - 1] = 0;
+    if (!current) {
+        // The first versions kept other things here: no offset, and each
+        // pair's heart value drawn at random.
+        m_header.timeOffset = 0;
+        std::fill_n(m_header.coupleBytes.begin(), SReplayHeader::kPairValues, std::uint8_t(0xFF));
+    }
+    const std::int32_t dancers = m_header.DancerCount();
+    if (dancers < 0 || dancers > kReplaySeats)
+        return "dancer count " + std::to_string(dancers);
+    if (m_header.Difficulty() > 2)
+        return "difficulty " + std::to_string(m_header.Difficulty());
+    if (m_header.Mode() > 6)
+        return "room mode " + std::to_string(m_header.Mode());
+    const auto dancerCount = static_cast<std::size_t>(dancers);
+
+    std::uint32_t rounds = 0;
+    if (!in.ReadU32(rounds))
+        return "the round count is missing";
+    if (rounds > kReplayRounds)
+        return "round count " + std::to_string(rounds);
+    // Every round lists the same seats, each once: those of the player
+    // blocks below.
+    std::vector<std::uint32_t> seats;
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < dancerCount; ++i) {
+            std::uint32_t seat = 0, count = 0;
+            in.ReadU32(seat);
+            if (!in.ReadU32(count))
+                return "the steps of round " + std::to_string(round) + " are cut short";
+            if (seat >= kReplaySeats)
+                return "step seat " + std::to_string(seat);
+            if (round == 0 && std::find(seats.begin(), seats.end(), seat) != seats.end())
+                return "seat " + std::to_string(seat) + " twice in a round";
+            if (round == 0)
+                seats.push_back(seat);
+            else if (seats[i] != seat)
+                return "round " + std::to_string(round) + " lists other seats";
+            if (count > in.Remaining() / SReplayStep::kSize)
+                return "step count " + std::to_string(count) + " beyond the file";
+            auto& list = m_steps[round * kReplaySeats + seat];
+            list.resize(count);
+            for (SReplayStep& step : list)
+                step.Read(in);
+        }
+    }
+
+    std::uint32_t events = 0;
+    if (!in.ReadU32(events))
+        return "the event count is missing";
+    if (events > in.Remaining() / SReplayEvent::kSize)
+        return "event count " + std::to_string(events) + " beyond the file";
+    m_events.resize(events);
+    for (SReplayEvent& event : m_events) {
+        event.Read(in);
+        if (!IsEventSubject(event.subject == SReplayEvent::kNoSubject ? -1 : event.subject))
+            return "event subject " + std::to_string(event.subject);
+        // Scheduling starts afresh, whatever state the file holds.
+        event.state = SReplayEvent::kPending;
+        if (!current)
+            event.g = 0xFF;
+    }
+    m_header.eventCount = events;
+
+    for (std::size_t i = 0; i < dancerCount; ++i) {
+        std::uint32_t seat = 0;
+        SUserInfo player;
+        in.ReadU32(seat);
+        if (!ReadReplayPlayerBlock(in, player, untagged))
+            return "player block " + std::to_string(i) + " is cut short";
+        if (seat >= kReplaySeats || m_players[seat])
+            return "player seat " + std::to_string(seat);
+        if (rounds > 0 && std::find(seats.begin(), seats.end(), seat) == seats.end())
+            return "player seat " + std::to_string(seat) + " has no steps";
+        const std::pair<std::string*, std::size_t> texts[] = {
+            {&player.nickname, SUserInfo::kNameSize},       {&player.familyName, SUserInfo::kFamilyTextSize},
+            {&player.address, SUserInfo::kAddressSize},     {&player.city, SUserInfo::kCitySize},
+            {&player.qqNumber, SUserInfo::kNumberSize},     {&player.longText, SUserInfo::kLongTextSize},
+            {&player.constellation, SUserInfo::kConstellationSize}};
+        for (const auto& [text, size] : texts)
+            CutToField(*text, size);
+        m_players[seat] = std::move(player);
+        m_seatStates[seat] = kSeatDancing;
+    }
+    // The playback walks the header's list of players by seat.
+    for (std::size_t i = 0; i < dancerCount; ++i) {
+        const std::int32_t seat = m_header.playerSeats[i];
+        if (!IsSeat(seat) || !m_players[static_cast<std::size_t>(seat)])
+            return "listed player seat " + std::to_string(seat);
+    }
+
+    m_playerCount = dancers;
+    m_roundCount = static_cast<std::int32_t>(rounds);
+    m_currentRound = 0;
+    m_coupleMap = m_header.coupleMap;
+    m_fromFile = true;
+    return {};
 }
 
 std::int32_t CReplay::GetSeatState(std::int32_t seat) const

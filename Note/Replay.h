@@ -12,7 +12,14 @@
  * whole file to a temporary name and renames it into the "Record" folder of
  * the working directory, so a failed save leaves no partial file; a replay
  * saved within the same second as an earlier one gets a name of its own.
- * Telling the player that a save failed is the caller's. Main thread only.
+ * Telling the player that a save failed is the caller's.
+ *
+ * ReadReplay fills the recorder from a file of any of the three versions
+ * (the current tag, the first tag, none) for playback. It opens only a plain
+ * name inside the "Record" folder, and a file whose structure does not hold
+ * (a count, seat, mode or difficulty out of range, a record cut short) is
+ * refused with a log line and leaves the recorder as it was. Main thread
+ * only.
  */
 #pragma once
 
@@ -39,6 +46,12 @@ inline constexpr const char* kReplayTagFirst = "REPLAY000001";
 inline constexpr std::size_t kReplayTagSize = 12;
 // Replays saved within one second: the first keeps the plain name.
 inline constexpr int kMaxReplaysPerSecond = 99;
+// More than any song leaves; a longer file is read no further.
+inline constexpr std::size_t kMaxReplayFileBytes = std::size_t(64) << 20;
+
+// A name Save gives: twelve digits, "_2" to "_99" when the second had one
+// already, ".rec". Only such a name is opened for playback.
+bool IsReplayFileName(const std::string& name);
 
 // The 364 bytes after the tag. The first 176 are the song's settings block,
 // kept as the song gave them apart from the recorder's "VykR" at 4.
@@ -48,7 +61,14 @@ struct SReplayHeader {
     static constexpr std::size_t kCoupleBytes = 56;
     // Places in the settings block.
     static constexpr std::size_t kMarkOffset = 4;
+    static constexpr std::size_t kDancerCountOffset = 20;
+    static constexpr std::size_t kDifficultyOffset = 40;
+    static constexpr std::size_t kModeOffset = 42;
+    static constexpr std::size_t kRoomNameOffset = 44, kRoomNameSize = 64;
     static constexpr std::size_t kDateOffset = 112;
+    // The couple bytes an older file does not carry: the three pairs' heart
+    // values.
+    static constexpr std::size_t kPairValues = 3;
 
     std::array<std::uint8_t, kSettingsSize> settings{};
     std::uint32_t eventCount = 0;
@@ -63,6 +83,9 @@ struct SReplayHeader {
     // Year (two digits), month, day, hour, minute and second of the song, as
     // the settings block holds them.
     std::array<std::int32_t, 6> DateTime() const;
+    std::int32_t DancerCount() const;
+    std::uint8_t Difficulty() const { return settings[kDifficultyOffset]; }
+    std::uint8_t Mode() const { return settings[kModeOffset]; }
 
     bool Write(ByteWriter& out) const;
     bool Read(ByteReader& in);
@@ -126,9 +149,11 @@ public:
     CReplay();
     CReplay(const CReplay&) = delete;
     CReplay& operator=(const CReplay&) = delete;
+    CReplay(CReplay&&) = default;
+    CReplay& operator=(CReplay&&) = default;
 
     // Empties the recorder: header, couple map, steps, events, players,
-    // counts and state.
+    // counts, state, and what a file read left (tag, from-file flag).
     void Reset();
     void BeginRecording();
 
@@ -162,10 +187,19 @@ public:
     // "<yymmddhhmmss>_<n>.rec" with n from 2 when that name is taken. False,
     // logged, when the folder or the file cannot be written.
     bool Save();
-    // The file's bytes: tag, header, rounds, steps, events, players.
+    // The file's bytes: tag, header, rounds, steps, events, players. The
+    // header's dancer count is the number of players written, which the
+    // reader takes the seat lists and blocks by.
     bool Write(ByteWriter& out) const;
     // The song's date and time as twelve digits, two a field.
     std::string FileStem() const;
+
+    // Reads the replay `name` (a plain name, see IsReplayFileName) from the
+    // replay folder. False, logged, when the name is not plain, the file
+    // cannot be read or is damaged; the recorder is then left as it was.
+    bool ReadReplay(const std::string& name);
+    // The same from a file's bytes.
+    bool Read(ByteReader& in);
 
     std::int32_t GetState() const { return m_state; }
     std::int32_t GetCurrentRound() const { return m_currentRound; }
@@ -178,9 +212,14 @@ public:
     // Empty for a round or seat outside the recorder.
     const std::vector<SReplayStep>& GetSteps(std::int32_t round, std::int32_t seat) const;
     const std::vector<SReplayEvent>& GetEvents() const { return m_events; }
+    // The file's tag, empty for an untagged file or a recorder not read.
+    const std::string& GetVersionTag() const { return m_versionTag; }
+    bool IsFromFile() const { return m_fromFile; }
 
 private:
     void Append(const SReplayEvent& event);
+    // Why the file cannot be read, or empty when it was read into *this.
+    std::string ReadFile(ByteReader& in);
 
     std::array<std::vector<SReplayStep>, kReplayRounds * kReplaySeats> m_steps;
     std::vector<SReplayEvent> m_events;
@@ -194,4 +233,7 @@ private:
     // The couple places as set up, written into the header on saving: the
     // playback moves the header's own copy.
     std::array<std::uint8_t, kReplaySeats> m_coupleMap{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::string m_versionTag;
+    // Read from a file: its tag chooses how the events are scheduled.
+    bool m_fromFile = false;
 };

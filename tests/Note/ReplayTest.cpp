@@ -708,3 +708,255 @@ TEST_F(ReplaySaveTest, AFolderThatCannotBeWrittenFailsWithALogLineAndLeavesNoFil
         std::filesystem::remove_all(folder);
     }
 }
+
+namespace {
+
+// Places in SmallSong's file: the tag's 12 bytes, then the header.
+constexpr std::size_t kHeaderAt = 12;
+constexpr std::size_t kRoundsAt = kHeaderAt + SReplayHeader::kSize;
+constexpr std::size_t kStepSeatAt = kRoundsAt + 4, kStepCountAt = kStepSeatAt + 4, kStepAt = kStepCountAt + 4;
+constexpr std::size_t kEventCountAt = kStepAt + SReplayStep::kSize, kEventsAt = kEventCountAt + 4;
+constexpr std::size_t kPlayerSeatAt = kEventsAt + 5 * SReplayEvent::kSize, kBlockAt = kPlayerSeatAt + 4;
+
+// SmallSong's file as the first version wrote it: another tag, and as the
+// second as the untagged version did: no tag, and the block without the
+// seventh item.
+std::vector<std::uint8_t> FirstVersionFile()
+{
+    auto file = SmallSong().File();
+    PutText(file, 0, kReplayTagFirst);
+    return file;
+}
+
+std::vector<std::uint8_t> UntaggedFile()
+{
+    auto file = SmallSong().File();
+    file.erase(file.begin() + kBlockAt + 632 + 6 * 4, file.begin() + kBlockAt + 632 + 7 * 4);
+    file.erase(file.begin(), file.begin() + kReplayTagSize);
+    return file;
+}
+
+std::vector<std::uint8_t> WrittenReplay(const CReplay& replay)
+{
+    ByteWriter out;
+    replay.Write(out);
+    return out.Take();
+}
+
+} // namespace
+
+TEST(ReplayReadTest, EachVersionReadsItsFields)
+{
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::string tag;
+        std::uint32_t offset;
+        // The first and third pairs' heart values, the ShowTime event's G.
+        std::uint8_t firstPair, thirdPair, showG;
+        std::int32_t seventhItem;
+    } cases[] = {
+        {"current", SmallSong().File(), kReplayTag, 480, 1, 0, 0, 106},
+        {"first version", FirstVersionFile(), kReplayTagFirst, 0, 0xFF, 0xFF, 0xFF, 106},
+        {"untagged", UntaggedFile(), "", 0, 0xFF, 0xFF, 0xFF, kNoItem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CReplay replay;
+        ByteReader in(c.file);
+        ASSERT_TRUE(replay.Read(in));
+        EXPECT_TRUE(replay.IsFromFile());
+        EXPECT_EQ(replay.GetVersionTag(), c.tag);
+        const SReplayHeader& header = replay.GetHeader();
+        EXPECT_EQ(header.DancerCount(), 1);
+        EXPECT_EQ(header.settings[28], 2);
+        EXPECT_EQ(header.roundMusic[0], 17);
+        EXPECT_EQ(header.roundMusic[1], -1);
+        EXPECT_EQ(header.playerSeats[0], 2);
+        EXPECT_EQ(header.startPositions[2], (std::array<float, 3>{1.0f, 0.0f, -3.0f}));
+        EXPECT_EQ(header.timeOffset, c.offset);
+        EXPECT_EQ(header.coupleBytes[0], c.firstPair);
+        EXPECT_EQ(header.coupleBytes[2], c.thirdPair);
+        EXPECT_EQ(header.coupleBytes[3], 0);
+        EXPECT_EQ(header.eventCount, 5u);
+        EXPECT_EQ(replay.GetRoundCount(), 1);
+        EXPECT_EQ(replay.GetPlayerCount(), 1);
+        EXPECT_EQ(replay.GetCurrentRound(), 0);
+        EXPECT_EQ(replay.GetSeatState(2), CReplay::kSeatDancing);
+        EXPECT_EQ(replay.GetSeatState(0), 0);
+
+        const auto& steps = replay.GetSteps(0, 2);
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].section, 7);
+        EXPECT_EQ(steps[0].value, 1.5f);
+        EXPECT_EQ(steps[0].score, 123456);
+        EXPECT_EQ(steps[0].life, -80);
+
+        const auto& events = replay.GetEvents();
+        ASSERT_EQ(events.size(), 5u);
+        EXPECT_EQ(events[2].type, 13);
+        EXPECT_EQ(events[2].f, 12);
+        EXPECT_EQ(events[2].g, 0xFF);
+        EXPECT_EQ(events[3].d, 8000);
+        EXPECT_EQ(events[3].g, c.showG);
+        EXPECT_EQ(events[4].subject, SReplayEvent::kNoSubject);
+        EXPECT_EQ(events[4].time, 9000u);
+
+        const SUserInfo* player = replay.GetPlayer(2);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->nickname, "ABCDEFGHIJKLMNO");
+        EXPECT_EQ(player->wornItems[5], 105);
+        EXPECT_EQ(player->wornItems[6], c.seventhItem);
+        EXPECT_EQ(player->wornItems[7], 107);
+        EXPECT_EQ(player->bigSpeakerCount, 31u);
+        EXPECT_EQ(replay.GetPlayer(0), nullptr);
+    }
+    // The current version reads back to its own bytes.
+    CReplay replay;
+    const auto file = SmallSong().File();
+    ByteReader in(file);
+    ASSERT_TRUE(replay.Read(in));
+    EXPECT_EQ(WrittenReplay(replay), file);
+}
+
+TEST(ReplayReadTest, TextsWithoutTheirNulAreCutToLeaveRoomForIt)
+{
+    auto file = SmallSong().File();
+    PutText(file, kHeaderAt + SReplayHeader::kRoomNameOffset, std::string(64, 'R'));
+    PutText(file, kBlockAt, "ABCDEFGHIJKLMNOPQ");    // 17 bytes, no NUL
+    PutText(file, kBlockAt + 1135, "AB\xC3\xC0\xC3\xC0\xC3"); // a character across the end
+    CReplay replay;
+    ByteReader in(file);
+    ASSERT_TRUE(replay.Read(in));
+    EXPECT_EQ(replay.GetHeader().settings[SReplayHeader::kRoomNameOffset + 63], 0);
+    EXPECT_EQ(replay.GetPlayer(2)->nickname, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(replay.GetPlayer(2)->constellation, "AB\xC3\xC0\xC3\xC0");
+}
+
+TEST(ReplayReadTest, ADamagedFileIsRefusedWithALogLineAndLeavesTheRecorderAsItWas)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    const Bytes good = SmallSong().File();
+    const auto cut = [&](std::size_t size) { return Bytes(good.begin(), good.begin() + static_cast<long>(size)); };
+    const auto with = [&](std::size_t at, std::uint32_t v) {
+        Bytes b = good;
+        Put32(b, at, v);
+        return b;
+    };
+    const auto withByte = [&](std::size_t at, std::uint8_t v) {
+        Bytes b = good;
+        b.at(at) = v;
+        return b;
+    };
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"empty", {}},
+        {"the tag alone", cut(kHeaderAt)},
+        {"cut in the header", cut(kHeaderAt + 200)},
+        {"no round count", cut(kRoundsAt)},
+        {"cut in a seat list's head", cut(kStepSeatAt + 6)},
+        {"cut in a step", cut(kStepAt + 30)},
+        {"no event count", cut(kEventCountAt)},
+        {"cut in an event", cut(kEventsAt + 3 * SReplayEvent::kSize + 10)},
+        {"no player seat", cut(kPlayerSeatAt)},
+        {"cut in the player block", cut(good.size() - 1)},
+        {"dancers 7", with(kHeaderAt + 20, 7)},
+        {"dancers -1", with(kHeaderAt + 20, 0xFFFFFFFF)},
+        {"dancers 2 with one seat list", with(kHeaderAt + 20, 2)},
+        {"difficulty 3", withByte(kHeaderAt + 40, 3)},
+        {"mode 7", withByte(kHeaderAt + 42, 7)},
+        {"rounds 6", with(kRoundsAt, 6)},
+        {"rounds 2 with one round's lists", with(kRoundsAt, 2)},
+        {"step seat 6", with(kStepSeatAt, 6)},
+        {"step count beyond the file", with(kStepCountAt, 0x40000000)},
+        {"step count one too many", with(kStepCountAt, 2)},
+        {"event count beyond the file", with(kEventCountAt, 0xFFFFFFFF)},
+        {"event count one too many", with(kEventCountAt, 6 + 21)},
+        {"event subject 6", withByte(kEventsAt, 6)},
+        {"event subject 223", withByte(kEventsAt + SReplayEvent::kSize, 223)},
+        {"player seat 6", with(kPlayerSeatAt, 6)},
+        {"player seat without steps", with(kPlayerSeatAt, 3)},
+        {"listed player seat without a player", with(kHeaderAt + 200, 4)},
+        {"listed player seat 9", with(kHeaderAt + 200, 9)},
+    };
+    CLogMgr log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CReplay replay;
+        SmallSong().Record(replay);
+        const Bytes before = WrittenReplay(replay);
+        const std::int32_t logged = log.GetPrimaryTarget()->GetEventCount();
+        ByteReader in(c.file);
+        EXPECT_FALSE(replay.Read(in));
+        EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - logged, 1);
+        EXPECT_EQ(WrittenReplay(replay), before);
+        EXPECT_FALSE(replay.IsFromFile());
+        EXPECT_EQ(replay.GetState(), CReplay::kRecordingEnded);
+    }
+    // Values the reader does not take: a tail past the end, the events'
+    // states and the header's own event count.
+    Bytes longer = with(kHeaderAt + 176, 99);
+    longer[kEventsAt + 12] = SReplayEvent::kTaken;
+    longer.push_back(0xAB);
+    CReplay replay;
+    ByteReader in(longer);
+    ASSERT_TRUE(replay.Read(in));
+    EXPECT_EQ(replay.GetHeader().eventCount, 5u);
+    EXPECT_EQ(replay.GetEvents()[0].state, SReplayEvent::kPending);
+}
+
+TEST(ReplayReadTest, OnlyANameSaveGivesIsOpened)
+{
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"261219050709.rec", true},   {"261219050709_2.rec", true}, {"261219050709_99.rec", true},
+        {"261219050709_1.rec", false}, {"261219050709_02.rec", false}, {"261219050709_100.rec", false},
+        {"261219050709_.rec", false},  {"26121905070.rec", false},    {"2612190507091.rec", false},
+        {"26121905070a.rec", false},   {"261219050709.REC", false},   {"261219050709.rec.tmp", false},
+        {"../261219050709.rec", false}, {"x/261219050709.rec", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsReplayFileName(c.name), c.plain) << c.name;
+}
+
+TEST_F(ReplaySaveTest, ASavedReplayReadsBackAsItWasRecorded)
+{
+    CLogMgr log;
+    song.Record(replay);
+    ASSERT_TRUE(replay.Save());
+    CReplay read;
+    ASSERT_TRUE(read.ReadReplay("261219050709.rec"));
+    EXPECT_EQ(WrittenReplay(read), song.File());
+    EXPECT_EQ(read.GetVersionTag(), kReplayTag);
+
+    // The room counted two dancers and one was added: the file holds the
+    // one, and says so, so that it reads.
+    auto settings = song.Settings();
+    settings[SReplayHeader::kDancerCountOffset] = 2;
+    CReplay odd;
+    odd.Reset();
+    odd.BeginRecording();
+    odd.SetSettings(settings);
+    odd.SetRoundMusic(0, 17);
+    odd.SetRoundMusic(1, 18);
+    odd.AddPlayer(SamplePlayer(), 4);
+    ASSERT_TRUE(odd.Save());
+    ASSERT_TRUE(read.ReadReplay("261219050709_2.rec"));
+    EXPECT_EQ(read.GetHeader().DancerCount(), 1);
+    EXPECT_EQ(read.GetRoundCount(), 2);
+    EXPECT_NE(read.GetPlayer(4), nullptr);
+
+    // Names that are not Save's, and files that are not there, are refused
+    // and the recorder keeps what it read.
+    testing_support::WriteFileBytes(Dir() / "261219050709.rec", "outside");
+    for (const char* name : {"../261219050709.rec", "/etc/passwd", "261219050709_3.rec"}) {
+        const std::int32_t logged = log.GetPrimaryTarget()->GetEventCount();
+        EXPECT_FALSE(read.ReadReplay(name)) << name;
+        EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - logged, 1) << name;
+        EXPECT_NE(read.GetPlayer(4), nullptr);
+    }
+}
