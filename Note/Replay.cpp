@@ -1,6 +1,7 @@
 #include "Note/Replay.h"
 
 #include "System/LogMgr.h"
+#include "System/Timer.h"
 #include "platform/ByteIO.h"
 #include "platform/FileSystem.h"
 #include "platform/Gbk.h"
@@ -62,6 +63,24 @@ bool IsDigits(const std::string& text, std::size_t from, std::size_t to)
             return false;
     return to > from;
 }
+
+std::uint32_t FrameNow()
+{
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    return timer ? timer->GetNow() : 0;
+}
+
+// Event types that wait for their own time: before the time offset they
+// belong to the lead-in that the playback does not show.
+bool IsSkippedBeforeOffset(std::int32_t type)
+{
+    switch (type) {
+    case 5: case 6: case 13: case 18: case 19: case 20: case 21: return true;
+    default: return false;
+    }
+}
+
+constexpr std::int32_t kLeaveEvent = 1, kMoveEvent = 2, kMoveStopEvent = 3, kRoundStartEvent = 4;
 
 } // namespace
 
@@ -392,7 +411,7 @@ void CReplay::AddEvent(std::uint32_t time, std::int32_t subject, std::int32_t ty
 void CReplay::AddSeatEvent(std::uint32_t time, std::int32_t seat, std::int32_t type, std::uint8_t e, float a, float b,
                            float c)
 {
-    if (!IsSeat(seat))
+    if (m_state == kPlaying || !IsSeat(seat))
         return;
     SReplayEvent event;
     event.subject = SubjectByte(seat);
@@ -410,7 +429,7 @@ void CReplay::AddSeatEvent(std::uint32_t time, std::int32_t seat, std::int32_t t
 void CReplay::AddCoupleEvent(std::uint32_t time, std::int32_t seat, std::int32_t type, std::uint8_t f,
                              std::uint8_t g)
 {
-    if (!IsSeat(seat))
+    if (m_state == kPlaying || !IsSeat(seat))
         return;
     SReplayEvent event;
     event.subject = SubjectByte(seat);
@@ -443,6 +462,93 @@ void CReplay::AddShowEvent(std::uint32_t time, std::int32_t subject, std::int32_
     Append(event);
 }
 
+void CReplay::StartPlayback()
+{
+    m_state = kPlaying;
+    m_playStamp = FrameNow();
+}
+
+void CReplay::RestartPlayback(bool keepClock)
+{
+    if (!keepClock)
+        m_playStamp = FrameNow();
+    for (SReplayEvent& event : m_events)
+        event.state = SReplayEvent::kPending;
+    m_seatStates.fill(kSeatDancing);
+    m_currentRound = 0;
+}
+
+std::optional<std::uint32_t> CReplay::DueAfter(const SReplayEvent& event) const
+{
+    // The recorder's own song, and files of this version from plain and
+    // ShowTime rooms, count from the time offset: what came before it is the
+    // lead-in, which the playback does not show. Other files count from
+    // their start.
+    const std::uint8_t mode = m_header.Mode();
+    const bool offset = !m_fromFile || (m_versionTag == kReplayTag && (mode == 0 || mode == 4));
+    if (!offset)
+        return event.time;
+    const std::uint32_t lead = m_header.timeOffset;
+    if (event.time > lead)
+        return event.time - lead;
+    if (IsSkippedBeforeOffset(event.type))
+        return std::nullopt;
+    return 0u;
+}
+
+void CReplay::ScheduleEvents()
+{
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    if (m_state != kPlaying || !timer)
+        return;
+    const std::size_t count = std::min<std::size_t>(m_header.eventCount, m_events.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        SReplayEvent& event = m_events[i];
+        if (event.state != SReplayEvent::kPending)
+            continue;
+        std::uint32_t stamp = m_playStamp;
+        if (const auto after = DueAfter(event); after && CTimer::HasElapsed(*timer, stamp, *after, 0))
+            event.state = SReplayEvent::kDue;
+    }
+}
+
+bool CReplay::TakeDueEvent(SReplayEvent& out)
+{
+    if (m_state != kPlaying)
+        return false;
+    const auto due = std::find_if(m_events.begin(), m_events.end(),
+                                  [](const SReplayEvent& e) { return e.state == SReplayEvent::kDue; });
+    if (due == m_events.end())
+        return false;
+    due->state = SReplayEvent::kTaken;
+    out = *due;
+    const std::uint8_t subject = due->subject;
+    // Only a dancer's seat has a state: a pair's heart meter moving is not a
+    // seat.
+    if (subject < kReplaySeats) {
+        std::int32_t& seat = m_seatStates[subject];
+        if (due->type == kLeaveEvent)
+            seat = kSeatOut;
+        else if (due->type == kMoveEvent)
+            seat = kSeatMoving;
+        else if (due->type == kMoveStopEvent)
+            seat = kSeatStopped;
+    }
+    // A file's stray round starts stop at the last round there are lists for.
+    if (due->type == kRoundStartEvent && m_currentRound < kReplayRounds - 1)
+        ++m_currentRound;
+    return true;
+}
+
+void CReplay::FinishSeatEvents(std::uint8_t seat)
+{
+    if (m_state != kPlaying)
+        return;
+    for (SReplayEvent& event : m_events)
+        if (event.subject == seat && event.state == SReplayEvent::kTaken)
+            event.state = SReplayEvent::kFinished;
+}
+
 bool CReplay::Write(ByteWriter& out) const
 {
     out.WriteBytes(kReplayTag, kReplayTagSize);
@@ -466,8 +572,11 @@ bool CReplay::Write(ByteWriter& out) const
         }
     }
     out.WriteU32(static_cast<std::uint32_t>(m_events.size()));
-    for (const SReplayEvent& event : m_events)
+    // A file's events are pending, whatever a playback before the save left.
+    for (SReplayEvent event : m_events) {
+        event.state = SReplayEvent::kPending;
         event.Write(out);
+    }
     for (int seat = 0; seat < kReplaySeats; ++seat) {
         if (const auto& player = m_players[static_cast<std::size_t>(seat)]) {
             out.WriteU32(static_cast<std::uint32_t>(seat));

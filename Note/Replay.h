@@ -14,6 +14,14 @@
  * saved within the same second as an earlier one gets a name of its own.
  * Telling the player that a save failed is the caller's.
  *
+ * Playback hands the events back at their recorded times on the frame
+ * timer, measured from the start of playback: ScheduleEvents marks those
+ * whose time has come each frame, TakeDueEvent gives them out one at a time
+ * in the order they were recorded, each once until the playback restarts.
+ * Carrying an event out is the playing screen's. While playing back the
+ * recorder takes no events at all, so a played event that the screen would
+ * record again is not played twice or saved twice.
+ *
  * ReadReplay fills the recorder from a file of any of the three versions
  * (the current tag, the first tag, none) for playback. It opens only a plain
  * name inside the "Record" folder, and a file whose structure does not hold
@@ -175,7 +183,7 @@ public:
     // song-over event ends the recording.
     void AddEvent(std::uint32_t time, std::int32_t subject, std::int32_t type, float a, float b, float c,
                   std::int32_t d);
-    // At any time, for a seat 0 to 5.
+    // At any time but playback, for a seat 0 to 5.
     void AddSeatEvent(std::uint32_t time, std::int32_t seat, std::int32_t type, std::uint8_t e, float a, float b,
                       float c);
     void AddCoupleEvent(std::uint32_t time, std::int32_t seat, std::int32_t type, std::uint8_t f, std::uint8_t g);
@@ -187,6 +195,20 @@ public:
     // "<yymmddhhmmss>_<n>.rec" with n from 2 when that name is taken. False,
     // logged, when the folder or the file cannot be written.
     bool Save();
+    // Playback from now.
+    void StartPlayback();
+    // Every event pending again, every seat dancing, round 0; from now unless
+    // keepClock.
+    void RestartPlayback(bool keepClock);
+    // Each frame while playing back: the pending events whose time has come
+    // become due.
+    void ScheduleEvents();
+    // While playing back, the first due event in recorded order, then taken;
+    // false when none is due.
+    bool TakeDueEvent(SReplayEvent& event);
+    // While playing back, the seat's taken events are finished.
+    void FinishSeatEvents(std::uint8_t seat);
+
     // The file's bytes: tag, header, rounds, steps, events, players. The
     // header's dancer count is the number of players written, which the
     // reader takes the seat lists and blocks by.
@@ -215,9 +237,13 @@ public:
     // The file's tag, empty for an untagged file or a recorder not read.
     const std::string& GetVersionTag() const { return m_versionTag; }
     bool IsFromFile() const { return m_fromFile; }
+    std::uint32_t GetPlayStamp() const { return m_playStamp; }
 
 private:
     void Append(const SReplayEvent& event);
+    // The time from the play stamp at which the event becomes due, or none
+    // for an event that never does.
+    std::optional<std::uint32_t> DueAfter(const SReplayEvent& event) const;
     // Why the file cannot be read, or empty when it was read into *this.
     std::string ReadFile(ByteReader& in);
 
@@ -236,4 +262,5 @@ private:
     std::string m_versionTag;
     // Read from a file: its tag chooses how the events are scheduled.
     bool m_fromFile = false;
+    std::uint32_t m_playStamp = 0; // frame time when playback started
 };

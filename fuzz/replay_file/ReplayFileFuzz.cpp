@@ -1,9 +1,13 @@
 // The replay reader on arbitrary bytes. A file that reads keeps every seat,
 // count and text inside the recorder's lists and fields, and its bytes
 // written again read back to the same bytes; a refused file leaves the
-// recorder as it was.
+// recorder as it was. A file that reads is then played back on a frame
+// timer that the file's own bytes move: every event comes out once, no
+// earlier than its time allows, and the round and seat states stay in range.
 #include "Note/Replay.h"
+#include "System/Timer.h"
 #include "platform/ByteIO.h"
+#include "platform/Clock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +64,49 @@ void CheckRead(const CReplay& replay)
         Check(e.state == SReplayEvent::kPending && (e.subject < kReplaySeats || e.subject >= 224));
 }
 
+std::uint32_t g_now = 0;
+std::uint32_t Now() { return g_now; }
+
+void Play(CReplay& replay, const std::uint8_t* data, std::size_t size)
+{
+    platform::ClockSource source;
+    source.milliseconds = &Now;
+    source.ticks = &Now;
+    platform::SetClockSourceForTesting(source);
+    constexpr std::uint32_t kStart = 1000;
+    g_now = kStart;
+    {
+        CFrameTimer frame;
+        frame.Update();
+        replay.StartPlayback();
+        std::size_t takes = 0;
+        for (std::size_t i = 0; i < 400; ++i) {
+            g_now += 1u + (size ? data[i % size] : 0u) * 40u;
+            frame.Update();
+            replay.ScheduleEvents();
+            SReplayEvent event;
+            while (replay.TakeDueEvent(event)) {
+                ++takes;
+                // Never before its time less the offset.
+                Check(std::uint64_t(event.time) < std::uint64_t(g_now - kStart) + replay.GetHeader().timeOffset);
+                if (event.type == 1 && event.subject < kReplaySeats)
+                    replay.FinishSeatEvents(event.subject);
+            }
+            Check(replay.GetCurrentRound() >= 0 && replay.GetCurrentRound() < kReplayRounds);
+            for (std::int32_t seat = 0; seat < kReplaySeats; ++seat)
+                Check(replay.GetSeatState(seat) >= 0 && replay.GetSeatState(seat) <= CReplay::kSeatStopped);
+        }
+        // Each event came out once at most, and none is left due.
+        std::size_t out = 0;
+        for (const SReplayEvent& e : replay.GetEvents()) {
+            Check(e.state != SReplayEvent::kDue);
+            out += e.state == SReplayEvent::kTaken || e.state == SReplayEvent::kFinished;
+        }
+        Check(out == takes);
+    }
+    platform::SetClockSourceForTesting({});
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -79,5 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ByteReader againIn(bytes);
     Check(again.Read(againIn));
     Check(Written(again) == bytes);
+    Play(again, data, size);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "GoldenChart.h"
 #include "System/LogMgr.h"
+#include "System/Timer.h"
 #include "platform/ByteIO.h"
 #include "tests/support/TestSupport.h"
 
@@ -246,11 +247,12 @@ TEST_F(ReplayRecorderTest, EachAdderTakesItsSubjectsInItsStates)
     struct Case {
         Adder adder;
         std::int32_t subject;
-        std::int32_t state; // idle, recording or ended
+        std::int32_t state; // idle, recording, ended or playing back
         bool stored;
         std::uint8_t subjectByte;
     };
-    constexpr std::int32_t idle = CReplay::kIdle, rec = CReplay::kRecording, ended = CReplay::kRecordingEnded;
+    constexpr std::int32_t idle = CReplay::kIdle, rec = CReplay::kRecording, ended = CReplay::kRecordingEnded,
+                           play = CReplay::kPlaying;
     const Case cases[] = {
         {Adder::Event, -1, rec, true, 0xFF},   {Adder::Event, 0, rec, true, 0},
         {Adder::Event, 5, rec, true, 5},       {Adder::Event, 6, rec, false, 0},
@@ -267,6 +269,9 @@ TEST_F(ReplayRecorderTest, EachAdderTakesItsSubjectsInItsStates)
         {Adder::Couple, 0, rec, true, 0},      {Adder::Couple, 5, idle, true, 5},
         {Adder::Couple, 4, ended, true, 4},    {Adder::Couple, -1, rec, false, 0},
         {Adder::Couple, 6, rec, false, 0},     {Adder::Couple, 224, rec, false, 0},
+        // A playback records nothing: what it plays would come back twice.
+        {Adder::Event, 0, play, false, 0},     {Adder::Show, 0, play, false, 0},
+        {Adder::Seat, 0, play, false, 0},      {Adder::Couple, 0, play, false, 0},
     };
     for (const Case& c : cases) {
         CReplay r;
@@ -275,6 +280,8 @@ TEST_F(ReplayRecorderTest, EachAdderTakesItsSubjectsInItsStates)
             r.BeginRecording();
         if (c.state == ended)
             r.AddEvent(100, -1, CReplay::kSongOverEvent, 0, 0, 0, -1);
+        if (c.state == play)
+            r.StartPlayback();
         const std::size_t before = r.GetEvents().size();
         Add(r, c.adder, c.subject, 5);
         const std::size_t added = r.GetEvents().size() - before;
@@ -958,5 +965,175 @@ TEST_F(ReplaySaveTest, ASavedReplayReadsBackAsItWasRecorded)
         EXPECT_FALSE(read.ReadReplay(name)) << name;
         EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - logged, 1) << name;
         EXPECT_NE(read.GetPlayer(4), nullptr);
+    }
+}
+
+namespace {
+
+// A recorder to play back on the frame timer of a fake clock, which starts
+// at 10000 ms.
+class ReplayPlaybackTest : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kStart = 10000;
+
+    void SetUp() override
+    {
+        replay.Reset();
+        replay.BeginRecording();
+        replay.SetSettings({});
+        replay.SetTimeOffset(500);
+    }
+    // The frame at `ms` after the start: the events due then, in the order
+    // they are taken.
+    std::vector<std::int32_t> Frame(std::uint32_t ms)
+    {
+        clock.Set(kStart + ms);
+        frame.Update();
+        replay.ScheduleEvents();
+        std::vector<std::int32_t> types;
+        SReplayEvent event;
+        while (replay.TakeDueEvent(event))
+            types.push_back(event.type);
+        return types;
+    }
+    void Start()
+    {
+        clock.Set(kStart);
+        frame.Update();
+        replay.StartPlayback();
+    }
+    // A file of this recorder's, with the tag and room mode given, read back.
+    void AsFile(const char* tag, std::uint8_t mode)
+    {
+        auto settings = replay.GetHeader().settings;
+        settings[SReplayHeader::kModeOffset] = mode;
+        replay.SetSettings(settings);
+        ByteWriter out;
+        replay.Write(out);
+        std::vector<std::uint8_t> bytes = out.Take();
+        std::copy(tag, tag + std::strlen(tag), bytes.begin());
+        ByteReader in(bytes);
+        ASSERT_TRUE(replay.Read(in));
+    }
+
+    testing_support::FakeClock clock{kStart};
+    CFrameTimer frame;
+    CReplay replay;
+};
+
+using Types = std::vector<std::int32_t>;
+
+} // namespace
+
+TEST_F(ReplayPlaybackTest, EventsComeOutAtTheirTimesLessTheOffsetInTheOrderRecorded)
+{
+    replay.AddCoupleEvent(0, 1, 5, 2, 0);                     // before the offset: never
+    replay.AddSeatEvent(0, 1, 8, 2, 0.0f, 0.0f, 0.0f);        // before the offset: at once
+    replay.AddEvent(900, 1, 2, 1.0f, 2.0f, 3.0f, -1);         // 400
+    replay.AddEvent(700, -1, 10, 0.0f, 0.0f, 0.0f, -1);       // 200
+    replay.AddEvent(900, -1, 4, 0.0f, 0.0f, 0.0f, -1);        // 400, after the move
+    replay.AddEvent(3000, -1, CReplay::kSongOverEvent, 0.0f, 0.0f, 0.0f, -1);
+    Start();
+    EXPECT_EQ(Frame(0), Types{});
+    EXPECT_EQ(Frame(1), Types{8});
+    EXPECT_EQ(Frame(200), Types{});
+    // A frame that comes late gives every event it passed, in list order.
+    EXPECT_EQ(Frame(401), (Types{2, 10, 4}));
+    EXPECT_EQ(Frame(2500), Types{});
+    EXPECT_EQ(Frame(2501), Types{7});
+    EXPECT_EQ(Frame(60000), Types{});
+    EXPECT_EQ(replay.GetCurrentRound(), 1);
+    EXPECT_EQ(replay.GetSeatState(1), CReplay::kSeatMoving);
+
+    // Again from the start: each event once more, the clock from now unless
+    // kept.
+    clock.Set(kStart + 70000);
+    frame.Update();
+    replay.RestartPlayback(false);
+    EXPECT_EQ(replay.GetCurrentRound(), 0);
+    EXPECT_EQ(replay.GetSeatState(1), CReplay::kSeatDancing);
+    EXPECT_EQ(Frame(70000), Types{});
+    EXPECT_EQ(Frame(70401), (Types{8, 2, 10, 4}));
+    replay.RestartPlayback(true);
+    EXPECT_EQ(Frame(70402), (Types{8, 2, 10, 4}));
+}
+
+TEST_F(ReplayPlaybackTest, AFileCountsFromTheOffsetOnlyInTheCurrentVersionOfPlainAndShowTimeRooms)
+{
+    replay.AddCoupleEvent(0, 1, 5, 2, 0);
+    replay.AddEvent(700, 1, 6, 0.0f, 0.0f, 0.0f, 2);
+    const struct {
+        const char* tag;
+        std::uint8_t mode;
+        bool offset;
+    } cases[] = {
+        {kReplayTag, 0, true},        {kReplayTag, 4, true},       {kReplayTag, 1, false},
+        {kReplayTag, 5, false},       {kReplayTagFirst, 0, false}, {kReplayTagFirst, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " mode " + std::to_string(c.mode));
+        AsFile(c.tag, c.mode);
+        Start();
+        if (c.offset) {
+            EXPECT_EQ(Frame(1), Types{});
+            EXPECT_EQ(Frame(201), Types{6});
+        } else {
+            EXPECT_EQ(Frame(1), Types{5});
+            EXPECT_EQ(Frame(700), Types{});
+            EXPECT_EQ(Frame(701), Types{6});
+        }
+        EXPECT_EQ(Frame(5000), Types{});
+    }
+}
+
+TEST_F(ReplayPlaybackTest, TakingMovesTheSeatsAndFinishingEndsOnlyTheSeatsTakenEvents)
+{
+    replay.AddEvent(600, 2, 2, 0.0f, 0.0f, 0.0f, -1);
+    replay.AddEvent(600, 3, 3, 0.0f, 0.0f, 0.0f, -1);
+    replay.AddEvent(600, 241, 2, 0.0f, 0.0f, 0.0f, -1); // a pair's heart meter
+    replay.AddEvent(600, 4, 1, 0.0f, 0.0f, 0.0f, -1);
+    replay.AddEvent(900, 2, 6, 0.0f, 0.0f, 0.0f, 1);
+    for (int round = 0; round < 7; ++round)
+        replay.AddEvent(1000, -1, 4, 0.0f, 0.0f, 0.0f, -1);
+    for (std::int32_t seat : {2, 3, 4})
+        replay.AddPlayer(SUserInfo{}, seat);
+
+    // Nothing is scheduled or taken before the playback starts.
+    clock.Set(kStart + 5000);
+    frame.Update();
+    replay.ScheduleEvents();
+    SReplayEvent event;
+    EXPECT_FALSE(replay.TakeDueEvent(event));
+    EXPECT_EQ(replay.GetEvents()[0].state, SReplayEvent::kPending);
+
+    Start();
+    EXPECT_EQ(Frame(101), (Types{2, 3, 2, 1}));
+    EXPECT_EQ(replay.GetSeatState(2), CReplay::kSeatMoving);
+    EXPECT_EQ(replay.GetSeatState(3), CReplay::kSeatStopped);
+    EXPECT_EQ(replay.GetSeatState(4), CReplay::kSeatOut);
+    clock.Set(kStart + 401);
+    frame.Update();
+    replay.ScheduleEvents();
+    replay.FinishSeatEvents(2);
+    const auto& events = replay.GetEvents();
+    EXPECT_EQ(events[0].state, SReplayEvent::kFinished);
+    EXPECT_EQ(events[1].state, SReplayEvent::kTaken);
+    EXPECT_EQ(events[2].state, SReplayEvent::kTaken);
+    EXPECT_EQ(events[4].state, SReplayEvent::kDue); // due, not taken: left to come out
+    EXPECT_EQ(Frame(402), Types{6});
+    // Seven round starts in a song of five rounds stop at the last.
+    EXPECT_EQ(Frame(501), Types(7, 4));
+    EXPECT_EQ(replay.GetCurrentRound(), kReplayRounds - 1);
+
+    // A replay saved after its playback holds its events pending.
+    ByteWriter out;
+    replay.Write(out);
+    // No rounds: the event count follows the round count.
+    ByteReader raw(out.Bytes());
+    raw.Skip(kRoundsAt + 4 + 4);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SReplayEvent written;
+        ASSERT_TRUE(written.Read(raw));
+        EXPECT_EQ(written.state, SReplayEvent::kPending) << i;
     }
 }
