@@ -1,11 +1,11 @@
 #include "State/ScreenFactory.h"
 
 #include "State/StateBase.h"
+#include "State/StateGameplay.h"
 #include "State/StateLobby.h"
 #include "State/StateLobbySel.h"
 #include "State/StateLogin.h"
 #include "State/StateRoom.h"
-#include "State/StateSongStub.h"
 #include "State/StateWeb.h"
 #include "game/StateId.h"
 #if TARNWICK_DEV_SCREENS
@@ -33,7 +33,7 @@ IState* NewScreen(std::int32_t number)
     case kStateRoom:
         return new CStateRoom;
     case kStateGameplay:
-        return new CStateSongStub;
+        return new CStateGameplay;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;

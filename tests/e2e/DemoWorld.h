@@ -44,10 +44,11 @@ public:
     {
         m_env = ClientEnv(dir / "home");
         CopyInstall(dir / "game");
-        // The rooms name their songs from the song list.
+        // The rooms name their songs from the song list, and the songs play
+        // their music and charts.
         std::filesystem::create_directories(dir / "game" / "music");
-        std::filesystem::copy_file(BuiltProgram("install") / "music" / "Songlist.dat",
-                                   dir / "game" / "music" / "Songlist.dat");
+        for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("install") / "music"))
+            std::filesystem::copy_file(file.path(), dir / "game" / "music" / file.path().filename());
     }
 
     bool Start(const std::string& port)

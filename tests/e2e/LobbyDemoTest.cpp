@@ -13,6 +13,16 @@ using namespace e2e;
 
 using LobbyDemoTest = DemoWorldTest;
 
+// The song panel's glass lets the stage show through: only the song's
+// name, the reference's white pixels, is compared.
+bool BesideText(std::uint32_t want, std::uint32_t)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (((want >> shift) & 0xFF) < 200)
+            return true;
+    return false;
+}
+
 // Both start with their boxes answered: sally's prize for her online time,
 // dancer's new mail, lily's level prize.
 TEST_F(LobbyDemoTest, ARoomCreatedByOneIsSeenAndJoinedByTheOther)
@@ -140,14 +150,15 @@ TEST_F(LobbyDemoTest, TwoDancersMeetInTheRoomGetReadyAndTheHostStarts)
     dancer.P().Click(kReadyStartX, kReadyStartY);
     std::this_thread::sleep_for(1s);
 
-    // The host's start takes both to the song, which until song play is
-    // built tells what the room handed over; its box leads back to the room.
+    // The host's start takes both to the song: its panel names the song
+    // and its level. Once the song is over (it lasts 96 seconds) both are
+    // back in the room.
     sally.P().Click(kReadyStartX, kReadyStartY);
-    EXPECT_TRUE(Shows([&] { return sally.P().Shot(200, 200, 400, 200); }, "roomdemo_song_box.png", 30s)) << Logs();
-    EXPECT_TRUE(Shows([&] { return dancer.P().Shot(200, 200, 400, 200); }, "roomdemo_song_box.png", 30s))
+    EXPECT_TRUE(Eventually([&] { return sally.P().Shot(8, 536, 226, 26); }, "roomdemo_song_panel.png", 30s, BesideText))
         << Logs();
-    sally.P().Click(kBoxButtonX, kBoxButtonY);
-    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return dancer.P().Shot(8, 536, 226, 26); }, "roomdemo_song_panel.png", 30s, BesideText))
+        << Logs();
+    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 150s)) << Logs();
     EXPECT_TRUE(Shows([&] { return sally.SeatNames(1); }, "roomdemo_seat_dancer.png", 30s)) << Logs();
 }
 

@@ -1,0 +1,490 @@
+// The song screen's life cycle: construction, the picture folders, the
+// layout, the dance-script thread, drawing and leaving. The set-up is in
+// StateGameplaySetUp.cpp, the frame and the messages in
+// StateGameplayFrame.cpp.
+#include "State/StateGameplay.h"
+
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
+#include "2DControl/CtlProgressBar.h"
+#include "2DControl/CtlStatic.h"
+#include "2DControl/QelUIMgr.h"
+#include "2DControl/UIFolder.h"
+#include "Note/NotePlayer.h"
+#include "State/GameplayMsg.h"
+#include "System/ArcFile.h"
+#include "System/Camera.h"
+#include "System/CameraMgr.h"
+#include "System/Light.h"
+#include "System/FontMgr.h"
+#include "System/GameConfig.h"
+#include "System/QelException.h"
+#include "System/RenderQueue.h"
+#include "System/Timer.h"
+#include "System/UIPicMgr.h"
+#include "game/GameNetHandler.h"
+#include "game/PlayerMgr.h"
+#include "game/RoomState.h"
+#include "game/ScreenHelpers.h"
+#include "game/SongMgr.h"
+#include "game/StateId.h"
+#include "game/StateMgr.h"
+#include "platform/Clock.h"
+#include "sound/SoundMgr.h"
+#include "world/DanceScript.h"
+#include "world/Dancer.h"
+#include "world/MotionMgr.h"
+#include "world/Random.h"
+#include "world/Stage.h"
+
+#include <exception>
+#include <system_error>
+
+namespace {
+
+using screen_ui::Find;
+
+constexpr std::uint32_t kDanceWaitMs = 100;
+constexpr std::uint32_t kLookerColour = 0xFF000000;
+constexpr std::uint32_t kPlateColour = 0xFF2B2B2B;
+constexpr std::uint32_t kRenderFlag = 1;
+
+// The result window's "Statis\\" joins them with the window.
+const char* const kLoadedFolders[] = {"gameplay\\", "PlayingExp\\"};
+const char* const kLobbyFolders[] = {"lobbydlg\\", "maildlg\\", "itemdlg\\", "Item2D_Pack\\", "Item2D_PackUse\\",
+                                     "MatchItems\\"};
+constexpr const char* kArrowFolder = "arrow\\";
+
+// The fixed cameras: eye and target.
+struct SCameraPlace {
+    D3DXVECTOR3 eye, target;
+};
+const SCameraPlace kCameras[6] = {
+    {{-3, 46, -181}, {-2, 38, 21}},  {{-96, 85, -126}, {-11, 38, 66}}, {{147, 97, -85}, {-29, 38, 110}},
+    {{-3, 163, -154}, {-2, 38, 21}}, {{-1, 476, -60}, {-2, 38, 21}},   {{-4, 38, -346}, {-2, 38, 21}},
+};
+
+void Show(CCtlBase* control, bool shown)
+{
+    if (control)
+        control->SetVisible(shown);
+}
+
+void Hide(const std::string& name) { Show(Find(name), false); }
+
+void MoveBy(const char* name, float dx, float dy)
+{
+    if (CCtlBase* control = Find(name)) {
+        control->m_x += dx;
+        control->m_y += dy;
+    }
+}
+
+// A bar at its value, kept inside its range.
+void SetBar(const char* name, std::int32_t value)
+{
+    if (auto* bar = Find<CCtlProgressBar>(name))
+        bar->SetPos(value);
+}
+
+CStateMgr* States() { return CStateMgr::GetInstance(); }
+
+} // namespace
+
+CStateGameplay::CStateGameplay()
+{
+    CRoomState* room = CRoomState::GetInstance();
+    if (room) {
+        teamMode = std::uint8_t(room->startValue);
+        gameMode = room->roomMode;
+        subMode = room->subMode;
+        gaugeRule = room->modeRule;
+    }
+    if (const CGameConfig* config = CGameConfig::GetInstance())
+        savedNotePadLeft = config->IsNotePadLeft() ? 1 : 0;
+    seatToDancer.fill(kNoDancer);
+    if (room)
+        for (int seat = 0; seat < kDancerSeats; ++seat)
+            if (SUserInfo* player = room->seats[std::size_t(seat)])
+                player->readyState = 0;
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        cameras[i] = std::make_unique<CCamera>();
+        cameras[i]->InitFixed(kCameras[i].eye, kCameras[i].target);
+    }
+    for (int i = 0; i < kPanels; ++i)
+        panelOrder[std::size_t(i)] = kPanels - 1 - i;
+    dancerCount = activeDancerCount = CountDancers();
+    LoadLoadingPicture();
+}
+
+CStateGameplay::~CStateGameplay()
+{
+    JoinDanceThread();
+    // A screen dropped before it was left (the program ends) lets its
+    // figures go before the stage under them.
+    dancers = {};
+    seatDancers = {};
+    notePlayer.reset();
+    stage.reset();
+    delete light;
+    if (CTextureMgr* textures = CTextureMgr::GetInstance())
+        for (const TextureHandle picture : m_loadingPictures)
+            textures->Release(picture);
+}
+
+std::uint32_t CStateGameplay::CountDancers()
+{
+    // One rule for the count and for the figures: a dancer seat counts when
+    // it is taken and holds a record.
+    const CRoomState* room = CRoomState::GetInstance();
+    std::uint32_t count = 0;
+    if (room)
+        for (int seat = 0; seat < kDancerSeats; ++seat)
+            if (room->seatStates[std::size_t(seat)] == CRoomState::kSeatOccupied && room->seats[std::size_t(seat)])
+                ++count;
+    return count;
+}
+
+bool CStateGameplay::Send(CMsg& message, bool expectReply)
+{
+    CGameNetHandler* net = screen_ui::Net();
+    return net && net->Send(&message, expectReply, 0);
+}
+
+std::int32_t CStateGameplay::LoadingPictureNumber(std::uint8_t gaugeRule)
+{
+    if (gaugeRule == 1)
+        return 10;
+    std::uint32_t r = 0;
+    do
+        r = (std::uint32_t(GlobalRandom()()) >> 17) % 11;
+    while (r == 8);
+    return std::int32_t(r + 1);
+}
+
+void CStateGameplay::LoadLoadingPicture()
+{
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    if (!textures)
+        return;
+    SetArcFolder("Datas\\Loading.bin");
+    const std::string name = "Loading_" + std::to_string(LoadingPictureNumber(gaugeRule)) + ".png";
+    if (const TextureHandle picture = textures->Load(name, 1, true, false))
+        m_loadingPictures.push_back(picture);
+    SetArcFolder("Datas\\UI.bin");
+    DrawLoadingPicture(0, 1, 4);
+}
+
+void CStateGameplay::PreLoad()
+{
+    CUIPicMgr* pictures = CUIPicMgr::GetInstance();
+    if (!pictures)
+        return;
+    for (const char* folder : kLoadedFolders)
+        pictures->LoadPics(folder);
+    // The room keeps the arrows loaded.
+    const CStateMgr* states = States();
+    if (!states || states->GetPrevStateId() != kStateRoom)
+        pictures->LoadPics(kArrowFolder);
+    for (const char* folder : kLobbyFolders)
+        pictures->UnloadPics(folder);
+    picturesLoaded = 1;
+}
+
+void CStateGameplay::Load2DInterface()
+{
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    if (!ui)
+        return;
+    SetArcFolder("Datas\\UI.bin");
+    ui->CreateMainScreen(kLayout);
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
+        pictures->GetPic("GamePlay\\normalmove.an", &moveFrames);
+    BindControls();
+    MakePanels();
+    firstFrameDone = 0;
+}
+
+void CStateGameplay::BindControls()
+{
+    const CRoomState* room = CRoomState::GetInstance();
+    const std::uint8_t localSeat = room ? room->localSeat : CRoomState::kNoSeat;
+    Show(Find("AudiLabel"), localSeat >= kDancerSeats && localSeat < kSeats);
+    Hide("win1");
+    Hide("win2");
+    Show(Find("PKgame"), gameMode == 1);
+    Show(Find("normalgame"), gameMode != 1);
+    for (const char* name : {"myhp_progress", "HpEft_Progress", "MyFullHp", "MyHpBack", "myenergy_progress_r",
+                             "myenergy_progress_y", "myenergy_progress_g", "WinMyEnergy", "space"})
+        Hide(name);
+    for (int n = 1; n <= 3; ++n) {
+        Hide("EnergyLevel" + std::to_string(n));
+        Hide("EnergyEft" + std::to_string(n));
+        Hide("PKscore1_team" + std::to_string(n));
+        Hide("PKscore2_team" + std::to_string(n));
+    }
+    for (int n = 1; n <= 4; ++n)
+        Hide("PKFlag" + std::to_string(n));
+    if (room && room->modeRule == 1)
+        Hide("WinMyHp");
+    for (int i = 0; i < kLookerLabels; ++i) {
+        lookers[std::size_t(i)] = Find<CCtlLabel>("looker" + std::to_string(i));
+        if (CCtlLabel* label = lookers[std::size_t(i)]) {
+            label->m_renderFlags |= kRenderFlag;
+            label->SetTextColour(kLookerColour);
+        }
+    }
+    lookerTitle = Find("lookerTitle");
+
+    for (const char* name : {"lefthp_progress", "righthp_progress", "myhp_progress", "HpEft_Progress"})
+        if (auto* bar = Find<CCtlProgressBar>(name)) {
+            bar->SetFillMode(std::string(name) == "lefthp_progress" ? 2 : 1);
+            bar->SetFixedText(" ");
+        }
+    SetBar("myhp_progress", 1000);
+    SetBar("HpEft_Progress", 1000);
+    for (const char* name : {"myenergy_progress_g", "myenergy_progress_y", "myenergy_progress_r"})
+        SetBar(name, 0);
+    for (int n = 1; n <= 3; ++n)
+        SetBar(("EnergyProgress" + std::to_string(n)).c_str(), 0);
+    for (const char* name : {"EnergyScore", "EnergyBonus", "myscore"})
+        if (auto* number = Find<CCtlNumLabel>(name))
+            number->SetRolling(true);
+
+    FillLookers();
+    if (subMode == 1) {
+        MoveBy("MusicAttr", 420, 0);
+        MoveBy("Playersandlookers", -550, 0);
+        MoveBy("winchat2", 0, -560);
+        MoveBy("ChatSendButton", 0, -560);
+        MoveBy("ChatEdit", 0, -560);
+        MoveBy("ChatList", 5, -320);
+    } else if (room && room->roomMode != 1) {
+        const CGameConfig* config = CGameConfig::GetInstance();
+        if (config && config->IsNotePadLeft())
+            MoveBy("WinMyHp", 240, 0);
+    }
+}
+
+void CStateGameplay::MakePanels()
+{
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    CFontMgr* fonts = CFontMgr::GetInstance();
+    for (int i = 0; i < kPanels; ++i) {
+        CCtlStatic* panel = ui ? ui->GetPanel(i) : nullptr;
+        if (!panel)
+            continue;
+        auto* picture = new CCtlStatic;
+        const RECT rect{-50, -50, 50, 0};
+        if (!picture->Create("empty.an", &rect, panel, -1)) {
+            delete picture;
+            continue;
+        }
+        picture->SetVisible(false);
+        panelPictures[std::size_t(i)] = picture;
+        if (i >= kDancerSeats)
+            continue;
+        auto* label = new CCtlLabel;
+        label->SetFontHeight(14);
+        if (label->Create("empty.an", &rect, picture, -1)) {
+            if (fonts)
+                label->SetFont(fonts->GetFont(label->GetFace(), 0, 14, 700, false));
+            label->SetTextColour(kPlateColour);
+            label->m_renderFlags |= 3;
+            panelLabels[std::size_t(i)] = label;
+        } else {
+            delete label;
+        }
+        const CUIFolderScope arrows("Arrow\\");
+        auto* arrow = new CCtlStatic;
+        const RECT arrowRect{-10, -65, 10, -45};
+        if (arrow->Create("arrow.an", &arrowRect, picture, -1)) {
+            arrow->SetVisible(false);
+            panelArrows[std::size_t(i)] = arrow;
+        } else {
+            delete arrow;
+        }
+    }
+}
+
+void CStateGameplay::FillLookers()
+{
+    for (CCtlLabel* label : lookers)
+        if (label)
+            label->SetText("");
+    const CRoomState* room = CRoomState::GetInstance();
+    std::size_t next = 0;
+    if (room)
+        for (int seat = kDancerSeats; seat < kSeats && next < lookers.size(); ++seat) {
+            const SUserInfo* player = room->seats[std::size_t(seat)];
+            if (!player)
+                continue;
+            if (CCtlLabel* label = lookers[next])
+                label->SetText(player->nickname);
+            ++next;
+        }
+    Show(lookerTitle, next > 0);
+}
+
+void CStateGameplay::Initialize()
+{
+    if (CRenderQueue* queue = CRenderQueue::GetInstance())
+        queue->ClearScene();
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
+        ui->CloseTopDialog();
+        ui->StopFade();
+        ui->EnableMainScreen(true);
+    }
+    danceThreadDone = false;
+    IState::SetLoadingError("");
+    try {
+        danceThread = std::thread(DanceThreadProc, this);
+    } catch (const std::system_error& e) {
+        THROW_ERROR("Cannot start the dance-script thread: %s", e.what());
+    }
+    loadingStarted = 1;
+    if (const CFrameTimer* timer = CFrameTimer::GetInstance())
+        songStartStamp = timer->GetNow();
+    burstStamp = 0;
+}
+
+void CStateGameplay::DanceThreadProc(CStateGameplay* screen)
+{
+    // Nothing may leave the thread; whatever is thrown is kept as the
+    // loading error, which the main thread raises once it has joined.
+    try {
+        const CRoomState* room = CRoomState::GetInstance();
+        const CSongMgr* songs = CSongMgr::GetInstance();
+        if (room && songs && screen->gameMode != 1) {
+            SongEntry song;
+            songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
+            std::string name = song.FileNameText();
+            name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+            auto script = std::make_unique<CDanceScript>();
+            SetArcFolder("Datas\\Dance.bin");
+            if (!name.empty())
+                script->Load(name + ".dps");
+            SetArcFolder("Datas\\Motion.bin");
+            script->ResolveMotions();
+            ClearArcFolder();
+            screen->danceScript = std::move(script);
+        }
+    } catch (const CQelException& e) {
+        IState::SetLoadingError(e.GetText());
+    } catch (const std::exception& e) {
+        IState::SetLoadingError(e.what());
+    } catch (...) {
+        IState::SetLoadingError("The dance script could not be loaded");
+    }
+    screen->danceThreadDone = true;
+}
+
+std::uint32_t CStateGameplay::WaitLoading()
+{
+    if (!danceThread.joinable())
+        return 0;
+    if (!danceThreadDone) {
+        platform::Sleep(kDanceWaitMs);
+        return 1;
+    }
+    danceThread.join();
+    if (const char* error = IState::GetLoadingError(); error && *error)
+        THROW_ERROR("%s", error);
+    return 0;
+}
+
+void CStateGameplay::JoinDanceThread()
+{
+    if (danceThread.joinable())
+        danceThread.join();
+}
+
+bool CStateGameplay::IsBusy() const
+{
+    return IsLoadingThreadRunning() || danceThread.joinable() || playPhase == kPhaseSetUp;
+}
+
+void CStateGameplay::DrawLoading() { DrawLoadingPicture(0, 1, 4); }
+
+std::uint8_t CStateGameplay::SeatToDancer(std::uint32_t seat) const
+{
+    return seat < std::uint32_t(kDancerSeats) ? seatToDancer[seat] : kNoDancer;
+}
+
+void CStateGameplay::Render()
+{
+    if (stage)
+        stage->Render();
+    if (gameMode == 1 || gameMode == 2 || playPhase == kPhaseSetUp || refused)
+        return;
+    for (const auto& dancer : dancers)
+        if (dancer && dancer->trailsHidden == 0) {
+            dancer->GetLeftTrail().Draw();
+            dancer->GetRightTrail().Draw();
+        }
+    if (notePlayer)
+        notePlayer->Render(true);
+}
+
+void CStateGameplay::Leave()
+{
+    JoinDanceThread();
+    CSoundMgr* sound = CSoundMgr::GetInstance();
+    if (sound)
+        sound->StopAmbient();
+    if (CGameConfig* config = CGameConfig::GetInstance())
+        config->SetNotePadLeft(savedNotePadLeft);
+    if (CCameraMgr* manager = CCameraMgr::GetInstance()) {
+        manager->Reset();
+        manager->ClearCameras();
+        manager->ChangeCamera(&manager->GetDefaultCamera());
+    }
+    if (sound)
+        sound->StopSong();
+
+    localDancer = nullptr;
+    dancers = {};
+    seatDancers = {};
+    cameras = {};
+    notePlayer.reset();
+    if (CMotionMgr* motions = CMotionMgr::GetInstance())
+        motions->ReleaseDanceMotions();
+    danceScript.reset();
+    stage.reset();
+    if (light) {
+        delete light;
+        light = nullptr;
+    }
+
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance(); pictures && picturesLoaded) {
+        for (const char* folder : kLoadedFolders)
+            pictures->UnloadPics(folder);
+        const CStateMgr* states = States();
+        if (!states || states->GetRequestedStateId() != kStateRoom)
+            pictures->UnloadPics(kArrowFolder);
+        for (const char* folder : kLobbyFolders)
+            pictures->LoadPics(folder);
+        picturesLoaded = 0;
+    }
+
+    // The room is built again from the server's answer to the return.
+    if (CRoomState* room = CRoomState::GetInstance()) {
+        room->seats.fill(nullptr);
+        room->seatStates.fill(CRoomState::kSeatOpen);
+        room->localSeat = CRoomState::kNoSeat;
+        room->resultArrived = 0;
+    }
+    CMsg back;
+    gameplay_msg::WriteReturnRoomReq(back);
+    Send(back, true);
+    if (CRoomState* room = CRoomState::GetInstance())
+        room->acceptRoomMessages = 1;
+
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+        for (int i = 0; i < kPanels; ++i)
+            if (CCtlStatic* panel = ui->GetPanel(i))
+                panel->DeleteChildren();
+    panelPictures = {};
+    panelLabels = {};
+    panelArrows = {};
+}

@@ -1,0 +1,250 @@
+/*
+ * Screen 8, one song of a room: the room's dancers (at most six, one figure
+ * a dancer seat that holds a player) stand on the room's stage in their
+ * formation, the local player plays the chart on his note field and the
+ * onlookers (seats 6 to 15) watch. The room screen comes here after the
+ * server's start answer, with the song's chart header kept in the room
+ * state; leaving tells the server (3013), which sends the room again.
+ *
+ * The screen loads in two steps: the layout on the screen's loading thread,
+ * then the song's dance script on a thread of its own, which the main
+ * thread only polls and joins (every path joins it before the screen goes).
+ * Nothing of the song is touched before that thread has ended, and the
+ * screen reports itself busy until the song is set up, so no room message
+ * reaches it half built. After the set-up the screen tells the server it is
+ * ready (4027) and waits for the start value (4028), the game-clock moment
+ * the intro begins.
+ *
+ * A chart that does not load, or a song whose dance data would give no
+ * section length, is explained in a box: the server hears the song is over
+ * for this player (4016) and the screen goes back to the room. The
+ * men-versus-women and couple games are not in this build: their rooms see
+ * a box and go back; room modes past those play the plain game.
+ *
+ * Every control is looked up by name and may be missing; what a missing
+ * control would have done is skipped. Main thread only, but for the two
+ * loading threads.
+ */
+#pragma once
+
+#include "State/ScreenChange.h"
+#include "State/StateBase.h"
+#include "platform/D3DXMath.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CCamera;
+class CCtlBase;
+class CCtlLabel;
+class CCtlStatic;
+class CDanceScript;
+class CDancer;
+class CLight;
+class CMsg;
+class CNotePlayer;
+class CStage;
+struct SongEntry;
+
+class CStateGameplay : public IState {
+public:
+    static constexpr int kSeats = 16, kDancerSeats = 6, kLookerLabels = 10, kPanels = 16;
+    static constexpr std::uint8_t kNoDancer = 255;
+    static constexpr const char* kLayout = "GamePlay\\QelGamePlay.xml";
+    // The play phases of the frame.
+    enum PlayPhase : std::int32_t {
+        kPhaseSetUp = 0,
+        kPhaseNoteData = 1,
+        kPhaseWaitStart = 2,
+        kPhaseIntro = 3,
+        kPhaseNotes = 4,
+        kPhaseSections = 5,
+        kPhaseReplay = 6,
+        kPhaseBack = 7,
+    };
+
+    CStateGameplay();
+    ~CStateGameplay() override;
+
+    void PreLoad() override;
+    void Load2DInterface() override;
+    void Initialize() override;
+    void Leave() override;
+    void OnUpdate() override;
+    void OnMessage(CMsg& message) override;
+    void Render() override;
+    bool IsBusy() const override;
+    void DrawLoading() override;
+
+    // 1 while the dance-script thread still runs (after a short sleep), 0
+    // once it has ended or never ran; raises the thread's error.
+    std::uint32_t WaitLoading();
+    // The first-frame set-up; false when the song cannot be played (the box
+    // that says why is up, and the way back is on).
+    bool SetUp();
+    // Dancer index of a dancer seat, kNoDancer for an empty seat or any
+    // other number.
+    std::uint8_t SeatToDancer(std::uint32_t seat) const;
+    void OnMusicStart();
+    void FillLookers();
+    void SendGameReady();
+    // The start value of the server's ready answer.
+    void StartSong(std::int32_t value);
+
+    // ---- Tables ----
+    // The HP change of a perfect, great, bad and miss at a room level; none
+    // for a level past 2.
+    static std::optional<std::array<std::int32_t, 4>> HpTable(std::uint32_t level);
+    // The three energy thresholds of a chart of `notes` notes.
+    static std::array<std::int32_t, 3> EnergyThresholds(std::int32_t notes);
+    // Place `place` of `count` dancers in free formation set `set` (0 to 2).
+    static D3DXVECTOR3 FreePlace(std::uint32_t set, std::uint32_t count, std::uint32_t place);
+    // Place `place` of area `area` (0 A, 1 B, 2 C) in team formation
+    // `teams` (1 to 3); none where the area has no such place.
+    static std::optional<D3DXVECTOR3> TeamPlace(std::uint32_t teams, std::uint32_t area, std::uint32_t place);
+    // The game-over animation of a note-skin number.
+    static const char* GameOverAnimation(std::uint32_t noteSkin);
+    // The camera set of a stage for this many dancers at the start.
+    static std::int32_t CameraSet(std::uint32_t sceneId, std::uint32_t activeDancers);
+    // Milliseconds a dance-script unit lasts: the song's seconds over its
+    // bars and the script's units a bar; none when a divisor is 0 or the
+    // length would not fit.
+    static std::optional<std::uint32_t> MsPerUnit(std::uint32_t seconds, std::uint32_t bars, std::uint32_t unitsPerBar);
+    // The second of a crowd cheer in a song of `length` seconds: one past
+    // `bound` drawn from `random`, 0 (no cheer) when the song is no longer
+    // than one second past the bound.
+    static std::uint32_t CheerSecond(std::uint32_t random, std::uint32_t length, std::uint32_t bound);
+    // The stage's ambient sound, -1 for none.
+    static int AmbientSound(std::uint32_t sceneId);
+    // The number n of the loading picture "Loading_n.png".
+    static std::int32_t LoadingPictureNumber(std::uint8_t gaugeRule);
+
+    // ---- What the tests look at ----
+    std::int32_t GetPlayPhase() const { return playPhase; }
+    std::int32_t GetNextScreen() const { return m_change.IsPending() ? m_change.GetNext() : -1; }
+    CNotePlayer* GetNotePlayer() const { return notePlayer.get(); }
+    CDancer* GetDancer(std::size_t index) const { return index < dancers.size() ? dancers[index].get() : nullptr; }
+    CDancer* GetSeatDancer(std::size_t seat) const { return seat < seatDancers.size() ? seatDancers[seat].get() : nullptr; }
+    CDancer* GetLocalDancer() const { return localDancer; }
+    std::uint32_t GetDancerCount() const { return dancerCount; }
+    bool IsOnlooker() const { return isOnlooker != 0; }
+    const std::array<std::int32_t, 4>& GetHpPerJudge() const { return hpPerJudge; }
+    const std::array<std::int32_t, 3>& GetEnergyThreshold() const { return energyThreshold; }
+    std::uint32_t GetMsPerUnit() const { return msPerUnit; }
+    std::int32_t GetSectionIndex() const { return sectionIndex; }
+    std::int32_t GetReadyValue() const { return readyValue; }
+    const std::vector<std::uint8_t>& GetSettingsBlock() const { return settingsBlock; }
+    CStage* GetStage() const { return stage.get(); }
+    bool HasDanceThread() const { return danceThread.joinable(); }
+
+private:
+    // Dancer seats that are taken and hold a record: the one rule for the
+    // dancer count and for the figures built.
+    static std::uint32_t CountDancers();
+    // Hands a written request to the network; false when it was not queued.
+    static bool Send(CMsg& message, bool expectReply);
+    // Construction's loading picture.
+    void LoadLoadingPicture();
+    void BindControls();
+    void MakePanels();
+    // The dance-script thread's work.
+    static void DanceThreadProc(CStateGameplay* screen);
+    void JoinDanceThread();
+
+    // Set-up (StateGameplaySetUp.cpp).
+    void SetHpTable(std::uint32_t level);
+    void SetUpDancers();
+    void PlaceDancer(std::uint8_t seat, const SongEntry& song);
+    void WriteSettingsBlock(const SongEntry& song);
+    // The box of a song that cannot be played, 4016 when `tellServer`, and
+    // the way back once it is closed.
+    void Refuse(const std::string& text, bool tellServer);
+
+    // The frame (StateGameplayFrame.cpp).
+    void UpdateNormal();
+    void FirstFrame();
+    void RunIntro();
+    void RunNotes();
+    void NextSection();
+    void SetSectionTime();
+    void SetDancerSection(CDancer& dancer);
+    void UpdateDancersNormal();
+    void UpdatePanels();
+    void UpdateCameraTarget();
+    void PlayCheers();
+    void BackToRoom();
+    void OnBoxClosed(int result);
+
+    CScreenChange m_change;
+
+    // Scene and players.
+    std::array<std::unique_ptr<CCamera>, 6> cameras;
+    std::int32_t cameraIndex = -1;
+    std::unique_ptr<CStage> stage;
+    CLight* light = nullptr;
+    std::unique_ptr<CNotePlayer> notePlayer;
+    CDancer* localDancer = nullptr;
+    std::array<std::unique_ptr<CDancer>, kDancerSeats> dancers;
+    std::array<std::unique_ptr<CDancer>, kDancerSeats> seatDancers;
+    std::uint32_t dancerCount = 0;
+    std::uint32_t activeDancerCount = 0;
+    std::array<std::int32_t, 3> leaderSeats{-1, -1, -1};
+    std::int32_t playPhase = kPhaseSetUp;
+    std::int32_t readyValue = 0;
+    std::uint32_t sectionStamp = 0;
+    std::uint32_t msPerUnit = 0;
+    std::int32_t sectionIndex = 0;
+    std::uint32_t nextSectionTime = 0;
+    std::uint32_t musicStarted = 0;
+    std::thread danceThread;
+    std::atomic<bool> danceThreadDone{false};
+    std::array<std::uint8_t, kDancerSeats> seatToDancer{};
+    std::uint8_t localDancerIndex = kNoDancer;
+    std::uint32_t burstStamp = 0;
+    std::uint32_t songStartStamp = 0;
+    std::uint8_t isOnlooker = 0;
+    std::uint8_t teamMode = 0;
+    std::int32_t gameMode = 0;
+    std::uint8_t subMode = 0;
+    std::uint8_t gaugeRule = 0;
+    std::int32_t combo = 0;
+    std::uint32_t setUpStamp = 0;
+    std::uint32_t randomSecond1 = 0, randomSecond2 = 0;
+    std::int32_t songLength = 0;
+    std::int32_t taskStars = 0;
+    std::uint8_t savedNotePadLeft = 0;
+    std::uint8_t loadingStarted = 0;
+    std::uint8_t firstFrameDone = 0;
+    std::uint8_t showTimeIntro = 0;
+
+    // Play state.
+    std::unique_ptr<CDanceScript> danceScript;
+    std::array<std::int32_t, 4> hpPerJudge{};
+    std::array<std::int32_t, 3> energyThreshold{};
+    std::array<std::int32_t, 3> energyBurstMs{};
+    std::vector<TextureHandle> gameOverFrames;
+    std::uint32_t gameOverFrameCount = 0;
+    std::vector<TextureHandle> arrowFrames;
+    std::vector<TextureHandle> moveFrames;
+    TextureHandle trailTexture = 0;
+    std::vector<std::uint8_t> settingsBlock;
+    // The dancer's area of a team formation (0 A, 1 B, 2 C), by dancer index.
+    std::array<std::uint8_t, kDancerSeats> dancerAreas{};
+    std::array<std::int32_t, kPanels> panelOrder{};
+
+    // Controls of the layout (borrowed).
+    std::array<CCtlLabel*, kLookerLabels> lookers{};
+    CCtlBase* lookerTitle = nullptr;
+    // Made under the UI's panels; the panels delete them.
+    std::array<CCtlStatic*, kPanels> panelPictures{};
+    std::array<CCtlLabel*, kDancerSeats> panelLabels{};
+    std::array<CCtlBase*, kDancerSeats> panelArrows{};
+    std::uint8_t picturesLoaded = 0;
+    std::uint8_t refused = 0;
+};

@@ -1,0 +1,438 @@
+// One frame of the song screen in the plain game, the start signal and the
+// messages: from the first-frame set-up to the ready request, the wait for
+// the start value, the intro, the note field and the dance sections, to
+// the song's end and the way back to the room.
+#include "State/StateGameplay.h"
+
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlProgressBar.h"
+#include "2DControl/CtlStatic.h"
+#include "2DControl/EftTimed.h"
+#include "2DControl/MessageBoxDlg.h"
+#include "2DControl/QelUIMgr.h"
+#include "Note/NotePlayer.h"
+#include "State/GameplayMsg.h"
+#include "System/Camera.h"
+#include "System/CameraMgr.h"
+#include "System/GameConfig.h"
+#include "System/Timer.h"
+#include "game/RoomState.h"
+#include "game/ScreenHelpers.h"
+#include "game/SongMgr.h"
+#include "game/StateId.h"
+#include "platform/Gbk.h"
+#include "sound/SoundMgr.h"
+#include "world/DanceScript.h"
+#include "world/Dancer.h"
+#include "world/Stage.h"
+
+#include <cstdio>
+
+namespace {
+
+using screen_ui::Find;
+
+constexpr std::uint32_t kFamilyWaitMs = 3000;
+constexpr std::uint32_t kShowTimeDelayMs = 800;
+constexpr std::uint32_t kShowTimeIntroMs = 6200;
+constexpr int kShowTimeSound = 78;
+constexpr int kCheerSound = 53;
+
+void Show(const char* name, bool shown)
+{
+    if (CCtlBase* control = Find(name))
+        control->SetVisible(shown);
+}
+
+void SetText(const std::string& name, const std::string& text)
+{
+    if (auto* label = Find<CCtlLabel>(name))
+        label->SetText(text);
+}
+
+void StartEffect(const char* name)
+{
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    if (CEftTimed* effect = ui ? ui->FindEffect(name) : nullptr)
+        effect->Start();
+}
+
+void PlaySound(int effect)
+{
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->PlayEffect(effect, true, 0);
+}
+
+std::uint32_t FrameNow()
+{
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    return timer ? timer->GetNow() : 0;
+}
+
+// "m : ss" of a number of seconds.
+std::string Clock(std::int32_t seconds)
+{
+    seconds = std::max(seconds, 0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%d : %02d", seconds / 60, seconds % 60);
+    return text;
+}
+
+class CMusicStartListener final : public CDelegateBase<std::int32_t, CNewNote*> {
+public:
+    explicit CMusicStartListener(CStateGameplay* screen) : m_screen(screen) {}
+    void Invoke(std::int32_t, CNewNote*) override { m_screen->OnMusicStart(); }
+    const void* GetObject() const override { return m_screen; }
+    bool HasFunctionOf(const CDelegateBase&) const override { return false; }
+
+private:
+    CStateGameplay* m_screen;
+};
+
+} // namespace
+
+std::int32_t CStateGameplay::CameraSet(std::uint32_t sceneId, std::uint32_t activeDancers)
+{
+    if (activeDancers > 6)
+        return 0;
+    const bool few = activeDancers <= 3;
+    if (sceneId >= 3 && sceneId <= 10)
+        return std::int32_t(10 + 2 * (sceneId - 3)) + (few ? 0 : 1);
+    if (sceneId >= 12 && sceneId <= 18) {
+        // 12 and 13 share a pair.
+        const std::uint32_t pair = sceneId <= 13 ? 0 : sceneId - 13;
+        return std::int32_t(26 + 2 * pair) + (few ? 0 : 1);
+    }
+    if (!few)
+        return 0;
+    return activeDancers == 1 ? 6 : 1;
+}
+
+int CStateGameplay::AmbientSound(std::uint32_t sceneId)
+{
+    switch (sceneId) {
+    case 4: return 30;
+    case 14: return 31;
+    case 15: return 33;
+    case 12:
+    case 13: return 52;
+    default: return -1;
+    }
+}
+
+void CStateGameplay::OnUpdate()
+{
+    m_change.Tick();
+    if (refused)
+        return;
+    UpdatePanels();
+    const CRoomState* room = CRoomState::GetInstance();
+    if (playPhase > kPhaseWaitStart && room)
+        if (const int ambient = AmbientSound(room->sceneId); ambient >= 0)
+            if (CSoundMgr* sound = CSoundMgr::GetInstance())
+                sound->PlayAmbient(ambient);
+    if (gameMode == 1 || gameMode == 2) {
+        // The men-versus-women and couple games are not in this build.
+        if (WaitLoading() == 0)
+            Refuse(gbk::FromUtf8("这个版本的客户端还没有男女对战和情侣游戏，请回到房间选择其他模式。"), false);
+        return;
+    }
+    UpdateNormal();
+}
+
+void CStateGameplay::UpdateNormal()
+{
+    if (playPhase == kPhaseSetUp) {
+        DrawLoadingPicture(0, 1, 4);
+        if (WaitLoading() != 0)
+            return;
+        FirstFrame();
+        if (playPhase == kPhaseBack)
+            return;
+    }
+    if (stage)
+        stage->Update();
+    UpdateDancersNormal();
+    switch (playPhase) {
+    case kPhaseWaitStart:
+        DrawLoadingPicture(0, 1, 4);
+        return;
+    case kPhaseIntro:
+        RunIntro();
+        if (playPhase == kPhaseIntro)
+            break;
+        [[fallthrough]];
+    default:
+        if (playPhase >= kPhaseNotes && playPhase <= kPhaseReplay)
+            RunNotes();
+        break;
+    }
+    if (playPhase < kPhaseIntro || playPhase == kPhaseBack)
+        return;
+    for (const auto& dancer : dancers)
+        if (dancer) {
+            dancer->NextStep(gameMode);
+            dancer->Update();
+        }
+    UpdateCameraTarget();
+    PlayCheers();
+}
+
+void CStateGameplay::FirstFrame()
+{
+    if (!SetUp())
+        return;
+    CNewNote& engine = notePlayer->GetEngine();
+    engine.AddMusicStartListener(std::make_unique<CMusicStartListener>(this));
+    SetSectionTime();
+    playPhase = kPhaseWaitStart;
+    SendGameReady();
+
+    const CRoomState* room = CRoomState::GetInstance();
+    SongEntry song;
+    if (const CSongMgr* songs = CSongMgr::GetInstance(); songs && room)
+        songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
+    const std::size_t level = room ? std::min<std::size_t>(room->difficulty, 2) : 0;
+    song.caption.back() = '\0';
+    SetText("musicname", std::string(song.caption.data()));
+    taskStars = song.level[level];
+    SetText("musiclev", std::to_string(taskStars));
+    songLength = song.length[level];
+    SetText("musictime", "-- : --    " + Clock(songLength));
+}
+
+void CStateGameplay::SendGameReady()
+{
+    CMsg ready;
+    gameplay_msg::WriteGameReadyReq(ready);
+    Send(ready, false);
+}
+
+void CStateGameplay::StartSong(std::int32_t value)
+{
+    // One start a song: a repeated answer must not start the intro again.
+    if (playPhase != kPhaseWaitStart)
+        return;
+    readyValue = value;
+    if (dancerCount == 0) {
+        CMsg finish;
+        gameplay_msg::WriteGameFinishReq(finish);
+        Send(finish, true);
+        playPhase = kPhaseBack;
+        BackToRoom();
+        return;
+    }
+    playPhase = kPhaseIntro;
+    Show("win1", false);
+    Show("win2", true);
+    for (const char* name : {"myhp_progress", "HpEft_Progress"})
+        if (auto* bar = Find<CCtlProgressBar>(name))
+            bar->SetPos(1000);
+    Show(gameMode == 1 ? "normalgame" : "PKgame", false);
+    for (int i = 0; i < kDancerSeats; ++i) {
+        SetText("nick" + std::to_string(i), "");
+        SetText("score" + std::to_string(i), "");
+        Show(("hp" + std::to_string(i) + "_progress").c_str(), false);
+    }
+    const CRoomState* room = CRoomState::GetInstance();
+    if (CCameraMgr* manager = CCameraMgr::GetInstance()) {
+        manager->LoadCameraSet(CameraSet(room ? room->sceneId : 0, activeDancerCount));
+        manager->LoadCameraSet(9);
+        manager->StartMainCameras();
+        const CGameConfig* config = CGameConfig::GetInstance();
+        if (config && config->GetViewMode() && cameras[0]) {
+            cameraIndex = 0;
+            manager->ChangeCamera(cameras[0].get());
+        }
+    }
+    if (gaugeRule == 1) {
+        StartEffect("TransShowTime1");
+        StartEffect("Cirwin1");
+        StartEffect("Cirwin2");
+        PlaySound(kShowTimeSound);
+    } else if (room && room->roomFlag) {
+        StartEffect("TransFamilyBattle1");
+    }
+}
+
+void CStateGameplay::RunIntro()
+{
+    const CNormalTimer* clock = CNormalTimer::GetInstance();
+    CRoomState* room = CRoomState::GetInstance();
+    // The start value is on the server's clock, which the game clock keeps
+    // to: compared as a signed difference, so that either may wrap.
+    const std::int32_t d = std::int32_t((clock ? clock->GetNow() : 0) - std::uint32_t(readyValue));
+    if (d < 0)
+        return;
+    if (room && room->roomFlag && std::uint32_t(d) < kFamilyWaitMs)
+        return;
+    if (gaugeRule == 1) {
+        if (std::uint32_t(d) < kShowTimeDelayMs)
+            return;
+        if (!showTimeIntro) {
+            showTimeIntro = 1;
+            StartEffect("TransShowTime2");
+            StartEffect("Cirwin1");
+            StartEffect("Cirwin2");
+        }
+        if (std::uint32_t(d) < kShowTimeIntroMs)
+            return;
+    }
+    playPhase = kPhaseNotes;
+    CNewNote& engine = notePlayer->GetEngine();
+    if (isOnlooker)
+        engine.SetSpectator(true);
+    engine.Start(0);
+    if (gaugeRule == 0)
+        for (const char* name : {"myhp_progress", "HpEft_Progress", "MyFullHp"})
+            Show(name, !isOnlooker);
+    Show("MyHpBack", !isOnlooker);
+    if (room && room->roomFlag) {
+        room->roomFlag = 0;
+        StartEffect("TransFamilyBattle2");
+    }
+}
+
+void CStateGameplay::RunNotes()
+{
+    if (!notePlayer)
+        return;
+    notePlayer->Update(true);
+    CNewNote& engine = notePlayer->GetEngine();
+    combo = engine.GetCombo();
+    if (engine.GetState() == CNewNote::kStateOver) {
+        if (CSoundMgr* sound = CSoundMgr::GetInstance())
+            sound->StopSong();
+        if (CRoomState* room = CRoomState::GetInstance(); room && room->noteSkinOverride) {
+            room->noteSkin = 0;
+            room->noteSkinOverride = 0;
+        }
+        // The results are not in this build: the song's end leads back to
+        // the room.
+        playPhase = kPhaseBack;
+        BackToRoom();
+        return;
+    }
+    if (playPhase == kPhaseNotes) {
+        if (!musicStarted)
+            return;
+        playPhase = kPhaseSections;
+        sectionStamp = FrameNow();
+        for (const auto& dancer : dancers)
+            if (dancer)
+                SetDancerSection(*dancer);
+        return;
+    }
+    if (playPhase != kPhaseSections)
+        return;
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    if (timer && CTimer::HasElapsed(*timer, sectionStamp, nextSectionTime, 1))
+        NextSection();
+    if (const CSoundMgr* sound = CSoundMgr::GetInstance())
+        SetText("musictime", Clock(sound->GetSongSecondsLeft()) + "    " + Clock(songLength));
+}
+
+void CStateGameplay::SetSectionTime()
+{
+    const std::uint32_t units = danceScript ? danceScript->GetSectionValue(std::size_t(std::max(sectionIndex, 0))) : 0;
+    nextSectionTime = units * msPerUnit;
+}
+
+void CStateGameplay::NextSection()
+{
+    ++sectionIndex;
+    SetSectionTime();
+    for (const auto& dancer : dancers)
+        if (dancer)
+            SetDancerSection(*dancer);
+}
+
+void CStateGameplay::SetDancerSection(CDancer& dancer)
+{
+    // Past the script's end a dancer is given nothing to dance.
+    ::DanceSection* section = danceScript ? danceScript->GetSection(std::size_t(std::max(sectionIndex, 0))) : nullptr;
+    dancer.SetDance(section, float(nextSectionTime) / 1000.0f);
+    if (section)
+        dancer.PlaySection();
+}
+
+void CStateGameplay::UpdateDancersNormal()
+{
+    if (!firstFrameDone) {
+        firstFrameDone = 1;
+        return;
+    }
+    for (const auto& dancer : dancers)
+        if (dancer) {
+            dancer->UpdateHandTrails();
+            dancer->UpdateEffects();
+        }
+}
+
+void CStateGameplay::UpdatePanels()
+{
+    for (std::size_t i = 0; i < std::size_t(kDancerSeats); ++i) {
+        CDancer* dancer = dancers[i] ? dancers[i].get() : seatDancers[i].get();
+        CCtlStatic* picture = panelPictures[i];
+        if (!dancer || !picture)
+            continue;
+        const D3DXVECTOR3 head = dancer->GetHeadScreenPos();
+        picture->m_x = float(std::int32_t(head.x));
+        picture->m_y = float(std::int32_t(head.y));
+    }
+}
+
+void CStateGameplay::UpdateCameraTarget()
+{
+    CCameraMgr* manager = CCameraMgr::GetInstance();
+    if (!manager)
+        return;
+    if (!isOnlooker && localDancer && localDancer->hp > CDancer::kHpFloor) {
+        manager->SetTargetPoint(localDancer->walkPosition);
+        return;
+    }
+    const std::uint8_t index = leaderSeats[0] >= 0 ? SeatToDancer(std::uint32_t(leaderSeats[0])) : kNoDancer;
+    if (index < kDancerSeats && dancers[index])
+        manager->SetTargetPoint(dancers[index]->walkPosition);
+}
+
+void CStateGameplay::PlayCheers()
+{
+    const std::uint32_t elapsed = (FrameNow() - setUpStamp) / 1000;
+    if (randomSecond1 > 20 && elapsed > randomSecond1) {
+        PlaySound(kCheerSound);
+        randomSecond1 = 0;
+    }
+    if (randomSecond2 > 40 && elapsed > randomSecond2) {
+        PlaySound(kCheerSound);
+        randomSecond2 = 0;
+    }
+}
+
+void CStateGameplay::OnMusicStart()
+{
+    musicStarted = 1;
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->ResumeSong();
+}
+
+void CStateGameplay::OnMessage(CMsg& message)
+{
+    switch (message.GetID()) {
+    case kMsgGameReadyAck:
+        if (const auto value = gameplay_msg::ReadGameReadyAck(message))
+            StartSong(*value);
+        return;
+    default:
+        // The results (4018) belong to the song's end, not in this build.
+        return;
+    }
+}
+
+void CStateGameplay::OnBoxClosed(int) { BackToRoom(); }
+
+void CStateGameplay::BackToRoom()
+{
+    if (!m_change.IsPending())
+        m_change.Request(kStateRoom, false);
+}

@@ -1,0 +1,425 @@
+// The song screen inside the state manager, with the sample installation's
+// layout, song list, charts and dance scripts, and a network handler that
+// keeps what is sent: the tables of the set-up, the dancers in formation,
+// the ready request and the start value, the intro, the way back, the songs
+// that cannot be played and the games not in this build.
+#include "State/StateGameplay.h"
+
+#include "2DControl/CtlLabel.h"
+#include "2DControl/MessageBoxDlg.h"
+#include "Note/NotePlayer.h"
+#include "System/Timer.h"
+#include "game/PlayerMgr.h"
+#include "game/SongMgr.h"
+#include "platform/Gbk.h"
+#include "tests/game/ScreenFixture.h"
+#include "tests/game/TestScreen.h"
+#include "world/Dancer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Frames as sent: u16 size, u16 id, payload.
+const Bytes kReadyReq = {0x04, 0x00, 0xBB, 0x0F};
+const Bytes kReturnRoomReq = {0x04, 0x00, 0xC5, 0x0B};
+const Bytes kGameFinishReq = {0x0A, 0x00, 0xB0, 0x0F, 0, 0, 0, 0, 1, 0};
+constexpr std::uint16_t kGameReadyAck = 4028;
+
+Bytes ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(GameplayTables, HpAndEnergyByLevelAndNotes)
+{
+    EXPECT_EQ(CStateGameplay::HpTable(0), (std::array<std::int32_t, 4>{6, 4, -10, -50}));
+    EXPECT_EQ(CStateGameplay::HpTable(1), (std::array<std::int32_t, 4>{4, 2, -7, -40}));
+    EXPECT_EQ(CStateGameplay::HpTable(2), (std::array<std::int32_t, 4>{2, 1, -5, -30}));
+    // Another level leaves the HP changes at zero.
+    EXPECT_FALSE(CStateGameplay::HpTable(3));
+
+    const struct {
+        std::int32_t notes;
+        std::array<std::int32_t, 3> thresholds;
+    } energy[] = {{-5, {60, 92, 160}},   {199, {60, 92, 160}},    {200, {120, 184, 320}},
+                  {999, {300, 460, 800}}, {1000, {360, 552, 960}}, {1200, {420, 644, 1120}},
+                  {5000, {420, 644, 1120}}};
+    for (const auto& e : energy)
+        EXPECT_EQ(CStateGameplay::EnergyThresholds(e.notes), e.thresholds) << e.notes;
+}
+
+TEST(GameplayTables, FormationsCamerasAndGameOverPictures)
+{
+    const struct {
+        std::uint32_t set, count, place;
+        D3DXVECTOR3 at;
+    } free[] = {{0, 1, 0, {0, 0, 0}},     {1, 1, 0, {-15, 0, -25}}, {2, 1, 0, {-5, 0, 15}},
+                {0, 2, 1, {-50, 0, 50}},  {0, 5, 4, {50, 0, 50}},   {1, 6, 5, {85, 0, 50}},
+                {2, 6, 4, {-35, 0, -25}}, {0, 3, 3, {0, 0, 0}},     {0, 7, 0, {0, 0, 0}}};
+    for (const auto& f : free) {
+        const D3DXVECTOR3 at = CStateGameplay::FreePlace(f.set, f.count, f.place);
+        EXPECT_TRUE(at.x == f.at.x && at.y == 0 && at.z == f.at.z) << f.set << " " << f.count << " " << f.place;
+    }
+    // Two teams of two: the third area's places are both the centre; two
+    // teams of three: a team fills all three places and there is no third
+    // area.
+    EXPECT_EQ(CStateGameplay::TeamPlace(1, 2, 1)->z, 0);
+    EXPECT_EQ(CStateGameplay::TeamPlace(2, 0, 2)->x, -30);
+    EXPECT_FALSE(CStateGameplay::TeamPlace(2, 2, 0));
+    EXPECT_FALSE(CStateGameplay::TeamPlace(1, 0, 2));
+    EXPECT_EQ(CStateGameplay::TeamPlace(3, 2, 0)->x, 75);
+    EXPECT_FALSE(CStateGameplay::TeamPlace(4, 0, 0));
+
+    const struct {
+        std::uint32_t scene, dancers;
+        std::int32_t set;
+    } sets[] = {{3, 3, 10}, {3, 4, 11}, {10, 1, 24}, {12, 2, 26}, {13, 6, 27}, {14, 2, 28},
+                {18, 5, 37}, {11, 5, 0}, {11, 2, 1}, {11, 1, 6},  {2, 1, 6},   {4, 7, 0}};
+    for (const auto& s : sets)
+        EXPECT_EQ(CStateGameplay::CameraSet(s.scene, s.dancers), s.set) << s.scene << " " << s.dancers;
+
+    EXPECT_STREQ(CStateGameplay::GameOverAnimation(3), "gameover8\\gameover.an");
+    EXPECT_STREQ(CStateGameplay::GameOverAnimation(8), "gameover2\\gameover.an");
+    EXPECT_STREQ(CStateGameplay::GameOverAnimation(1), "gameover5\\gameover.an");
+    EXPECT_EQ(CStateGameplay::AmbientSound(13), 52);
+    EXPECT_EQ(CStateGameplay::AmbientSound(1), -1);
+    EXPECT_EQ(CStateGameplay::LoadingPictureNumber(1), 10);
+    for (int i = 0; i < 200; ++i) {
+        const std::int32_t n = CStateGameplay::LoadingPictureNumber(0);
+        EXPECT_TRUE(n >= 1 && n <= 11 && n != 9) << n;
+    }
+}
+
+TEST(GameplayTables, ZeroDivisorsGiveNoTimeBaseAndShortSongsNoCheer)
+{
+    EXPECT_EQ(CStateGameplay::MsPerUnit(120, 60, 4), 500u);
+    EXPECT_FALSE(CStateGameplay::MsPerUnit(120, 0, 4));
+    EXPECT_FALSE(CStateGameplay::MsPerUnit(120, 60, 0));
+    EXPECT_FALSE(CStateGameplay::MsPerUnit(0, 60, 4));
+    EXPECT_EQ(CStateGameplay::MsPerUnit(0xFFFFFFFFu, 1, 1), std::nullopt);
+
+    // A song too short for a cheer past its bound has none; any other
+    // draws one second past the bound, within the song, at once.
+    for (const std::uint32_t length : {0u, 21u, 22u})
+        EXPECT_EQ(CStateGameplay::CheerSecond(0xFFFFFFFFu, length, 20), length == 22 ? 21u : 0u) << length;
+    for (const std::uint32_t length : {0u, 41u, 42u})
+        EXPECT_EQ(CStateGameplay::CheerSecond(12345u << 17, length, 40), length == 42 ? 41u : 0u) << length;
+    for (std::uint32_t r = 0; r < 64; ++r) {
+        const std::uint32_t s = CStateGameplay::CheerSecond(r * 0x9E3779B9u, 95, 40);
+        EXPECT_TRUE(s > 40 && s < 95) << s;
+    }
+}
+
+class StateGameplayTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        pictures.PreloadCommon();
+        frame.Tick();
+        const std::filesystem::path install = testing_support::BuiltProgram("install");
+        std::filesystem::create_directories("music");
+        for (const auto& file : std::filesystem::directory_iterator(install / "music"))
+            if (file.path().extension() != ".ogg")
+                std::filesystem::copy_file(file.path(), "music" / file.path().filename());
+        ASSERT_TRUE(songs.Load());
+        ASSERT_FALSE(songs.keyboardSongs.empty());
+        const SongEntry& song = songs.keyboardSongs[0];
+        const Bytes headers =
+            ReadAll(testing_support::BuiltProgram("songs-src") / "charts" / (std::to_string(song.songId) + ".hdr"));
+        ASSERT_EQ(headers.size(), 2 * CRoomState::kChartHeaderSize);
+        // The mat's header, then the keyboard's.
+        std::copy(headers.begin() + CRoomState::kChartHeaderSize, headers.end(), header.begin());
+        room.roomNumber = 12;
+        room.roomName = "Stage";
+        room.musicId = 0;
+        room.keyboardMode = 1;
+        room.difficulty = 1;
+        room.sceneId = 4;
+        room.chartHeader = header;
+    }
+
+    SUserInfo* Seat(int seat, const std::string& name, bool local = false, std::uint8_t team = 0)
+    {
+        SUserInfo record;
+        record.nickname = name;
+        record.roomNumber = room.roomNumber;
+        record.team = team;
+        record.sex = std::uint8_t(seat & 1);
+        SUserInfo* added = players.AddPlayer(record, local, true);
+        room.seats[std::size_t(seat)] = added;
+        room.seatStates[std::size_t(seat)] = CRoomState::kSeatOccupied;
+        if (local)
+            room.localSeat = std::uint8_t(seat);
+        return added;
+    }
+    // The song screen come to from the room, loaded, its first frames run
+    // until it has set the song up (or refused it).
+    void Open()
+    {
+        net.sent.clear();
+        net.replies.clear();
+        Run(8, 5);
+        screen = dynamic_cast<CStateGameplay*>(states->GetCurrentState());
+        ASSERT_NE(screen, nullptr);
+        for (int i = 0; i < 100 && screen->GetPlayPhase() == CStateGameplay::kPhaseSetUp; ++i)
+            Step();
+    }
+    void Step(int frames = 1, std::uint32_t ms = 20)
+    {
+        for (int i = 0; i < frames; ++i) {
+            clock.Set(now += ms);
+            frame.Tick();
+            game.Update();
+            ui.Update();
+            states->Update();
+            ui.RenderFade();
+        }
+    }
+    void StepUntilLeft()
+    {
+        for (int i = 0; i < 500 && states->GetCurrentStateId() == 8; ++i)
+            Step();
+    }
+    std::vector<Bytes> Sent()
+    {
+        std::vector<Bytes> frames;
+        for (CMsg& m : net.sent)
+            frames.push_back(RecordingNet::Frame(m));
+        return frames;
+    }
+    void CloseBox()
+    {
+        CMessageBoxDlg* box = ui.GetMessageBox();
+        ASSERT_NE(box, nullptr);
+        box->GetResultList().Fire1(1);
+    }
+    bool Visible(const std::string& name)
+    {
+        CCtlBase* control = ui.FindControl(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control && control->IsVisible();
+    }
+    std::string Label(const std::string& name)
+    {
+        auto* label = dynamic_cast<CCtlLabel*>(ui.FindControl(name));
+        EXPECT_NE(label, nullptr) << name;
+        return label ? label->GetText() : std::string();
+    }
+
+    testing_support::FakeClock clock{1000};
+    std::uint32_t now = 1000;
+    CFrameTimer frame;
+    CNormalTimer game;
+    CHiResTimer chart;
+    CPlayerMgr players;
+    CSongMgr songs;
+    CRoomState::ChartHeader header{};
+    CStateGameplay* screen = nullptr;
+    test_screen::Registration screens{{3, 5}};
+};
+
+} // namespace
+
+TEST_F(StateGameplayTest, TheDancersStandInFormationAndTheScreenAsksToStartOnceSetUp)
+{
+    Seat(0, "Host", true);
+    Seat(3, "Second");
+    Seat(7, "Watcher");
+    room.hostSeat = 0;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
+    EXPECT_FALSE(screen->IsBusy());
+    EXPECT_FALSE(screen->HasDanceThread());
+
+    // Two dancers, compacted in seat order; the host at the first place.
+    EXPECT_EQ(screen->GetDancerCount(), 2u);
+    EXPECT_EQ(screen->SeatToDancer(0), 0);
+    EXPECT_EQ(screen->SeatToDancer(3), 1);
+    EXPECT_EQ(screen->SeatToDancer(1), CStateGameplay::kNoDancer);
+    EXPECT_EQ(screen->SeatToDancer(255), CStateGameplay::kNoDancer);
+    ASSERT_NE(screen->GetDancer(1), nullptr);
+    EXPECT_EQ(screen->GetDancer(2), nullptr);
+    EXPECT_EQ(screen->GetLocalDancer(), screen->GetDancer(0));
+    EXPECT_EQ(screen->GetDancer(0)->walkPosition.x, -25);
+    EXPECT_EQ(screen->GetDancer(1)->walkPosition.x, -50);
+    EXPECT_EQ(screen->GetDancer(1)->walkPosition.z, 50);
+    EXPECT_EQ(screen->GetDancer(0)->hp, 1000);
+    ASSERT_NE(screen->GetSeatDancer(3), nullptr);
+    EXPECT_EQ(screen->GetSeatDancer(0)->walkPosition.x, -25);
+    EXPECT_FALSE(screen->IsOnlooker());
+    EXPECT_FALSE(Visible("AudiLabel"));
+    EXPECT_EQ(Label("looker0"), "Watcher");
+    EXPECT_TRUE(Visible("lookerTitle"));
+
+    EXPECT_EQ(screen->GetHpPerJudge(), (std::array<std::int32_t, 4>{4, 2, -7, -40}));
+    const SongEntry& song = songs.keyboardSongs[0];
+    EXPECT_EQ(screen->GetEnergyThreshold(), CStateGameplay::EnergyThresholds(song.noteCount[1]));
+    ASSERT_NE(screen->GetNotePlayer(), nullptr);
+    const CNewNote& engine = screen->GetNotePlayer()->GetEngine();
+    EXPECT_TRUE(engine.IsLoaded());
+    EXPECT_NE(screen->GetMsPerUnit(), 0u);
+    EXPECT_EQ(Label("musicname"), std::string(song.caption.data()));
+    EXPECT_EQ(Label("musiclev"), std::to_string(song.level[1]));
+
+    // The settings block of the song: its room, song and player.
+    const std::vector<std::uint8_t>& block = screen->GetSettingsBlock();
+    ASSERT_EQ(block.size(), 176u);
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(block[at]) | std::uint32_t(block[at + 1]) << 8 | std::uint32_t(block[at + 2]) << 16 |
+               std::uint32_t(block[at + 3]) << 24;
+    };
+    EXPECT_EQ(u32(0), 176u);
+    EXPECT_EQ(u32(16), 4u);
+    EXPECT_EQ(u32(20), 2u);
+    EXPECT_EQ(block[28], 0);
+    EXPECT_EQ(u32(32), engine.GetLengthValue());
+    EXPECT_EQ(block[40], 1);
+    EXPECT_EQ(block[41], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[44])), "Stage");
+    EXPECT_EQ(u32(140), screen->GetMsPerUnit());
+
+    // The ready request alone, without reply tracking.
+    ASSERT_EQ(Sent(), std::vector<Bytes>{kReadyReq});
+    EXPECT_FALSE(net.replies[0]);
+}
+
+TEST_F(StateGameplayTest, TheStartValueBeginsTheIntroOnceTheGameClockPassesIt)
+{
+    Seat(0, "Host", true);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
+
+    // Cut short, the answer is dropped.
+    Receive(kGameReadyAck, Payload().u16(7));
+    EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
+
+    const std::int32_t start = std::int32_t(game.GetNow() + 500);
+    Receive(kGameReadyAck, Payload().i32(start));
+    EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseIntro);
+    EXPECT_EQ(screen->GetReadyValue(), start);
+    EXPECT_TRUE(Visible("win2"));
+    EXPECT_FALSE(Visible("win1"));
+    Step(5);
+    EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseIntro);
+    Step(30);
+    EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseNotes);
+    EXPECT_EQ(screen->GetNotePlayer()->GetEngine().GetState(), CNewNote::kStatePlaying);
+    EXPECT_TRUE(Visible("myhp_progress"));
+
+    // A second answer does not start the song again.
+    Receive(kGameReadyAck, Payload().i32(start + 100000));
+    EXPECT_EQ(screen->GetReadyValue(), start);
+    EXPECT_NE(screen->GetPlayPhase(), CStateGameplay::kPhaseIntro);
+
+    // Leaving tells the server and empties the seats for the room's return.
+    net.sent.clear();
+    net.replies.clear();
+    states->ChangeState(5);
+    StepUntilLeft();
+    EXPECT_EQ(states->GetCurrentStateId(), 5);
+    ASSERT_EQ(Sent(), std::vector<Bytes>{kReturnRoomReq});
+    EXPECT_TRUE(net.replies[0]);
+    EXPECT_EQ(room.localSeat, CRoomState::kNoSeat);
+    EXPECT_EQ(room.seats[0], nullptr);
+    EXPECT_EQ(room.acceptRoomMessages, 1);
+}
+
+TEST_F(StateGameplayTest, AnOnlookerWatchesWithoutADancerAndARoomWithoutDancersGoesBack)
+{
+    for (int seat = 6; seat < 16; ++seat)
+        Seat(seat, "W" + std::to_string(seat), seat == 15);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
+    EXPECT_TRUE(screen->IsOnlooker());
+    EXPECT_EQ(screen->GetLocalDancer(), nullptr);
+    EXPECT_TRUE(Visible("AudiLabel"));
+    EXPECT_FALSE(Visible("normalgame"));
+    EXPECT_EQ(Label("looker0"), "W6");
+    EXPECT_EQ(Label("looker9"), "W15");
+
+    net.sent.clear();
+    Receive(kGameReadyAck, Payload().i32(5000));
+    EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseBack);
+    EXPECT_EQ(screen->GetNextScreen(), 5);
+    ASSERT_EQ(Sent(), std::vector<Bytes>{kGameFinishReq});
+    StepUntilLeft();
+    EXPECT_EQ(states->GetCurrentStateId(), 5);
+    EXPECT_EQ(Sent().back(), kReturnRoomReq);
+}
+
+TEST_F(StateGameplayTest, ASongThatCannotBePlayedIsExplainedAndTheRoomComesBack)
+{
+    const struct Case {
+        const char* what;
+        std::uint8_t mode;
+        bool damageHeader, noHeader;
+        bool finish;
+        const char* text;
+    } cases[] = {
+        {"damaged header", 0, true, false, true, nullptr},
+        {"no header", 0, false, true, true, nullptr},
+        {"men against women", 1, false, false, false, "男女对战"},
+        {"couples", 2, false, false, false, "情侣"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        room.seats.fill(nullptr);
+        room.seatStates.fill(CRoomState::kSeatOpen);
+        Seat(0, "Host", true);
+        room.roomMode = c.mode;
+        room.chartHeader = header;
+        if (c.damageHeader)
+            (*room.chartHeader)[40] ^= 0x5A;
+        if (c.noHeader)
+            room.chartHeader.reset();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseBack);
+        EXPECT_FALSE(screen->IsBusy());
+        EXPECT_EQ(ui.GetMessageBoxType(), 1);
+        const std::string text = ui.GetMessageBoxText();
+        if (c.text)
+            EXPECT_NE(text.find(gbk::FromUtf8(c.text)), std::string::npos) << text;
+        else
+            EXPECT_NE(text.find(songs.keyboardSongs[0].FileNameText()), std::string::npos) << text;
+        // Nobody is told the song is ready; a chart that failed ends it.
+        EXPECT_EQ(Sent(), c.finish ? std::vector<Bytes>{kGameFinishReq} : std::vector<Bytes>{});
+        Step(10);
+        EXPECT_EQ(states->GetCurrentStateId(), 8);
+        ASSERT_NO_FATAL_FAILURE(CloseBox());
+        StepUntilLeft();
+        EXPECT_EQ(states->GetCurrentStateId(), 5);
+        EXPECT_EQ(Sent().back(), kReturnRoomReq);
+    }
+}
+
+TEST_F(StateGameplayTest, TheDancersMoveSectionBySectionAndTheSongsEndLeadsBackToTheRoom)
+{
+    Seat(0, "Host", true);
+    Seat(1, "Second");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Receive(kGameReadyAck, Payload().i32(std::int32_t(game.GetNow())));
+    Step(2);
+    ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseNotes);
+    // The chart's music start sets the dancers to their first section; the
+    // sections follow each other by the dance script's lengths.
+    for (int i = 0; i < 2000 && screen->GetSectionIndex() < 2; ++i)
+        Step(1, 50);
+    EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseSections);
+    EXPECT_EQ(screen->GetSectionIndex(), 2);
+    net.sent.clear();
+    for (int i = 0; i < 20000 && states->GetCurrentStateId() == 8; ++i)
+        Step(1, 50);
+    EXPECT_EQ(states->GetCurrentStateId(), 5);
+    ASSERT_FALSE(net.sent.empty());
+    EXPECT_EQ(Sent().back(), kReturnRoomReq);
+}
