@@ -18,6 +18,7 @@
 #include "tools/sampleinstall/LobbyPictures.h"
 #include "tools/sampleinstall/RoomPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
+#include "tools/sampleinstall/StatisticPictures.h"
 #include "tools/sampleinstall/WriteOutput.h"
 
 #include <algorithm>
@@ -940,5 +941,6 @@ int main(int argc, char** argv)
     ok = ok && WriteLobbyPictures(datas);
     ok = ok && WriteBannerPictures(datas);
     ok = ok && WriteRoomPictures(datas);
+    ok = ok && WriteStatisticPictures(datas);
     return ok ? 0 : 1;
 }
