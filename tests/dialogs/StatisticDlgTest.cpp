@@ -1,0 +1,379 @@
+// The song's result window on the sample installation's layouts, on a clock
+// the test moves: the finish request it sends when it opens, the rows it
+// fills (accuracy, grade, team colours, full accuracy, level-up), the reveal
+// step by step as drawn, the reward rolled to at most 9999, the banners of
+// a draw and of a men-versus-women result, the way out by OK once or by the
+// 30-second close (from the first row, or from the opening when no row
+// comes), the lobby for a player removed from his seat, the match's prize
+// rotation and channel exit, and the save button of a dancer.
+#include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
+#include "System/GameConfig.h"
+#include "dialogs/StatisticDlg.h"
+#include "game/RoomState.h"
+#include "game/SongMgr.h"
+#include "game/StateId.h"
+#include "tests/dialogs/LobbyDialogFixture.h"
+#include "tests/platform/RenderTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using gameplay_msg::ResultRecord;
+
+ResultRecord Record(std::uint8_t seat, std::uint8_t rank, std::uint32_t perfect, std::uint32_t great,
+                    std::uint32_t bad, std::uint32_t miss, const char* nickname, std::uint8_t team = 0)
+{
+    ResultRecord r;
+    r.seat = seat;
+    r.rank = rank;
+    r.perfect = perfect;
+    r.great = great;
+    r.bad = bad;
+    r.miss = miss;
+    r.maxCombo = perfect + great;
+    r.score = 1000 * perfect + 500 * great + 100 * bad;
+    r.nickname = nickname;
+    r.team = team;
+    r.seatFlag = 1;
+    return r;
+}
+
+class StatisticDlgTest : public LobbyDialogTest {
+protected:
+    void SetUp() override
+    {
+        LobbyDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        pictures->LoadPics("Statis\\");
+        pictures->LoadPics("MatchStatis\\");
+        SongEntry song;
+        const std::string title = "Starlight Parade";
+        // The title starts at byte 564 of the record.
+        std::memcpy(song.values3.data() + 56, title.data(), title.size());
+        song.songId = 10001;
+        song.level = {3, 7, 11};
+        songs.allSongs.push_back(song);
+        songs.keyboardSongs.push_back(song);
+        room.musicId = 0;
+        room.difficulty = 1;
+        room.speedIndex = 3;
+        room.localSeat = 0;
+        for (int seat = 0; seat < 3; ++seat)
+            room.seatStates[std::size_t(seat)] = CRoomState::kSeatOccupied;
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        LobbyDialogTest::TearDown();
+    }
+    // As the song-play screen opens it: constructed, told its finish value
+    // and its save flag, ticked until its opening effects have run.
+    void OpenWindow(std::uint8_t mode = 0, std::uint8_t taskDone = 0, bool noSave = true)
+    {
+        dialog = std::make_unique<CStatisticDlg>(mode, taskDone);
+        dialog->finishValue = 0;
+        dialog->SetNoSave(noSave ? 1 : 0);
+        ASSERT_NO_FATAL_FAILURE(Open(*dialog));
+    }
+    // Three dancers: the local player first by accuracy, then two others.
+    void FillThreeRows(std::uint32_t experience = 120)
+    {
+        rows = {Record(0, 1, 300, 20, 4, 1, kNickname), Record(1, 2, 240, 60, 12, 9, "Lulu", 1),
+                Record(2, 3, 100, 80, 40, 30, "Kiki", 2)};
+        rows[0].experienceGain = experience;
+        rows[0].gCoins1 = 30;
+        rows[0].gCoins2 = 12;
+        dialog->SetRowCount(3);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            dialog->SetPlayerResult(rows[i], std::int32_t(i));
+    }
+    // Frames of `step` ms until `ms` have passed.
+    void Run(std::uint32_t ms, std::uint32_t step = 50)
+    {
+        for (std::uint32_t t = 0; t < ms; t += step)
+            Frame(step, dialog.get());
+    }
+    CCtlBase* Control(const std::string& name) { return ui->FindControl(name); }
+    bool Visible(const std::string& name)
+    {
+        CCtlBase* c = Control(name);
+        return c && c->IsVisible();
+    }
+    CCtlNumLabel* Number(const std::string& name) { return dynamic_cast<CCtlNumLabel*>(Control(name)); }
+    // The pointer moves over the control before it is pressed, as a
+    // player's does.
+    void ClickOn(const std::string& name)
+    {
+        CCtlBase* c = Control(name);
+        ASSERT_TRUE(c) << name;
+        const D3DXVECTOR2 origin = c->LocalToScreen(D3DXVECTOR2(0, 0));
+        const int x = int(origin.x) + (c->m_rect.right - c->m_rect.left) / 2;
+        const int y = int(origin.y) + (c->m_rect.bottom - c->m_rect.top) / 2;
+        Send(kMove, x - 1, y);
+        Click(x, y);
+        Frame(20, dialog.get());
+    }
+    std::vector<std::uint16_t> SentIds()
+    {
+        std::vector<std::uint16_t> ids;
+        for (CMsg& m : net.sent)
+            ids.push_back(m.GetID());
+        return ids;
+    }
+
+    CGameConfig config;
+    CRoomState room;
+    CSongMgr songs;
+    std::unique_ptr<CStatisticDlg> dialog;
+    std::vector<ResultRecord> rows;
+};
+
+} // namespace
+
+TEST_F(StatisticDlgTest, TheRevealStepByStepThenOkOnce)
+{
+    dialog = std::make_unique<CStatisticDlg>(0, 1);
+    dialog->finishValue = 0x01020304;
+    dialog->SetNoSave(0);
+    ASSERT_NO_FATAL_FAILURE(Open(*dialog));
+    // Opening tells the server the song is finished, with the task verdict.
+    ASSERT_EQ(SentFrames().size(), 1u);
+    EXPECT_EQ(SentFrames()[0], (Bytes{0x0A, 0x00, 0xB0, 0x0F, 0x04, 0x03, 0x02, 0x01, 0x00, 0x01}));
+    EXPECT_TRUE(net.replies[0]);
+    EXPECT_EQ(dynamic_cast<CCtlLabel*>(Control("songname"))->GetText(), "Starlight Parade");
+    EXPECT_EQ(dynamic_cast<CCtlLabel*>(Control("songlevel"))->GetText(), "7");
+    EXPECT_EQ(dynamic_cast<CCtlLabel*>(Control("songspeed"))->GetText(), "2.5");
+    EXPECT_TRUE(Control("ok")->IsDisabled());
+    EXPECT_TRUE(Control("continute")->IsDisabled());
+    EXPECT_FALSE(Visible("Rank1"));
+
+    FillThreeRows();
+    EXPECT_FALSE(Control("ok")->IsDisabled());
+    // The rows are filled at once; the reveal plays one rank every 300 ms.
+    EXPECT_EQ(dynamic_cast<CCtlLabel*>(Control("nick2"))->GetTextColour(), 0xFFFFA500u);
+    EXPECT_EQ(dynamic_cast<CCtlLabel*>(Control("nick3"))->GetTextColour(), 0xFF4FE400u);
+    EXPECT_NEAR(rows[0].accuracy, 320.0f / 325 * 100, 1e-3);
+    EXPECT_EQ(Number("hitint1")->GetShown(), 98);
+    EXPECT_EQ(Number("hitdeci1")->GetShown(), 46);
+    EXPECT_EQ(Number("score1")->GetShown(), 310400);
+    EXPECT_EQ(Number("G")->GetShown(), 42);
+    EXPECT_EQ(dialog->GetStep(), 1);
+    Run(1100);
+    EXPECT_EQ(dialog->GetStep(), 2);
+    EXPECT_FALSE(Visible("exp"));
+    EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "statistic_rows.png", 8));
+
+    // The reward 1500 ms later, then the banner: the local player ranked 1
+    // of three dancers has won.
+    Run(1600);
+    EXPECT_TRUE(Visible("exp"));
+    EXPECT_EQ(Number("exp")->GetTarget(), 120);
+    Run(1200);
+    EXPECT_EQ(dialog->GetStep(), 5);
+    EXPECT_TRUE(Visible("YouWin"));
+    EXPECT_FALSE(Visible("YouLose"));
+    Run(1000);
+    EXPECT_EQ(dialog->GetStep(), 7);
+    EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "statistic_banner.png", 8));
+
+    ClickOn("saverecord");
+    EXPECT_TRUE(dialog->IsSaveRequested());
+    ClickOn("ok");
+    EXPECT_TRUE(dialog->IsClosed());
+    EXPECT_EQ(dialog->GetNextScreen(), kStateRoom);
+    EXPECT_TRUE(ui->IsFading());
+    // Nothing more goes out, however often OK is clicked or the time runs.
+    ClickOn("ok");
+    Run(31000, 500);
+    EXPECT_EQ(SentIds(), (std::vector<std::uint16_t>{4016}));
+}
+
+TEST_F(StatisticDlgTest, AccuracyGradesAndTheRowsMarks)
+{
+    struct Case {
+        float accuracy;
+        int grade;
+    };
+    for (const Case c : {Case{100, 0}, Case{99.99f, 1}, Case{95, 1}, Case{94.99f, 2}, Case{68, 8}, Case{67.9f, 9},
+                         Case{50, 15}, Case{49.9f, 16}, Case{10, 19}, Case{9.99f, 20}, Case{0, 20}})
+        EXPECT_EQ(CStatisticDlg::GradeOf(c.accuracy), c.grade) << c.accuracy;
+
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    std::vector<TextureHandle> grades;
+    pictures->GetPic("Statis\\Level.an", &grades);
+    ASSERT_EQ(grades.size(), std::size_t(CStatisticDlg::kGradeCount));
+
+    // Every note perfect or great; no judgement at all; a level gained; an
+    // onlooker's seat flag shows the dance mat; a row past the six is ignored.
+    std::vector<ResultRecord> records = {Record(0, 1, 200, 50, 0, 0, kNickname), Record(1, 2, 0, 0, 0, 0, "Nono"),
+                                         Record(2, 3, 10, 0, 0, 10, "Upup")};
+    records[2].levelUp = 1;
+    records[1].seatFlag = 0;
+    dialog->SetRowCount(9);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        dialog->SetPlayerResult(records[i], std::int32_t(i));
+    ResultRecord seventh = Record(3, 4, 1, 1, 1, 1, "Past");
+    dialog->SetPlayerResult(seventh, 6);
+    dialog->SetPlayerResult(seventh, -1);
+    EXPECT_EQ(seventh.accuracy, 0.0f);
+
+    EXPECT_EQ(records[0].accuracy, 100.0f);
+    EXPECT_TRUE(Visible("AllCombo1"));
+    EXPECT_FALSE(Visible("hitint1"));
+    EXPECT_FALSE(Visible("percent1"));
+    EXPECT_EQ(Control("level1")->m_picture, grades[0]);
+    EXPECT_EQ(records[1].accuracy, 0.0f);
+    EXPECT_FALSE(Visible("AllCombo2"));
+    EXPECT_TRUE(Visible("hitint2"));
+    EXPECT_EQ(Control("level2")->m_picture, grades[20]);
+    EXPECT_TRUE(Visible("pad2"));
+    EXPECT_FALSE(Visible("pad1"));
+    EXPECT_EQ(Control("level3")->m_picture, grades[15]);
+    EXPECT_TRUE(Visible("levelup3"));
+    EXPECT_FALSE(Visible("rank3"));
+    EXPECT_TRUE(Visible("rank2"));
+
+    // A count of nine reveals six ranks, one every 300 ms, and no more.
+    Run(2200);
+    EXPECT_EQ(dialog->GetStep(), 2);
+}
+
+TEST_F(StatisticDlgTest, TheRewardRollsToAtMost9999AndNoRewardSkipsItsWait)
+{
+    struct Case {
+        std::uint32_t gain;
+        std::int32_t shown;
+        std::int32_t stepAfterReward;
+    };
+    for (const Case c : {Case{12345, 9999, 3}, Case{0, 0, 4}}) {
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
+        FillThreeRows(c.gain);
+        Run(1100);
+        ASSERT_EQ(dialog->GetStep(), 2) << c.gain;
+        Run(1550);
+        EXPECT_EQ(dialog->GetStep(), c.stepAfterReward) << c.gain;
+        EXPECT_TRUE(Visible("exp"));
+        EXPECT_EQ(Number("exp")->GetTarget(), c.shown) << c.gain;
+        dialog.reset();
+    }
+}
+
+TEST_F(StatisticDlgTest, ADrawShowsNoBannerAndADecidedDuelMarksTheFirstRank)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(1));
+    std::vector<ResultRecord> draw = {Record(0, 1, 10, 0, 0, 0, kNickname, 1), Record(1, 1, 10, 0, 0, 0, "Lulu", 2)};
+    dialog->SetRowCount(2);
+    for (std::size_t i = 0; i < draw.size(); ++i)
+        dialog->SetPlayerResult(draw[i], std::int32_t(i));
+    dialog->MarkPkOutcome();
+    EXPECT_EQ(Number("rank1")->GetShown(), 1);
+    Run(5000);
+    ASSERT_EQ(dialog->GetStep(), 7);
+    dialog->HideWinLoseOnDraw();
+    EXPECT_FALSE(Visible("YouWin"));
+    EXPECT_FALSE(Visible("YouLose"));
+    EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "statistic_draw.png", 8));
+    dialog.reset();
+
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(1));
+    std::vector<ResultRecord> decided = {Record(1, 1, 10, 0, 0, 0, "Lulu", 2),
+                                         Record(0, 2, 5, 0, 0, 5, kNickname, 1)};
+    dialog->SetRowCount(2);
+    for (std::size_t i = 0; i < decided.size(); ++i)
+        dialog->SetPlayerResult(decided[i], std::int32_t(i));
+    dialog->MarkPkOutcome();
+    EXPECT_EQ(Number("rank1")->GetShown(), 7);
+    Run(5000);
+    dialog->HideWinLoseOnDraw();
+    EXPECT_TRUE(Visible("YouLose"));
+    EXPECT_FALSE(dialog->HasWon());
+}
+
+TEST_F(StatisticDlgTest, TheWindowClosesItselfThirtySecondsOn)
+{
+    struct Case {
+        const char* name;
+        bool rows;
+        std::int32_t seatState;
+        std::int32_t nextScreen;
+    };
+    const Case cases[] = {
+        {"no answer: from the opening", false, CRoomState::kSeatOccupied, kStateRoom},
+        {"from the first row", true, CRoomState::kSeatOccupied, kStateRoom},
+        {"a player removed from his seat goes to the lobby", true, CRoomState::kSeatRemoved, kStateLobby},
+    };
+    for (const Case& c : cases) {
+        room.seatStates[0] = c.seatState;
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
+        if (c.rows) {
+            Run(10000, 500);
+            FillThreeRows();
+        }
+        Run(29500, 500);
+        EXPECT_FALSE(dialog->IsClosed()) << c.name;
+        Run(1000, 500);
+        EXPECT_TRUE(dialog->IsClosed()) << c.name;
+        EXPECT_EQ(dialog->GetNextScreen(), c.nextScreen) << c.name;
+        EXPECT_TRUE(ui->IsFading()) << c.name;
+        // OK stays clickable while the fade runs and changes nothing.
+        if (c.rows) {
+            ClickOn("ok");
+            EXPECT_EQ(dialog->GetNextScreen(), c.nextScreen) << c.name;
+        }
+        EXPECT_EQ(SentIds(), (std::vector<std::uint16_t>{4016})) << c.name;
+        dialog.reset();
+        net.sent.clear();
+        net.replies.clear();
+        ui->StopFade();
+    }
+}
+
+TEST_F(StatisticDlgTest, TheMatchTurnsItsPrizeAndLeavesForTheMatchPage)
+{
+    room.serverIndex = 5;
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    EXPECT_TRUE(Control("GetItem")); // the match's layout
+    FillThreeRows();
+    // In a match only the prize rotation enables OK.
+    EXPECT_TRUE(Control("ok")->IsDisabled());
+    EXPECT_TRUE(Visible("Star1"));
+    EXPECT_FALSE(Visible("Star2"));
+    CMsg prize = Payload().i32(0).u8(3).u8(7).u8(11).Msg(kMsgMatchPrizeAck);
+    dialog->OnMatchPrize(prize);
+    EXPECT_TRUE(Visible("GetItem"));
+    EXPECT_FALSE(Visible("GetItemPiece"));
+    Run(6100, 100);
+    EXPECT_FALSE(Visible("GetItem"));
+    EXPECT_TRUE(Visible("GetItemPiece"));
+    EXPECT_TRUE(Control("ok")->IsDisabled());
+    Run(6100, 100);
+    EXPECT_FALSE(Visible("GetItemPiece"));
+    EXPECT_FALSE(Control("ok")->IsDisabled());
+
+    ClickOn("ok");
+    EXPECT_TRUE(dialog->IsClosed());
+    EXPECT_EQ(dialog->GetNextScreen(), kStateWeb);
+    EXPECT_EQ(config.m_webPageSelector, 10);
+    dialog->OnOk(0, nullptr, 0);
+    Run(31000, 500);
+    EXPECT_EQ(SentIds(), (std::vector<std::uint16_t>{4016, 1009}));
+}
+
+TEST_F(StatisticDlgTest, AWindowWithoutASaveShowsNoSaveButton)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(0, 0, true));
+    EXPECT_FALSE(Visible("saverecord"));
+    EXPECT_TRUE(Control("saverecord")->IsDisabled());
+    FillThreeRows();
+    ClickOn("saverecord");
+    EXPECT_FALSE(dialog->IsSaveRequested());
+}
