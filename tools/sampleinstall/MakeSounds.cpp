@@ -5,6 +5,7 @@
 // and the combo milestone fanfares of 500 down to 100 ("VOICE_0004.wav" to
 // "VOICE_0008.wav"), and the song screen's own sounds.
 #include "tools/sampleinstall/GameplaySounds.h"
+#include "tools/sampleinstall/ResultSounds.h"
 #include "tools/sampleinstall/Synth.h"
 #include "tools/sampleinstall/WriteOutput.h"
 
@@ -89,6 +90,8 @@ int main(int argc, char** argv)
     for (int n = 4; n <= 8; ++n)
         sounds.push_back({"VOICE_000" + std::to_string(n) + ".wav", Milestone(12 - n, 72 + (8 - n))});
     for (NamedSound& sound : GameplaySounds())
+        sounds.push_back({std::move(sound.name), std::move(sound.samples)});
+    for (NamedSound& sound : ResultSounds())
         sounds.push_back({std::move(sound.name), std::move(sound.samples)});
     bool ok = true;
     for (const Sound& sound : sounds)
