@@ -112,12 +112,18 @@ TEST_F(RoomHostDemoTest, TheHostsSettingsNameAndTeamsShowOnTheOtherDancersScreen
     // formation and the next scene.
     ASSERT_NO_FATAL_FAILURE(OpenSongChoice(sally));
     EXPECT_TRUE(Shows([&] { return SongChoice(sally); }, "roomhost_songchoice_first.png")) << Logs();
-    sally.P().Click(kRowX, RowY(2));
-    sally.P().Click(kHardX, kDifficultyY);
-    sally.P().Click(kStepNextX, kModeY);
-    sally.P().Click(kStepNextX, kModeY);
-    sally.P().Click(kStepNextX, kFormationY);
-    sally.P().Click(kStepNextX, kSceneY);
+    // A pause after each click: a loaded client takes a click on the row
+    // or the arrow it has not yet drawn anew as part of the one before.
+    const auto click = [&](int x, int y) {
+        sally.P().Click(x, y);
+        std::this_thread::sleep_for(600ms);
+    };
+    click(kRowX, RowY(2));
+    click(kHardX, kDifficultyY);
+    click(kStepNextX, kModeY);
+    click(kStepNextX, kModeY);
+    click(kStepNextX, kFormationY);
+    click(kStepNextX, kSceneY);
     EXPECT_TRUE(Shows([&] { return SongChoice(sally); }, "roomhost_songchoice_chosen.png")) << Logs();
     sally.P().Click(kSongChoiceOkX, kSongChoiceOkY);
     const std::vector<std::pair<Setting, std::string>> chosen = {{kSong, "roomhost_song_lagoon.png"},
