@@ -11,6 +11,7 @@
 #include "System/ArcFile.h"
 #include "System/GameConfig.h"
 #include "System/UIPicMgr.h"
+#include "game/PlayerMgr.h"
 #include "game/RoomState.h"
 #include "game/StateMgr.h"
 #include "platform/InstallConfig.h"
@@ -24,6 +25,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+
+// `record` added to the players and seated in the room's `seat`, the local
+// player's seat when `local`.
+inline SUserInfo* SeatInRoom(CPlayerMgr& players, CRoomState& room, int seat, const SUserInfo& record, bool local)
+{
+    SUserInfo* added = players.AddPlayer(record, local, true);
+    room.seats[std::size_t(seat)] = added;
+    room.seatStates[std::size_t(seat)] = CRoomState::kSeatOccupied;
+    if (local)
+        room.localSeat = std::uint8_t(seat);
+    return added;
+}
 
 class ScreenFixture : public TempDirTest {
 protected:

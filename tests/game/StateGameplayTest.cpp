@@ -155,12 +155,7 @@ protected:
         record.roomNumber = room.roomNumber;
         record.team = team;
         record.sex = std::uint8_t(seat & 1);
-        SUserInfo* added = players.AddPlayer(record, local, true);
-        room.seats[std::size_t(seat)] = added;
-        room.seatStates[std::size_t(seat)] = CRoomState::kSeatOccupied;
-        if (local)
-            room.localSeat = std::uint8_t(seat);
-        return added;
+        return SeatInRoom(players, room, seat, record, local);
     }
     // The song screen come to from the room, loaded, its first frames run
     // until it has set the song up (or refused it).

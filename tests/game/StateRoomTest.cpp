@@ -60,12 +60,7 @@ protected:
         record.team = team;
         record.sex = sex;
         record.inputKind = 1;
-        SUserInfo* added = players.AddPlayer(record, local, true);
-        room.seats[std::size_t(seat)] = added;
-        room.seatStates[std::size_t(seat)] = CRoomState::kSeatOccupied;
-        if (local)
-            room.localSeat = std::uint8_t(seat);
-        return added;
+        return SeatInRoom(players, room, seat, record, local);
     }
     // The room come to from the lobby, loaded, past its first update.
     void Open()
