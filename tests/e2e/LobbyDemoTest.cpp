@@ -140,9 +140,7 @@ TEST_F(LobbyDemoTest, TwoDancersMeetInTheRoomGetReadyAndTheHostStarts)
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
     ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "party", ""));
-    ScrollToLastPage(dancer);
-    dancer.P().DoubleClick(kCellX, CellY(4));
-    ASSERT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(JoinNewRoom(dancer));
 
     // The host sees the second dancer take the second seat; the dancer gets
     // ready, without which the server refuses the host's start.

@@ -98,9 +98,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
         ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
         ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "party", ""));
-        ScrollToLastPage(dancer);
-        dancer.P().DoubleClick(kCellX, CellY(4));
-        ASSERT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(JoinNewRoom(dancer));
         ASSERT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomdemo_band_dancer.png", 30s)) << Logs();
         ASSERT_TRUE(Shows([&] { return dancer.SeatBand(1); }, "roomdemo_band_dancer_own.png", 30s)) << Logs();
     }

@@ -61,9 +61,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(C(0), "lobbydemo_box_online_prize.png"));
         ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(C(1), "lobbydemo_box_new_mail.png"));
         ASSERT_NO_FATAL_FAILURE(CreateRoom(C(0), "party", ""));
-        ScrollToLastPage(C(1));
-        C(1).P().DoubleClick(kCellX, CellY(4));
-        ASSERT_TRUE(Shows([&] { return C(1).RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(JoinNewRoom(C(1)));
         ASSERT_TRUE(Shows([&] { return C(0).SeatBand(1); }, "roomdemo_band_dancer.png", 30s)) << Logs();
     }
 
