@@ -329,7 +329,10 @@ TEST_F(KeyTimeTest, OnlyTheXEventRightBeforeAKeyGivesItsTime)
             if (isKey ? c.keyHasServerTime : c.textHasServerTime)
                 EXPECT_EQ(m.timestamp, pressed) << c.name << (isKey ? ", key" : ", text");
             else
-                EXPECT_GE(static_cast<std::int32_t>(m.timestamp - now), 0) << c.name << (isKey ? ", key" : ", text");
+                // SDL's stamp reaches the tick count by way of SDL's own
+                // millisecond clock: the two are cut to whole milliseconds
+                // apart, so a stamp may read one before `now`.
+                EXPECT_GE(static_cast<std::int32_t>(m.timestamp - now), -1) << c.name << (isKey ? ", key" : ", text");
         }
         ASSERT_EQ(m_input.delivered.size(), c.inputEvents) << c.name;
         for (const InputEvent& e : m_input.delivered)
