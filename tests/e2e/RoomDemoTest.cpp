@@ -67,8 +67,15 @@ int YellowIn(const platform::Image& shot)
     return n;
 }
 
-// The look-on and dance button, "旁观" or "参加游戏".
-platform::Image LookPlay(Client& c) { return c.P().Shot(kLookPlayX - 46, kLookPlayY - 12, 92, 24); }
+// The look-on and dance button, "旁观" or "参加游戏", with the pointer moved
+// off it first: the button that takes the clicked one's place is lit by a
+// pointer that has not moved since.
+platform::Image LookPlay(Client& c)
+{
+    static int nudge = 0;
+    c.P().MoveTo(400, 200 + (nudge ^= 1));
+    return c.P().Shot(kLookPlayX - 46, kLookPlayY - 12, 92, 24);
+}
 
 // A click on it, and the pointer off it again: the other button, which
 // takes its place, would be lit by the pointer's next move over it.
