@@ -36,6 +36,26 @@ constexpr Setting kSong{534, 420, 250, 20}, kLevel{534, 446, 46, 16}, kSpeed{642
 }
 platform::Image RoomName(Client& c) { return c.P().Shot(88, 7, 222, 18); }
 platform::Image SongChoice(Client& c) { return c.P().Shot(50, 80, 700, 440); }
+// Whether the song choice's list shows the rows of the chosen reference:
+// the third song picked, at the hard difficulty.
+bool ListAsChosen(Client& c)
+{
+    platform::Image want;
+    if (!render_test::LoadPng(render_test::DataPath("roomhost_songchoice_chosen.png"), want))
+        return false;
+    const platform::Image got = SongChoice(c);
+    if (got.width != want.width || got.height != want.height)
+        return false;
+    int off = 0, all = 0;
+    for (std::uint32_t y = 118; y < 262; ++y)
+        for (std::uint32_t x = 12; x < 372; ++x, ++all)
+            for (int s = 0; s < 24; s += 8)
+                if (std::abs(int(want.At(x, y) >> s & 0xFF) - int(got.At(x, y) >> s & 0xFF)) > 24) {
+                    ++off;
+                    break;
+                }
+    return off * 100 <= all;
+}
 
 // The room's buttons: the song choice, the speed's next step, renaming,
 // the team buttons.
@@ -118,6 +138,17 @@ TEST_F(RoomHostDemoTest, TheHostsSettingsNameAndTeamsShowOnTheOtherDancersScreen
     };
     click(kRowX, RowY(2));
     click(kHardX, kDifficultyY);
+    // A click on a row now and then goes unseen by a loaded client: the
+    // list is clicked again until it shows the row and the difficulty
+    // picked, which a second click on the same row leaves as they are.
+    EXPECT_TRUE(Within(15s, [&] {
+        if (ListAsChosen(sally))
+            return true;
+        click(kRowX, RowY(2));
+        sally.P().MoveTo(kHardX, kDifficultyY);
+        std::this_thread::sleep_for(300ms);
+        return ListAsChosen(sally);
+    })) << Logs();
     click(kStepNextX, kModeY);
     click(kStepNextX, kModeY);
     click(kStepNextX, kFormationY);
