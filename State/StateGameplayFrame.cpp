@@ -44,11 +44,7 @@ void Show(const char* name, bool shown)
         control->SetVisible(shown);
 }
 
-void SetText(const std::string& name, const std::string& text)
-{
-    if (auto* label = Find<CCtlLabel>(name))
-        label->SetText(text);
-}
+using screen_ui::SetText;
 
 void StartEffect(const char* name)
 {

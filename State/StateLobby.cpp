@@ -65,11 +65,7 @@ void ShowEnabled(CCtlBase* control, bool shown)
     control->SetEnabled(shown);
 }
 
-void SetText(const char* name, const std::string& text)
-{
-    if (auto* label = screen_ui::Find<CCtlLabel>(name))
-        label->SetText(text);
-}
+using screen_ui::SetText;
 
 void SetNumber(const char* name, std::int64_t value)
 {

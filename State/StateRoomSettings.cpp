@@ -50,11 +50,7 @@ void Show(CCtlBase* control, bool shown)
 // The control named by the prefix and the number ("close" 3: "close3").
 CCtlBase* Numbered(const char* prefix, int n) { return Find(prefix + std::to_string(n)); }
 
-void SetText(const char* name, const std::string& text)
-{
-    if (auto* label = Find<CCtlLabel>(name))
-        label->SetText(text);
-}
+using screen_ui::SetText;
 
 void SetPressed(const char* name, bool pressed)
 {

@@ -1,5 +1,6 @@
 #include "game/ScreenHelpers.h"
 
+#include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/CtlWebBrowse.h"
 #include "2DControl/EftTimed.h"
@@ -46,6 +47,12 @@ bool SendEmpty(std::uint16_t id, bool expectReply)
     CMsg message;
     message.ID(id);
     return net->Send(&message, expectReply, 0);
+}
+
+void SetText(const std::string& name, const std::string& text)
+{
+    if (auto* label = Find<CCtlLabel>(name))
+        label->SetText(text);
 }
 
 void SetPicture(CCtlBase* control, TextureHandle picture)

@@ -89,6 +89,9 @@ bool SendEmpty(std::uint16_t id, bool expectReply);
 // its layout background's frames.
 void SetPicture(CCtlBase* control, TextureHandle picture);
 
+// The text of the label of that name; nothing when it is missing.
+void SetText(const std::string& name, const std::string& text);
+
 // A web page on `url` as a child of `position`, filling it. When the page
 // cannot be made the area stays empty, one line in the log says so, and
 // null is returned: a screen works without its page.
