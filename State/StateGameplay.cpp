@@ -11,6 +11,7 @@
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
 #include "Note/NotePlayer.h"
+#include "Note/Replay.h"
 #include "State/GameplayMsg.h"
 #include "System/ArcFile.h"
 #include "System/Camera.h"
@@ -202,6 +203,8 @@ void CStateGameplay::Load2DInterface()
         pictures->GetPic("GamePlay\\normalmove.an", &moveFrames);
     BindControls();
     MakePanels();
+    BindShortcutKeys();
+    BindChat();
     firstFrameDone = 0;
 }
 
@@ -348,6 +351,12 @@ void CStateGameplay::Initialize()
     burstStamp = 0;
 }
 
+std::uint32_t CStateGameplay::GetSongElapsed() const
+{
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    return timer ? timer->GetNow() - songStartStamp : 0;
+}
+
 void CStateGameplay::DanceThreadProc(CStateGameplay* screen)
 {
     // Nothing may leave the thread; whatever is thrown is kept as the
@@ -424,6 +433,7 @@ void CStateGameplay::Render()
         }
     if (notePlayer)
         notePlayer->Render(true);
+    DrawGameOver();
 }
 
 void CStateGameplay::Leave()
@@ -447,6 +457,8 @@ void CStateGameplay::Leave()
     seatDancers = {};
     cameras = {};
     notePlayer.reset();
+    replay.reset();
+    dancerPlay = {};
     if (CMotionMgr* motions = CMotionMgr::GetInstance())
         motions->ReleaseDanceMotions();
     danceScript.reset();

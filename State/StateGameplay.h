@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+class CBillboardSet;
 class CCamera;
 class CCtlBase;
 class CCtlLabel;
@@ -49,6 +50,7 @@ class CDancer;
 class CLight;
 class CMsg;
 class CNotePlayer;
+class CReplay;
 class CStage;
 struct SongEntry;
 
@@ -142,6 +144,75 @@ public:
     const std::vector<std::uint8_t>& GetSettingsBlock() const { return settingsBlock; }
     CStage* GetStage() const { return stage.get(); }
     bool HasDanceThread() const { return danceThread.joinable(); }
+    CReplay* GetReplay() const { return replay.get(); }
+    std::int32_t GetGameOverState() const { return gameOverState; }
+    const std::array<std::int32_t, 4>& GetSectionCounts() const { return sectionCounts; }
+    std::uint8_t GetEnergyLevel() const { return energyLevel; }
+    bool IsEnergyBurst() const { return energyBurst != 0; }
+    std::int32_t GetCameraIndex() const { return cameraIndex; }
+    std::int32_t GetLeaderSeat(std::size_t team) const { return team < leaderSeats.size() ? leaderSeats[team] : -1; }
+    const std::array<std::int32_t, kPanels>& GetPanelOrder() const { return panelOrder; }
+
+    // Milliseconds since the screen was initialised: the time of every
+    // replay event.
+    std::uint32_t GetSongElapsed() const;
+
+    // ---- Judgement, gauges, milestones and the knock-out (StateGameplayJudge.cpp) ----
+    // The note engine's judgement: 4 perfect, 3 great, 2 bad, 1 or less a miss.
+    void OnJudge(const std::int32_t* code);
+    void ApplyJudgeHp(const std::int32_t* code);
+    void ApplyJudgeEnergy(const std::int32_t* code);
+    // The expression of milestone `code` (0 to 8) over dancer `dancer`.
+    void ShowExpression(std::uint8_t dancer, std::int32_t code);
+    void OnJudgeMilestoneAck(CMsg& message);
+    void OnComboMilestoneAck(CMsg& message);
+    void CheckGameOver();
+    void CheckGameOverByMode();
+    // The game-over animation over the note field while it plays.
+    void DrawGameOver();
+
+    // ---- Section reports and dance steps (StateGameplayJudge.cpp) ----
+    void SendSectionReport();
+    void SendSectionReportEnergy();
+    void OnGameplayStatusAck(CMsg& message);
+    void SendNoteData();
+    void OnNoteDataAck(CMsg& message);
+
+    // ---- Shortcut keys, the energy gauge and burst, expressions (StateGameplayEnergy.cpp) ----
+    // Binds "ShortCutWin"'s key delegates; from Load2DInterface.
+    void BindShortcutKeys();
+    void OnShortcutKey(std::uint32_t code, std::uint32_t modifiers);
+    void OnShortcutKeyUp(std::uint32_t code, std::uint32_t modifiers);
+    void StepScrollSpeed(bool up);
+    void StartEnergyBurst();
+    void OnLeaveRoomAck(CMsg& message);
+    // The intro's energy-gauge part (gauge rule 1) at `d` ms past the start
+    // value; true while the intro goes on (the frame ends there).
+    bool RunEnergyIntro(std::uint32_t d);
+    // Phase 5, a dancing local player: the life or energy gauge, the burst.
+    void UpdateGauges();
+    // Phase 5, gauge rule 1: the other dancers' show-time dances.
+    void UpdateShowTimeDances();
+    // The expression pictures over the dancers (200 ms a frame).
+    void UpdateExpressions();
+    // The arrow over the local dancer (100 ms a frame).
+    void UpdateArrow();
+    // Dancer `index`'s expression billboard under its avatar, showing
+    // "Expressions\\empty.an"; from the dancers' set-up.
+    void MakeExpressionBoard(std::uint8_t index);
+
+    // ---- Messages, chat and standings (StateGameplayMsg.cpp, StateGameplayRank.cpp) ----
+    // Binds the chat controls; from Load2DInterface.
+    void BindChat();
+    void OnSectionReport(CMsg& message);
+    void OnPlayerLeft(CMsg& message);
+    void RefreshStandings();
+    void UpdateLeader();
+    void UpdateLeadersTeams();
+    void UpdateRanking();
+    void SortRankPanels();
+    // A line of the chat list; `name` the party a click on it whispers to.
+    void AddChatLine(const std::string& text, std::uint32_t colour, const std::string& name = {});
 
 private:
     // Dancer seats that are taken and hold a record: the one rule for the
@@ -169,11 +240,10 @@ private:
     // The frame (StateGameplayFrame.cpp).
     void UpdateNormal();
     void FirstFrame();
-    void RunIntro();
+    // False when the frame ends in the intro.
+    bool RunIntro();
     void RunNotes();
-    void NextSection();
     void SetSectionTime();
-    void SetDancerSection(CDancer& dancer);
     void UpdateDancersNormal();
     void UpdatePanels();
     void UpdateCameraTarget();
@@ -247,4 +317,57 @@ private:
     std::array<CCtlBase*, kDancerSeats> panelArrows{};
     std::uint8_t picturesLoaded = 0;
     std::uint8_t refused = 0;
+
+    // What the screen keeps of one dancer index besides its figure. It moves
+    // with the figure when a leaving dancer's slot is filled by the last one.
+    struct SDancerPlay {
+        // Other players' section reports that wait for their section.
+        struct SQueued {
+            std::int32_t section = 0;
+            float stepValue = 0.0f;
+        };
+        std::vector<SQueued> queue;
+        // The expression picture over the dancer.
+        std::vector<TextureHandle> expressionFrames;
+        std::uint32_t expressionFrame = 0;
+        std::uint32_t expressionStart = 0;
+        CBillboardSet* expressionBoard = nullptr; // under the avatar's node
+        // A show-time dance announced by 4047: from its start section to
+        // its end section, the special dance (255 none) for `burstTime` ms.
+        std::uint32_t burstTime = 0;
+        std::uint8_t burstStart = 0, burstEnd = 0;
+        std::int32_t burstDance = 0; // set while the dancer dances it
+        std::uint8_t burstLevel = 255;
+        // 0 free, 1 waiting for a queued report, 2 following a late one.
+        std::uint8_t following = 0;
+        // Ranks: combined, among the mats, among the keyboards; the row byte.
+        std::int32_t rank = -1, matRank = -1, keyRank = -1;
+        std::uint8_t rankByte = 255;
+    };
+    std::array<SDancerPlay, kDancerSeats> dancerPlay;
+
+    // Shared by the parts of the song's play.
+    std::unique_ptr<CReplay> replay;
+    std::array<std::int32_t, 4> sectionCounts{}; // perfect, great, bad, miss of the section
+    float prevSectionRate = 1.0f;
+    std::uint8_t noteDataReceived = 0;
+    std::int32_t gameOverState = 0;
+    std::int32_t gameOverReported = 0;
+    std::uint32_t gameOverFrame = 0;
+    std::uint32_t gameOverStamp = 0;
+    std::int32_t outCount = 0;
+    std::uint8_t keysEnabled = 1;
+    std::int32_t energyBurst = 0;
+    std::uint32_t burstLength = 0;
+    std::uint8_t energyLevel = 255;
+    std::uint32_t firstReportStamp = 0;
+    // The four judgement totals of every report received, and their sum.
+    std::array<std::uint64_t, 5> confirmedCounts{};
+    std::vector<std::int32_t> rankOrder;
+
+    // ---- Fields of StateGameplayJudge.cpp ----
+
+    // ---- Fields of StateGameplayEnergy.cpp ----
+
+    // ---- Fields of StateGameplayMsg.cpp and StateGameplayRank.cpp ----
 };

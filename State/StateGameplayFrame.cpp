@@ -11,6 +11,7 @@
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
 #include "Note/NotePlayer.h"
+#include "Note/Replay.h"
 #include "State/GameplayMsg.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
@@ -85,6 +86,17 @@ private:
     CStateGameplay* m_screen;
 };
 
+class CJudgementListener final : public CDelegateBase<std::int32_t*> {
+public:
+    explicit CJudgementListener(CStateGameplay* screen) : m_screen(screen) {}
+    void Invoke(std::int32_t* code) override { m_screen->OnJudge(code); }
+    const void* GetObject() const override { return m_screen; }
+    bool HasFunctionOf(const CDelegateBase&) const override { return false; }
+
+private:
+    CStateGameplay* m_screen;
+};
+
 } // namespace
 
 std::int32_t CStateGameplay::CameraSet(std::uint32_t sceneId, std::uint32_t activeDancers)
@@ -122,6 +134,7 @@ void CStateGameplay::OnUpdate()
     if (refused)
         return;
     UpdatePanels();
+    SortRankPanels();
     const CRoomState* room = CRoomState::GetInstance();
     if (playPhase > kPhaseWaitStart && room)
         if (const int ambient = AmbientSound(room->sceneId); ambient >= 0)
@@ -138,38 +151,51 @@ void CStateGameplay::OnUpdate()
 
 void CStateGameplay::UpdateNormal()
 {
+    // A screen on its way out plays no more: what a frame would do could
+    // reach a dancer that a leave has already taken.
+    if (m_change.IsPending())
+        return;
     if (playPhase == kPhaseSetUp) {
         DrawLoadingPicture(0, 1, 4);
         if (WaitLoading() != 0)
             return;
         FirstFrame();
-        if (playPhase == kPhaseBack)
+        if (playPhase == kPhaseBack || refused)
             return;
     }
+    if (playPhase == kPhaseNoteData) {
+        if (noteDataReceived) {
+            playPhase = kPhaseWaitStart;
+            SendGameReady();
+        }
+        DrawLoadingPicture(0, 1, 4);
+        return;
+    }
+    UpdateExpressions();
     if (stage)
         stage->Update();
     UpdateDancersNormal();
-    switch (playPhase) {
-    case kPhaseWaitStart:
+    UpdateArrow();
+    if (playPhase == kPhaseWaitStart) {
         DrawLoadingPicture(0, 1, 4);
         return;
-    case kPhaseIntro:
-        RunIntro();
-        if (playPhase == kPhaseIntro)
-            break;
-        [[fallthrough]];
-    default:
-        if (playPhase >= kPhaseNotes && playPhase <= kPhaseReplay)
-            RunNotes();
-        break;
     }
-    if (playPhase < kPhaseIntro || playPhase == kPhaseBack)
+    if (playPhase == kPhaseIntro && !RunIntro())
         return;
-    for (const auto& dancer : dancers)
-        if (dancer) {
-            dancer->NextStep(gameMode);
-            dancer->Update();
-        }
+    if (playPhase >= kPhaseNotes && playPhase <= kPhaseReplay)
+        RunNotes();
+    if (playPhase < kPhaseIntro || playPhase == kPhaseBack || m_change.IsPending())
+        return;
+    if (playPhase == kPhaseReplay) {
+        SetText("musictime", Clock(songLength) + "    " + Clock(songLength));
+        Show("space", false);
+    }
+    UpdateRanking();
+    CheckGameOverByMode();
+    if (teamMode == 0)
+        UpdateLeader();
+    else
+        UpdateLeadersTeams();
     UpdateCameraTarget();
     PlayCheers();
 }
@@ -179,9 +205,10 @@ void CStateGameplay::FirstFrame()
     if (!SetUp())
         return;
     CNewNote& engine = notePlayer->GetEngine();
+    engine.AddJudgementListener(std::make_unique<CJudgementListener>(this));
     engine.AddMusicStartListener(std::make_unique<CMusicStartListener>(this));
     SetSectionTime();
-    playPhase = kPhaseWaitStart;
+    playPhase = subMode == 2 ? kPhaseNoteData : kPhaseWaitStart;
     SendGameReady();
 
     const CRoomState* room = CRoomState::GetInstance();
@@ -251,28 +278,34 @@ void CStateGameplay::StartSong(std::int32_t value)
     }
 }
 
-void CStateGameplay::RunIntro()
+bool CStateGameplay::RunIntro()
 {
     const CNormalTimer* clock = CNormalTimer::GetInstance();
     CRoomState* room = CRoomState::GetInstance();
     // The start value is on the server's clock, which the game clock keeps
-    // to: compared as a signed difference, so that either may wrap.
-    const std::int32_t d = std::int32_t((clock ? clock->GetNow() : 0) - std::uint32_t(readyValue));
-    if (d < 0)
-        return;
-    if (room && room->roomFlag && std::uint32_t(d) < kFamilyWaitMs)
-        return;
+    // to: compared as a signed difference, so that either may wrap. A start
+    // still to come skips the intro's work but not the rest of the frame.
+    const std::int32_t signedD = std::int32_t((clock ? clock->GetNow() : 0) - std::uint32_t(readyValue));
+    if (signedD < 0)
+        return true;
+    const std::uint32_t d = std::uint32_t(signedD);
+    if (room && room->roomFlag && d < kFamilyWaitMs)
+        return false;
     if (gaugeRule == 1) {
-        if (std::uint32_t(d) < kShowTimeDelayMs)
-            return;
+        if (d < kShowTimeDelayMs)
+            return false;
         if (!showTimeIntro) {
             showTimeIntro = 1;
             StartEffect("TransShowTime2");
             StartEffect("Cirwin1");
             StartEffect("Cirwin2");
         }
-        if (std::uint32_t(d) < kShowTimeIntroMs)
-            return;
+        if (!isOnlooker && localDancer) {
+            if (RunEnergyIntro(d))
+                return false;
+        } else if (d < kShowTimeIntroMs) {
+            return false;
+        }
     }
     playPhase = kPhaseNotes;
     CNewNote& engine = notePlayer->GetEngine();
@@ -287,6 +320,7 @@ void CStateGameplay::RunIntro()
         room->roomFlag = 0;
         StartEffect("TransFamilyBattle2");
     }
+    return true;
 }
 
 void CStateGameplay::RunNotes()
@@ -314,16 +348,36 @@ void CStateGameplay::RunNotes()
             return;
         playPhase = kPhaseSections;
         sectionStamp = FrameNow();
+        const std::size_t index = std::size_t(std::max(sectionIndex, 0));
+        ::DanceSection* section = danceScript ? danceScript->GetSection(index) : nullptr;
+        const float length = danceScript ? danceScript->GetSectionLength(index) : 0.0f;
         for (const auto& dancer : dancers)
-            if (dancer)
-                SetDancerSection(*dancer);
+            if (dancer) {
+                dancer->SetDance(section, length);
+                if (section)
+                    dancer->PlaySection();
+            }
         return;
     }
     if (playPhase != kPhaseSections)
         return;
+    const bool dancing = !isOnlooker && localDancer && localDancer->state == 0;
+    if (dancing)
+        UpdateGauges();
+    if (gaugeRule == 1)
+        UpdateShowTimeDances();
     const CFrameTimer* timer = CFrameTimer::GetInstance();
-    if (timer && CTimer::HasElapsed(*timer, sectionStamp, nextSectionTime, 1))
-        NextSection();
+    if (timer && CTimer::HasElapsed(*timer, sectionStamp, nextSectionTime, 1)) {
+        if (!isOnlooker && firstReportStamp == 0) {
+            firstReportStamp = std::max<std::uint32_t>(FrameNow(), 1);
+            if (replay)
+                replay->SetTimeOffset(firstReportStamp - songStartStamp);
+        }
+        if (gaugeRule == 1)
+            SendSectionReportEnergy();
+        else
+            SendSectionReport();
+    }
     if (const CSoundMgr* sound = CSoundMgr::GetInstance())
         SetText("musictime", Clock(sound->GetSongSecondsLeft()) + "    " + Clock(songLength));
 }
@@ -332,24 +386,6 @@ void CStateGameplay::SetSectionTime()
 {
     const std::uint32_t units = danceScript ? danceScript->GetSectionValue(std::size_t(std::max(sectionIndex, 0))) : 0;
     nextSectionTime = units * msPerUnit;
-}
-
-void CStateGameplay::NextSection()
-{
-    ++sectionIndex;
-    SetSectionTime();
-    for (const auto& dancer : dancers)
-        if (dancer)
-            SetDancerSection(*dancer);
-}
-
-void CStateGameplay::SetDancerSection(CDancer& dancer)
-{
-    // Past the script's end a dancer is given nothing to dance.
-    ::DanceSection* section = danceScript ? danceScript->GetSection(std::size_t(std::max(sectionIndex, 0))) : nullptr;
-    dancer.SetDance(section, float(nextSectionTime) / 1000.0f);
-    if (section)
-        dancer.PlaySection();
 }
 
 void CStateGameplay::UpdateDancersNormal()
@@ -410,19 +446,6 @@ void CStateGameplay::OnMusicStart()
     musicStarted = 1;
     if (CSoundMgr* sound = CSoundMgr::GetInstance())
         sound->ResumeSong();
-}
-
-void CStateGameplay::OnMessage(CMsg& message)
-{
-    switch (message.GetID()) {
-    case kMsgGameReadyAck:
-        if (const auto value = gameplay_msg::ReadGameReadyAck(message))
-            StartSong(*value);
-        return;
-    default:
-        // The results (4018) belong to the song's end, not in this build.
-        return;
-    }
 }
 
 void CStateGameplay::OnBoxClosed(int) { BackToRoom(); }

@@ -11,6 +11,7 @@
 #include "2DControl/MessageBoxDlg.h"
 #include "Note/NoteLoadText.h"
 #include "Note/NotePlayer.h"
+#include "Note/Replay.h"
 #include "State/GameplayMsg.h"
 #include "System/ArcFile.h"
 #include "System/Light.h"
@@ -249,6 +250,24 @@ bool CStateGameplay::SetUp()
     randomSecond1 = CheerSecond(Random(), seconds, 20);
     randomSecond2 = CheerSecond(Random(), seconds, 40);
     WriteSettingsBlock(song);
+    replay = std::make_unique<CReplay>();
+    replay->Reset();
+    replay->BeginRecording();
+    if (settingsBlock.size() == SReplayHeader::kSettingsSize) {
+        std::array<std::uint8_t, SReplayHeader::kSettingsSize> block{};
+        std::copy(settingsBlock.begin(), settingsBlock.end(), block.begin());
+        replay->SetSettings(block);
+    }
+    replay->SetRoundMusic(0, std::int32_t(room->musicId));
+    for (std::uint8_t seat = 0; seat < kDancerSeats; ++seat) {
+        const SUserInfo* player = room->seats[seat];
+        const std::uint8_t index = seatToDancer[seat];
+        if (!player || index >= kDancerSeats || !dancers[index])
+            continue;
+        replay->AddPlayer(*player, seat);
+        const D3DXVECTOR3& place = dancers[index]->walkPosition;
+        replay->SetSeatPosition(seat, place.x, place.y, place.z);
+    }
 
     if (stage)
         Hang(stage->GetRoot());
@@ -316,6 +335,7 @@ void CStateGameplay::SetUpDancers()
             d->FindRootBones();
             d->team = player->team;
         }
+        dancer->inputKind = player->inputKind;
 
         D3DXVECTOR3 place(0, 0, 0);
         if (teamMode == 0) {
@@ -341,6 +361,7 @@ void CStateGameplay::SetUpDancers()
         dancers[index] = std::move(dancer);
         seatDancers[seat] = std::move(twin);
         seatToDancer[seat] = index;
+        MakeExpressionBoard(index);
         ++index;
     }
     ClearArcFolder();

@@ -156,6 +156,8 @@ public:
     std::uint8_t scriptChoice = 0;
     float headDepth = 0;
     std::uint8_t team = 0;
+    // 0 a dance mat, 1 the keyboard: the ranking lists mats first.
+    std::uint8_t inputKind = 0;
     std::uint8_t outfit = kNoOutfit;
     CCtlElement* headLabel = nullptr;
 
