@@ -124,6 +124,16 @@ private:
     ChildProcess m_process;
 };
 
+// The lines of the server's trace that begin with `prefix` ("to session 2
+// (dancer): 4034 01"), counted.
+inline int Traced(const std::string& log, const std::string& prefix)
+{
+    int n = 0;
+    for (std::size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
+        n += at == 0 || log[at - 1] == '\n';
+    return n;
+}
+
 class DemoWorldTest : public TempDirTest {
 protected:
     // The server on the demo world, then a client for each account, logged
@@ -280,6 +290,25 @@ protected:
         c.P().Click(kQuickJoinX, kRoomButtonsY);
         ASSERT_TRUE(Shows([&] { return c.P().Shot(210, 155, 380, 290); }, "lobbydemo_quick_join.png"));
         c.P().DoubleClick(QuickIconX(icon), kQuickIconY);
+    }
+
+    // sally's room "party", and dancer in it on the second seat.
+    void MeetInARoom()
+    {
+        Client& sally = C(0);
+        Client& dancer = C(1);
+        ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+        ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+        ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "party", ""));
+        ASSERT_NO_FATAL_FAILURE(JoinNewRoom(dancer));
+        ASSERT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomdemo_band_dancer.png", 30s)) << Logs();
+        ASSERT_TRUE(Shows([&] { return dancer.SeatBand(1); }, "roomdemo_band_dancer_own.png", 30s)) << Logs();
+    }
+
+    // Until a line of the trace begins with `prefix`.
+    bool TracedWithin(std::chrono::milliseconds limit, const std::string& prefix)
+    {
+        return Within(limit, [&] { return Traced(ServerLog(), prefix) > 0; });
     }
 
     ChildProcess m_server;

@@ -85,37 +85,7 @@ void ClickLookPlay(Client& c)
     c.P().MoveTo(400, 200);
 }
 
-// The lines of the server's trace that begin with `prefix` ("to session 2
-// (dancer): 4034 01"), counted.
-int Traced(const std::string& log, const std::string& prefix)
-{
-    int n = 0;
-    for (std::size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1))
-        n += at == 0 || log[at - 1] == '\n';
-    return n;
-}
-
-class RoomDemoTest : public DemoWorldTest {
-protected:
-    // sally's room "party", and dancer in it on the second seat.
-    void MeetInARoom()
-    {
-        Client& sally = C(0);
-        Client& dancer = C(1);
-        ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
-        ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
-        ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "party", ""));
-        ASSERT_NO_FATAL_FAILURE(JoinNewRoom(dancer));
-        ASSERT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomdemo_band_dancer.png", 30s)) << Logs();
-        ASSERT_TRUE(Shows([&] { return dancer.SeatBand(1); }, "roomdemo_band_dancer_own.png", 30s)) << Logs();
-    }
-
-    // Until a line of the trace begins with `prefix`.
-    bool TracedWithin(std::chrono::milliseconds limit, const std::string& prefix)
-    {
-        return Within(limit, [&] { return Traced(ServerLog(), prefix) > 0; });
-    }
-};
+using RoomDemoTest = DemoWorldTest;
 
 // A second dancer looks on and dances again; the host closes an empty seat
 // by its portrait and opens it again, then clears the second dancer's seat

@@ -75,16 +75,6 @@ constexpr int kNewNameX = 433, kNewNameY = 292, kRenameOkX = 338, kRenameOkY = 3
 
 class RoomHostDemoTest : public DemoWorldTest {
 protected:
-    // sally's new room "party", dancer in its second seat.
-    void MeetInRoom()
-    {
-        ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(C(0), "lobbydemo_box_online_prize.png"));
-        ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(C(1), "lobbydemo_box_new_mail.png"));
-        ASSERT_NO_FATAL_FAILURE(CreateRoom(C(0), "party", ""));
-        ASSERT_NO_FATAL_FAILURE(JoinNewRoom(C(1)));
-        ASSERT_TRUE(Shows([&] { return C(0).SeatBand(1); }, "roomdemo_band_dancer.png", 30s)) << Logs();
-    }
-
     // The host's song choice opened.
     void OpenSongChoice(Client& host)
     {
@@ -115,7 +105,7 @@ TEST_F(RoomHostDemoTest, TheHostsSettingsNameAndTeamsShowOnTheOtherDancersScreen
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     Client& sally = C(0);
     Client& dancer = C(1);
-    ASSERT_NO_FATAL_FAILURE(MeetInRoom());
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
     // The new room's first song, its number and name, easy, plain mode and
     // a random scene.
     for (Client* c : {&sally, &dancer})
@@ -193,7 +183,7 @@ TEST_F(RoomHostDemoTest, TheStartIsRefusedUntilEveryoneIsReadyAndTheTeamsHoldThe
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     Client& sally = C(0);
     Client& dancer = C(1);
-    ASSERT_NO_FATAL_FAILURE(MeetInRoom());
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
 
     // The server's refusal: dancer is not ready.
     sally.P().Click(kReadyStartX, kReadyStartY);
