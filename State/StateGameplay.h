@@ -27,6 +27,7 @@
  */
 #pragma once
 
+#include "State/NoteTestLog.h"
 #include "State/ScreenChange.h"
 #include "State/StateBase.h"
 #include "platform/D3DXMath.h"
@@ -252,6 +253,7 @@ private:
     void OnBoxClosed(int result);
 
     CScreenChange m_change;
+    CNoteTestLog m_testLog;
 
     // Scene and players.
     std::array<std::unique_ptr<CCamera>, 6> cameras;

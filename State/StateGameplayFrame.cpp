@@ -207,6 +207,7 @@ void CStateGameplay::FirstFrame()
     CNewNote& engine = notePlayer->GetEngine();
     engine.AddJudgementListener(std::make_unique<CJudgementListener>(this));
     engine.AddMusicStartListener(std::make_unique<CMusicStartListener>(this));
+    m_testLog.Open(engine);
     SetSectionTime();
     playPhase = subMode == 2 ? kPhaseNoteData : kPhaseWaitStart;
     SendGameReady();
@@ -312,6 +313,11 @@ bool CStateGameplay::RunIntro()
     if (isOnlooker)
         engine.SetSpectator(true);
     engine.Start(0);
+    if (const CSongMgr* songs = CSongMgr::GetInstance(); songs && room) {
+        SongEntry song;
+        songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
+        m_testLog.Start(song.FileNameText());
+    }
     if (gaugeRule == 0)
         for (const char* name : {"myhp_progress", "HpEft_Progress", "MyFullHp"})
             Show(name, !isOnlooker);
@@ -329,6 +335,7 @@ void CStateGameplay::RunNotes()
         return;
     notePlayer->Update(true);
     CNewNote& engine = notePlayer->GetEngine();
+    m_testLog.LogClock(engine);
     combo = engine.GetCombo();
     if (engine.GetState() == CNewNote::kStateOver) {
         if (CSoundMgr* sound = CSoundMgr::GetInstance())

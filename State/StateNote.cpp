@@ -8,6 +8,7 @@
 #include "Note/NoteLoadText.h"
 #include "Note/NotePlayer.h"
 #include "State/NoteFileDlg.h"
+#include "State/NoteTestLog.h"
 #include "System/ArcFile.h"
 #include "System/InputMap.h"
 #include "System/InputMgrDInput.h"
@@ -52,26 +53,6 @@ std::string BareName(const std::string& name)
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-void WriteLine(int fd, const std::string& line)
-{
-    if (fd >= 0 && ::write(fd, line.data(), line.size()) < 0)
-        return;
-}
-
-class CJudgementLog final : public CDelegateBase<std::int32_t*> {
-public:
-    explicit CJudgementLog(int fd) : m_fd(fd) {}
-    void Invoke(std::int32_t* code) override
-    {
-        WriteLine(m_fd, "judge " + std::to_string(*code) + " " + std::to_string(platform::GetTickCount()) + "\n");
-    }
-    const void* GetObject() const override { return this; }
-    bool HasFunctionOf(const CDelegateBase&) const override { return false; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 CStateNote::CStateNote() = default;
@@ -80,8 +61,6 @@ CStateNote::~CStateNote()
 {
     m_chooser.reset();
     m_player.reset();
-    if (m_testLog >= 0)
-        ::close(m_testLog);
     if (m_picturesLoaded)
         if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
             pictures->UnloadPics(kPictureFolder);
@@ -106,7 +85,7 @@ void CStateNote::Initialize()
     m_playButton->SetEnabled(false);
     UseChosenDevice();
     m_player = std::make_unique<CNotePlayer>();
-    OpenTestLog();
+    m_testLog.Open(m_player->GetEngine());
 }
 
 void CStateNote::OnUpdate()
@@ -118,7 +97,7 @@ void CStateNote::OnUpdate()
     }
     if (m_player) {
         m_player->Update(true);
-        LogClock();
+        m_testLog.LogClock(m_player->GetEngine());
     }
 }
 
@@ -174,29 +153,7 @@ void CStateNote::OnPlayClick(int, CCtlBase*, std::uint32_t)
         return;
     }
     m_player->GetEngine().Start(0);
-    WriteLine(m_testLog, "start " + std::to_string(platform::GetTickCount()) + "\n");
-}
-
-void CStateNote::OpenTestLog()
-{
-    const char* path = std::getenv("TARNWICK_TEST_NOTE_LOG");
-    if (!path || !*path)
-        return;
-    m_testLog = platform::OpenForAppendNoFollow(path);
-    if (m_testLog >= 0)
-        m_player->GetEngine().AddJudgementListener(std::make_unique<CJudgementLog>(m_testLog));
-}
-
-void CStateNote::LogClock()
-{
-    const CNewNote& engine = m_player->GetEngine();
-    CHiResTimer* timer = CHiResTimer::GetInstance();
-    if (m_testLog < 0 || !timer || engine.GetState() != CNewNote::kStatePlaying)
-        return;
-    const std::uint32_t now = platform::GetTickCount();
-    char line[64];
-    std::snprintf(line, sizeof line, "clock %u %.3f\n", now, engine.PlayPositionAt(timer->GetSecondsAt(now)));
-    WriteLine(m_testLog, line);
+    m_testLog.Start(m_chartName);
 }
 
 #endif // TARNWICK_DEV_SCREENS

@@ -12,6 +12,7 @@
  */
 #pragma once
 
+#include "State/NoteTestLog.h"
 #include "State/StateBase.h"
 
 #include <cstdint>
@@ -48,16 +49,12 @@ private:
     // Loads a chart into an engine that stops playing; false, with the box
     // that says why, when it does not load.
     bool LoadChart(const std::string& name);
-    // Test hook: the clock's steps and the judgements, one line each, to the
-    // file TARNWICK_TEST_NOTE_LOG names.
-    void OpenTestLog();
-    void LogClock();
 
     CCtlBase* m_loadButton = nullptr;
     CCtlBase* m_playButton = nullptr;
     std::unique_ptr<CNotePlayer> m_player;
     std::unique_ptr<CNoteFileDlg> m_chooser;
     std::string m_chartName;
-    int m_testLog = -1;
+    CNoteTestLog m_testLog;
     bool m_picturesLoaded = false;
 };

@@ -9,6 +9,7 @@
 #include "Note/NewNote.h"
 #include "platform/Clock.h"
 #include "tests/e2e/LobbySelScript.h"
+#include "tests/e2e/NoteScript.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,69 +32,6 @@ constexpr const char* kChart = "vykm0.gn";
 // the centre, opaque; no glow; effects shown; camera 0; windowed; six zeros.
 const std::string kOptions = "00000000" "000000000000" "1e1f1120" "cbd0c8cd" "7f7f7f7f" "01" "01" "ff" "00" "01" "01"
                              "00" "00" "000000000000";
-
-struct Note {
-    double tick; // play ticks from tick 0
-    int lane;    // key lane
-};
-
-// The ordinary notes of the chart's easy level, in time order.
-std::vector<Note> ReadNotes(const std::filesystem::path& file, float& bpm)
-{
-    const std::string bytes = testing_support::ReadFileBytes(file);
-    CNewNote engine;
-    EXPECT_TRUE(engine.LoadNoteFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
-    const SNoteChart& chart = engine.GetChart();
-    bpm = chart.info.bpm;
-    std::vector<Note> notes;
-    for (const SNotePlace& place : chart.notes)
-        if (place.lane >= kFirstPlayLane && place.lane < kFirstPlayLane + kPlayLaneCount)
-            notes.push_back({double(place.bar) * kTicksPerBar + place.tick, place.lane - kFirstPlayLane});
-    std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.tick < b.tick; });
-    return notes;
-}
-
-// What the client's test log holds: its clock's readings and the codes
-// judged, in order.
-struct NoteLog {
-    std::vector<std::pair<std::uint32_t, double>> clock; // tick count, play position
-    std::vector<int> codes;
-    int starts = 0;
-};
-
-NoteLog ReadLog(const std::filesystem::path& file)
-{
-    NoteLog log;
-    std::ifstream in(file);
-    std::string word;
-    while (in >> word) {
-        if (word == "clock") {
-            std::uint32_t at = 0;
-            double position = 0;
-            in >> at >> position;
-            log.clock.emplace_back(at, position);
-        } else if (word == "judge") {
-            int code = 0;
-            std::uint32_t at = 0;
-            in >> code >> at;
-            log.codes.push_back(code);
-        } else if (word == "start") {
-            std::uint32_t at = 0;
-            in >> at;
-            ++log.starts;
-            log.clock.clear();
-            log.codes.clear();
-        }
-    }
-    return log;
-}
-
-// One step of the player's script: a note pressed `offsetMs` from its time,
-// or left alone, and the code it must be judged with.
-struct Step {
-    std::optional<int> offsetMs;
-    int code;
-};
 
 class ChartTestScreenTest : public LobbySelClientTest {
 protected:
@@ -195,18 +133,9 @@ protected:
         }));
         if (log.clock.empty())
             return {};
-        const double ticksPerMs = m_bpm * 48.0 / 60.0 / 1000.0;
-        const auto [at, position] = log.clock.back();
-        const double zero = double(at) - position / ticksPerMs;
-        for (std::size_t i = 0; i < steps.size() && i < m_notes.size(); ++i) {
-            if (!steps[i].offsetMs)
-                continue;
-            const double when = zero + m_notes[i].tick / ticksPerMs + *steps[i].offsetMs;
-            SleepUntil(when);
-            press(m_notes[i].lane);
-            SleepUntil(when + 80);
-            release(m_notes[i].lane);
-        }
+        const double ticksPerMs = TicksPerMs(m_bpm);
+        const double zero = TickZero(log, ticksPerMs);
+        PlaySteps(m_notes, steps, zero, ticksPerMs, press, release);
         // The last note's miss comes a reach after it; the notes after it
         // pass unplayed.
         SleepUntil(zero + m_notes[steps.size() - 1].tick / ticksPerMs + 1000);
@@ -217,25 +146,6 @@ protected:
         // was aimed where the client judged.
         EXPECT_NEAR(log.clock.back().second, (double(log.clock.back().first) - zero) * ticksPerMs, 2.0);
         return log.codes;
-    }
-
-    static void SleepUntil(double tickMs)
-    {
-        for (;;) {
-            const auto left = static_cast<std::int32_t>(std::lround(tickMs)) -
-                              static_cast<std::int32_t>(platform::GetTickCount());
-            if (left <= 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 2)));
-        }
-    }
-
-    static std::vector<int> Codes(const std::vector<Step>& steps)
-    {
-        std::vector<int> codes;
-        for (const Step& s : steps)
-            codes.push_back(s.code);
-        return codes;
     }
 
     std::vector<Note> m_notes;

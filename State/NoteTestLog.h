@@ -1,0 +1,32 @@
+/*
+ * Test hook of the screens that play a chart: when TARNWICK_TEST_NOTE_LOG
+ * names a file, the chart's start, the chart clock at every frame of play
+ * and every judgement go to it, one line each ("start <ticks> <chart>",
+ * "clock <ticks> <play position>", "judge <code> <ticks>", ticks of the tick
+ * count), so that an end-to-end test can aim its keys where the client
+ * judges them. Does nothing without the variable, and in a build without
+ * the developer screens. Main thread only.
+ */
+#pragma once
+
+#include <string>
+
+class CNewNote;
+
+class CNoteTestLog {
+public:
+    CNoteTestLog() = default;
+    CNoteTestLog(const CNoteTestLog&) = delete;
+    CNoteTestLog& operator=(const CNoteTestLog&) = delete;
+    ~CNoteTestLog();
+
+    // Opens the file and listens to the engine's judgements; the engine must
+    // outlive the log's use of it (it drops the listener with itself).
+    void Open(CNewNote& engine);
+    void Start(const std::string& chart);
+    // Once a frame: the clock while the engine plays.
+    void LogClock(const CNewNote& engine);
+
+private:
+    int m_fd = -1;
+};
