@@ -43,6 +43,7 @@ public:
     Client(const std::filesystem::path& dir, std::string account) : m_dir(dir), m_account(std::move(account))
     {
         m_env = ClientEnv(dir / "home");
+        m_env.push_back("TARNWICK_TEST_NOTE_LOG=" + (dir / "note.txt").string());
         CopyInstall(dir / "game");
         // The rooms name their songs from the song list, and the songs play
         // their music and charts.
@@ -50,6 +51,18 @@ public:
         for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("install") / "music"))
             std::filesystem::copy_file(file.path(), dir / "game" / "music" / file.path().filename());
     }
+
+    // Plays on the virtual mat, which takes its buttons from MatFile(), and
+    // chooses the mat at the server selection; before Start.
+    void UseMat()
+    {
+        m_onMat = true;
+        WriteFileBytes(MatFile(), "");
+        m_env.push_back("TARNWICK_TEST_VIRTUAL_MAT=" + MatFile().string());
+    }
+    std::filesystem::path MatFile() const { return m_dir / "mat.txt"; }
+    std::filesystem::path NoteLogFile() const { return m_dir / "note.txt"; }
+    const std::filesystem::path& Dir() const { return m_dir; }
 
     bool Start(const std::string& port)
     {
@@ -82,6 +95,12 @@ public:
         if (!Shows([&] { return P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); }, "lobbysel_servers.png", 30s))
             return false;
         std::this_thread::sleep_for(500ms);
+        if (m_onMat) {
+            P().Click(kMatX, kModeY);
+            if (!Shows([&] { return P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); },
+                       "lobbysel_servers_mat.png", 30s))
+                return false;
+        }
         P().Click(ServerX(), ServerY(group));
         P().DoubleClick(ChannelX(), ChannelY(0));
         return true;
@@ -119,6 +138,7 @@ private:
     std::filesystem::path m_dir;
     std::string m_account;
     std::vector<std::string> m_env;
+    bool m_onMat = false;
     std::unique_ptr<PrivateXServer> m_x;
     std::unique_ptr<Player> m_player;
     ChildProcess m_process;
@@ -141,8 +161,10 @@ protected:
     // cannot run here (no Xvfb) or a client failed on the way, which is
     // reported.
     // The server traces the frames of the `traced` ids ("4033,4034"; none
-    // when empty), and the clients enter the lobby of `group`.
-    bool Meet(const std::vector<std::string>& accounts, int group = 0, const std::string& traced = {})
+    // when empty), the accounts of `onMat` play on the virtual mat, and the
+    // clients enter the lobby of `group`.
+    bool Meet(const std::vector<std::string>& accounts, int group = 0, const std::string& traced = {},
+              const std::vector<std::string>& onMat = {})
     {
         const std::string port = FreePort();
         if (port.empty())
@@ -159,6 +181,8 @@ protected:
             return false;
         for (const std::string& account : accounts) {
             m_clients.push_back(std::make_unique<Client>(Dir() / account, account));
+            if (std::find(onMat.begin(), onMat.end(), account) != onMat.end())
+                m_clients.back()->UseMat();
             if (!m_clients.back()->Start(port))
                 return false;
         }

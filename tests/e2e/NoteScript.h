@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,12 +30,9 @@ struct Note {
     int lane;    // key lane
 };
 
-// The ordinary notes of the chart's easy level, in time order.
-inline std::vector<Note> ReadNotes(const std::filesystem::path& file, float& bpm)
+// The ordinary notes of a loaded chart's easy level, in time order.
+inline std::vector<Note> NotesOf(const CNewNote& engine, float& bpm)
 {
-    const std::string bytes = testing_support::ReadFileBytes(file);
-    CNewNote engine;
-    EXPECT_TRUE(engine.LoadNoteFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
     const SNoteChart& chart = engine.GetChart();
     bpm = chart.info.bpm;
     std::vector<Note> notes;
@@ -43,6 +41,42 @@ inline std::vector<Note> ReadNotes(const std::filesystem::path& file, float& bpm
             notes.push_back({double(place.bar) * kTicksPerBar + place.tick, place.lane - kFirstPlayLane});
     std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.tick < b.tick; });
     return notes;
+}
+
+// A chart that holds its own keys.
+inline std::vector<Note> ReadNotes(const std::filesystem::path& file, float& bpm)
+{
+    const std::string bytes = testing_support::ReadFileBytes(file);
+    CNewNote engine;
+    EXPECT_TRUE(engine.LoadNoteFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+    return NotesOf(engine, bpm);
+}
+
+// A room chart, whose keys come in the header a game start sends: the
+// song's headers "<song id>.hdr" of the folder `headers` (the dance mat's
+// first, the keyboard's second) tried until one opens it.
+inline std::vector<Note> ReadRoomNotes(const std::filesystem::path& file, const std::filesystem::path& headers,
+                                       bool keyboard, float& bpm)
+{
+    const std::string bytes = testing_support::ReadFileBytes(file);
+    constexpr std::size_t kHeaderSize = 84;
+    for (const auto& entry : std::filesystem::directory_iterator(headers)) {
+        if (entry.path().extension() != ".hdr")
+            continue;
+        const std::string both = testing_support::ReadFileBytes(entry.path());
+        NoteChartHeader header;
+        if (both.size() != 2 * kHeaderSize ||
+            !NoteChartHeader::FromBytes(std::span(reinterpret_cast<const std::uint8_t*>(both.data()), both.size())
+                                            .subspan(keyboard ? kHeaderSize : 0, kHeaderSize),
+                                        header))
+            continue;
+        CNewNote engine;
+        const auto songId = std::uint32_t(std::stoul(entry.path().stem().string()));
+        if (engine.LoadNoteFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), songId, header))
+            return NotesOf(engine, bpm);
+    }
+    ADD_FAILURE() << "no header opens " << file;
+    return {};
 }
 
 // What the client's note log holds since the last start: its clock's
