@@ -132,6 +132,22 @@ public:
     static int PortraitX(int seat) { return SeatCardX(seat) + 54; }
     static int PortraitY(int seat) { return SeatCardY(seat) + 44; }
 
+    // The room's look-on and dance button, "旁观" or "参加游戏", with the
+    // pointer moved off it first: the button that takes the clicked one's
+    // place is lit by a pointer that has not moved since.
+    platform::Image LookPlay()
+    {
+        static int nudge = 0;
+        P().MoveTo(400, 200 + (nudge ^= 1));
+        return P().Shot(kLookPlayX - 46, kLookPlayY - 12, 92, 24);
+    }
+    // A click on it, and the pointer off it again.
+    void ClickLookPlay()
+    {
+        P().Click(kLookPlayX, kLookPlayY);
+        P().MoveTo(400, 200);
+    }
+
     void Stop() { m_process.Kill(); }
 
 private:

@@ -188,16 +188,21 @@ public:
         std::this_thread::sleep_for(200ms);
     }
 
-    void Key(KeySym key, bool shift = false)
+    void Key(KeySym key, bool shift = false, bool ctrl = false)
     {
         const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
+        const KeyCode ctrlCode = XKeysymToKeycode(m_display, XK_Control_L);
         if (shift)
             XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
+        if (ctrl)
+            XTestFakeKeyEvent(m_display, ctrlCode, True, CurrentTime);
         const KeyCode code = XKeysymToKeycode(m_display, key);
         XTestFakeKeyEvent(m_display, code, True, CurrentTime);
         XFlush(m_display);
         std::this_thread::sleep_for(60ms);
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        if (ctrl)
+            XTestFakeKeyEvent(m_display, ctrlCode, False, CurrentTime);
         if (shift)
             XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
         XFlush(m_display);

@@ -67,23 +67,6 @@ int YellowIn(const platform::Image& shot)
     return n;
 }
 
-// The look-on and dance button, "旁观" or "参加游戏", with the pointer moved
-// off it first: the button that takes the clicked one's place is lit by a
-// pointer that has not moved since.
-platform::Image LookPlay(Client& c)
-{
-    static int nudge = 0;
-    c.P().MoveTo(400, 200 + (nudge ^= 1));
-    return c.P().Shot(kLookPlayX - 46, kLookPlayY - 12, 92, 24);
-}
-
-// A click on it, and the pointer off it again: the other button, which
-// takes its place, would be lit by the pointer's next move over it.
-void ClickLookPlay(Client& c)
-{
-    c.P().Click(kLookPlayX, kLookPlayY);
-    c.P().MoveTo(400, 200);
-}
 
 using RoomDemoTest = DemoWorldTest;
 
@@ -98,23 +81,23 @@ TEST_F(RoomDemoTest, SeatsChangeCloseOpenAndClearAsBothPlayersSeeThem)
     Client& sally = C(0);
     Client& dancer = C(1);
     ASSERT_NO_FATAL_FAILURE(MeetInARoom());
-    EXPECT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_look_button.png"));
+    EXPECT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_look_button.png"));
 
     // Looking on leaves the second seat empty for both, and the button asks
     // to dance again.
-    ClickLookPlay(dancer);
+    dancer.ClickLookPlay();
     EXPECT_TRUE(Shows([&] { return sally.SeatCard(1); }, "roomdemo_seat_empty.png")) << Logs();
     EXPECT_TRUE(Shows([&] { return dancer.SeatCard(1); }, "roomdemo_seat_empty.png")) << Logs();
-    EXPECT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_play_button.png"));
+    EXPECT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_play_button.png"));
     // From the second seat to the first onlooker's, the host still on the
     // first.
     EXPECT_EQ(Traced(ServerLog(), "to session 1 (sally): 3022 01060000"), 1) << ServerLog();
 
     // Dancing again takes the first open dancer seat, his own.
-    ClickLookPlay(dancer);
+    dancer.ClickLookPlay();
     EXPECT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomdemo_band_dancer.png")) << Logs();
     EXPECT_TRUE(Shows([&] { return dancer.SeatBand(1); }, "roomdemo_band_dancer_own.png")) << Logs();
-    EXPECT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_look_button.png"));
+    EXPECT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_look_button.png"));
 
     // The host's double click on the third seat's portrait closes it, a
     // second opens it again.
@@ -183,9 +166,9 @@ TEST_F(RoomDemoTest, ADancerWalksLooksOnPansToTheEdgesAndDancesAgainWhereHeStood
 
     // As an onlooker he stands at his spot at the side, off the host's
     // view.
-    ClickLookPlay(dancer);
+    dancer.ClickLookPlay();
     EXPECT_TRUE(Within(10s, [&] { return RightTags(sally).count == 0; })) << Logs();
-    EXPECT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_play_button.png"));
+    EXPECT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_play_button.png"));
     // The tags of the host in the middle and of his own spot stand still
     // on the stage while the camera does, and move with it.
     std::this_thread::sleep_for(1s);
@@ -219,7 +202,7 @@ TEST_F(RoomDemoTest, ADancerWalksLooksOnPansToTheEdgesAndDancesAgainWhereHeStood
 
     // Dancing again, he stands where he had walked to, right of the host,
     // as the server tells the room.
-    ClickLookPlay(dancer);
+    dancer.ClickLookPlay();
     EXPECT_TRUE(TracedWithin(10s, "to session 1 (sally): 3022 060100000301")) << ServerLog();
     EXPECT_TRUE(Within(10s, [&] { return RightTags(sally).count > 20; })) << Logs();
 }
@@ -239,7 +222,7 @@ TEST_F(RoomDemoTest, TheSixthDancerFindsTheDemoRoomFull)
     dancer.P().DoubleClick(kCellX, CellY(1));
     // The server's bulletin runs over the room's top bar here: the room is
     // known by its look-on button.
-    ASSERT_TRUE(Shows([&] { return LookPlay(dancer); }, "roomdemo_look_button.png", 30s)) << Logs();
+    ASSERT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_look_button.png", 30s)) << Logs();
 
     // The six name bands in one picture, the left column's over the right's.
     const auto bands = [&] {
