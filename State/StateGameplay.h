@@ -368,6 +368,43 @@ private:
     std::vector<std::int32_t> rankOrder;
 
     // ---- Fields of StateGameplayJudge.cpp ----
+    // The low-HP voice's player and the game-over picture, made when they
+    // are first used and freed where they are known.
+    struct SJudgeMedia;
+    struct SJudgeMediaDeleter {
+        void operator()(SJudgeMedia* media) const;
+    };
+    std::unique_ptr<SJudgeMedia, SJudgeMediaDeleter> judgeMedia;
+    // What the rate of the last reported section makes of the local
+    // dancer's section after next: its whole length (1), nine tenths, or
+    // nothing (0).
+    float prevSectionStep = 1.0f;
+
+    // A judgement's milestone: 4044 and its expression over the local dancer.
+    void SendJudgeMilestone(std::uint16_t code);
+    // The knock-out report of the local dancer; its section's counts go with it.
+    void ReportKnockOut();
+    void SendReport(float stepValue, std::uint32_t section, std::int32_t gauge);
+    // The section report of either gauge rule and the dancers' next section.
+    void ReportSection(bool energyRule);
+    // The other dancers at a section boundary: their first two sections in
+    // full, then the queued reports of the section that begins.
+    void MoveOtherDancers(bool energyRule);
+    void RunGameOverAnimation();
+
+public:
+    // What the judgement's tests look at.
+    const CDanceScript* GetDanceScript() const { return danceScript.get(); }
+    std::int32_t GetGameOverReported() const { return gameOverReported; }
+    std::uint32_t GetGameOverFrame() const { return gameOverFrame; }
+    std::uint32_t GetGameOverFrameCount() const { return gameOverFrameCount; }
+    std::int32_t GetOutCount() const { return outCount; }
+    std::uint32_t GetNextSectionTime() const { return nextSectionTime; }
+    bool IsNoteDataReceived() const { return noteDataReceived != 0; }
+    const SDancerPlay& GetDancerPlay(std::size_t index) const { return dancerPlay.at(index); }
+    SDancerPlay& DancerPlayForTesting(std::size_t index) { return dancerPlay.at(index); }
+
+private:
 
     // ---- Fields of StateGameplayEnergy.cpp ----
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -119,6 +120,36 @@ void CDancer::UpdateMaxCombo()
     if (std::uint32_t(combo) > maxCombo)
         maxCombo = std::uint32_t(combo);
 }
+
+std::uint16_t CDancer::AddMisses(std::int32_t n)
+{
+    static constexpr std::int32_t kMilestones[] = {10, 20, 50, 100};
+    const std::int32_t before = judgements[3];
+    judgements[3] += n;
+    if (hp <= kHpFloor)
+        return kNoMilestone;
+    for (std::uint16_t code = 0; code < std::size(kMilestones); ++code)
+        if (before < kMilestones[code] && judgements[3] >= kMilestones[code])
+            return code;
+    return kNoMilestone;
+}
+
+namespace {
+
+// In this order, so that a whole percentage stays whole.
+float Percent(std::int64_t part, const std::array<std::int32_t, 4>& judgements)
+{
+    std::int64_t total = 0;
+    for (const std::int32_t count : judgements)
+        total += count;
+    return total > 0 ? float(double(part * 100) / double(total)) : 0.0f;
+}
+
+} // namespace
+
+float CDancer::GetHitRate() const { return Percent(std::int64_t(judgements[0]) + judgements[1], judgements); }
+
+float CDancer::GetPerfectRate() const { return Percent(judgements[0], judgements); }
 
 // ---- Motion helpers ----
 

@@ -33,6 +33,7 @@ struct SBone;
 class CDancer {
 public:
     static constexpr std::int32_t kHpFloor = -150;
+    static constexpr std::uint16_t kNoMilestone = 0xFFFF;
     static constexpr int kIdleGroup = 0;
     static constexpr int kReactionGroup = 1;
     static constexpr int kWalkGroup = 6;
@@ -58,6 +59,14 @@ public:
     void AddEnergy(std::int32_t delta);
     void AddMagic(std::int32_t delta);
     void UpdateMaxCombo();
+    // Counts `n` more misses; the code of the miss milestone that crossed
+    // (10, 20, 50 and 100 misses give 0 to 3), or kNoMilestone, always so
+    // for a dancer whose HP sits at the floor.
+    std::uint16_t AddMisses(std::int32_t n);
+    // Perfect and great, and perfect alone, in percent of the judgements;
+    // 0 for a dancer not judged yet.
+    float GetHitRate() const;
+    float GetPerfectRate() const;
 
     // Dancing.
     void SetDance(DanceSection* section, float seconds);
@@ -142,6 +151,8 @@ public:
     std::uint8_t screenFlag = 0;
     float facing = 0;
     std::int32_t reportsPending = 0;
+    // When the low-HP voice last played for this dancer (frame timer).
+    std::uint32_t voiceStamp = 0;
     // 0 while playing; otherwise the dancer is out and its HP holds.
     std::int32_t state = 0;
     // While set the screens draw no hand trails; a new move or rest clears it.

@@ -90,6 +90,49 @@ TEST(DancerGauges, HpEnergyMagicAndCombo)
     EXPECT_EQ(d.maxCombo, 12u);
 }
 
+TEST(DancerGauges, MissMilestonesAndRates)
+{
+    // Each milestone is given by the miss that reaches it, once; a run of
+    // misses that crosses two gives the first; none at the HP floor.
+    struct MissCase {
+        std::int32_t before, n, hp;
+        std::uint16_t code;
+    };
+    const MissCase misses[] = {
+        {8, 1, 500, CDancer::kNoMilestone}, {9, 1, 500, 0},  {10, 1, 500, CDancer::kNoMilestone},
+        {19, 1, 500, 1},                    {49, 1, 500, 2}, {99, 1, 500, 3},
+        {100, 1, 500, CDancer::kNoMilestone}, {5, 20, 500, 0}, {15, 40, 500, 1},
+        {9, 1, -150, CDancer::kNoMilestone}, {9, 1, -149, 0},
+    };
+    for (const MissCase& c : misses) {
+        CDancer d(0, nullptr);
+        d.judgements[3] = c.before;
+        d.hp = c.hp;
+        EXPECT_EQ(d.AddMisses(c.n), c.code) << c.before << " + " << c.n << " at " << c.hp;
+        EXPECT_EQ(d.judgements[3], c.before + c.n);
+    }
+
+    struct RateCase {
+        std::array<std::int32_t, 4> judgements;
+        float hit, perfect;
+    };
+    // Whole percentages come out whole (19 of 20 is 95, not 94.99999).
+    const RateCase rates[] = {
+        {{0, 0, 0, 0}, 0, 0}, // never judged: no rate, not a division by zero
+        {{19, 0, 0, 1}, 95, 95},
+        {{1, 1, 2, 0}, 50, 25},
+        {{1, 2, 0, 0}, 100, float(100.0 / 3)},
+        {{0, 0, 3, 1}, 0, 0},
+        {{7, 3, 0, 0}, 100, 70},
+    };
+    for (const RateCase& c : rates) {
+        CDancer d(0, nullptr);
+        d.judgements = c.judgements;
+        EXPECT_EQ(d.GetHitRate(), c.hit) << c.judgements[0] << " " << c.judgements[3];
+        EXPECT_EQ(d.GetPerfectRate(), c.perfect) << c.judgements[0] << " " << c.judgements[3];
+    }
+}
+
 TEST(DancerWalking, ClampsToTheRoomsSceneAndLeavesUnknownScenesAlone)
 {
     CRoomState room;
