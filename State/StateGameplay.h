@@ -29,7 +29,9 @@
 
 #include "State/NoteTestLog.h"
 #include "State/ScreenChange.h"
+#include "State/ScreenChat.h"
 #include "State/StateBase.h"
+#include "game/WordFilter.h"
 #include "platform/D3DXMath.h"
 
 #include <array>
@@ -409,4 +411,36 @@ private:
     // ---- Fields of StateGameplayEnergy.cpp ----
 
     // ---- Fields of StateGameplayMsg.cpp and StateGameplayRank.cpp ----
+    // The tests of the messages and the standings set the play state a
+    // song would have reached.
+    friend class SongScreenTest;
+
+    // The dancer of a dancer seat, or null.
+    CDancer* DancerAtSeat(std::int32_t seat) const;
+    // A leaving seat's dancer deleted and the last dancer moved into its
+    // slot, with everything the screen keeps by dancer index.
+    void RemoveDancer(std::uint8_t d);
+    // The leader moves of the free formation (one team) or of the teams.
+    void StepLeaders(bool teams);
+    void BlendLeaderMove(std::size_t team, std::uint32_t now);
+    // The seat that should stand in front now; the current leader's seat
+    // when nobody beats it.
+    std::int32_t ChooseLeader(std::size_t team, bool teams) const;
+    void StartLeaderMove(std::size_t team, std::int32_t seat, bool teams, std::uint32_t now);
+    // The rank bytes of a team formation from its leaders' scores.
+    void RankTeams(std::uint8_t mode);
+
+    CWordFilter wordFilter;
+    CScreenChat chat{wordFilter, EChatForm::kRoom};
+    // Leader moves by team (the first alone in the free formation): the
+    // new and the old leader's seat and the places they walk to; one stamp
+    // for all.
+    std::array<std::uint8_t, 3> leaderMoving{};
+    std::uint32_t leaderMoveStamp = 0;
+    std::array<std::array<std::int32_t, 2>, 3> leaderMoveSeats{{{-1, -1}, {-1, -1}, {-1, -1}}};
+    std::array<std::array<D3DXVECTOR3, 2>, 3> leaderMoveTargets{};
+    // The valid leader seats first, -1 after.
+    std::array<std::int32_t, 3> leaderList{-1, -1, -1};
+    // The place of each team (by team value 1 to 3) in the ranking, -1 none.
+    std::array<std::int32_t, 3> teamRanks{-1, -1, -1};
 };

@@ -1,0 +1,165 @@
+/*
+ * The song screen inside the state manager on the sample installation's
+ * layout, song list, chart and dance script, come to from the room and set
+ * up, with a chat helper and a network handler that keeps what is sent. The
+ * fixture reaches into the screen for the play state a song would have
+ * reached by the time a message comes (the section, the burst) and for what
+ * the screen keeps by dancer index.
+ */
+#pragma once
+
+#include "2DControl/CtlLabel.h"
+#include "State/StateGameplay.h"
+#include "System/ResourceMgr.h"
+#include "System/Timer.h"
+#include "game/ChatHelper.h"
+#include "game/PlayerMgr.h"
+#include "game/SongMgr.h"
+#include "tests/game/ScreenFixture.h"
+#include "tests/game/TestScreen.h"
+#include "world/DanceScript.h"
+#include "world/Dancer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+class SongScreenTest : public ScreenFixture {
+protected:
+    using Bytes = std::vector<std::uint8_t>;
+    static constexpr std::uint16_t kGameReadyAck = 4028;
+
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        pictures.PreloadCommon();
+        // The room keeps the arrows loaded for the song.
+        pictures.LoadPics("arrow\\");
+        frame.Tick();
+        const std::filesystem::path install = testing_support::BuiltProgram("install");
+        std::filesystem::create_directories("music");
+        for (const auto& file : std::filesystem::directory_iterator(install / "music"))
+            if (file.path().extension() != ".ogg")
+                std::filesystem::copy_file(file.path(), "music" / file.path().filename());
+        ASSERT_TRUE(songs.Load());
+        ASSERT_FALSE(songs.keyboardSongs.empty());
+        const SongEntry& song = songs.keyboardSongs[0];
+        std::ifstream in(testing_support::BuiltProgram("songs-src") / "charts" / (std::to_string(song.songId) + ".hdr"),
+                         std::ios::binary);
+        const Bytes headers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(headers.size(), 2 * CRoomState::kChartHeaderSize);
+        // The mat's header, then the keyboard's.
+        CRoomState::ChartHeader header{};
+        std::copy(headers.begin() + CRoomState::kChartHeaderSize, headers.end(), header.begin());
+        room.roomNumber = 12;
+        room.musicId = 0;
+        room.keyboardMode = 1;
+        room.difficulty = 1;
+        room.sceneId = 4;
+        room.chartHeader = header;
+    }
+
+    SUserInfo* Seat(int seat, const std::string& name, bool local = false, std::uint8_t team = 0,
+                    std::uint8_t inputKind = 0)
+    {
+        SUserInfo record;
+        record.nickname = name;
+        record.roomNumber = room.roomNumber;
+        record.team = team;
+        record.inputKind = inputKind;
+        return SeatInRoom(players, room, seat, record, local);
+    }
+    // The song screen, loaded and set up; with `start` the start value has
+    // come and the intro is under way.
+    void Open(bool start = true)
+    {
+        Run(8, 5);
+        screen = dynamic_cast<CStateGameplay*>(states->GetCurrentState());
+        ASSERT_NE(screen, nullptr);
+        for (int i = 0; i < 100 && screen->GetPlayPhase() == CStateGameplay::kPhaseSetUp; ++i)
+            Step();
+        ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
+        if (start)
+            Receive(kGameReadyAck, Payload().i32(std::int32_t(game.GetNow() + 100000)));
+        net.sent.clear();
+        net.replies.clear();
+    }
+    void Step(int frames = 1, std::uint32_t ms = 20)
+    {
+        for (int i = 0; i < frames; ++i) {
+            clock.Set(now += ms);
+            frame.Tick();
+            game.Update();
+            ui.Update();
+            states->Update();
+            ui.RenderFade();
+        }
+    }
+    // The frame timer moved on without a frame of the screen.
+    void Later(std::uint32_t ms)
+    {
+        clock.Set(now += ms);
+        frame.Tick();
+    }
+    std::vector<Bytes> Sent()
+    {
+        std::vector<Bytes> frames;
+        for (CMsg& m : net.sent)
+            frames.push_back(RecordingNet::Frame(m));
+        return frames;
+    }
+    template <class T = CCtlBase>
+    T* Control(const std::string& name)
+    {
+        auto* control = dynamic_cast<T*>(ui.FindControl(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    std::string Label(const std::string& name)
+    {
+        const auto* label = Control<CCtlLabel>(name);
+        return label ? label->GetText() : std::string();
+    }
+    std::uint32_t LabelColour(const std::string& name)
+    {
+        const auto* label = Control<CCtlLabel>(name);
+        return label ? label->GetTextColour() : 0;
+    }
+
+    // What the screen keeps, as the song has it.
+    std::int32_t& SectionIndex() { return screen->sectionIndex; }
+    std::uint32_t& SectionStamp() { return screen->sectionStamp; }
+    std::int32_t& EnergyBurst() { return screen->energyBurst; }
+    std::int32_t& PlayPhase() { return screen->playPhase; }
+    const CDanceScript& Script() { return *screen->danceScript; }
+    const std::array<std::uint64_t, 5>& ConfirmedCounts() { return screen->confirmedCounts; }
+    // Other players' reports waiting for their section, by dancer index.
+    auto& QueueOf(std::size_t index) { return screen->dancerPlay[index].queue; }
+    std::uint8_t& Following(std::size_t index) { return screen->dancerPlay[index].following; }
+    std::vector<TextureHandle>& ExpressionFrames(std::size_t index)
+    {
+        return screen->dancerPlay[index].expressionFrames;
+    }
+    std::uint8_t RankByte(std::size_t index) { return screen->dancerPlay[index].rankByte; }
+    CCtlLabel* PanelLabel(std::size_t index) { return screen->panelLabels[index]; }
+    CCtlBase* PanelArrow(std::size_t index) { return screen->panelArrows[index]; }
+    CCtlBase* PanelPicture(std::size_t index) { return screen->panelPictures[index]; }
+    CScreenChat& Chat() { return screen->chat; }
+
+    testing_support::FakeClock clock{1000};
+    std::uint32_t now = 1000;
+    CFrameTimer frame;
+    CNormalTimer game;
+    CHiResTimer chart;
+    // The dancers' figures.
+    CResourceMgr resources;
+    CPlayerMgr players;
+    CChatHelper chatHelper;
+    CSongMgr songs;
+    CStateGameplay* screen = nullptr;
+    test_screen::Registration screens{{3, 5}};
+};
