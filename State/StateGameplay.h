@@ -409,6 +409,51 @@ public:
 private:
 
     // ---- Fields of StateGameplayEnergy.cpp ----
+    friend class GameplayEnergyTest;
+
+    // The energy gauge's screen effect and the burst's three screen
+    // effects, made when first needed and stopped when they go.
+    struct SEnergyMedia;
+    struct SEnergyMediaDeleter {
+        void operator()(SEnergyMedia* media) const;
+    };
+    std::unique_ptr<SEnergyMedia, SEnergyMediaDeleter> energyMedia;
+    SEnergyMedia& EnergyMedia();
+    // The energy gauge's screen effect, null until the intro made it.
+    const class CScreenEffect* GetEnergyGauge() const;
+    // The energy intro: its step (0 not begun, then 1 to 3) and its stamp
+    // (0 once the gauge has run up to the last threshold and back).
+    std::uint8_t introStep = 0;
+    std::uint32_t introStamp = 0;
+    // What the burst drains the energy back to: the energy at its start
+    // above the threshold of its level.
+    std::int32_t burstExcess = 0;
+    // The warnings given of the burst's end: 1 the 3000-ms one, 2 the 700-ms.
+    std::uint8_t burstWarnings = 0;
+    // The burst started the show cameras, which its end leaves.
+    std::uint8_t burstCameras = 0;
+    // The energy level announced, or being announced (255 none); the
+    // announcement's stamp (0 none) and whether the level rose.
+    std::uint8_t announcedLevel = 255;
+    std::uint32_t announceStamp = 0;
+    std::uint8_t announceRising = 1;
+    // An onlooker's leave request waits for its answer.
+    std::uint8_t leavingRoom = 0;
+    // The expressions' shared tick; the local arrow's frame and tick.
+    std::uint32_t expressionStamp = 0;
+    std::uint32_t arrowFrame = 0;
+    std::uint32_t arrowStamp = 0;
+    std::uint8_t arrowStamped = 0;
+
+    void UpdateLifeGauge();
+    void UpdateEnergyGauge();
+    // The energy level the local dancer's energy reaches, 255 none.
+    std::uint8_t ReachedEnergyLevel() const;
+    void UpdateAnnouncement(std::uint32_t now);
+    void EndEnergyBurst();
+    void StartBurstEffects();
+    // The seat of dancer index `d`, -1 for none.
+    std::int32_t SeatOfDancer(std::uint8_t d) const;
 
     // ---- Fields of StateGameplayMsg.cpp and StateGameplayRank.cpp ----
     // The tests of the messages and the standings set the play state a
