@@ -396,7 +396,6 @@ private:
 
 public:
     // What the judgement's tests look at.
-    const CDanceScript* GetDanceScript() const { return danceScript.get(); }
     std::int32_t GetGameOverReported() const { return gameOverReported; }
     std::uint32_t GetGameOverFrame() const { return gameOverFrame; }
     std::uint32_t GetGameOverFrameCount() const { return gameOverFrameCount; }
@@ -404,7 +403,6 @@ public:
     std::uint32_t GetNextSectionTime() const { return nextSectionTime; }
     bool IsNoteDataReceived() const { return noteDataReceived != 0; }
     const SDancerPlay& GetDancerPlay(std::size_t index) const { return dancerPlay.at(index); }
-    SDancerPlay& DancerPlayForTesting(std::size_t index) { return dancerPlay.at(index); }
 
 private:
 
