@@ -2,10 +2,12 @@
 // stages, a frame at a time (update and drawing on a small window; skipped
 // without an X display):
 //  - six dancers of a song with their hand trails, team rings and stars
-//    against six plain figures of the same look on the same stage, the two
-//    scenes measured alternately in one run, so that the machine's load
-//    falls on both alike; the counters give each scene's median frame over
-//    blocks of frames and their ratio;
+//    (bench/support/SixDancers.h) against six plain figures of the same
+//    look on the same stage, the two scenes measured alternately in one
+//    run, so that the machine's load falls on both alike; the counters give
+//    each scene's median frame over blocks of frames and their ratio. The
+//    rings and stars run only while the dancers are up, each time for
+//    frames that are not counted until they have grown back;
 //  - sixteen room actors walking about the room's floor inside its walk
 //    mask, turning every second;
 //  - the room scene's frame (sixteen figures with their name tags and the
@@ -27,6 +29,8 @@
 #include "System/Timer.h"
 #include "bench/support/BenchInstall.h"
 #include "bench/support/BenchWindow.h"
+#include "bench/support/Median.h"
+#include "bench/support/SixDancers.h"
 #include "bench/support/ThreadCpu.h"
 #include "game/PlayerMgr.h"
 #include "platform/InstallConfig.h"
@@ -55,13 +59,7 @@ namespace {
 
 double ThreadCpuMicroseconds() { return double(bench_support::ThreadCpuNs()) / 1e3; }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench_support::Median;
 
 // The sample installation opened as the client opens it, with the engine
 // pieces every character needs, on the bench window; closed in reverse.
@@ -92,33 +90,6 @@ public:
         bench_support::CloseSampleInstall(m_previous);
     }
 
-    // A figure in the base look of the sex, as a player without clothes
-    // of his own wears it.
-    static CAvatar* Figure(int sex)
-    {
-        SUserInfo look;
-        look.sex = std::uint8_t(sex);
-        look.bodyShape = sex == 1 ? 110 : 90;
-        for (int slot = 0; slot < 6; ++slot)
-            look.wornItems[std::size_t(slot)] = (sex == 1 ? 900001 : 900007) + slot;
-        SetArcFolder("Datas\\Avatar.bin");
-        CAvatar* avatar = CreateAvatar(look);
-        ClearArcFolder();
-        return avatar;
-    }
-
-    void Draw(const std::function<void()>& extra)
-    {
-        render.BeginScene();
-        render.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
-        render.SetViewMatrix(cameras.GetViewMatrix());
-        render.SetProjectionMatrix(&cameras.GetProjectionMatrix());
-        queue.Render();
-        extra();
-        render.EndScene();
-        render.SwapBuffers();
-    }
-
     bool ok = false;
     TextureHandle glow = 0;
     CFrameTimer timer;
@@ -133,8 +104,6 @@ private:
     std::filesystem::path m_previous;
 };
 
-D3DXVECTOR3 SeatPosition(int seat) { return {float(seat % 3) * 90 - 90, 0, float(seat / 3) * 80}; }
-
 void DancersAgainstFigures(benchmark::State& state)
 {
     platform::Window window;
@@ -148,60 +117,22 @@ void DancersAgainstFigures(benchmark::State& state)
         }
         // Each scene hangs under a group of its own, which is under the
         // root only while that scene is measured.
-        auto* dancerGroup = new CSceneNode;
+        auto dancers = std::make_unique<bench_support::SixDancers>(install.glow);
         auto* figureGroup = new CSceneNode;
-        auto dancerStage = std::make_unique<CStage>(0);
         auto figureStage = std::make_unique<CStage>(0);
-        dancerGroup->AddChild(dancerStage->GetRoot());
         figureGroup->AddChild(figureStage->GetRoot());
-        std::vector<std::unique_ptr<CDancer>> dancers;
-        std::vector<CAvatar*> figures;
         for (int seat = 0; seat < 6; ++seat) {
-            const int sex = seat % 2 == 0 ? 1 : 0;
-            CAvatar* avatar = Installation::Figure(sex);
-            dancerGroup->AddChild(avatar);
-            dancers.push_back(std::make_unique<CDancer>(std::uint8_t(sex), avatar));
-            CDancer& d = *dancers.back();
-            d.InitHandTrails(install.glow);
-            d.FindRootBones();
-            d.team = std::uint8_t(seat % 4);
-            d.walkPosition = SeatPosition(seat);
-            d.ShowTeamRing();
-            d.ShowStarEffect();
-            d.PlayIdle();
-
-            CAvatar* figure = Installation::Figure(sex);
+            CAvatar* figure = bench_support::BaseFigure(seat % 2 == 0 ? 1 : 0);
             figureGroup->AddChild(figure);
-            figure->SetObjectPosition(SeatPosition(seat));
-            figure->PlayMotion(install.motions.GetRandomMotion(0, sex), true, true, 0, 0);
-            figures.push_back(figure);
+            figure->SetObjectPosition(bench_support::SeatPosition(seat));
+            figure->PlayMotion(install.motions.GetRandomMotion(0, seat % 2 == 0 ? 1 : 0), true, true, 0, 0);
         }
         CSceneNode* root = install.queue.GetRoot();
-        const auto dancerFrame = [&] {
-            install.timer.Tick();
-            dancerStage->Update();
-            for (auto& d : dancers)
-                d->Update();
-            install.queue.UpdateScene();
-            for (auto& d : dancers) {
-                d->UpdateHandTrails();
-                d->UpdateEffects();
-            }
-            install.effects.Update();
-            install.Draw([&] {
-                dancerStage->Render();
-                install.effects.Render(1);
-                for (auto& d : dancers) {
-                    d->GetLeftTrail().Draw();
-                    d->GetRightTrail().Draw();
-                }
-            });
-        };
         const auto figureFrame = [&] {
             install.timer.Tick();
             figureStage->Update();
             install.queue.UpdateScene();
-            install.Draw([&] { figureStage->Render(); });
+            bench_support::DrawScene([&] { figureStage->Render(); });
         };
         constexpr int kBlock = 20;
         const auto block = [&](CSceneNode* group, const std::function<void()>& frame) {
@@ -214,19 +145,30 @@ void DancersAgainstFigures(benchmark::State& state)
             root->RemoveChild(group);
             return spent / kBlock;
         };
+        const auto dancerFrame = [&] { dancers->Frame(); };
         std::vector<double> dancerTimes, figureTimes;
+        int elements = 0;
         for (auto _ : state) {
-            dancerTimes.push_back(block(dancerGroup, dancerFrame));
+            // The rings and stars grow back before the dancers are counted.
+            dancers->ShowEffects();
+            root->AddChild(dancers->Group());
+            for (const std::uint32_t shown = install.timer.GetNow();
+                 install.timer.GetNow() - shown < bench_support::SixDancers::kEffectsSettleMs;)
+                dancers->Frame();
+            root->RemoveChild(dancers->Group());
+            dancerTimes.push_back(block(dancers->Group(), dancerFrame));
+            elements = install.effects.GetRunningCount();
+            dancers->HideEffects();
             figureTimes.push_back(block(figureGroup, figureFrame));
         }
         const double dancer = Median(dancerTimes), figure = Median(figureTimes);
         state.counters["dancer_us"] = dancer;
-        state.counters["elements"] = install.effects.GetRunningCount();
+        state.counters["elements"] = elements;
         state.counters["figure_us"] = figure;
         state.counters["ratio"] = figure > 0 ? dancer / figure : 0;
         state.SetLabel("a block of 20 frames of each scene per iteration");
-        dancers.clear();
-        dancerStage.reset();
+        CSceneNode* dancerGroup = dancers->Group();
+        dancers.reset();
         figureStage.reset();
         for (CSceneNode* group : {dancerGroup, figureGroup}) {
             root->AddChild(group);
@@ -257,7 +199,7 @@ void RoomActorsWalking(benchmark::State& state)
         for (std::size_t i = 0; i < records.size(); ++i) {
             records[i].sex = std::uint8_t(i % 2);
             records[i].actorAction = std::uint8_t(i % 4);
-            CAvatar* avatar = Installation::Figure(records[i].sex);
+            CAvatar* avatar = bench_support::BaseFigure(records[i].sex);
             install.queue.GetRoot()->AddChild(avatar);
             actors.push_back(std::make_unique<CRoomActor>(&records[i], avatar, &mask));
             actors.back()->position = {float(i % 4) * 100 - 200, 0, float(i / 4) * 70 - 100};
@@ -283,10 +225,7 @@ void RoomActorsWalking(benchmark::State& state)
             }
             install.queue.UpdateScene();
             install.effects.Update();
-            install.Draw([&] {
-                stage->Render();
-                install.effects.Render(1);
-            });
+            bench_support::DrawScene([&] { stage->Render(); });
         }
         state.counters["actors"] = double(actors.size());
         state.SetLabel("update and draw per frame");
@@ -353,7 +292,7 @@ void RoomSceneAgainstActors(benchmark::State& state)
         std::vector<std::unique_ptr<CRoomActor>> actors;
         for (int seat = 0; seat < CRoomState::kSeats; ++seat) {
             SUserInfo& record = *room.seats[std::size_t(seat)];
-            CAvatar* avatar = Installation::Figure(record.sex);
+            CAvatar* avatar = bench_support::BaseFigure(record.sex);
             actorGroup->AddChild(avatar);
             actors.push_back(std::make_unique<CRoomActor>(&record, avatar, &mask));
             CRoomActor& actor = *actors.back();
@@ -387,9 +326,8 @@ void RoomSceneAgainstActors(benchmark::State& state)
             portraitSpent += ThreadCpuMicroseconds() - start;
             install.queue.UpdateScene();
             install.effects.Update();
-            install.Draw([&] {
+            bench_support::DrawScene([&] {
                 scene->Render();
-                install.effects.Render(1);
                 ui.RenderPanels();
                 ui.Render();
             });
@@ -411,10 +349,7 @@ void RoomSceneAgainstActors(benchmark::State& state)
             }
             install.queue.UpdateScene();
             install.effects.Update();
-            install.Draw([&] {
-                stage->Render();
-                install.effects.Render(1);
-            });
+            bench_support::DrawScene([&] { stage->Render(); });
         };
         constexpr int kBlock = 20;
         const auto block = [&](CSceneNode* group, const std::function<void()>& frame) {
