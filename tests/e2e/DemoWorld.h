@@ -281,14 +281,15 @@ protected:
     }
 
     // Into the room "party" another player has just made, the last of the
-    // waiting rooms, by a double click on its cell a page down. The room
-    // may reach the list after the scroll: then another scroll finds it.
-    void JoinNewRoom(Client& c)
+    // waiting rooms, by a double click on its cell (as `cell` shows it) a
+    // page down. The room may reach the list after the scroll: then another
+    // scroll finds it.
+    void JoinNewRoom(Client& c, const std::string& cell = "lobbydemo_cell_party.png")
     {
         ScrollToLastPage(c);
-        if (!Shows([&] { return c.Cell(4); }, "lobbydemo_cell_party.png", 10s)) {
+        if (!Shows([&] { return c.Cell(4); }, cell, 10s)) {
             ScrollToLastPage(c);
-            ASSERT_TRUE(Shows([&] { return c.Cell(4); }, "lobbydemo_cell_party.png", 20s)) << Logs();
+            ASSERT_TRUE(Shows([&] { return c.Cell(4); }, cell, 20s)) << Logs();
         }
         c.P().DoubleClick(kCellX, CellY(4));
         ASSERT_TRUE(Shows([&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();

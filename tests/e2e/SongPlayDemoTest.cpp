@@ -1,0 +1,298 @@
+// A room's song as two players dance it together: two real clients, each
+// under a virtual X server of its own, meet in a room of the development
+// server's demo world and the host starts the song. What the server hears
+// of each section is read from its trace and held against the keys the
+// players pressed; what each sees is compared with pictures of the panes.
+#include "tests/e2e/DemoWorld.h"
+#include "tests/e2e/NoteScript.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace e2e;
+
+using SongPlayDemoTest = DemoWorldTest;
+
+// A section report as the server received it.
+struct Report {
+    std::uint32_t section = 0;
+    float step = 0;
+    std::uint32_t perfect = 0, great = 0, bad = 0, miss = 0, maxCombo = 0;
+    std::int32_t gauge = 0;
+};
+
+std::vector<std::uint8_t> Unhex(const std::string& hex)
+{
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(std::uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+template <typename T> T At(const std::vector<std::uint8_t>& bytes, std::size_t offset)
+{
+    T value{};
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+// Every 4014 the trace shows from `session` ("from session 1 (sally)"), in
+// order; a frame of another length ends the list there.
+std::vector<Report> ReportsFrom(const std::string& log, const std::string& session)
+{
+    std::vector<Report> out;
+    std::istringstream lines(log);
+    const std::string prefix = session + ": 4014 ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        const auto bytes = Unhex(line.substr(prefix.size()));
+        if (bytes.size() != 32)
+            break;
+        Report r;
+        r.section = At<std::uint32_t>(bytes, 0);
+        r.step = At<float>(bytes, 4);
+        r.perfect = At<std::uint32_t>(bytes, 8);
+        r.great = At<std::uint32_t>(bytes, 12);
+        r.bad = At<std::uint32_t>(bytes, 16);
+        r.miss = At<std::uint32_t>(bytes, 20);
+        r.maxCombo = At<std::uint32_t>(bytes, 24);
+        r.gauge = At<std::int32_t>(bytes, 28);
+        out.push_back(r);
+    }
+    return out;
+}
+
+// What the server heard from a player whose first `hits` notes were all
+// perfect and who pressed nothing after them, at the easy level: the HP
+// stays full through the perfect notes, then every miss takes 50 until the
+// 23rd knocks him out; the knock-out report names the script's section
+// count with no step and the HP floor, and nothing follows it. A section
+// all hit gives the section two ahead its whole step, one with misses
+// none; the maximum combo is the run of perfect notes.
+void ExpectKnockedOutAfter(std::uint32_t hits, const std::vector<Report>& reports, const std::string& log)
+{
+    ASSERT_GE(reports.size(), 2u) << log;
+    std::uint32_t perfect = 0, misses = 0;
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
+        const Report& r = reports[i];
+        SCOPED_TRACE("section report " + std::to_string(i));
+        EXPECT_EQ(r.section, i);
+        EXPECT_EQ(r.great + r.bad, 0u);
+        perfect += r.perfect;
+        misses += r.miss;
+        EXPECT_EQ(r.maxCombo, perfect);
+        EXPECT_EQ(r.gauge, std::max(-150, 1000 - 50 * std::int32_t(misses)));
+        if (r.miss > 0 && r.perfect * 10 < (r.perfect + r.miss) * 9)
+            EXPECT_EQ(r.step, 0.0f);
+        else if (r.perfect > 0 && r.miss == 0)
+            EXPECT_GT(r.step, 0.0f);
+    }
+    const Report& out = reports.back();
+    perfect += out.perfect;
+    misses += out.miss;
+    EXPECT_GT(out.section, reports[reports.size() - 2].section);
+    EXPECT_EQ(out.step, 0.0f);
+    EXPECT_EQ(out.great + out.bad, 0u);
+    EXPECT_EQ(out.maxCombo, hits);
+    EXPECT_EQ(out.gauge, -150);
+    EXPECT_EQ(perfect, hits);
+    // Notes that sound together are judged in one frame, the knock-out
+    // after them.
+    EXPECT_GE(misses, 23u);
+    EXPECT_LE(misses, 26u);
+}
+
+// The host plays on the keyboard and presses nothing; the second dancer
+// plays on the dance mat and hits the first notes on their beat, then
+// stops. The server hears each section of both, with the counts, steps and
+// HP that those keys give, and passes every report to the other player;
+// the ranking puts the scorer first; the knock-outs end the song.
+TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreKnockedOut)
+{
+    if (!Meet({"sally", "dancer"}, 0, "4014,4015", {"dancer"}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    dancer.P().Click(kReadyStartX, kReadyStartY);
+    std::this_thread::sleep_for(1s);
+    sally.P().Click(kReadyStartX, kReadyStartY);
+
+    // Once the chart clock runs, the mat's first notes on their beat.
+    NoteLog noteLog;
+    ASSERT_TRUE(Within(90s, [&] {
+        noteLog = ReadLog(dancer.NoteLogFile());
+        return noteLog.clock.size() > 3 && noteLog.clock.back().second > -150.0;
+    })) << Logs();
+    float bpm = 0;
+    const auto notes = ReadRoomNotes(dancer.Dir() / "game" / "music" / noteLog.chart,
+                                     BuiltProgram("tools/devserver/charts"), false, bpm);
+    constexpr std::size_t kHits = 12;
+    ASSERT_GT(notes.size(), kHits + 30) << noteLog.chart;
+    const std::vector<Step> steps(kHits, Step{0, CNewNote::kPerfect});
+    const double ticksPerMs = TicksPerMs(bpm);
+    const auto button = [&](int lane, bool down) {
+        std::ofstream out(dancer.MatFile(), std::ios::app);
+        out << lane << (down ? " 1\n" : " 0\n");
+    };
+    PlaySteps(notes, steps, TickZero(noteLog, ticksPerMs), ticksPerMs, [&](int lane) { button(lane, true); },
+              [&](int lane) { button(lane, false); });
+
+    // The ranking: the scorer first, the local player in his own colour.
+    EXPECT_TRUE(Eventually([&] { return sally.P().Shot(566, 30, 230, 62); }, "songplay_ranking_sally.png", 30s))
+        << Logs();
+    EXPECT_TRUE(Eventually([&] { return dancer.P().Shot(566, 30, 230, 62); }, "songplay_ranking_dancer.png", 30s))
+        << Logs();
+    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 150s)) << Logs();
+
+    // The keys were judged as they were aimed.
+    noteLog = ReadLog(dancer.NoteLogFile());
+    ASSERT_GE(noteLog.codes.size(), kHits);
+    EXPECT_EQ(std::vector<int>(noteLog.codes.begin(), noteLog.codes.begin() + kHits), Codes(steps));
+
+    const std::string log = ServerLog();
+    const auto fromSally = ReportsFrom(log, "from session 1 (sally)");
+    const auto fromDancer = ReportsFrom(log, "from session 2 (dancer)");
+    {
+        SCOPED_TRACE("sally");
+        ExpectKnockedOutAfter(0, fromSally, log);
+    }
+    {
+        SCOPED_TRACE("dancer");
+        ExpectKnockedOutAfter(kHits, fromDancer, log);
+    }
+    // Each report reaches both players, tagged with its seat.
+    EXPECT_EQ(std::size_t(Traced(log, "to session 2 (dancer): 4015 00")), fromSally.size()) << log;
+    EXPECT_EQ(std::size_t(Traced(log, "to session 1 (sally): 4015 01")), fromDancer.size()) << log;
+}
+
+// The chat box and the ranking's rows are glass over the stage, whose
+// dancers and lights move behind them: only the reference's bright pixels,
+// its text, are compared.
+bool BesideText(std::uint32_t want, std::uint32_t)
+{
+    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
+    return std::max({r, g, b}) < 230;
+}
+
+// The song's chat box, under the ranking on the right.
+platform::Image SongChat(Client& c) { return c.P().Shot(566, 444, 226, 118); }
+// The ranking's names, without the scores that move while a dancer scores.
+platform::Image RankNames(Client& c) { return c.P().Shot(602, 30, 112, 60); }
+constexpr int kSongChatEditX = 640, kSongChatEditY = 581;
+
+// Waits until `c`'s chart clock runs; the log, or an empty one.
+NoteLog ChartClock(Client& c, std::chrono::seconds limit)
+{
+    NoteLog log;
+    Within(limit, [&] {
+        log = ReadLog(c.NoteLogFile());
+        return log.clock.size() > 3 && log.clock.back().second > -150.0;
+    });
+    return log;
+}
+
+// Mid-song the other dancer talks to the room and whispers to the
+// onlooker; the onlooker goes back to the lobby with Ctrl+Q; then the other
+// dancer's client closes. The host, who keeps hitting her notes on the mat,
+// sees the lines, the onlooker's leave among the onlookers and the other
+// dancer go from the ranking; left alone and missing, she is knocked out.
+TEST_F(SongPlayDemoTest, ChatAWhisperAnOnlookersCtrlQAndADancerWhoLeavesMidSong)
+{
+    if (!Meet({"sally", "dancer", "lily"}, 0, "3005,3006,3007,3011,2017,2019", {"sally"}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    Client& lily = C(2);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(lily, "lobbydemo_box_level_prize.png"));
+    ASSERT_NO_FATAL_FAILURE(JoinNewRoom(lily, "songplay_cell_party_two.png"));
+    ASSERT_TRUE(Shows([&] { return lily.LookPlay(); }, "roomdemo_look_button.png", 30s)) << Logs();
+    lily.ClickLookPlay();
+    ASSERT_TRUE(Shows([&] { return lily.LookPlay(); }, "roomdemo_play_button.png", 30s)) << Logs();
+    dancer.P().Click(kReadyStartX, kReadyStartY);
+    std::this_thread::sleep_for(1s);
+    sally.P().Click(kReadyStartX, kReadyStartY);
+
+    // The host hits the song's first notes on their beat the whole while.
+    NoteLog noteLog = ChartClock(sally, 90s);
+    ASSERT_FALSE(noteLog.clock.empty()) << Logs();
+    float bpm = 0;
+    const auto notes =
+        ReadRoomNotes(sally.Dir() / "game" / "music" / noteLog.chart, BuiltProgram("tools/devserver/charts"), false, bpm);
+    const double ticksPerMs = TicksPerMs(bpm);
+    const double zero = TickZero(noteLog, ticksPerMs);
+    std::vector<Step> steps;
+    for (const Note& n : notes)
+        if (n.tick / ticksPerMs < 40000)
+            steps.push_back({0, CNewNote::kPerfect});
+    std::thread mat([&] {
+        PlaySteps(notes, steps, zero, ticksPerMs,
+                  [&](int lane) { std::ofstream(sally.MatFile(), std::ios::app) << lane << " 1\n"; },
+                  [&](int lane) { std::ofstream(sally.MatFile(), std::ios::app) << lane << " 0\n"; });
+    });
+    struct Join {
+        std::thread& t;
+        ~Join() { t.join(); }
+    } join{mat};
+
+    // A line to the room; the onlooker clicks it, which readies a whisper
+    // to its sender, and whispers back.
+    dancer.P().Click(kSongChatEditX, kSongChatEditY);
+    dancer.P().Type("hello");
+    dancer.P().Key(XK_Return);
+    EXPECT_TRUE(Eventually([&] { return SongChat(sally); }, "songplay_chat_hello.png", 20s, BesideText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return SongChat(lily); }, "songplay_chat_hello.png", 20s, BesideText)) << Logs();
+    lily.P().Click(640, 452);
+    lily.P().Type("hi");
+    lily.P().Key(XK_Return);
+    EXPECT_TRUE(TracedWithin(10s, "to session 2 (dancer): 2019")) << ServerLog();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Eventually([&] { return SongChat(dancer); }, "songplay_chat_whispered.png", 20s, BesideText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return SongChat(lily); }, "songplay_chat_whisperer.png", 20s, BesideText)) << Logs();
+
+    // Ctrl+Q: only an onlooker may leave the song, and only to the lobby.
+    dancer.P().Key(XK_q, false, true);
+    lily.P().Key(XK_q, false, true);
+    EXPECT_TRUE(TracedWithin(10s, "to session 3 (lily): 3006 00000000")) << ServerLog();
+    EXPECT_TRUE(Shows([&] { return lily.RoomButtons(); }, "songplay_lobby_buttons.png", 30s)) << Logs();
+    EXPECT_EQ(Traced(ServerLog(), "from session 2 (dancer): 3005"), 0) << ServerLog();
+
+    // The other dancer's client closes: the host's ranking keeps her alone.
+    EXPECT_TRUE(Eventually([&] { return RankNames(sally); }, "songplay_ranking_names_both.png", 10s, BesideText)) << Logs();
+    dancer.Stop();
+    EXPECT_TRUE(Eventually([&] { return RankNames(sally); }, "songplay_ranking_names_alone.png", 30s, BesideText)) << Logs();
+    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 150s)) << Logs();
+}
+
+// The second dancer's copy of the song's charts is damaged: his screen says
+// so in a box, tells the server his song is over and, once the box is
+// closed, returns to the room; the host dances on alone.
+TEST_F(SongPlayDemoTest, ADamagedChartIsExplainedAndItsPlayerReturnsToTheRoom)
+{
+    if (!Meet({"sally", "dancer"}, 0, "4016"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    for (const auto& file : std::filesystem::directory_iterator(dancer.Dir() / "game" / "music"))
+        if (file.path().extension() == ".gn")
+            WriteFileBytes(file.path(), "not a chart");
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+    dancer.P().Click(kReadyStartX, kReadyStartY);
+    std::this_thread::sleep_for(1s);
+    sally.P().Click(kReadyStartX, kReadyStartY);
+
+    EXPECT_TRUE(Eventually([&] { return dancer.Box(); }, "songplay_box_damaged_chart.png", 60s)) << Logs();
+    EXPECT_TRUE(TracedWithin(10s, "from session 2 (dancer): 4016 000000000100")) << ServerLog();
+    ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "songplay_box_damaged_chart.png"));
+    EXPECT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    // The host's song goes on without him.
+    EXPECT_FALSE(ChartClock(sally, 30s).clock.empty()) << Logs();
+}
+
+} // namespace
