@@ -41,6 +41,7 @@ using screen_ui::Find;
 // Name-plate colours by the player's team value; any other value is white.
 constexpr std::uint32_t kTeamColours[] = {0xffffffff, 0xffffa500, 0xff4fe400, 0xff53c8ff, 0xff505050, 0xff5f3d00};
 constexpr std::int32_t kFullHp = 1000;
+constexpr std::int32_t kFullMagic = 400;
 
 std::uint32_t TeamColour(std::uint8_t team) { return team < std::size(kTeamColours) ? kTeamColours[team] : kTeamColours[0]; }
 
@@ -331,6 +332,9 @@ void CStateGameplay::SetUpDancers()
         for (CDancer* d : {dancer.get(), twin.get()}) {
             d->maxHp = kFullHp;
             d->hp = kFullHp;
+            d->maxMagic = kFullMagic;
+            d->screenValues[0] = 5;
+            d->screenFlag = 1;
             d->InitHandTrails(trailTexture);
             d->FindRootBones();
             d->team = player->team;

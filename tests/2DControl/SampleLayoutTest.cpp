@@ -536,6 +536,16 @@ TEST_F(SampleGameplayScreenTest, TheSongScreensPicturesAreWhereTheScreenLoadsThe
     EXPECT_EQ(frames("Expressions\\empty.an"), 1u);
     EXPECT_GT(frames("Arrow\\arrow.an"), 0u);
     EXPECT_EQ(frames("GamePlay\\empty.an"), 1u);
+    // The song screen plays the knock-out as a texture animation, every
+    // frame a picture of its own.
+    SetArcFolder("Datas\\UI.bin");
+    for (const char* name : {"gameover2\\gameover.an", "gameover5\\gameover.an", "gameover8\\gameover.an",
+                             "gameover9\\gameover.an", "gameover10\\gameover.an"}) {
+        std::vector<TextureHandle> list;
+        CTextureMgr::GetInstance()->LoadAnimation(name, &list, 1, true);
+        EXPECT_EQ(list.size(), std::size_t(frames(name))) << name;
+        EXPECT_EQ(std::count(list.begin(), list.end(), TextureHandle(0)), 0) << name;
+    }
     // The loading pictures of the song, drawn whole on the screen, and the
     // dancers' hand trail.
     SetArcFolder("Datas\\Loading.bin");

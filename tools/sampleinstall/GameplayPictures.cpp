@@ -656,9 +656,18 @@ bool WriteGameplayPictures(const std::filesystem::path& datas, const std::vector
     };
     for (const Over& over : {Over{2, 0xFFE0E0u, 0xF02030u, 0xFF2040u}, Over{5, 0xF8E0FFu, 0xB040F0u, 0xC060FFu},
                              Over{8, 0xFFFFFFu, 0x60C8FFu, 0x40A0FFu}, Over{9, 0xFFF8C0u, 0xE0A010u, 0xFFC040u},
-                             Over{10, 0xE8FFE0u, 0x30E060u, 0x40FF80u}})
-        ok = ok && WritePictureFolder(datas, "gameover" + std::to_string(over.folder),
-                                      {{"gameover.an", GameOver(over.top, over.bottom, over.glow)}});
+                             Over{10, 0xE8FFE0u, 0x30E060u, 0x40FF80u}}) {
+        const std::string folder = "gameover" + std::to_string(over.folder);
+        const std::vector<platform::Image> frames = GameOver(over.top, over.bottom, over.glow);
+        ok = ok && WritePictureFolder(datas, folder, {{"gameover.an", frames}});
+        // The song screen takes the frames as a texture animation, whose
+        // ".an" is the list of its pictures, one a line, beside them.
+        std::string list;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            list += "pic" + std::to_string(i) + ".png\n";
+        ok = ok && WriteOutput("mksample", datas / "UI" / folder / "gameover.an",
+                               std::vector<std::uint8_t>(list.begin(), list.end()));
+    }
     for (int n = 1; n <= 11 && ok; ++n)
         ok = WriteOutput("mksample", datas / "Loading" / ("Loading_" + std::to_string(n) + ".png"),
                          platform::EncodePng(Loading(n)));
