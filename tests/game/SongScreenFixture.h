@@ -9,6 +9,7 @@
 #pragma once
 
 #include "2DControl/CtlLabel.h"
+#include "2DControl/MessageBoxDlg.h"
 #include "State/StateGameplay.h"
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
@@ -73,15 +74,24 @@ protected:
         record.inputKind = inputKind;
         return SeatInRoom(players, room, seat, record, local);
     }
-    // The song screen, loaded and set up; with `start` the start value has
-    // come and the intro is under way.
-    void Open(bool start = true)
+    // The song screen come to from the room, loaded, its first frames run
+    // until it has set the song up (or refused it); what it sent on the way
+    // is kept.
+    void Arrive()
     {
+        net.sent.clear();
+        net.replies.clear();
         Run(8, 5);
         screen = dynamic_cast<CStateGameplay*>(states->GetCurrentState());
         ASSERT_NE(screen, nullptr);
         for (int i = 0; i < 100 && screen->GetPlayPhase() == CStateGameplay::kPhaseSetUp; ++i)
             Step();
+    }
+    // The song screen, loaded and set up; with `start` the start value has
+    // come and the intro is under way.
+    void Open(bool start = true)
+    {
+        ASSERT_NO_FATAL_FAILURE(Arrive());
         ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
         if (start)
             Receive(kGameReadyAck, Payload().i32(std::int32_t(game.GetNow() + 100000)));
@@ -98,6 +108,12 @@ protected:
             states->Update();
             ui.RenderFade();
         }
+    }
+    // Frames until the screen has handed over to the next one.
+    void StepUntilLeft()
+    {
+        for (int i = 0; i < 500 && states->GetCurrentStateId() == 8; ++i)
+            Step();
     }
     // The frame timer moved on without a frame of the screen.
     void Later(std::uint32_t ms)
@@ -118,6 +134,18 @@ protected:
         auto* control = dynamic_cast<T*>(ui.FindControl(name));
         EXPECT_NE(control, nullptr) << name;
         return control;
+    }
+    bool Visible(const std::string& name)
+    {
+        CCtlBase* control = Control(name);
+        return control && control->IsVisible();
+    }
+    // The message box on screen answered with its first button.
+    void CloseBox()
+    {
+        CMessageBoxDlg* box = ui.GetMessageBox();
+        ASSERT_NE(box, nullptr);
+        box->GetResultList().Fire1(1);
     }
     std::string Label(const std::string& name)
     {

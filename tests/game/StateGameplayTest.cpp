@@ -5,21 +5,13 @@
 // that cannot be played and the games not in this build.
 #include "State/StateGameplay.h"
 
-#include "2DControl/CtlLabel.h"
-#include "2DControl/MessageBoxDlg.h"
 #include "Note/NotePlayer.h"
-#include "System/Timer.h"
-#include "game/PlayerMgr.h"
-#include "game/SongMgr.h"
 #include "platform/Gbk.h"
-#include "tests/game/ScreenFixture.h"
-#include "tests/game/TestScreen.h"
+#include "tests/game/SongScreenFixture.h"
 #include "world/Dancer.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,13 +23,6 @@ using Bytes = std::vector<std::uint8_t>;
 const Bytes kReadyReq = {0x04, 0x00, 0xBB, 0x0F};
 const Bytes kReturnRoomReq = {0x04, 0x00, 0xC5, 0x0B};
 const Bytes kGameFinishReq = {0x0A, 0x00, 0xB0, 0x0F, 0, 0, 0, 0, 1, 0};
-constexpr std::uint16_t kGameReadyAck = 4028;
-
-Bytes ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(GameplayTables, HpAndEnergyByLevelAndNotes)
 {
@@ -119,119 +104,18 @@ TEST(GameplayTables, ZeroDivisorsGiveNoTimeBaseAndShortSongsNoCheer)
     }
 }
 
-class StateGameplayTest : public ScreenFixture {
-protected:
-    void SetUp() override
-    {
-        ScreenFixture::SetUp();
-        pictures.PreloadCommon();
-        frame.Tick();
-        const std::filesystem::path install = testing_support::BuiltProgram("install");
-        std::filesystem::create_directories("music");
-        for (const auto& file : std::filesystem::directory_iterator(install / "music"))
-            if (file.path().extension() != ".ogg")
-                std::filesystem::copy_file(file.path(), "music" / file.path().filename());
-        ASSERT_TRUE(songs.Load());
-        ASSERT_FALSE(songs.keyboardSongs.empty());
-        const SongEntry& song = songs.keyboardSongs[0];
-        const Bytes headers =
-            ReadAll(testing_support::BuiltProgram("songs-src") / "charts" / (std::to_string(song.songId) + ".hdr"));
-        ASSERT_EQ(headers.size(), 2 * CRoomState::kChartHeaderSize);
-        // The mat's header, then the keyboard's.
-        std::copy(headers.begin() + CRoomState::kChartHeaderSize, headers.end(), header.begin());
-        room.roomNumber = 12;
-        room.roomName = "Stage";
-        room.musicId = 0;
-        room.keyboardMode = 1;
-        room.difficulty = 1;
-        room.sceneId = 4;
-        room.chartHeader = header;
-    }
-
-    SUserInfo* Seat(int seat, const std::string& name, bool local = false, std::uint8_t team = 0)
-    {
-        SUserInfo record;
-        record.nickname = name;
-        record.roomNumber = room.roomNumber;
-        record.team = team;
-        record.sex = std::uint8_t(seat & 1);
-        return SeatInRoom(players, room, seat, record, local);
-    }
-    // The song screen come to from the room, loaded, its first frames run
-    // until it has set the song up (or refused it).
-    void Open()
-    {
-        net.sent.clear();
-        net.replies.clear();
-        Run(8, 5);
-        screen = dynamic_cast<CStateGameplay*>(states->GetCurrentState());
-        ASSERT_NE(screen, nullptr);
-        for (int i = 0; i < 100 && screen->GetPlayPhase() == CStateGameplay::kPhaseSetUp; ++i)
-            Step();
-    }
-    void Step(int frames = 1, std::uint32_t ms = 20)
-    {
-        for (int i = 0; i < frames; ++i) {
-            clock.Set(now += ms);
-            frame.Tick();
-            game.Update();
-            ui.Update();
-            states->Update();
-            ui.RenderFade();
-        }
-    }
-    void StepUntilLeft()
-    {
-        for (int i = 0; i < 500 && states->GetCurrentStateId() == 8; ++i)
-            Step();
-    }
-    std::vector<Bytes> Sent()
-    {
-        std::vector<Bytes> frames;
-        for (CMsg& m : net.sent)
-            frames.push_back(RecordingNet::Frame(m));
-        return frames;
-    }
-    void CloseBox()
-    {
-        CMessageBoxDlg* box = ui.GetMessageBox();
-        ASSERT_NE(box, nullptr);
-        box->GetResultList().Fire1(1);
-    }
-    bool Visible(const std::string& name)
-    {
-        CCtlBase* control = ui.FindControl(name);
-        EXPECT_NE(control, nullptr) << name;
-        return control && control->IsVisible();
-    }
-    std::string Label(const std::string& name)
-    {
-        auto* label = dynamic_cast<CCtlLabel*>(ui.FindControl(name));
-        EXPECT_NE(label, nullptr) << name;
-        return label ? label->GetText() : std::string();
-    }
-
-    testing_support::FakeClock clock{1000};
-    std::uint32_t now = 1000;
-    CFrameTimer frame;
-    CNormalTimer game;
-    CHiResTimer chart;
-    CPlayerMgr players;
-    CSongMgr songs;
-    CRoomState::ChartHeader header{};
-    CStateGameplay* screen = nullptr;
-    test_screen::Registration screens{{3, 5}};
-};
+using StateGameplayTest = SongScreenTest;
 
 } // namespace
 
 TEST_F(StateGameplayTest, TheDancersStandInFormationAndTheScreenAsksToStartOnceSetUp)
 {
     Seat(0, "Host", true);
-    Seat(3, "Second");
+    Seat(3, "Second")->sex = 1;
     Seat(7, "Watcher");
     room.hostSeat = 0;
-    ASSERT_NO_FATAL_FAILURE(Open());
+    room.roomName = "Stage";
+    ASSERT_NO_FATAL_FAILURE(Arrive());
     ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
     EXPECT_FALSE(screen->IsBusy());
     EXPECT_FALSE(screen->HasDanceThread());
@@ -291,7 +175,7 @@ TEST_F(StateGameplayTest, TheDancersStandInFormationAndTheScreenAsksToStartOnceS
 TEST_F(StateGameplayTest, TheStartValueBeginsTheIntroOnceTheGameClockPassesIt)
 {
     Seat(0, "Host", true);
-    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Arrive());
     ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
 
     // Cut short, the answer is dropped.
@@ -333,7 +217,7 @@ TEST_F(StateGameplayTest, AnOnlookerWatchesWithoutADancerAndARoomWithoutDancersG
 {
     for (int seat = 6; seat < 16; ++seat)
         Seat(seat, "W" + std::to_string(seat), seat == 15);
-    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Arrive());
     ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
     EXPECT_TRUE(screen->IsOnlooker());
     EXPECT_EQ(screen->GetLocalDancer(), nullptr);
@@ -366,6 +250,7 @@ TEST_F(StateGameplayTest, ASongThatCannotBePlayedIsExplainedAndTheRoomComesBack)
         {"men against women", 1, false, false, false, "男女对战"},
         {"couples", 2, false, false, false, "情侣"},
     };
+    const CRoomState::ChartHeader header = *room.chartHeader;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         room.seats.fill(nullptr);
@@ -377,7 +262,7 @@ TEST_F(StateGameplayTest, ASongThatCannotBePlayedIsExplainedAndTheRoomComesBack)
             (*room.chartHeader)[40] ^= 0x5A;
         if (c.noHeader)
             room.chartHeader.reset();
-        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(Arrive());
         EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseBack);
         EXPECT_FALSE(screen->IsBusy());
         EXPECT_EQ(ui.GetMessageBoxType(), 1);
@@ -400,8 +285,8 @@ TEST_F(StateGameplayTest, ASongThatCannotBePlayedIsExplainedAndTheRoomComesBack)
 TEST_F(StateGameplayTest, TheDancersMoveSectionBySectionAndTheSongsEndLeadsBackToTheRoom)
 {
     Seat(0, "Host", true);
-    Seat(1, "Second");
-    ASSERT_NO_FATAL_FAILURE(Open());
+    Seat(1, "Second")->sex = 1;
+    ASSERT_NO_FATAL_FAILURE(Arrive());
     Receive(kGameReadyAck, Payload().i32(std::int32_t(game.GetNow())));
     Step(2);
     ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseNotes);
