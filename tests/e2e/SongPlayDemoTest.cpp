@@ -67,6 +67,18 @@ std::vector<Report> ReportsFrom(const std::string& log, const std::string& sessi
     return out;
 }
 
+// The chat box and the ranking's rows are glass over the stage, whose
+// dancers and lights move behind them: only the reference's bright pixels,
+// its text, are compared.
+bool BesideText(std::uint32_t want, std::uint32_t)
+{
+    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
+    return std::max({r, g, b}) < 230;
+}
+
+// The ranking's first two rows, names and scores.
+platform::Image Ranking(Client& c) { return c.P().Shot(566, 30, 230, 62); }
+
 // What the server heard from a player whose first `hits` notes were all
 // perfect and who pressed nothing after them, at the easy level: the HP
 // stays full through the perfect notes, then every miss takes 50 until the
@@ -144,10 +156,8 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
               [&](int lane) { button(lane, false); });
 
     // The ranking: the scorer first, the local player in his own colour.
-    EXPECT_TRUE(Eventually([&] { return sally.P().Shot(566, 30, 230, 62); }, "songplay_ranking_sally.png", 30s))
-        << Logs();
-    EXPECT_TRUE(Eventually([&] { return dancer.P().Shot(566, 30, 230, 62); }, "songplay_ranking_dancer.png", 30s))
-        << Logs();
+    EXPECT_TRUE(Eventually([&] { return Ranking(sally); }, "songplay_ranking_sally.png", 30s, BesideText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return Ranking(dancer); }, "songplay_ranking_dancer.png", 30s, BesideText)) << Logs();
     EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 150s)) << Logs();
 
     // The keys were judged as they were aimed.
@@ -169,15 +179,6 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
     // Each report reaches both players, tagged with its seat.
     EXPECT_EQ(std::size_t(Traced(log, "to session 2 (dancer): 4015 00")), fromSally.size()) << log;
     EXPECT_EQ(std::size_t(Traced(log, "to session 1 (sally): 4015 01")), fromDancer.size()) << log;
-}
-
-// The chat box and the ranking's rows are glass over the stage, whose
-// dancers and lights move behind them: only the reference's bright pixels,
-// its text, are compared.
-bool BesideText(std::uint32_t want, std::uint32_t)
-{
-    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
-    return std::max({r, g, b}) < 230;
 }
 
 // The song's chat box, under the ranking on the right.
@@ -223,8 +224,8 @@ TEST_F(SongPlayDemoTest, ChatAWhisperAnOnlookersCtrlQAndADancerWhoLeavesMidSong)
     NoteLog noteLog = ChartClock(sally, 90s);
     ASSERT_FALSE(noteLog.clock.empty()) << Logs();
     float bpm = 0;
-    const auto notes =
-        ReadRoomNotes(sally.Dir() / "game" / "music" / noteLog.chart, BuiltProgram("tools/devserver/charts"), false, bpm);
+    const auto notes = ReadRoomNotes(sally.Dir() / "game" / "music" / noteLog.chart,
+                                     BuiltProgram("tools/devserver/charts"), false, bpm);
     const double ticksPerMs = TicksPerMs(bpm);
     const double zero = TickZero(noteLog, ticksPerMs);
     std::vector<Step> steps;
@@ -253,8 +254,10 @@ TEST_F(SongPlayDemoTest, ChatAWhisperAnOnlookersCtrlQAndADancerWhoLeavesMidSong)
     lily.P().Key(XK_Return);
     EXPECT_TRUE(TracedWithin(10s, "to session 2 (dancer): 2019")) << ServerLog();
     std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(Eventually([&] { return SongChat(dancer); }, "songplay_chat_whispered.png", 20s, BesideText)) << Logs();
-    EXPECT_TRUE(Eventually([&] { return SongChat(lily); }, "songplay_chat_whisperer.png", 20s, BesideText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return SongChat(dancer); }, "songplay_chat_whispered.png", 20s, BesideText))
+        << Logs();
+    EXPECT_TRUE(Eventually([&] { return SongChat(lily); }, "songplay_chat_whisperer.png", 20s, BesideText))
+        << Logs();
 
     // Ctrl+Q: only an onlooker may leave the song, and only to the lobby.
     dancer.P().Key(XK_q, false, true);
@@ -264,9 +267,11 @@ TEST_F(SongPlayDemoTest, ChatAWhisperAnOnlookersCtrlQAndADancerWhoLeavesMidSong)
     EXPECT_EQ(Traced(ServerLog(), "from session 2 (dancer): 3005"), 0) << ServerLog();
 
     // The other dancer's client closes: the host's ranking keeps her alone.
-    EXPECT_TRUE(Eventually([&] { return RankNames(sally); }, "songplay_ranking_names_both.png", 10s, BesideText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return RankNames(sally); }, "songplay_ranking_names_both.png", 10s, BesideText))
+        << Logs();
     dancer.Stop();
-    EXPECT_TRUE(Eventually([&] { return RankNames(sally); }, "songplay_ranking_names_alone.png", 30s, BesideText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return RankNames(sally); }, "songplay_ranking_names_alone.png", 30s, BesideText))
+        << Logs();
     EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 150s)) << Logs();
 }
 
