@@ -58,11 +58,6 @@ std::vector<SReplayEvent> EventsOf(const CReplay* replay, std::int32_t type)
 class GameplayEnergyTest : public SongScreenTest {
 protected:
     void Key(std::uint32_t code, std::uint32_t flags = 0) { ui.HandleInput(InputEvent{kKeyDownEvent, code, flags}); }
-    bool Visible(const std::string& name)
-    {
-        CCtlBase* control = Control(name);
-        return control && control->IsVisible();
-    }
     // The song at section `section` of a script of these unit lengths, a
     // second a unit.
     void UseScript(const std::vector<std::uint32_t>& units, std::int32_t section)
