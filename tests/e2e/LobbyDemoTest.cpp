@@ -137,10 +137,7 @@ TEST_F(LobbyDemoTest, TwoDancersMeetInTheRoomGetReadyAndTheHostStarts)
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     Client& sally = C(0);
     Client& dancer = C(1);
-    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
-    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
-    ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "party", ""));
-    ASSERT_NO_FATAL_FAILURE(JoinNewRoom(dancer));
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
 
     // The host sees the second dancer take the second seat; the dancer gets
     // ready, without which the server refuses the host's start.
@@ -149,8 +146,8 @@ TEST_F(LobbyDemoTest, TwoDancersMeetInTheRoomGetReadyAndTheHostStarts)
     std::this_thread::sleep_for(1s);
 
     // The host's start takes both to the song: its panel names the song
-    // and its level. Once the song is over (it lasts 96 seconds) both are
-    // back in the room.
+    // and its level. Neither presses a key: once both are knocked out they
+    // are back in the room.
     sally.P().Click(kReadyStartX, kReadyStartY);
     EXPECT_TRUE(Eventually([&] { return sally.P().Shot(8, 536, 226, 26); }, "roomdemo_song_panel.png", 30s, BesideText))
         << Logs();
