@@ -28,6 +28,7 @@
 #include "System/TextureMgrD3D.h"
 #include "System/Timer.h"
 #include "bench/support/BenchInstall.h"
+#include "bench/support/BenchPlayers.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Median.h"
 #include "bench/support/SixDancers.h"
@@ -235,27 +236,19 @@ void RoomActorsWalking(benchmark::State& state)
     window.Destroy();
 }
 
-// Sixteen players of the sample's base look, men and women in turn, the
-// dancers standing across the floor, as the room state holds them.
+// Sixteen players (bench/support/BenchPlayers.h), the dancers standing
+// across the floor, as the room state holds them.
 void FillRoom(CPlayerMgr& players, CRoomState& room)
 {
     room.roomNumber = 1;
     room.localSeat = 0;
     room.hostSeat = 0;
     for (int seat = 0; seat < CRoomState::kSeats; ++seat) {
-        SUserInfo record;
-        record.nickname = "dancer" + std::to_string(seat);
-        record.sex = std::uint8_t(seat % 2 == 0 ? 1 : 0);
-        record.team = std::uint8_t(seat % 4);
-        record.level = std::uint32_t(seat + 1);
-        record.bodyShape = record.sex == 1 ? 110 : 90;
-        record.roomNumber = room.roomNumber;
+        SUserInfo record = bench_support::BenchPlayer(seat, room.roomNumber);
         const float at[3] = {float(seat % 3) * 70 - 70, 0, seat < 3 ? 60.0f : 10.0f};
         for (int i = 0; i < 3; ++i)
             std::memcpy(&record.actorValues[std::size_t(i)], &at[i], sizeof at[i]);
-        record.SetDefaultDress();
-        room.seats[std::size_t(seat)] = players.AddPlayer(record, seat == 0, true);
-        room.seatStates[std::size_t(seat)] = CRoomState::kSeatOccupied;
+        bench_support::SeatPlayer(players, room, seat, record);
     }
 }
 

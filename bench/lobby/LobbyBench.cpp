@@ -17,8 +17,7 @@
 #include "System/GameConfig.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
-#include "bench/support/BenchDevice.h"
-#include "bench/support/BenchInstall.h"
+#include "bench/support/InstalledDevice.h"
 #include "bench/support/ThreadCpu.h"
 #include "game/ItemSlotList.h"
 #include "game/MailList.h"
@@ -40,7 +39,6 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
 constexpr std::uint16_t kRoomListAck = 2003, kRoomAddBC = 2006;
 
 Payload Room(std::uint32_t number, std::uint8_t state, std::uint8_t ring, std::uint32_t order)
@@ -53,11 +51,7 @@ Payload Room(std::uint32_t number, std::uint8_t state, std::uint8_t ring, std::u
 }
 
 struct Lobby {
-    platform::Window window;
-    std::unique_ptr<CRenderSysD3D> render;
-    std::unique_ptr<CCameraMgr> cameras;
-    std::unique_ptr<CRender2D> r2d;
-    std::filesystem::path previous;
+    bench_support::InstalledDevice device;
     std::optional<CFrameTimer> frame;
     std::optional<CUIPicMgr> pictures;
     std::optional<CFontMgr> fonts;
@@ -75,11 +69,9 @@ struct Lobby {
 
     Lobby()
     {
-        if (!bench_support::OpenBenchDevice(window, render, cameras, r2d, kWidth, kHeight))
+        if (!device.ok)
             return;
-        CRender2D::SetInstance(r2d.get());
-        r2d->SetBatching(false);
-        previous = bench_support::OpenSampleInstall();
+        device.r2d->SetBatching(false);
         frame.emplace();
         frame->Update();
         pictures.emplace();
@@ -149,13 +141,6 @@ struct Lobby {
         fonts.reset();
         pictures.reset();
         frame.reset();
-        if (render)
-            bench_support::CloseSampleInstall(previous);
-        CRender2D::SetInstance(nullptr);
-        r2d.reset();
-        cameras.reset();
-        if (render)
-            render->Shutdown();
     }
 
     void Receive(std::uint16_t id, const Payload& payload)
@@ -171,8 +156,8 @@ struct Lobby {
         ui->Update();
         states->Update();
         std::uint64_t pass = bench_support::ThreadCpuNs() - start;
-        render->BeginScene();
-        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f);
+        device.render->BeginScene();
+        device.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f);
         start = bench_support::ThreadCpuNs();
         ui->RenderBackground();
         ui->RenderPanels();
@@ -180,8 +165,8 @@ struct Lobby {
         ui->Render();
         ui->RenderFade();
         passNs += pass + (bench_support::ThreadCpuNs() - start);
-        render->EndScene();
-        render->SwapBuffers();
+        device.render->EndScene();
+        device.render->SwapBuffers();
         glFinish();
     }
 };

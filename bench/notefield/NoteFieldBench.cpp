@@ -12,11 +12,11 @@
 #include "System/ArcFile.h"
 #include "System/GameConfig.h"
 #include "System/Timer.h"
-#include "bench/support/BenchDevice.h"
-#include "bench/support/BenchInstall.h"
+#include "bench/support/InstalledDevice.h"
 #include "bench/support/ThreadCpu.h"
 #include "game/RoomState.h"
 #include "platform/Clock.h"
+#include "tests/Note/NoteEffectsFixture.h"
 #include "tests/Note/SpriteRecorder.h"
 
 #include <benchmark/benchmark.h>
@@ -37,16 +37,11 @@ constexpr std::uint32_t kFrameMs = 16;
 constexpr std::size_t kFrames = 1250;
 constexpr std::int32_t kTopSpeed = 8;
 
-// Every clock at a time the benchmark sets.
-std::uint32_t g_now = 0;
-void SetNow(std::uint32_t ms) { g_now = ms; }
-
 struct Bench {
-    platform::Window window;
-    std::unique_ptr<CRenderSysD3D> render;
-    std::unique_ptr<CCameraMgr> cameras;
-    std::unique_ptr<CRender2D> r2d;
-    std::filesystem::path previous;
+    // Every clock at a time the benchmark sets; the device is made after
+    // and gone before.
+    note_effects_test::MsClock clock{1000};
+    std::optional<bench_support::InstalledDevice> device;
     std::optional<CFrameTimer> frameTimer;
     std::optional<CHiResTimer> hires;
     std::optional<CGameConfig> config;
@@ -58,16 +53,10 @@ struct Bench {
 
     Bench()
     {
-        platform::ClockSource source;
-        source.milliseconds = source.ticks = [] { return g_now; };
-        source.counter = [] { return std::int64_t(g_now) * 1000; };
-        source.frequency = 1000000;
-        platform::SetClockSourceForTesting(source);
-        SetNow(1000);
-        if (!bench_support::OpenBenchDevice(window, render, cameras, r2d, kWidth, kHeight))
+        device.emplace();
+        if (!device->ok)
             return;
-        r2d->SetBatching(false);
-        previous = bench_support::OpenSampleInstall();
+        device->r2d->SetBatching(false);
         frameTimer.emplace();
         hires.emplace();
         config.emplace();
@@ -88,7 +77,7 @@ struct Bench {
             sprites += recorder.sprites.size();
             frames.push_back(std::move(recorder.sprites));
         }
-        CRender2D::SetInstance(r2d.get());
+        CRender2D::SetInstance(device->r2d.get());
         engine = Start();
         recording.reset();
         ok = engine && sprites > 0;
@@ -101,14 +90,10 @@ struct Bench {
         config.reset();
         hires.reset();
         frameTimer.reset();
-        if (render)
-            bench_support::CloseSampleInstall(previous);
-        r2d.reset();
-        cameras.reset();
-        if (render)
-            render->Shutdown();
-        platform::SetClockSourceForTesting({});
+        device.reset();
     }
+
+    void SetNow(std::uint32_t ms) { clock.Advance(ms - clock.Now()); }
 
     std::unique_ptr<CNewNote> Start()
     {
@@ -132,21 +117,21 @@ struct Bench {
     }
     void Begin()
     {
-        render->BeginScene();
-        render->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f);
-        render->SetViewMatrix(D3DXMATRIX());
+        device->render->BeginScene();
+        device->render->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f);
+        device->render->SetViewMatrix(D3DXMATRIX());
         D3DXMATRIX projection;
         D3DXMatrixOrthoOffCenterLH(&projection, 0, float(kWidth), float(kHeight), 0, 0, 1024);
-        render->SetProjectionMatrix(&projection);
-        render->SetLighting(false);
-        render->SetDepth(false, false);
-        render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
-        render->SetAlphaTest(kCmpAlways, 0);
+        device->render->SetProjectionMatrix(&projection);
+        device->render->SetLighting(false);
+        device->render->SetDepth(false, false);
+        device->render->SetBlend(kBlendSrcAlpha, kBlendInvSrcAlpha);
+        device->render->SetAlphaTest(kCmpAlways, 0);
     }
     void End()
     {
-        render->EndScene();
-        render->SwapBuffers();
+        device->render->EndScene();
+        device->render->SwapBuffers();
         glFinish();
     }
 };
@@ -181,7 +166,7 @@ void BM_NoteFieldBesideRender2D(benchmark::State& state)
         bench.Begin();
         const std::uint64_t t1 = bench_support::ThreadCpuNs();
         for (const SFieldSprite& s : bench.frames[frame])
-            bench.r2d->DrawSprite4(&s.rect, 0, &s.tex, s.texture, s.colours[0], s.colours[1], s.colours[2],
+            bench.device->r2d->DrawSprite4(&s.rect, 0, &s.tex, s.texture, s.colours[0], s.colours[1], s.colours[2],
                                    s.colours[3], s.matrix ? &*s.matrix : nullptr);
         render2dNs += bench_support::ThreadCpuNs() - t1;
         bench.End();

@@ -12,10 +12,10 @@
 //
 // Measured in blocks of frames, alternately with the six-dancer scene of
 // the character benchmarks (bench/support/SixDancers.h, here at 800x600 on
-// the same device) in the same run, so that the machine's load falls on both alike; each
-// scene's nodes are under the scene's root, and its rings and stars in the
-// effect system, only during its own blocks, which begin with frames that
-// are not counted while its effects come back. Per frame, medians over the
+// the same device) in the same run, so that the machine's load falls on
+// both alike; each scene's nodes are under the scene's root, and its rings
+// and stars in the effect system, only during its own blocks, which begin
+// with frames that are not counted while its effects come back. Per frame, medians over the
 // blocks:
 //  - ours_us: the main thread's CPU time outside the GL driver and the
 //    present (bench/support/GlDriverTime.h times every entry point the
@@ -45,9 +45,9 @@
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
-#include "bench/support/BenchDevice.h"
-#include "bench/support/BenchInstall.h"
+#include "bench/support/BenchPlayers.h"
 #include "bench/support/GlDriverTime.h"
+#include "bench/support/InstalledDevice.h"
 #include "bench/support/Median.h"
 #include "bench/support/SixDancers.h"
 #include "bench/support/ThreadCpu.h"
@@ -56,10 +56,10 @@
 #include "game/RoomState.h"
 #include "game/SongMgr.h"
 #include "game/StateMgr.h"
-#include "platform/Clock.h"
 #include "sound/SoundMgr.h"
 #include "sound/SysMusic.h"
 #include "tests/game/Payload.h"
+#include "tests/Note/NoteEffectsFixture.h"
 #include "tests/game/TestScreen.h"
 #include "world/Dancer.h"
 #include "world/EffectSys.h"
@@ -79,7 +79,6 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
 constexpr std::uint32_t kFrameMs = 16;
 constexpr int kBlock = 20;
 // Frames of the song before a block's count: the camera catches up and the
@@ -90,8 +89,6 @@ constexpr int kSettleFrames = 10;
 constexpr std::uint32_t kLeadInMs = 8000;
 constexpr int kRoomScreen = 5, kSongScreen = 8;
 
-// Every clock at a time the benchmark sets.
-std::uint32_t g_now = 1000;
 
 // A block's figures per frame, in microseconds.
 struct Cost {
@@ -142,18 +139,11 @@ class SongPlay {
 public:
     SongPlay()
     {
-        platform::ClockSource source;
-        source.milliseconds = source.ticks = [] { return g_now; };
-        source.counter = [] { return std::int64_t(g_now) * 1000; };
-        source.frequency = 1000000;
-        platform::SetClockSourceForTesting(source);
         // The client's music plays on SDL's audio; a benchmark has no sound card.
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        if (!bench_support::OpenBenchDevice(window, render, cameras, r2d, kWidth, kHeight))
+        device.emplace();
+        if (!device->ok)
             return;
-        CRender2D::SetInstance(r2d.get());
-        previous = bench_support::OpenSampleInstall();
-        opened = true;
         frameTimer.emplace();
         frameTimer->Update();
         gameClock.emplace();
@@ -207,8 +197,8 @@ public:
             return;
         // The server's start value: the intro begins at once.
         Receive(kMsgGameReadyAck, Payload().i32(std::int32_t(CNormalTimer::GetInstance()->GetNow())));
-        const std::uint32_t start = g_now;
-        while (g_now - start < kLeadInMs && Playing())
+        const std::uint32_t start = clock.Now();
+        while (clock.Now() - start < kLeadInMs && Playing())
             Frame();
         ok = Playing() && screen->GetPlayPhase() == CStateGameplay::kPhaseSections;
     }
@@ -242,14 +232,7 @@ public:
         chartClock.reset();
         gameClock.reset();
         frameTimer.reset();
-        if (opened)
-            bench_support::CloseSampleInstall(previous);
-        CRender2D::SetInstance(nullptr);
-        r2d.reset();
-        cameras.reset();
-        if (render)
-            render->Shutdown();
-        platform::SetClockSourceForTesting({});
+        device.reset();
     }
 
     SongPlay(const SongPlay&) = delete;
@@ -259,7 +242,7 @@ public:
     // game's passes and the music, then the other players' reports.
     void Frame()
     {
-        g_now += kFrameMs;
+        clock.Advance(kFrameMs);
         platform::WindowMessage m;
         while (platform::PeekWindowMessage(m))
             input->OnWindowMessage(m);
@@ -286,13 +269,15 @@ public:
                 shown ? d->ShowTeamRing() : d->HideTeamRing();
     }
 
+    // Every clock at a time the benchmark sets; the device is made after
+    // and gone before.
+    note_effects_test::MsClock clock{1000};
     bool ok = false;
     CStateGameplay* screen = nullptr;
 
 private:
-    // The six dancer seats taken: men and women in turn, in the four team
-    // colours, each in the default dress; the first is the local player and
-    // the host. The song is the first keyboard song at the
+    // The six dancer seats taken (bench/support/BenchPlayers.h); the first
+    // is the local player and the host. The song is the first keyboard song at the
     // normal level, with its keyboard chart header.
     bool FillRoom()
     {
@@ -313,18 +298,8 @@ private:
         room->chartHeader = header;
         room->hostSeat = 0;
         room->localSeat = 0;
-        for (int seat = 0; seat < CStateGameplay::kDancerSeats; ++seat) {
-            SUserInfo record;
-            record.nickname = "dancer" + std::to_string(seat);
-            record.sex = std::uint8_t(seat % 2 == 0 ? 1 : 0);
-            record.team = std::uint8_t(seat % 4);
-            record.level = std::uint32_t(seat + 1);
-            record.bodyShape = record.sex == 1 ? 110 : 90;
-            record.roomNumber = room->roomNumber;
-            record.SetDefaultDress();
-            room->seats[std::size_t(seat)] = players->AddPlayer(record, seat == 0, true);
-            room->seatStates[std::size_t(seat)] = CRoomState::kSeatOccupied;
-        }
+        for (int seat = 0; seat < CStateGameplay::kDancerSeats; ++seat)
+            bench_support::SeatPlayer(*players, *room, seat, bench_support::BenchPlayer(seat, room->roomNumber));
         return true;
     }
 
@@ -358,12 +333,7 @@ private:
         }
     }
 
-    platform::Window window;
-    std::unique_ptr<CRenderSysD3D> render;
-    std::unique_ptr<CCameraMgr> cameras;
-    std::unique_ptr<CRender2D> r2d;
-    std::filesystem::path previous;
-    bool opened = false;
+    std::optional<bench_support::InstalledDevice> device;
     std::optional<CFrameTimer> frameTimer;
     std::optional<CNormalTimer> gameClock;
     std::optional<CHiResTimer> chartClock;
@@ -441,10 +411,11 @@ void SongFrameAgainstSixDancers(benchmark::State& state)
             cameras.Update();
             dancers.ShowEffects();
             const auto frame = [&] {
-                g_now += kFrameMs;
+                play.clock.Advance(kFrameMs);
                 dancers.Frame();
             };
-            for (const std::uint32_t shown = g_now; g_now - shown < bench_support::SixDancers::kEffectsSettleMs;)
+            for (const std::uint32_t shown = play.clock.Now();
+                 play.clock.Now() - shown < bench_support::SixDancers::kEffectsSettleMs;)
                 frame();
             const Cost c = Measure(frame, kBlock, probe);
             dancers.HideEffects();
