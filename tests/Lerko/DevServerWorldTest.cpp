@@ -106,7 +106,7 @@ TEST(DevServerWorldTest, RecordsReadWithTheirDefaultsAndTextsBecomeGbk)
     const auto world = devserver::ParseWorld(
         "server version=5.4 oldest-client=5.2 text=\"a b\" stage-variant=0\n"
         "account name=a password=b nickname=\"舞者\" sex=woman level=7 g=10 m=20 state=banned tutorial=3\n"
-        "account name=c password=d character=no open-options=yes version=5.3  # a comment\n"
+        "account name=c password=d character=no open-options=yes default-options=yes version=5.3  # a comment\n"
         "group id=1 name=\"一区\"\n"
         "channel group=1 index=4 name=\"x # y\" capacity=9 players=9\n"
         "room group=1 channel=4 number=3 closed=0,15\n",
@@ -127,9 +127,15 @@ TEST(DevServerWorldTest, RecordsReadWithTheirDefaultsAndTextsBecomeGbk)
     EXPECT_EQ(a.tutorial, 3);
     EXPECT_TRUE(a.hasCharacter);
     EXPECT_FALSE(a.answerVersion.has_value());
+    EXPECT_FALSE(a.options.has_value());
     const devserver::Account& c = world->accounts[1];
     EXPECT_FALSE(c.hasCharacter);
     EXPECT_TRUE(c.openOptions);
+    // The stored options of a first save: keys A S W D and the four arrows,
+    // the three volumes at their middle.
+    const devserver::Bytes options = {0, 0, 0, 0, 0, 0, 0x1E, 0x1F, 0x11, 0x20, 0xCB, 0xD0, 0xC8, 0xCD, 0x7F, 0x7F,
+                                      0x7F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(c.options, options);
     EXPECT_EQ(c.sex, 1);
     ASSERT_TRUE(c.answerVersion.has_value());
     EXPECT_EQ(c.answerVersion->minor, 3);

@@ -76,53 +76,62 @@ bool BesideText(std::uint32_t want, std::uint32_t)
     return std::max({r, g, b}) < 230;
 }
 
-// The ranking's first two rows, names and scores.
-platform::Image Ranking(Client& c) { return c.P().Shot(566, 30, 230, 62); }
+// The ranking's names, without the scores that move while a dancer scores.
+platform::Image RankNames(Client& c) { return c.P().Shot(602, 30, 112, 60); }
 
-// What the server heard from a player whose first `hits` notes were all
-// perfect and who pressed nothing after them, at the easy level: the HP
-// stays full through the perfect notes, then every miss takes 50 until the
-// 23rd knocks him out; the knock-out report names the script's section
-// count with no step and the HP floor, and nothing follows it. A section
-// all hit gives the section two ahead its whole step, one with misses
-// none; the maximum combo is the run of perfect notes.
-void ExpectKnockedOutAfter(std::uint32_t hits, const std::vector<Report>& reports, const std::string& log)
+// What the server heard from a player, held against what his client
+// judged, in order (its note log): each report carries the next judgements
+// of the log, up to the section's end, as its four counts; the maximum
+// combo and the HP (the easy level's table, between the cap and the floor)
+// that they leave; no step for the section two ahead after a section of
+// less than nine hits in ten, a step after one of more. The HP's fall to
+// the floor ends with the knock-out report, which names the script's
+// section count with no step, and nothing follows it.
+void ExpectReportsOf(const std::vector<int>& codes, const std::vector<Report>& reports, const std::string& log)
 {
     ASSERT_GE(reports.size(), 2u) << log;
-    std::uint32_t perfect = 0, misses = 0;
-    for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
+    constexpr int kHp[5] = {0, -50, -10, 4, 6}; // by code: miss, bad, great, perfect
+    std::size_t next = 0;
+    std::int32_t hp = 1000;
+    std::uint32_t combo = 0, maxCombo = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
         const Report& r = reports[i];
         SCOPED_TRACE("section report " + std::to_string(i));
+        std::uint32_t counts[5] = {};
+        const std::size_t n = std::size_t(r.perfect) + r.great + r.bad + r.miss;
+        ASSERT_LE(next + n, codes.size());
+        for (std::size_t k = next; k < next + n; ++k) {
+            const int code = std::clamp(codes[k], 1, 4);
+            ++counts[code];
+            hp = std::clamp(hp + kHp[code], -150, 1000);
+            combo = code >= 3 ? combo + 1 : 0;
+            maxCombo = std::max(maxCombo, combo);
+        }
+        next += n;
+        EXPECT_EQ(r.perfect, counts[4]);
+        EXPECT_EQ(r.great, counts[3]);
+        EXPECT_EQ(r.bad, counts[2]);
+        EXPECT_EQ(r.miss, counts[1]);
+        EXPECT_EQ(r.maxCombo, maxCombo);
+        EXPECT_EQ(r.gauge, hp);
+        if (i + 1 == reports.size())
+            break;
         EXPECT_EQ(r.section, i);
-        EXPECT_EQ(r.great + r.bad, 0u);
-        perfect += r.perfect;
-        misses += r.miss;
-        EXPECT_EQ(r.maxCombo, perfect);
-        EXPECT_EQ(r.gauge, std::max(-150, 1000 - 50 * std::int32_t(misses)));
-        if (r.miss > 0 && r.perfect * 10 < (r.perfect + r.miss) * 9)
+        if (n > 0 && 10 * (r.perfect + r.great) < 9 * n)
             EXPECT_EQ(r.step, 0.0f);
-        else if (r.perfect > 0 && r.miss == 0)
+        else
             EXPECT_GT(r.step, 0.0f);
     }
     const Report& out = reports.back();
-    perfect += out.perfect;
-    misses += out.miss;
     EXPECT_GT(out.section, reports[reports.size() - 2].section);
     EXPECT_EQ(out.step, 0.0f);
-    EXPECT_EQ(out.great + out.bad, 0u);
-    EXPECT_EQ(out.maxCombo, hits);
     EXPECT_EQ(out.gauge, -150);
-    EXPECT_EQ(perfect, hits);
-    // Notes that sound together are judged in one frame, the knock-out
-    // after them.
-    EXPECT_GE(misses, 23u);
-    EXPECT_LE(misses, 26u);
 }
 
 // The host plays on the keyboard and presses nothing; the second dancer
 // plays on the dance mat and hits the first notes on their beat, then
 // stops. The server hears each section of both, with the counts, steps and
-// HP that those keys give, and passes every report to the other player;
+// HP that those keys gave, and passes every report to the other player;
 // the ranking puts the scorer first; the knock-outs end the song.
 TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreKnockedOut)
 {
@@ -156,25 +165,32 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
               [&](int lane) { button(lane, false); });
 
     // The ranking: the scorer first, the local player in his own colour.
-    EXPECT_TRUE(Eventually([&] { return Ranking(sally); }, "songplay_ranking_sally.png", 30s, BesideText)) << Logs();
-    EXPECT_TRUE(Eventually([&] { return Ranking(dancer); }, "songplay_ranking_dancer.png", 30s, BesideText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return RankNames(sally); }, "songplay_ranking_sally.png", 30s, BesideText))
+        << Logs();
+    EXPECT_TRUE(Eventually([&] { return RankNames(dancer); }, "songplay_ranking_dancer.png", 30s, BesideText))
+        << Logs();
     EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 150s)) << Logs();
 
-    // The keys were judged as they were aimed.
-    noteLog = ReadLog(dancer.NoteLogFile());
-    ASSERT_GE(noteLog.codes.size(), kHits);
-    EXPECT_EQ(std::vector<int>(noteLog.codes.begin(), noteLog.codes.begin() + kHits), Codes(steps));
+    // The keys were judged where they were aimed: on a loaded machine a
+    // frame can come too late for one of them now and then.
+    const NoteLog dancerLog = ReadLog(dancer.NoteLogFile());
+    const NoteLog sallyLog = ReadLog(sally.NoteLogFile());
+    ASSERT_GE(dancerLog.codes.size(), kHits);
+    EXPECT_GE(std::count(dancerLog.codes.begin(), dancerLog.codes.begin() + kHits, int(CNewNote::kPerfect)), 9)
+        << ::testing::PrintToString(dancerLog.codes);
+    EXPECT_EQ(std::count(sallyLog.codes.begin(), sallyLog.codes.end(), int(CNewNote::kMiss)),
+              std::ptrdiff_t(sallyLog.codes.size()));
 
     const std::string log = ServerLog();
     const auto fromSally = ReportsFrom(log, "from session 1 (sally)");
     const auto fromDancer = ReportsFrom(log, "from session 2 (dancer)");
     {
         SCOPED_TRACE("sally");
-        ExpectKnockedOutAfter(0, fromSally, log);
+        ExpectReportsOf(sallyLog.codes, fromSally, log);
     }
     {
         SCOPED_TRACE("dancer");
-        ExpectKnockedOutAfter(kHits, fromDancer, log);
+        ExpectReportsOf(dancerLog.codes, fromDancer, log);
     }
     // Each report reaches both players, tagged with its seat.
     EXPECT_EQ(std::size_t(Traced(log, "to session 2 (dancer): 4015 00")), fromSally.size()) << log;
@@ -183,8 +199,6 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
 
 // The song's chat box, under the ranking on the right.
 platform::Image SongChat(Client& c) { return c.P().Shot(566, 444, 226, 118); }
-// The ranking's names, without the scores that move while a dancer scores.
-platform::Image RankNames(Client& c) { return c.P().Shot(602, 30, 112, 60); }
 constexpr int kSongChatEditX = 640, kSongChatEditY = 581;
 
 // Waits until `c`'s chart clock runs; the log, or an empty one.

@@ -232,6 +232,12 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
                                     : Account::State::Normal;
         a.tutorial = static_cast<std::uint8_t>(f.Number("tutorial", 0, 4, 0));
         a.openOptions = f.Flag("open-options", false);
+        // The options a new player's client would store from its options
+        // dialog: keys A S W D and the arrows, the three volumes at their
+        // middle, everything else off.
+        if (f.Flag("default-options", false))
+            a.options = Bytes{0,    0,    0,    0,    0,    0,    0x1e, 0x1f, 0x11, 0x20, 0xcb, 0xd0, 0xc8, 0xcd, 0x7f, 0x7f,
+                              0x7f, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
         if (f.Has("version"))
             a.answerVersion = f.VersionOf("version", {});
         if (f.Has("level-prize"))
