@@ -48,7 +48,26 @@ EventClock& Times()
 }
 
 // The time on GetTickCount's clock of a stamp of SDL's clock, by its age.
-std::uint32_t LocalTime(Uint32 sdlStamp) { return GetTickCount() - (SDL_GetTicks() - sdlStamp); }
+// SDL's clock and the tick count, read together once for each batch of
+// messages: two messages of one batch keep their order and their distance
+// on the tick count, where reading both clocks again for each message could
+// put a key's character a millisecond before the key.
+struct ClockPair {
+    std::uint32_t ticks = 0;
+    Uint32 sdl = 0;
+    bool open = false;
+};
+ClockPair& Pair()
+{
+    static ClockPair pair;
+    return pair;
+}
+
+std::uint32_t LocalTime(Uint32 sdlStamp)
+{
+    const ClockPair& pair = Pair();
+    return pair.ticks - (pair.sdl - sdlStamp);
+}
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 // A server reached through a local socket runs on this machine.
@@ -449,10 +468,18 @@ bool PeekWindowMessage(WindowMessage& message)
     // keys waiting were read under one state of text input.
     SDL_Event e;
     bool read = false;
+    ClockPair& pair = Pair();
+    if (!pair.open) {
+        pair.ticks = GetTickCount();
+        pair.sdl = SDL_GetTicks();
+        pair.open = true;
+    }
     for (;;) {
         if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
-            if (read)
+            if (read) {
+                pair.open = false;
                 return false;
+            }
             ReadSystemEvents();
             read = true;
             continue;
