@@ -267,10 +267,11 @@ TEST_P(LoginTimeoutTest, GivesUpAfterThirtySecondsAndTakesANewAttempt)
     P().Key(XK_Return);
     const auto pressed = std::chrono::steady_clock::now();
     EXPECT_TRUE(Eventually([&] { return Box(); }, "login_wait.png"));
-    // 25 s on: still waiting.
+    // 25 s on: still waiting (a loaded client may be a frame behind with
+    // the box's drawing; its clock stands still until the next advance).
     Advance(25000);
     Settle();
-    EXPECT_TRUE(LooksLike(Box(), "login_wait.png"));
+    EXPECT_TRUE(Eventually([&] { return Box(); }, "login_wait.png", 3s));
     // Past 30 s: the attempt ends with the time-out.
     Advance(6000);
     EXPECT_TRUE(Eventually([&] { return Box(); }, "login_timeout.png"));
