@@ -85,7 +85,8 @@ TEST(DevServerGameTest, ThePlayerRecordByteForByte)
     const std::string expected =
         "00000000" "416e6e00"            // status, "Ann"
         "00" "00" "00" "00" "01"         // woman, not married, no couple, couple style, keyboard
-        "07000000" + Repeat("00000000", 7) +  // level 7; experience to MVP grade
+        "07000000" "68100000" +          // level 7 and its threshold, 4200 experience
+        Repeat("00000000", 6) +          // games to MVP grade
         Repeat("00000000", 4) +          // judgement totals
         "2c010000" "14000000"            // 300 G, 20 M
         "00" "00" "00000000" "5a000000" "00"  // bag expansions, P points, body 90, skin

@@ -69,6 +69,7 @@ HandlerTable BuildHandlerTable()
     RegisterRoomHandlers(table);
     RegisterRoomPlayHandlers(table);
     RegisterSongPlayHandlers(table);
+    RegisterResultHandlers(table);
     RegisterPlaylistHandlers(table);
     RegisterOptionHandlers(table);
     RegisterServerConfigHandlers(table);

@@ -34,6 +34,7 @@ struct Session {
     std::uint8_t inputMode = 1; // 1 keyboard, 0 dance mat
     ActorState actor;           // standing at the origin until the client walks
     std::deque<std::chrono::steady_clock::time_point> chatTimes;  // the lines it said lately
+    std::chrono::steady_clock::time_point loggedIn{};  // when its login was accepted
 
     std::string Label() const;
 };
@@ -89,6 +90,7 @@ void RegisterMailHandlers(HandlerTable& table);
 void RegisterRoomHandlers(HandlerTable& table);
 void RegisterRoomPlayHandlers(HandlerTable& table);
 void RegisterSongPlayHandlers(HandlerTable& table);
+void RegisterResultHandlers(HandlerTable& table);
 void RegisterPlaylistHandlers(HandlerTable& table);
 void RegisterOptionHandlers(HandlerTable& table);
 void RegisterServerConfigHandlers(HandlerTable& table);
@@ -126,6 +128,10 @@ void LeaveRoom(Context& ctx);
 // The life of the world's rooms between the clients' messages: their
 // walkers take their next step when it is due, seen by whoever is there.
 void AnimateRooms(World& world, const ServerSettings& settings, ServerApi& server);
+
+// The results of every song that owes them go out: its first result
+// window asked 10 s ago, or the last dancer it waited for has gone.
+void SendDueResults(World& world, const ServerSettings& settings, ServerApi& server);
 
 // The ids that came without a handler to take them, each logged once: a
 // client may use a screen whose messages the server does not serve yet,

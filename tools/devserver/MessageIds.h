@@ -124,10 +124,11 @@ inline constexpr std::uint16_t kMsgGameStartExAck = 4038;
 inline constexpr std::uint16_t kMsgRoomEnterDoneReq = 4039;
 
 // Song play: the start, section reports, milestones, the energy burst, the
-// note data and the end of a player's song.
+// note data, the end of a player's song and the results.
 inline constexpr std::uint16_t kMsgSectionReportReq = 4014;
 inline constexpr std::uint16_t kMsgSectionReportAck = 4015;
 inline constexpr std::uint16_t kMsgGameFinishReq = 4016;
+inline constexpr std::uint16_t kMsgGameResultAck = 4018;
 inline constexpr std::uint16_t kMsgNoteDataReq = 4023;
 inline constexpr std::uint16_t kMsgNoteDataAck = 4024;
 inline constexpr std::uint16_t kMsgGameReadyReq = 4027;
@@ -138,6 +139,11 @@ inline constexpr std::uint16_t kMsgJudgeMilestoneReq = 4044;
 inline constexpr std::uint16_t kMsgJudgeMilestoneAck = 4045;
 inline constexpr std::uint16_t kMsgEnergyBurstReq = 4046;
 inline constexpr std::uint16_t kMsgGameplayStatusAck = 4047;
+
+// Sent by scripts alone: the demo world holds no match rounds whose prize
+// a result window would show, and no replay whose songs it would describe.
+inline constexpr std::uint16_t kMsgMatchPrizeAck = 2507;
+inline constexpr std::uint16_t kMsgSongInfoAck = 2070;
 
 // The song choice's play list.
 inline constexpr std::uint16_t kMsgPlaylistAddReq = 3015;

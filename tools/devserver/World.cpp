@@ -1,5 +1,6 @@
 #include "tools/devserver/World.h"
 
+#include "game/ExpTable.h"
 #include "platform/Gbk.h"
 
 #include <charconv>
@@ -224,6 +225,7 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         a.nickname = f.Text("nickname", kNicknameBytes);
         a.sex = f.Word("sex", {"man", "woman"}, "man") == std::string("man") ? 1 : 0;
         a.level = static_cast<std::int32_t>(f.Number("level", 0, 9999, 1));
+        a.experience = ExpThreshold(a.level);
         a.gCoins = static_cast<std::int32_t>(f.Number("g", 0, kI32Max, 0));
         a.mCoins = static_cast<std::int32_t>(f.Number("m", 0, kI32Max, 0));
         const std::string state = f.Word("state", {"normal", "banned", "online"}, "normal");

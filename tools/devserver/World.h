@@ -40,6 +40,7 @@ struct Account {
     std::string nickname;
     std::uint8_t sex = 1;  // 1 man, 0 woman
     std::int32_t level = 1;
+    std::uint32_t experience = 0;  // the world starts it at its level's threshold
     std::int32_t gCoins = 0;
     std::int32_t mCoins = 0;
     State state = State::Normal;
@@ -99,17 +100,25 @@ struct Seat {
 // The lobby's list has one slot per number.
 constexpr std::int32_t kRoomNumbers = 200;
 
+// The energy bursts a result record names, each by its level; 255: none.
+constexpr std::size_t kResultBursts = 5;
+constexpr std::uint8_t kNoBurst = 255;
+
 // One seat's part in the song under way.
 struct SongSeat {
     bool ready = false;     // its client has set the song up (4027)
     bool finished = false;  // it has nothing more to play (4016)
+    bool noSong = false;    // it finished with no song to play: no result of its own
+    bool taskPending = false;  // its result window said the beginner's task is not done
     bool out = false;       // knocked out: it reports no more sections
     bool reported = false;  // a section report came
     std::uint32_t section = 0;  // the last section reported
     std::uint64_t hits = 0;     // perfect and great judgements so far
+    std::uint32_t perfect = 0, great = 0, bad = 0, miss = 0;
     std::uint32_t maxCombo = 0;
     std::uint32_t score = 0;
     std::uint32_t bonus = 0;
+    std::array<std::uint8_t, kResultBursts> bursts{kNoBurst, kNoBurst, kNoBurst, kNoBurst, kNoBurst};
 };
 
 // The song under way in a room, from its start answer on.
@@ -118,6 +127,10 @@ struct SongPlay {
     std::uint32_t startValue = 0;
     std::array<SongSeat, kSeatCount> seats{};
     Bytes noteData;              // the host's, once sent; empty: none yet
+    // When the first result window asked for the results; none yet.
+    std::optional<std::chrono::steady_clock::time_point> firstFinish;
+    bool resultsSent = false;
+    Bytes results;               // what went out, for a window that asks later
 };
 
 struct Room {

@@ -578,3 +578,69 @@ TEST(ServerRecordsSongTest, SongPlayBothWays)
 }
 
 } // namespace
+
+// The result windows' 4016 as the client writes it reaches the server, and
+// the results it answers read in the client under either gauge rule: one
+// record a dancer with the counts, score, place, rewards and task byte the
+// server gave, under the energy rule with the bursts and bonus too.
+TEST(ServerRecordsSongTest, TheResultsBothWays)
+{
+    for (const std::uint8_t rule : {0, 1}) {
+        SCOPED_TRACE(int(rule));
+        Harness h(kWorld);
+        const auto headers = devserver::ParseHex(std::string(4 * 84, 'a'));
+        ASSERT_TRUE(headers);
+        h.Settings().charts.bySong[10001] = *headers;
+        auto& ann = h.LogIn("ann", "pw", 0, 0);
+        auto& bob = h.LogIn("bob", "pw", 0, 0);
+        h.Run(ann, 2004, "4100" "00");
+        h.Run(bob, 3002, "01000000" "00");
+        h.Run(bob, 4008);
+        h.World().FindRoom(0, 0, 1)->rule = rule;
+        h.Run(ann, 4010);
+        using namespace gameplay_msg;
+        const auto send = [&](devserver::Session& from, const std::function<void(CMsg&)>& write) {
+            CMsg m;
+            write(m);
+            Forward(h, from, m);
+            EXPECT_FALSE(h.Closed(from)) << m.GetID() << " did not read";
+        };
+        send(ann, WriteGameReadyReq);
+        send(bob, WriteGameReadyReq);
+        SectionReport report;
+        report.perfect = 3;
+        report.maxCombo = 3;
+        report.gauge = 500;
+        send(ann, [&](CMsg& m) { WriteSectionReportReq(m, report); });
+        report.perfect = 1;
+        report.great = 1;
+        report.maxCombo = 2;
+        send(bob, [&](CMsg& m) { WriteSectionReportReq(m, report); });
+        send(ann, [](CMsg& m) { WriteEnergyBurstReq(m, 3, 2, 1); });
+        h.Advance(std::chrono::minutes(3));
+        send(ann, [](CMsg& m) { WriteWindowFinishReq(m, 0, 1); });
+        h.Take();
+        send(bob, [](CMsg& m) { WriteWindowFinishReq(m, 0, 0); });
+        auto got = Received(h.Take(), ann, kMsgGameResultAck);
+        ASSERT_EQ(got.size(), 1u);
+        const auto results = ReadGameResultAck(got[0], rule);
+        ASSERT_TRUE(results);
+        ASSERT_EQ(results->records.size(), 2u);
+        const ResultRecord& first = results->records[0];
+        const ResultRecord& second = results->records[1];
+        EXPECT_EQ(std::tuple(first.seat, first.perfect, first.maxCombo, first.score, first.rank),
+                  std::tuple(0, 3u, 3u, 300u, 1));
+        EXPECT_EQ(std::tuple(first.experienceGain, first.gCoins1, first.gCoins2, first.taskPending, first.playMinutes),
+                  std::tuple(6u, 50u, 0u, 0, 3u));
+        EXPECT_EQ(std::tuple(second.seat, second.great, second.score, second.rank, second.experienceGain,
+                             second.gCoins1, second.taskPending),
+                  std::tuple(1, 1u, 150u, 2, 0u, 30u, 1));
+        const std::uint8_t none = ResultRecord::kNoExplosion;
+        using Explosions = std::array<std::uint8_t, ResultRecord::kExplosions>;
+        const Explosions bursts =
+            rule == 1 ? Explosions{1, none, none, none, none} : Explosions{none, none, none, none, none};
+        EXPECT_EQ(first.explosions, bursts);
+        EXPECT_EQ(first.showTimeBonus, rule == 1 ? 100u : 0u);
+        EXPECT_EQ(second.showTimeBonus, rule == 1 ? 100u : 0u);
+    }
+}

@@ -69,6 +69,7 @@ void OnLoginReq(Context& ctx, PayloadReader& in)
     out.Text(account->nickname, 16);
     out.U8(account->sex);
     ctx.session.account = account->name;
+    ctx.session.loggedIn = ctx.settings.Now();
     ctx.Reply(kMsgLoginAck, out.Take());
     PushBulletin(ctx);
 }

@@ -25,7 +25,8 @@ void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& sess
     out.I32(kOk).Text(a.nickname, kNicknameBytes);
     out.U8(a.sex).U8(0).Text("").U8(0).U8(session.inputMode);  // not married, no couple
     out.U32(static_cast<std::uint32_t>(a.level));
-    for (int i = 0; i < 7; ++i)  // experience, games, wins, draws, losses, charm, MVP grade
+    out.U32(a.experience);
+    for (int i = 0; i < 6; ++i)  // games, wins, draws, losses, charm, MVP grade
         out.U32(0);
     for (int i = 0; i < 4; ++i)  // perfect, good, bad and miss totals
         out.U32(0);

@@ -1,10 +1,10 @@
 // Song play: the start once every dancer has set the song up, the section
-// reports with the scores the server keeps, the milestones, the energy
-// burst, the host's note data and the end of a player's song. Scoring and
-// gauges are the clients' word, so every report is checked against what a
-// song can hold before anyone else hears of it; a report that does not hold
-// is dropped and logged. Only players of the song under way are heard, each
-// for his own seat; an onlooker only waits for the start.
+// reports with the scores and counts the server keeps for the results, the
+// milestones, the energy burst and the host's note data. Scoring and gauges
+// are the clients' word, so every report is checked against what a song can
+// hold before anyone else hears of it; a report that does not hold is
+// dropped and logged. Only players of the song under way are heard, each for
+// his own seat; an onlooker only waits for the start.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/RoomRecords.h"
 
@@ -115,23 +115,6 @@ void OnGameReadyReq(Context& ctx, PayloadReader& in)
     StartSongWhenReady(ctx, *p.room);
 }
 
-// The player's song is over for him: a song with no dancer left, or a
-// chart that would not load. The results that answer it are the result
-// window's; here it only stops the song from waiting for him.
-void OnGameFinishReq(Context& ctx, PayloadReader& in)
-{
-    in.U32();
-    in.U8();
-    in.U8();
-    if (!ctx.Finish(kMsgGameFinishReq, in))
-        return;
-    const Player p = PlayerOf(ctx);
-    if (p.room == nullptr)
-        return;
-    p.Song().finished = true;
-    StartSongWhenReady(ctx, *p.room);
-}
-
 // ---- Section reports
 
 struct Report {
@@ -188,6 +171,10 @@ void OnSectionReportReq(Context& ctx, PayloadReader& in)
     song.reported = true;
     song.section = r.section;
     song.hits += std::uint64_t(r.perfect) + r.great;
+    song.perfect += r.perfect;
+    song.great += r.great;
+    song.bad += r.bad;
+    song.miss += r.miss;
     song.maxCombo = r.maxCombo;
     song.score += r.perfect * kPerfectPoints + r.great * kGreatPoints + r.bad * kBadPoints;
     const bool energy = p.room->rule == 1;
@@ -245,15 +232,20 @@ void OnEnergyBurstReq(Context& ctx, PayloadReader& in)
     const Player p = PlayerOf(ctx);
     if (p.room == nullptr || !p.Dancer())
         return;
-    const SongSeat& song = p.Song();
+    SongSeat& song = p.Song();
     const bool valid = p.room->rule == 1 && p.room->play.started && !song.finished && level <= kLastBurstLevel &&
                        sections > 0;
     PayloadWriter status;
     status.I32(valid ? 0 : kRefused).U8(static_cast<std::uint8_t>(p.seat)).U8(first).U8(sections).U8(level);
-    if (valid)
+    if (valid) {
+        // The results name the first bursts of the song by their levels.
+        const auto free = std::find(song.bursts.begin(), song.bursts.end(), kNoBurst);
+        if (free != song.bursts.end())
+            *free = level;
         ToPlayers(ctx, *p.room, kMsgGameplayStatusAck, status.Take());
-    else
+    } else {
         ctx.Reply(kMsgGameplayStatusAck, status.Take());
+    }
 }
 
 // ---- Note data
@@ -308,7 +300,6 @@ void StartSongWhenReady(Context& ctx, Room& room)
 void RegisterSongPlayHandlers(HandlerTable& table)
 {
     table[kMsgGameReadyReq] = {OnGameReadyReq, true};
-    table[kMsgGameFinishReq] = {OnGameFinishReq, true};
     table[kMsgSectionReportReq] = {OnSectionReportReq, true};
     table[kMsgComboMilestoneReq] = {OnComboMilestoneReq, true};
     table[kMsgJudgeMilestoneReq] = {OnJudgeMilestoneReq, true};
