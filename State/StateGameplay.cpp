@@ -13,6 +13,7 @@
 #include "Note/NotePlayer.h"
 #include "Note/Replay.h"
 #include "State/GameplayMsg.h"
+#include "dialogs/StatisticDlg.h"
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
@@ -115,12 +116,19 @@ CStateGameplay::CStateGameplay()
     for (int i = 0; i < kPanels; ++i)
         panelOrder[std::size_t(i)] = kPanels - 1 - i;
     dancerCount = activeDancerCount = CountDancers();
+    // A dancer on the mat: the result rows follow the ranks the song showed.
+    if (room)
+        for (int seat = 0; seat < kDancerSeats; ++seat)
+            if (const SUserInfo* player = room->seats[std::size_t(seat)];
+                player && room->seatStates[std::size_t(seat)] == CRoomState::kSeatOccupied && player->inputKind == 0)
+                resultFromSeats = 1;
     LoadLoadingPicture();
 }
 
 CStateGameplay::~CStateGameplay()
 {
     JoinDanceThread();
+    resultDlg.reset();
     // A screen dropped before it was left (the program ends) lets its
     // figures go before the stage under them.
     dancers = {};
@@ -426,11 +434,16 @@ void CStateGameplay::Render()
         stage->Render();
     if (gameMode == 1 || gameMode == 2 || playPhase == kPhaseSetUp || refused)
         return;
-    for (const auto& dancer : dancers)
-        if (dancer && dancer->trailsHidden == 0) {
-            dancer->GetLeftTrail().Draw();
-            dancer->GetRightTrail().Draw();
-        }
+    for (const auto& list : {&dancers, &seatDancers}) {
+        // The recorded figures are on the stage only for the replay.
+        if (list == &seatDancers && !replayShowStarted)
+            continue;
+        for (const auto& dancer : *list)
+            if (dancer && dancer->trailsHidden == 0) {
+                dancer->GetLeftTrail().Draw();
+                dancer->GetRightTrail().Draw();
+            }
+    }
     if (notePlayer)
         notePlayer->Render(true);
     DrawGameOver();
@@ -439,6 +452,8 @@ void CStateGameplay::Render()
 void CStateGameplay::Leave()
 {
     JoinDanceThread();
+    resultDlg.reset();
+    songEnded = 0;
     CSoundMgr* sound = CSoundMgr::GetInstance();
     if (sound)
         sound->StopAmbient();
@@ -471,6 +486,7 @@ void CStateGameplay::Leave()
     if (CUIPicMgr* pictures = CUIPicMgr::GetInstance(); pictures && picturesLoaded) {
         for (const char* folder : kLoadedFolders)
             pictures->UnloadPics(folder);
+        pictures->UnloadPics("Statis\\");
         const CStateMgr* states = States();
         if (!states || states->GetRequestedStateId() != kStateRoom)
             pictures->UnloadPics(kArrowFolder);

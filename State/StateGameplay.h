@@ -55,6 +55,8 @@ class CMsg;
 class CNotePlayer;
 class CReplay;
 class CStage;
+class CStatisticDlg;
+struct SReplayEvent;
 struct SongEntry;
 
 class CStateGameplay : public IState {
@@ -419,6 +421,8 @@ private:
     SEnergyMedia& EnergyMedia();
     // The energy gauge's screen effect, null until the intro made it.
     const class CScreenEffect* GetEnergyGauge() const;
+    // The gauge goes when the results open over the song.
+    void DropEnergyGauge();
     // The energy intro: its step (0 not begun, then 1 to 3) and its stamp
     // (0 once the gauge has run up to the last threshold and back).
     std::uint8_t introStep = 0;
@@ -486,4 +490,97 @@ private:
     std::array<std::int32_t, 3> leaderList{-1, -1, -1};
     // The place of each team (by team value 1 to 3) in the ranking, -1 none.
     std::array<std::int32_t, 3> teamRanks{-1, -1, -1};
+    // ---- The song's end, the results and the instant replay (StateGameplayEnd.cpp) ----
+public:
+    // What the beginner task of a level asks for; a level without a task
+    // counts as done.
+    struct STaskFacts {
+        std::uint32_t level = 0;
+        std::int32_t stars = 0;   // the song's level number at the room level
+        std::uint32_t maxCombo = 0;
+        std::int32_t misses = 0;
+        float hitRate = 0, perfectRate = 0; // percent
+        std::int32_t gameMode = 0;
+        std::uint32_t teamMode = 0; // the room's start value
+        std::int32_t friends = 0, bagItems = 0;
+        std::uint8_t subMode = 0, speedIndex = 0;
+    };
+    static bool TaskDone(const STaskFacts& facts);
+
+    // The end phases: idle, the song ran out, waiting, finish motions,
+    // the result window.
+    enum EndPhase : std::int32_t { kEndIdle = 0, kEndStart = 1, kEndWait = 4, kEndFinish = 5, kEndWindow = 6 };
+    // The instant replay's phases.
+    enum ReplayPhase : std::int32_t { kReplayIdle = 0, kReplayStart = 1, kReplayStepping = 2, kReplayReset = 3, kReplayEnded = 4 };
+    static constexpr int kWinnerGroup = 5, kLoserGroup = 4;
+    static constexpr std::uint32_t kEnergyEndWaitMs = 1000, kFinishTimeoutMs = 8000, kReplayMoveMs = 1000;
+
+    void SongEndByMode();
+    void OnSongEnd();
+    void RunEndSequence();
+    bool CheckTask() const;
+    void OnGameResult(CMsg& message);
+    void OnGameResultNormal(CMsg& message);
+    void PlayReplayFrame();
+    void UpdateReplayDancers();
+
+    CStatisticDlg* GetResultDlg() const { return resultDlg.get(); }
+    bool IsSongEnded() const { return songEnded != 0; }
+    std::int32_t GetEndPhase() const { return endPhase; }
+    std::int32_t GetReplayPhase() const { return replayPhase; }
+    bool IsReplayShowStarted() const { return replayShowStarted != 0; }
+    std::uint8_t GetTaskDone() const { return taskDone; }
+    bool IsResultFromSeats() const { return resultFromSeats != 0; }
+    std::uint32_t GetReplayCursor() const { return replayCursor; }
+
+private:
+    // The result window over the song; `dropGauge` lets the energy gauge go.
+    void OpenResultWindow(bool dropGauge);
+    // Step 3 of the frame: true when the window holds the frame.
+    bool TickResultWindow();
+    // Saves the replay once the window asked for it; a failure is told.
+    void SaveReplayOnce();
+    // The show that follows the results: the recorded figures take the
+    // stage and dance the song again.
+    void RunReplayShow();
+    void StepReplayDancers(bool first);
+    void ApplyReplayEvent(const SReplayEvent& event);
+    void BlendReplayMoves(std::uint32_t now);
+    // The players of the recorder in their order, as seats.
+    std::vector<std::int32_t> ReplaySeats() const;
+    void PickWinners();
+
+    std::unique_ptr<CStatisticDlg> resultDlg;
+    std::uint8_t songEnded = 0;
+    // The song channel is stopped once when the song is over; a replay that
+    // starts it again must keep it.
+    std::uint8_t songOverSeen = 0;
+    std::int32_t endPhase = kEndIdle;
+    std::uint32_t finishedCount = 0;
+    // Under the energy rule the finish motions wait a second after the end.
+    std::uint32_t endStamp = 0;
+    // A finish phase lasts at most kFinishTimeoutMs, so a motion that never
+    // ends does not hold the results.
+    std::uint32_t finishStamp = 0;
+    std::array<std::uint8_t, kDancerSeats> finishDone{};
+    std::uint8_t taskDone = 0;
+    // Set when a dancer plays on the mat: the rows then follow the ranks
+    // the song showed.
+    std::uint8_t resultFromSeats = 0;
+    std::uint8_t saveDone = 0;
+    std::int32_t windowNext = -1;
+    std::uint8_t replayShowStarted = 0;
+    std::int32_t replayPhase = kReplayIdle;
+    std::uint32_t replayStepStamp = 0;
+    float replaySectionMs = 0;
+    std::int32_t replayStepState = 0;
+    std::uint32_t replayCursor = 0;
+    struct SReplayMove {
+        std::uint8_t active = 0;
+        std::int32_t seat = -1;
+        D3DXVECTOR3 target{0, 0, 0};
+        std::uint32_t stamp = 0;
+    };
+    std::array<SReplayMove, kDancerSeats> replayMoves{};
 };
+

@@ -170,6 +170,12 @@ CStateGameplay::SEnergyMedia& CStateGameplay::EnergyMedia()
 
 const CScreenEffect* CStateGameplay::GetEnergyGauge() const { return energyMedia ? energyMedia->gauge.get() : nullptr; }
 
+void CStateGameplay::DropEnergyGauge()
+{
+    if (energyMedia)
+        energyMedia->gauge.reset();
+}
+
 // ---- Shortcut keys ----
 
 void CStateGameplay::BindShortcutKeys()

@@ -171,10 +171,15 @@ void CStateGameplay::UpdateNormal()
         DrawLoadingPicture(0, 1, 4);
         return;
     }
-    UpdateExpressions();
+    if (TickResultWindow())
+        return;
+    if (!resultDlg)
+        UpdateExpressions();
     if (stage)
         stage->Update();
     UpdateDancersNormal();
+    RunEndSequence();
+    RunReplayShow();
     UpdateArrow();
     if (playPhase == kPhaseWaitStart) {
         DrawLoadingPicture(0, 1, 4);
@@ -190,8 +195,10 @@ void CStateGameplay::UpdateNormal()
         SetText("musictime", Clock(songLength) + "    " + Clock(songLength));
         Show("space", false);
     }
-    UpdateRanking();
-    CheckGameOverByMode();
+    if (!replay || replay->GetState() != CReplay::kPlaying) {
+        UpdateRanking();
+        CheckGameOverByMode();
+    }
     if (teamMode == 0)
         UpdateLeader();
     else
@@ -338,16 +345,17 @@ void CStateGameplay::RunNotes()
     m_testLog.LogClock(engine);
     combo = engine.GetCombo();
     if (engine.GetState() == CNewNote::kStateOver) {
-        if (CSoundMgr* sound = CSoundMgr::GetInstance())
-            sound->StopSong();
-        if (CRoomState* room = CRoomState::GetInstance(); room && room->noteSkinOverride) {
-            room->noteSkin = 0;
-            room->noteSkinOverride = 0;
+        // Once: the instant replay plays the song again on the same channel.
+        if (!songOverSeen) {
+            songOverSeen = 1;
+            if (CSoundMgr* sound = CSoundMgr::GetInstance())
+                sound->StopSong();
+            if (CRoomState* room = CRoomState::GetInstance(); room && room->noteSkinOverride) {
+                room->noteSkin = 0;
+                room->noteSkinOverride = 0;
+            }
         }
-        // The results are not in this build: the song's end leads back to
-        // the room.
-        playPhase = kPhaseBack;
-        BackToRoom();
+        SongEndByMode();
         return;
     }
     if (playPhase == kPhaseNotes) {

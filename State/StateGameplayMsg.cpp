@@ -11,6 +11,7 @@
 #include "Note/Replay.h"
 #include "State/GameplayMsg.h"
 #include "State/RoomMsg.h"
+#include "dialogs/StatisticDlg.h"
 #include "System/Timer.h"
 #include "game/ChatSend.h"
 #include "game/GameMsg.h"
@@ -111,9 +112,15 @@ void CStateGameplay::OnMessage(CMsg& message)
         if (!danceThread.joinable() && playPhase != kPhaseSetUp)
             chat.OnMessage(message);
         return;
+    case kMsgGameResultAck:
+        OnGameResult(message);
+        return;
+    case kMsgMatchPrizeAck:
+        if (resultDlg)
+            resultDlg->OnMatchPrize(message);
+        return;
     default:
-        // The results (4018) belong to the song's end, not in this build,
-        // and the men-versus-women game's messages to that game.
+        // The men-versus-women game's messages belong to that game.
         return;
     }
 }

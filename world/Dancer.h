@@ -132,6 +132,8 @@ public:
     float GetBlendWeight() const { return m_blendWeight; }
     bool IsWalking() const { return m_walking != 0; }
     bool IsReacting() const { return m_reacting != 0; }
+    // A motion runs on the figure (a motion played once has not ended).
+    bool IsMotionPlaying() const { return ControllerPlaying(); }
     bool HasWalkTarget() const { return m_walkTargetSet != 0; }
 
     // Gauges and counts; the song-play screens set the caps and read them.

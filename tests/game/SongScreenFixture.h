@@ -177,6 +177,8 @@ protected:
     CCtlBase* PanelArrow(std::size_t index) { return screen->panelArrows[index]; }
     CCtlBase* PanelPicture(std::size_t index) { return screen->panelPictures[index]; }
     CScreenChat& Chat() { return screen->chat; }
+    std::int32_t& GameOverState() { return screen->gameOverState; }
+    std::uint8_t& GaugeRule() { return screen->gaugeRule; }
 
     testing_support::FakeClock clock{1000};
     std::uint32_t now = 1000;
