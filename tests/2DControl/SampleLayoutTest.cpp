@@ -6,7 +6,9 @@
 // and the waiting room drawn alone shows its panes around a clear stage. The
 // song screen's layout holds what its screen looks up, keeps off the note
 // field, has the pictures the screen loads itself, and drawn alone shows
-// its gauges and panes around the stage.
+// its gauges and panes around the stage. The prize wheel's layout turns its
+// wheel finely enough for the glide to find every sector and slows it over
+// whole turns; the photo frame's layout holds its three frames.
 #include "2DControl/CtlBubble.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -559,6 +562,40 @@ TEST_F(SampleGameplayScreenTest, TheSongScreensPicturesAreWhereTheScreenLoadsThe
     SetArcFolder("Datas\\3DEft.bin");
     EXPECT_NE(CTextureMgr::GetInstance()->Load("locus\\locus.png", 1, true, false), 0u);
     SetArcFolder("Datas\\UI.bin");
+}
+
+TEST_F(SampleGameplayScreenTest, TheWheelAndPhotoFrameLayoutsHoldWhatTheirDialogsLookUp)
+{
+    for (const char* folder : {"GamePlayDlg\\", "PhotoFrameDlg\\"})
+        ASSERT_NO_THROW(pictures->LoadPics(folder)) << folder;
+    {
+        const CUIFolderScope folder("GamePlayDlg\\");
+        ASSERT_NO_FATAL_FAILURE(Load("GamePlayDlg\\TurnPlateDlg.xml"));
+        auto* turn = dynamic_cast<CEftCircumgyrate*>(ui.FindEffect("Cirwin"));
+        ASSERT_NE(turn, nullptr);
+        EXPECT_NE(Find<CCtlStatic>("TurnPlate")->GetBackground(), nullptr);
+        // A glide starts to slow down once the wheel passes within 0.1
+        // radians of the point it aims at, so a step must be finer than
+        // the 0.2 radians of that window; slowing from that step to rest
+        // over the glide's 3000 ms covers step x (steps - 1) / 2, which
+        // must be whole turns for the wheel to rest where it aimed.
+        const float step = turn->GetStep(), steps = 3000.0f / float(turn->GetPeriod());
+        EXPECT_LT(step, 0.2f);
+        const float turns = step * (steps - 1) / 2 / 6.2831853f;
+        EXPECT_NEAR(turns, std::round(turns), 1e-3) << turns;
+        root.DeleteChildren();
+    }
+    const CUIFolderScope folder("PhotoFrameDlg\\");
+    ASSERT_NO_FATAL_FAILURE(Load("PhotoFrameDlg\\PhotoFrameDlg.xml"));
+    for (const char* name : {"PhotoWin1", "PhotoWin2", "PhotoWin3"}) {
+        auto* window = Find<CCtlStatic>(name);
+        ASSERT_NE(window, nullptr) << name;
+        EXPECT_NE(window->GetBackground(), nullptr) << name;
+        EXPECT_EQ(PlaceOf(name).left, 0) << name;
+        EXPECT_EQ(PlaceOf(name).top, 0) << name;
+        EXPECT_EQ(PlaceOf(name).right, 800) << name;
+        EXPECT_EQ(PlaceOf(name).bottom, 600) << name;
+    }
 }
 
 TEST_F(SampleGameplayScreenTest, TheSongScreenAroundTheStage)

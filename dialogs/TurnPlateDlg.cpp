@@ -1,0 +1,83 @@
+#include "dialogs/TurnPlateDlg.h"
+
+#include "2DControl/EftTimed.h"
+#include "2DControl/QelUIMgr.h"
+#include "System/Timer.h"
+#include "System/UIPicMgr.h"
+#include "dialogs/DialogHelpers.h"
+#include "sound/SoundMgr.h"
+
+namespace {
+
+constexpr int kSectors = 6;
+// The spin-up from rest to the rotation's own speed.
+constexpr std::uint32_t kSpinUpMs = 1000;
+
+std::uint32_t Now()
+{
+    CFrameTimer* timer = CFrameTimer::GetInstance();
+    return timer ? timer->GetNow() : 0;
+}
+
+bool Elapsed(std::uint32_t& stamp, std::uint32_t ms)
+{
+    CFrameTimer* timer = CFrameTimer::GetInstance();
+    return timer && CTimer::HasElapsed(*timer, stamp, ms, 1);
+}
+
+void PlaySound(std::int32_t effect)
+{
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->PlayEffect(effect, false, 0);
+}
+
+} // namespace
+
+CTurnPlateDlg::CTurnPlateDlg() = default;
+
+CTurnPlateDlg::~CTurnPlateDlg()
+{
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+        ui->CloseDialogScreen();
+}
+
+float CTurnPlateDlg::GetTargetAngle() const { return float(m_resultSector % kSectors) * kSectorAngle; }
+
+void CTurnPlateDlg::Initialize()
+{
+    // The wheel's pictures stay loaded once the wheel has gone.
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
+        pictures->LoadPics(kPictureFolder);
+    dialog_ui::CreateModalScreen(kLayout);
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
+        ui->ShowDialogShade(false);
+        m_wheelEffect = dynamic_cast<CEftCircumgyrate*>(ui->FindEffect("Cirwin"));
+    }
+    m_openStamp = Now();
+}
+
+void CTurnPlateDlg::Update()
+{
+    if (!m_stopped && !m_spinning && Elapsed(m_openStamp, kWaitMs)) {
+        m_phaseStamp = Now();
+        m_spinning = 1;
+        if (m_wheelEffect) {
+            m_wheelEffect->Restart(kSpinUpMs, 0.0f);
+            m_wheelEffect->Start();
+        }
+        PlaySound(kSpinSound);
+    }
+    if (!m_stopped && m_spinning && Elapsed(m_phaseStamp, kSpinMs)) {
+        m_stopped = 1;
+        if (m_wheelEffect)
+            m_wheelEffect->GlideTo(kGlideMs, GetTargetAngle());
+    }
+    if (!m_stopped)
+        return;
+    if (m_spinning && Elapsed(m_phaseStamp, kResultMs)) {
+        m_spinning = 0;
+        PlaySound(m_resultSector == kNoPunishment ? kSparedSound : kPunishedSound);
+    }
+    if (!m_spinning && Elapsed(m_phaseStamp, kShowMs))
+        m_closed = true;
+}
