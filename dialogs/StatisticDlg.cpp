@@ -19,6 +19,7 @@
 #include "game/SongMgr.h"
 #include "game/SongSpeedTable.h"
 #include "game/StateId.h"
+#include "platform/Gbk.h"
 #include "sound/SoundMgr.h"
 #include "world/Effect.h"
 
@@ -44,6 +45,54 @@ constexpr std::int32_t kWebPageScreen = kStateWeb;
 constexpr std::array<std::int32_t, 3> kFireworks = {33, 34, 35};
 constexpr std::array<float, 3> kFireworkScales = {2.5f, 3.0f, 2.0f};
 constexpr std::array<float, 3> kFireworkX = {-50.0f, 0.0f, 50.0f};
+
+// The beginner task of each level that has one: the panel's two lines
+// (UTF-8), the second null where the level leaves it as it was.
+struct TaskLines {
+    std::int32_t level;
+    const char* first;
+    const char* second;
+};
+constexpr TaskLines kTasks[] = {
+    {0, "", ""},
+    {1, "", ""},
+    {3, "完成一首3级的歌曲，", "并且完成50combo以上既可升级。"},
+    {5, "在组队模式下完成一首歌曲，", "并且完成50combo以上既可升级。"},
+    {7, "顺利完成一次情侣模式，", "并且成功添加一位好友。"},
+    {9, "小屋橱柜中拥有4件物品，即可过关。", nullptr},
+    {11, "顺利完成一首5级的歌曲，", "并且完成100combo以上既可过关。"},
+    {13, "顺利完成一次PK模式，", "并且获得胜利既可过关。"},
+    {15, "顺利完成一局倾斜模式，", "并且命中率达到80％既可过关。"},
+    {17, "顺利完成一首6级的歌曲，", "并且完成100Combo以上既可以过关。"},
+    {19, "顺利完成一首7级的歌曲，", "并且notes的Miss数不超过20个。"},
+    {22, "顺利完成一首3级的反箭模式，", "并且完成50combo以上既可以过关。"},
+    {24, "顺利完成一首8级的歌曲，", "并且完成200Combo以上既可以过关。"},
+    {29, "顺利完成一首5级歌曲，", "并且使用4倍速既可以完成任务。"},
+    {34, "顺利完成一首6级歌曲，", "并且使用4倍速既可以完成任务。"},
+    {39, "顺利完成一首7级歌曲，", "并且使用1倍速既可以完成任务。"},
+    {41, "顺利完成一首6级歌曲，", "并且Notes的Miss数不超过3个。"},
+    {44, "顺利完成一首7级歌曲，", "并且命中率达到98％既可以完成任务。"},
+    {49, "顺利完成一首8级歌曲，", "其中Perfect率达到90％既可以完成任务。"},
+    {54, "顺利完成一首9级歌曲，", "并且Perfect率达到90％既可以完成任务。"},
+    {59, "顺利完成一首10级歌曲，", "并且完成400combo既可以完成任务。"},
+    {64, "顺利完成一首11级歌曲，", "并且完成600combo既可以完成任务。"},
+    {69, "顺利完成一首11级歌曲，", "并且使用5倍速既可以完成任务。"},
+    {74, "顺利完成一首12级歌曲，", "并且使用5倍速既可以完成任务。"},
+    {79, "顺利完成一首9级歌曲，使用6倍速，", "并且notes全连。"},
+    {84, "顺利完成一首10级歌曲，使用6倍速，", "并且notes全连。"},
+    {89, "顺利完成一首11级歌曲，使用6倍速，", "并且notes全连。"},
+    {94, "顺利完成一首12级歌曲，使用6倍速，", "并且notes全连。"},
+    {98, "顺利完成一首13级歌曲，使用6倍速，", "并且notes全连。"},
+};
+constexpr const char* kTaskNotice0 = "注意：在任务没有完成之前进行的";
+constexpr const char* kTaskNotice1 = "游戏将不再获得经验值。";
+
+// Play time in whole hours from which each notice is shown; the first only
+// up to the second.
+constexpr std::uint32_t kRestHours = 3, kNoExpHours = 5;
+constexpr int kNoticeBox = 1, kNoticeFlag = 1;
+constexpr const char* kRestNotice = "您的游戏已经时间超过3小时，为了您的健康请注意休息拉！";
+constexpr const char* kNoExpNotice = "您的游戏时间已超过5个小时 已无法在游戏内获得经验值 请切换到twirlet挂机";
 
 // The accuracy bands of the grade pictures 1 to 19, best first.
 constexpr std::array<float, 19> kGradeFloors = {95, 92, 90, 85, 80, 75, 70, 68, 65, 62,
@@ -400,6 +449,36 @@ void CStatisticDlg::SetPlayerResult(ResultRecord& record, std::int32_t rowIndex)
     if (row.level && std::size_t(grade) < m_gradeFrames.size())
         screen_ui::SetPicture(row.level, m_gradeFrames[std::size_t(grade)]);
     SetNumber(row.score, record.score);
+    CheckPlayTime(record);
+}
+
+void CStatisticDlg::CheckPlayTime(const ResultRecord& record)
+{
+    const CPlayerMgr* players = CPlayerMgr::GetInstance();
+    const SUserInfo* me = players ? players->GetLocalPlayer() : nullptr;
+    if (!me || record.nickname != me->nickname || record.exemption != 0)
+        return;
+    const std::uint32_t hours = record.playMinutes / 60;
+    if (hours >= kRestHours && hours < kNoExpHours && s_threeHourNoticeDue) {
+        screen_ui::ShowBox(kNoticeBox, gbk::FromUtf8(kRestNotice), kNoticeFlag);
+        s_threeHourNoticeDue = 0;
+    }
+    if (hours >= kNoExpHours)
+        screen_ui::ShowBox(kNoticeBox, gbk::FromUtf8(kNoExpNotice), kNoticeFlag);
+}
+
+void CStatisticDlg::FillTaskText()
+{
+    screen_ui::SetText("Notice0", gbk::FromUtf8(kTaskNotice0));
+    screen_ui::SetText("Notice1", gbk::FromUtf8(kTaskNotice1));
+    for (const TaskLines& task : kTasks) {
+        if (task.level != m_localLevel)
+            continue;
+        screen_ui::SetText("Mission0", gbk::FromUtf8(task.first));
+        if (task.second)
+            screen_ui::SetText("Mission1", gbk::FromUtf8(task.second));
+        return;
+    }
 }
 
 void CStatisticDlg::SetBestScore(std::int32_t value) { SetText(m_bestScore, std::to_string(value)); }
@@ -526,8 +605,10 @@ void CStatisticDlg::RunReveal()
     case 6:
         if (!Elapsed(m_stepStamp, kTaskWaitMs))
             return;
-        if (m_taskFlag == 0 && m_taskPending != 0 && !IsMatch())
+        if (m_taskFlag == 0 && m_taskPending != 0 && !IsMatch()) {
+            FillTaskText();
             SetVisible(m_missionDlg, true);
+        }
         m_step = 7;
         return;
     default:

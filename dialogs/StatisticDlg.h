@@ -14,6 +14,12 @@
  * once that fade is done and deletes the window. Rows beyond the six the
  * layout has are ignored. The owner loads the "Statis\" pictures; the
  * window never sorts, saves or switches anything itself.
+ *
+ * After the banner, a local player with a beginner task pending who gained
+ * no level with this song is shown the task of his level. A row whose
+ * nickname is the local player's, byte for byte, and that is not exempt
+ * opens a notice box after three hours of play (once a run of the program)
+ * and after five (at every song).
  */
 #pragma once
 
@@ -79,6 +85,15 @@ public:
     // The grade picture of an accuracy: 0 for exactly 100, 20 below 10.
     static int GradeOf(float accuracy);
 
+    // The beginner-task panel: the two warning lines, then the two lines of
+    // the task of the local player's level; a level without a task leaves
+    // the task lines as they are.
+    void FillTaskText();
+    // Whether the three-hour play-time notice is still to come: once a run
+    // of the program, for every window.
+    static bool IsThreeHourNoticeDue() { return s_threeHourNoticeDue != 0; }
+    static void SetThreeHourNoticeDue(bool due) { s_threeHourNoticeDue = due ? 1 : 0; }
+
     void OnOk(int code, CCtlBase* sender, std::uint32_t param);
     void OnSaveRecord(int code, CCtlBase* sender, std::uint32_t param);
 
@@ -117,6 +132,11 @@ private:
     // OK's way out, once; `byTimer` keeps a running fade and the dialog layer.
     void Finish(bool byTimer);
     void StartFireworks();
+    // The three- and five-hour notices for a record of the local player's
+    // nickname, unless the record is exempt.
+    void CheckPlayTime(const gameplay_msg::ResultRecord& record);
+
+    static inline std::uint8_t s_threeHourNoticeDue = 1;
 
     std::uint8_t m_gameMode = 0;
     std::uint8_t m_taskFlag = 0;

@@ -5,9 +5,12 @@
 // a draw and of a men-versus-women result, the way out by OK once or by the
 // 30-second close (from the first row, or from the opening when no row
 // comes), the lobby for a player removed from his seat, the match's prize
-// rotation and channel exit, and the save button of a dancer.
+// rotation and channel exit, the save button of a dancer, the beginner-task
+// panel by the local player's level, and the play-time notices after three
+// hours (once a run) and five (after every song) for the local nickname.
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
+#include "2DControl/MessageBoxDlg.h"
 #include "System/GameConfig.h"
 #include "dialogs/StatisticDlg.h"
 #include "game/RoomState.h"
@@ -376,4 +379,103 @@ TEST_F(StatisticDlgTest, AWindowWithoutASaveShowsNoSaveButton)
     FillThreeRows();
     ClickOn("saverecord");
     EXPECT_FALSE(dialog->IsSaveRequested());
+}
+
+TEST_F(StatisticDlgTest, TheTaskPanelShowsTheTaskOfTheLocalPlayersLevel)
+{
+    // What the layout held before the panel was filled.
+    const std::string kept = "(layout)";
+    const char* const notice0 = "注意：在任务没有完成之前进行的";
+    const char* const notice1 = "游戏将不再获得经验值。";
+    struct Case {
+        const char* name;
+        std::uint32_t level;
+        std::uint8_t levelUp, pending;
+        bool shown;
+        const char* mission0; // null: kept
+        const char* mission1;
+    };
+    const Case cases[] = {
+        {"a level without a task", 2, 0, 1, true, nullptr, nullptr},
+        {"the first line alone", 9, 0, 1, true, "小屋橱柜中拥有4件物品，即可过关。", nullptr},
+        {"both lines", 3, 0, 1, true, "完成一首3级的歌曲，", "并且完成50combo以上既可升级。"},
+        {"the last level", 98, 0, 1, true, "顺利完成一首13级歌曲，使用6倍速，", "并且notes全连。"},
+        {"a beginner's empty task", 0, 0, 1, true, "", ""},
+        {"a level gained with this song", 3, 1, 1, false, nullptr, nullptr},
+        {"no task pending", 3, 0, 0, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        players.GetLocalPlayer()->level = c.level;
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
+        const auto label = [&](const char* name) { return dynamic_cast<CCtlLabel*>(Control(name)); };
+        for (const char* name : {"Mission0", "Mission1"})
+            label(name)->SetText(kept);
+        rows = {Record(0, 1, 300, 20, 4, 1, kNickname), Record(1, 2, 240, 60, 12, 9, "Lulu", 1)};
+        rows[0].levelUp = c.levelUp;
+        rows[0].taskPending = c.pending;
+        dialog->SetRowCount(2);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            dialog->SetPlayerResult(rows[i], std::int32_t(i));
+        Run(5000);
+        ASSERT_EQ(dialog->GetStep(), 7);
+        EXPECT_EQ(Visible("MissionDlg"), c.shown);
+        EXPECT_EQ(label("Notice0")->GetText(), c.shown ? gbk::FromUtf8(notice0) : "");
+        EXPECT_EQ(label("Notice1")->GetText(), c.shown ? gbk::FromUtf8(notice1) : "");
+        EXPECT_EQ(label("Mission0")->GetText(), c.mission0 ? gbk::FromUtf8(c.mission0) : kept);
+        EXPECT_EQ(label("Mission1")->GetText(), c.mission1 ? gbk::FromUtf8(c.mission1) : kept);
+        dialog.reset();
+    }
+}
+
+TEST_F(StatisticDlgTest, PlayTimeNoticesAfterThreeHoursOnceARunAndAfterFiveEveryTime)
+{
+    CStatisticDlg::SetThreeHourNoticeDue(true);
+    const std::string rest = gbk::FromUtf8("您的游戏已经时间超过3小时，为了您的健康请注意休息拉！");
+    const std::string noExp =
+        gbk::FromUtf8("您的游戏时间已超过5个小时 已无法在游戏内获得经验值 请切换到twirlet挂机");
+    struct Step {
+        const char* name;
+        const char* nickname;
+        std::uint32_t minutes;
+        std::uint8_t exempt;
+        const std::string* notice; // null: no new box
+    };
+    const Step steps[] = {
+        {"two hours and 59 minutes", kNickname, 179, 0, nullptr},
+        {"three hours", kNickname, 180, 0, &rest},
+        {"three hours again in the same run", kNickname, 299, 0, nullptr},
+        {"five hours", kNickname, 300, 0, &noExp},
+        {"five hours after every song", kNickname, 301, 0, &noExp},
+        {"another player spelled in other letters", "momo", 300, 0, nullptr},
+        {"an exempt record", kNickname, 400, 1, nullptr},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const int boxes = ui->GetMessageBoxesCreated();
+        // Every row is checked, not the local seat's alone.
+        ResultRecord record = Record(2, 1, 10, 0, 0, 0, s.nickname);
+        record.playMinutes = s.minutes;
+        record.exemption = s.exempt;
+        dialog->SetPlayerResult(record, 1);
+        if (!s.notice) {
+            EXPECT_EQ(ui->GetMessageBoxesCreated(), boxes);
+            continue;
+        }
+        EXPECT_EQ(ui->GetMessageBoxesCreated(), boxes + 1);
+        ASSERT_NE(ui->GetMessageBox(), nullptr);
+        EXPECT_EQ(ui->GetMessageBox()->GetType(), 1);
+        EXPECT_EQ(ui->GetMessageBox()->GetFlag(), 1);
+        EXPECT_EQ(ui->GetMessageBoxText(), *s.notice);
+    }
+    // The next song's window does not tell of the three hours again.
+    dialog.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    const int boxes = ui->GetMessageBoxesCreated();
+    ResultRecord record = Record(0, 1, 10, 0, 0, 0, kNickname);
+    record.playMinutes = 200;
+    dialog->SetPlayerResult(record, 0);
+    EXPECT_EQ(ui->GetMessageBoxesCreated(), boxes);
+    EXPECT_FALSE(CStatisticDlg::IsThreeHourNoticeDue());
 }
