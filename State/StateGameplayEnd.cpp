@@ -346,6 +346,10 @@ void CStateGameplay::OnGameResultNormal(CMsg& message)
             teams[r.seat] = room->dancerTeams[r.seat];
             r.nickname = room->dancerNames[r.seat];
             r.team = room->dancerTeams[r.seat];
+            // 0 marks a dancer on the mat.
+            r.seatFlag = room->dancerInputs[r.seat];
+        } else {
+            r.seatFlag = 1;
         }
         // Nobody in the seat gains nothing.
         if (SUserInfo* player = room->seats[r.seat])

@@ -32,6 +32,8 @@ constexpr int kBoxNoX = 456, kBoxNoY = 367;
 // column (the dancer seats 0 to 2).
 constexpr int kLeaveRoomX = 754, kLeaveRoomY = 24;
 constexpr int kReadyStartX = 740, kReadyStartY = 550;
+// The song's result window: OK and the replay's save button.
+constexpr int kResultOkX = 664, kResultOkY = 469, kSaveReplayX = 548, kSaveReplayY = 525;
 constexpr int kSeatColumnX = 4, kSeatColumnY = 52;
 constexpr int kSeatColumnX2 = 676;
 // The room's "旁观" button, where an onlooker finds "参加游戏".
@@ -263,6 +265,18 @@ protected:
         }
         c.P().Click(kCreateOkX, kCreateOkY);
         ASSERT_TRUE(Shows([&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    }
+
+    // The song's result window left by its OK button once the results
+    // have enabled it; the screen goes back to the room.
+    void LeaveResultWindow(Client& c, std::chrono::seconds limit)
+    {
+        c.P().MoveTo(400, 200);
+        ASSERT_TRUE(Shows([&] { return c.P().Shot(kResultOkX - 52, kResultOkY - 15, 104, 30); },
+                          "songend_ok_button.png", limit))
+            << Logs();
+        c.P().Click(kResultOkX, kResultOkY);
+        c.P().MoveTo(400, 200);
     }
 
     // By the room's leave button: the wait box, then the lobby.

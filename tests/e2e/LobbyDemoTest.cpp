@@ -146,14 +146,15 @@ TEST_F(LobbyDemoTest, TwoDancersMeetInTheRoomGetReadyAndTheHostStarts)
     std::this_thread::sleep_for(1s);
 
     // The host's start takes both to the song: its panel names the song
-    // and its level. Neither presses a key: once both are knocked out they
-    // are back in the room.
+    // and its level. Neither presses a key: once both are knocked out the
+    // result window leads the host back to the room.
     sally.P().Click(kReadyStartX, kReadyStartY);
     EXPECT_TRUE(Eventually([&] { return sally.P().Shot(8, 536, 226, 26); }, "roomdemo_song_panel.png", 30s, BesideText))
         << Logs();
     EXPECT_TRUE(Eventually([&] { return dancer.P().Shot(8, 536, 226, 26); }, "roomdemo_song_panel.png", 30s, BesideText))
         << Logs();
-    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 150s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(LeaveResultWindow(sally, 150s));
+    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
     EXPECT_TRUE(Shows([&] { return sally.SeatNames(1); }, "roomdemo_seat_dancer.png", 30s)) << Logs();
 }
 

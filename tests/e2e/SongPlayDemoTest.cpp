@@ -7,6 +7,7 @@
 #include "tests/e2e/NoteScript.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -15,7 +16,10 @@ namespace {
 
 using namespace e2e;
 
-using SongPlayDemoTest = DemoWorldTest;
+class SongPlayDemoTest : public DemoWorldTest {
+protected:
+    void LeaveResults(Client& sally, Client& dancer);
+};
 
 // A section report as the server received it.
 struct Report {
@@ -128,6 +132,54 @@ void ExpectReportsOf(const std::vector<int>& codes, const std::vector<Report>& r
     EXPECT_EQ(out.gauge, -150);
 }
 
+// The result window's rows (0 the first), its banner and its reward panel
+// with the buttons.
+platform::Image ResultRow(Client& c, int row) { return c.P().Shot(72, 128 + 51 * row, 656, 46); }
+platform::Image ResultBanner(Client& c) { return c.P().Shot(280, 336, 240, 80); }
+platform::Image ResultReward(Client& c) { return c.P().Shot(72, 446, 656, 100); }
+
+// The replays saved in a client's folder.
+std::vector<std::filesystem::path> Replays(Client& c)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(c.Dir() / "game" / "Record", error))
+        files.push_back(file.path());
+    return files;
+}
+
+// The knock-outs ended the song for both: the result window reveals
+// sally's row behind the scorer's, then her reward and her banner, and the
+// scorer's; the scorer saves the replay and both leave by OK for the room.
+void SongPlayDemoTest::LeaveResults(Client& sally, Client& dancer)
+{
+    ASSERT_TRUE(Within(150s, [&] {
+        const std::string log = ServerLog();
+        return Traced(log, "to session 1 (sally): 4018") > 0 && Traced(log, "to session 2 (dancer): 4018") > 0;
+    })) << Logs();
+    // The ranks are revealed first, then the reward, then the banner.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Eventually([&] { return ResultRow(sally, 1); }, "songend_row_sally.png", 20s, BesideText))
+        << Logs();
+    EXPECT_TRUE(Eventually([&] { return ResultRow(dancer, 1); }, "songend_row_sally.png", 20s, BesideText))
+        << Logs();
+    std::this_thread::sleep_for(4s);
+    EXPECT_TRUE(Eventually([&] { return ResultReward(sally); }, "songend_reward_sally.png", 20s, BesideText))
+        << Logs();
+    EXPECT_TRUE(Eventually([&] { return ResultBanner(sally); }, "songend_banner_lose.png", 20s, BesideText))
+        << Logs();
+    EXPECT_TRUE(Eventually([&] { return ResultBanner(dancer); }, "songend_banner_win.png", 20s, BesideText))
+        << Logs();
+    dancer.P().Click(kSaveReplayX, kSaveReplayY);
+    EXPECT_TRUE(Within(10s, [&] { return Replays(dancer).size() == 1; })) << Logs();
+    for (Client* c : {&sally, &dancer})
+        ASSERT_NO_FATAL_FAILURE(LeaveResultWindow(*c, 10s));
+    for (Client* c : {&sally, &dancer})
+        EXPECT_TRUE(Shows([&] { return c->RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    EXPECT_EQ(Replays(dancer).size(), 1u);
+    EXPECT_TRUE(Replays(sally).empty());
+}
+
 // The host plays on the keyboard and presses nothing; the second dancer
 // plays on the dance mat and hits the first notes on their beat, then
 // stops. The server hears each section of both, with the counts, steps and
@@ -135,7 +187,7 @@ void ExpectReportsOf(const std::vector<int>& codes, const std::vector<Report>& r
 // the ranking puts the scorer first; the knock-outs end the song.
 TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreKnockedOut)
 {
-    if (!Meet({"sally", "dancer"}, 0, "4014,4015", {"dancer"}))
+    if (!Meet({"sally", "dancer"}, 0, "4014,4015,4016,4018", {"dancer"}))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     ASSERT_NO_FATAL_FAILURE(MeetInARoom());
     Client& sally = C(0);
@@ -169,7 +221,7 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
         << Logs();
     EXPECT_TRUE(Eventually([&] { return RankNames(dancer); }, "songplay_ranking_dancer.png", 30s, BesideText))
         << Logs();
-    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 150s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(LeaveResults(sally, dancer));
 
     // The keys were judged where they were aimed: on a loaded machine a
     // frame can come too late for one of them now and then.
@@ -286,7 +338,8 @@ TEST_F(SongPlayDemoTest, ChatAWhisperAnOnlookersCtrlQAndADancerWhoLeavesMidSong)
     dancer.Stop();
     EXPECT_TRUE(Eventually([&] { return RankNames(sally); }, "songplay_ranking_names_alone.png", 30s, BesideText))
         << Logs();
-    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 150s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(LeaveResultWindow(sally, 150s));
+    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
 }
 
 // The second dancer's copy of the song's charts is damaged: his screen says
