@@ -24,11 +24,17 @@ endfunction()
 # One test executable per test folder, each case registered with CTest. COST
 # puts a suite's
 # cases first in a parallel run: the ones that mostly wait on a client or a
-# server then overlap the ones that keep the cores busy.
+# server then overlap the ones that keep the cores busy. PROCESSORS is the
+# share of the parallel run's slots a case takes: a case that runs several
+# whole clients takes more than one, so that a small machine is not asked to
+# draw more of them at once than it can keep up with.
 function(tarnwick_test_suite name)
-  cmake_parse_arguments(ARG "" "COST" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST;PROCESSORS" "DEPS" ${ARGN})
   if(NOT ARG_COST)
     set(ARG_COST 0)
+  endif()
+  if(NOT ARG_PROCESSORS)
+    set(ARG_PROCESSORS 1)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
@@ -42,7 +48,7 @@ function(tarnwick_test_suite name)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;TARNWICK_NO_DIALOGS=1" COST ${ARG_COST}
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;TARNWICK_NO_DIALOGS=1" COST ${ARG_COST} PROCESSORS ${ARG_PROCESSORS}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -257,8 +257,17 @@ protected:
     {
         c.P().Click(kCreateRoomX, kRoomButtonsY);
         ASSERT_TRUE(Shows([&] { return c.P().Shot(230, 200, 340, 200); }, "lobbydemo_create_dialog.png"));
-        c.P().Click(kCreateNameX, kCreateNameY);
-        c.P().Type(name);
+        // The dialog takes no input until it has opened, which a loaded
+        // machine can draw a frame or two before it is done: the name is
+        // typed again until the field shows it.
+        const auto field = [&] { return c.P().Shot(kCreateNameX - 100, kCreateNameY - 8, 200, 16).pixels; };
+        const auto empty = field();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            c.P().Click(kCreateNameX, kCreateNameY);
+            c.P().Type(name);
+            if (Within(3s, [&] { return field() != empty; }))
+                break;
+        }
         if (!password.empty()) {
             c.P().Click(kCreateNameX, kCreatePasswordY);
             c.P().Type(password);

@@ -6,6 +6,9 @@
 #include "tests/e2e/DemoWorld.h"
 #include "tests/e2e/NoteScript.h"
 
+#include "Note/Replay.h"
+#include "platform/ByteIO.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +72,75 @@ std::vector<Report> ReportsFrom(const std::string& log, const std::string& sessi
         out.push_back(r);
     }
     return out;
+}
+
+// The other dancers' reports as the server relayed them to one player:
+// seat, section, the length the section after next is danced for, score
+// and gauge.
+struct Relayed {
+    std::uint8_t seat = 0;
+    std::uint32_t section = 0;
+    float length = 0;
+    std::int32_t score = 0, gauge = 0;
+};
+
+std::vector<Relayed> RelayedTo(const std::string& log, const std::string& session)
+{
+    std::vector<Relayed> out;
+    std::istringstream lines(log);
+    const std::string prefix = "to " + session + ": 4015 ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        const auto bytes = Unhex(line.substr(prefix.size()));
+        if (bytes.size() < 17)
+            continue;
+        out.push_back({bytes[0], At<std::uint32_t>(bytes, 1), At<float>(bytes, 5), At<std::int32_t>(bytes, 9),
+                       At<std::int32_t>(bytes, 13)});
+    }
+    return out;
+}
+
+// The replay a player saved holds, for every dancer, one step for each
+// report the server relayed to him, the section after next danced for the
+// reported length with the reported score and gauge (and after the first
+// report also the section between, danced whole); the knock-out's report
+// names no section to dance. Its events end with the results.
+void ExpectReplayOf(const std::filesystem::path& file, const std::vector<Relayed>& relayed)
+{
+    const std::string bytes = ReadFileBytes(file);
+    ByteReader in(bytes.data(), bytes.size());
+    CReplay replay;
+    ASSERT_TRUE(replay.Read(in)) << file;
+    EXPECT_EQ(replay.GetVersionTag(), kReplayTag);
+    ASSERT_EQ(replay.GetPlayerCount(), 2);
+    for (std::int32_t seat = 0; seat < 2; ++seat) {
+        SCOPED_TRACE("seat " + std::to_string(seat));
+        std::vector<SReplayStep> want;
+        for (const Relayed& r : relayed) {
+            if (r.seat != seat || r.gauge <= -150)
+                continue;
+            if (r.section == 0)
+                want.push_back({.seat = std::uint8_t(seat), .section = 1});
+            want.push_back({.seat = std::uint8_t(seat), .section = std::int32_t(r.section + 2), .value = r.length,
+                            .score = r.score, .life = r.gauge});
+        }
+        const std::vector<SReplayStep>& got = replay.GetSteps(0, seat);
+        ASSERT_GT(want.size(), 2u);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            EXPECT_EQ(got[i].seat, seat);
+            EXPECT_EQ(got[i].section, want[i].section);
+            if (want[i].section == 1)
+                continue;
+            EXPECT_EQ(got[i].value, want[i].value);
+            EXPECT_EQ(got[i].score, want[i].score);
+            EXPECT_EQ(got[i].life, want[i].life);
+        }
+    }
+    ASSERT_FALSE(replay.GetEvents().empty());
+    EXPECT_EQ(replay.GetEvents().back().type, CReplay::kSongOverEvent);
 }
 
 // The chat box and the ranking's rows are glass over the stage, whose
@@ -244,6 +316,10 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
         SCOPED_TRACE("dancer");
         ExpectReportsOf(dancerLog.codes, fromDancer, log);
     }
+    // The scorer's replay holds the dance as the server relayed it to him.
+    const auto replays = Replays(dancer);
+    ASSERT_EQ(replays.size(), 1u);
+    ExpectReplayOf(replays[0], RelayedTo(log, "session 2 (dancer)"));
     // Each report reaches both players, tagged with its seat.
     EXPECT_EQ(std::size_t(Traced(log, "to session 2 (dancer): 4015 00")), fromSally.size()) << log;
     EXPECT_EQ(std::size_t(Traced(log, "to session 1 (sally): 4015 01")), fromDancer.size()) << log;
