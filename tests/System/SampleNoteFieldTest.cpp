@@ -159,7 +159,9 @@ TEST_F(SampleNoteFieldTest, SongScreenSoundsAreWhereTheSoundTableLooks)
 {
     // The speed click, the stages' ambient sounds (played again and again
     // at random: several seconds each), the knock-out, the cheers, the
-    // energy game's sounds, and the low-life voice the screen names itself.
+    // energy game's sounds, the song end's winner and loser calls and the
+    // energy bonus rolling into the score (over the second the score rolls
+    // for), and the low-life voice the screen names itself.
     struct Sound {
         std::string name;
         double shortest, longest;
@@ -171,6 +173,9 @@ TEST_F(SampleNoteFieldTest, SongScreenSoundsAreWhereTheSoundTableLooks)
     sounds.push_back({CSoundMgr::EffectName(53), 1.5, 5});
     for (int energy = 77; energy <= 83; ++energy)
         sounds.push_back({CSoundMgr::EffectName(energy), 0.3, 4});
+    for (int end : {13, 14})
+        sounds.push_back({CSoundMgr::EffectName(end), 1, 3});
+    sounds.push_back({CSoundMgr::EffectName(84), 1, 1.5});
     sounds.push_back({"SE\\VOICE_0012.wav", 0.5, 3});
     EXPECT_EQ(sounds[0].name, "SE\\SE_0001.wav");
     for (Sound& sound : sounds) {

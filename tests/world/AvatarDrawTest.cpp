@@ -216,7 +216,7 @@ TEST_F(AvatarDrawTest, DancesAndGroupMotionsMoveTheWholeBody)
     } poses[] = {
         {1, "mdance0001.mot", 22}, {0, "wdance0001.mot", 45}, {1, "mdance0002.mot", 15}, {0, "wdance0002.mot", 45},
         {1, "mdance0003.mot", 9},  {0, "wdance0003.mot", 27}, {1, "mwalk0001.mot", 6},   {0, "wwalk0001.mot", 18},
-        {1, "mwin0001.mot", 8},    {0, "wlost0004.mot", 20},  {1, "mrest0025.mot", 8},   {0, "warest0058.mot", 12},
+        {1, "mwin0001.mot", 22},   {0, "wlost0004.mot", 44},  {1, "mrest0025.mot", 8},   {0, "warest0058.mot", 12},
     };
     std::vector<CAvatar*> figures;
     std::vector<CMotion*> motions;

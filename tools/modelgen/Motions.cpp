@@ -1,8 +1,10 @@
 #include "tools/modelgen/Motions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace modelgen::figure {
 
@@ -186,17 +188,116 @@ Move Win(float arm)
     };
 }
 
-Move Lose(float arm)
+// Eased steps between keyed values: each key gives the values at its beat,
+// held before the first key and after the last.
+template <std::size_t N>
+struct Keys {
+    struct Key {
+        float beat;
+        std::array<float, N> v;
+    };
+    std::vector<Key> keys;
+
+    std::array<float, N> At(float b) const
+    {
+        if (b <= keys.front().beat)
+            return keys.front().v;
+        for (std::size_t k = 1; k < keys.size(); ++k) {
+            if (b < keys[k].beat) {
+                const float t = (b - keys[k - 1].beat) / (keys[k].beat - keys[k - 1].beat);
+                const float e = t * t * (3 - 2 * t);
+                std::array<float, N> out;
+                for (std::size_t i = 0; i < N; ++i)
+                    out[i] = keys[k - 1].v[i] + (keys[k].v[i] - keys[k - 1].v[i]) * e;
+                return out;
+            }
+        }
+        return keys.back().v;
+    }
+};
+
+// One arm's keyed pose: flex forward, raise sideways, elbow bend, and a
+// twist of the upper arm that turns the elbow's bend from forwards to
+// inwards (a fist on the hip).
+using ArmKeys = Keys<4>;
+constexpr std::array<float, 4> kArmRest{4, -3, 12, 0}, kArmBack{-35, 8, 24, 0}, kArmUp{12, 148, 14, 0},
+    kArmOnHip{-8, 48, 100, 90}, kArmHang{10, 1, 6, 0};
+
+void KeyedArms(Pose& p, const ArmKeys& left, const ArmKeys& right, float b, float arm)
 {
+    const auto l = left.At(b), r = right.At(b);
+    Arms(p, l[0], arm * l[1], l[2], r[0], arm * r[1], r[2]);
+    p.turn[kLUpperArm].y += l[3];
+    p.turn[kRUpperArm].y -= r[3];
+}
+
+// A song won, played once (5 beats): a crouch with the arms swung back, a
+// jump with both arms thrown up, two fist pumps of the right arm with the
+// left on the hip, and the right arm held high, head up, to the end.
+Move Victory(float arm, float hips)
+{
+    // Knee dip, pelvis height, tuck of the legs in the air, chest (back
+    // bend), head up, pelvis sway.
+    const Keys<6> body{{{0, {0, 0, 0, 0, 0, 0}},
+                        {0.7f, {1, 0, 0, -8, -8, 0}},
+                        {0.95f, {0.1f, 0, 0, 2, 6, 0}},
+                        {1.4f, {0, 7, 1, 4, 12, 0}},
+                        {1.85f, {0, 0, 0, 2, 8, 0}},
+                        {2.1f, {0.8f, 0, 0, -4, 0, 0}},
+                        {2.5f, {0.3f, 0, 0, 0, 4, 1}},
+                        {2.9f, {0.05f, 0, 0, 3, 10, -1}},
+                        {3.3f, {0.35f, 0, 0, 0, 4, 1}},
+                        {3.7f, {0.05f, 0, 0, 3, 10, -1}},
+                        {4.7f, {0, 0, 0, 6, 14, 0.6f}}}};
+    const std::array<float, 4> pumpLow{40, 30, 115, 0}, pumpHigh{150, 22, 12, 0}, point{0, 168, 6, 0};
+    const ArmKeys right{{{0, kArmRest}, {0.7f, kArmBack}, {1.1f, kArmUp}, {1.9f, kArmUp}, {2.5f, pumpLow},
+                         {2.9f, pumpHigh}, {3.3f, pumpLow}, {3.7f, pumpHigh}, {4.1f, pumpLow}, {4.7f, point}}};
+    const ArmKeys left{{{0, kArmRest}, {0.7f, kArmBack}, {1.1f, kArmUp}, {1.9f, kArmUp}, {2.5f, kArmOnHip}}};
     return [=](float b, Pose& p) {
-        Arms(p, 8, arm * 2, 6, 8, arm * 2, 6);
-        p.turn[kSpine].x -= 14;
-        p.turn[kSpine1].x -= 8;
-        p.turn[kHead].x -= 28;
-        p.turn[kHead].y += 18 * Sin(b / 4);
-        p.shift.y -= 0.8f;
-        Leg(p, true, 6, 10);
-        Leg(p, false, 6, 10);
+        const auto v = body.At(b);
+        Dip(p, v[0]);
+        p.shift.y += v[1];
+        Leg(p, true, 32 * v[2], 60 * v[2]);
+        Leg(p, false, 32 * v[2], 60 * v[2]);
+        p.turn[kSpine].x += v[3];
+        p.turn[kSpine1].x += 0.5f * v[3];
+        p.turn[kHead].x += v[4];
+        p.shift.x += 0.8f * v[5] * hips;
+        p.turn[kPelvis].z += 3 * v[5] * hips;
+        KeyedArms(p, left, right, b, arm);
+    };
+}
+
+// A song lost, played once (5 beats): a glance aside at the scores, the
+// shoulders and head dropping, a hand to the forehead while the head
+// shakes, and the figure left slumped, arms hanging, to the end.
+Move Defeat(float arm, float hips)
+{
+    // Knee dip, spine bend, upper spine bend, head down, head turn, pelvis
+    // sway.
+    const Keys<6> body{{{0, {0, 0, 0, 0, 0, 0}},
+                        {0.8f, {0, -2, 0, -4, 26, 0}},
+                        {1.6f, {0.25f, -9, -5, -22, 0, 0.5f}},
+                        {2.2f, {0.3f, -10, -6, -18, 14, 0.5f}},
+                        {2.8f, {0.3f, -10, -6, -20, -14, 0.5f}},
+                        {3.4f, {0.3f, -10, -6, -18, 10, 0.5f}},
+                        {4.2f, {0.35f, -10, -7, -30, 0, 0.8f}}}};
+    const std::array<float, 4> palm{70, -10, 130, 40};
+    const ArmKeys right{{{0, kArmRest}, {0.8f, kArmRest}, {1.6f, kArmHang}, {2.2f, palm}, {3.4f, palm},
+                         {4.1f, kArmHang}}};
+    const ArmKeys left{{{0, kArmRest}, {0.8f, kArmRest}, {1.6f, kArmHang}, {2.2f, {14, 4, 10, 0}},
+                        {4.1f, kArmHang}}};
+    return [=](float b, Pose& p) {
+        const auto v = body.At(b);
+        Dip(p, v[0]);
+        p.turn[kSpine].x += v[1];
+        p.turn[kSpine1].x += v[2];
+        p.turn[kHead].x += v[3];
+        p.turn[kHead].y += v[4];
+        p.turn[kNeck].y += 0.3f * v[4];
+        p.shift.x -= 0.7f * v[5] * hips;
+        p.turn[kPelvis].z -= 3 * v[5] * hips;
+        KeyedArms(p, left, right, b, arm);
     };
 }
 
@@ -319,10 +420,12 @@ Choreography GroupMotion(const std::string& name, bool man)
     const int n = NumberIn(name);
     if (name.find("walk") != std::string::npos)
         return {24, 12, 2, Walk(arm, hips)};
+    // The ends of a song, a duel or a lesson are played once and held: the
+    // wins, the losses, and the men's loss that is named as a rest.
     if (name.find("win") != std::string::npos)
-        return {64, 16, 4, Win(arm)};
-    if (name.find("lost") != std::string::npos)
-        return {64, 16, 4, Lose(arm)};
+        return {88, 16, 2, Victory(arm, hips)};
+    if (name.find("lost") != std::string::npos || name == "mrest0004.mot")
+        return {80, 16, 2, Defeat(arm, hips)};
     if (name.find("dance") != std::string::npos)
         return {64, 16, 4, Dance(1 + n % 3, arm, hips)};
     if (name.find("arest") != std::string::npos)

@@ -243,6 +243,18 @@ std::vector<CameraList> Lists()
     return lists;
 }
 
+// The couple game's photograph: from where the photo camera stands, in front
+// of the stage looking up it, the eye swings a little aside and comes in
+// to a picture of the couple posing at the front, head to feet.
+Shot TakePhoto()
+{
+    return {3000, [](float t) {
+                const float e = Ease(t);
+                const V3 eye = Mix({-2, 67, -161}, {0, 44, -118}, e);
+                return PathKey{{eye.x - 24 * std::sin(kPi * t), eye.y, eye.z}, Mix({-2, 38, 21}, {0, 36, 0}, e)};
+            }};
+}
+
 } // namespace
 
 bool WriteGameplayCameras(const std::filesystem::path& datas)
@@ -259,5 +271,6 @@ bool WriteGameplayCameras(const std::filesystem::path& datas)
         }
         ok = ok && WriteOutput("mksample", folder / list.file, WriteCameraList(entries));
     }
-    return ok;
+    const Shot photo = TakePhoto();
+    return ok && WriteOutput("mksample", folder / "Couple" / "TakePhoto.cv", WriteCameraPath(photo.ms, Sample(photo)));
 }

@@ -6,7 +6,8 @@
  * floor is y = 0, the figures about 70 units tall in the places between
  * x -100 and 100 and z -25 and 50, and move as a music show's cameras do:
  * push-ins, arcs round the dancers, crane rises, low sweeps and high
- * swoops, tighter for up to three dancers and wider for more.
+ * swoops, tighter for up to three dancers and wider for more. Beside them
+ * the couple game's photograph path "Couple\TakePhoto.cv".
  */
 #pragma once
 

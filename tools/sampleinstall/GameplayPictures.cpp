@@ -3,8 +3,9 @@
 // energy gauge in green, yellow and red thirds, the ranking rows with their
 // medals, the score digits, the duel panel of the men-versus-women game,
 // the banners of show time, family battles and punishments, the milestone
-// pictures that float over the dancers, the game-over animations and the
-// song's loading pictures.
+// pictures that float over the dancers, the game-over animations, the
+// couple game's rose glass heart strung with pink hearts round a gold one,
+// and the song's loading pictures.
 #include "tools/sampleinstall/GameplayPictures.h"
 
 #include "platform/Image.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -571,6 +573,179 @@ platform::Image Loading(int n)
 
 } // namespace
 
+// ---------------------------------------------------------------- couple hearts
+
+// The couple meter's heart in the picture's own pixels about its middle
+// (y down): two lobes of radius 50 over a point 87 below, the line the
+// small hearts are strung along (their places, mirrored for the second
+// string, and the middle heart's under the cleft). Its outline is traced
+// as a polygon, whose distance is exact inside as well (a union of the
+// lobes would make the cleft a deep spike when drawn smaller), and looked
+// up from a grid of it, for the many pictures drawn from it.
+Sdf MeterTrack()
+{
+    static const std::shared_ptr<const std::vector<float>> grid = [] {
+        const float r = 50, lobeX = 41, lobeY = -30, tipY = 87;
+        // Where the straight sides leave the lobes, tangent to them, and
+        // where the lobes meet in the cleft.
+        const float dx = lobeX, dy = tipY - lobeY, d = std::hypot(dx, dy);
+        const float leave = std::atan2(dy, dx) + std::acos(r / d);
+        const float cleft = std::atan2(-std::sqrt(r * r - lobeX * lobeX), lobeX);
+        std::vector<Vec> outline = {{0, tipY}};
+        // The left lobe from its side's tangent round over the top to the
+        // cleft, and the right lobe mirrored back.
+        const int steps = 48;
+        for (int i = 0; i <= steps; ++i) {
+            const float a = leave + (cleft + 2 * kPi - leave) * float(i) / float(steps);
+            outline.push_back({-lobeX + r * std::cos(a), lobeY + r * std::sin(a)});
+        }
+        for (int i = steps - 1; i >= 0; --i)
+            outline.push_back({-outline[std::size_t(i) + 1].x, outline[std::size_t(i) + 1].y});
+        const Sdf shape = Polygon(outline);
+        auto cells = std::make_shared<std::vector<float>>(257 * 257);
+        for (int y = 0; y <= 256; ++y)
+            for (int x = 0; x <= 256; ++x)
+                (*cells)[std::size_t(y) * 257 + std::size_t(x)] = shape({float(x - 128), float(y - 128)});
+        return cells;
+    }();
+    return [](Vec p) {
+        const float gx = std::clamp(p.x + 128, 0.0f, 255.999f), gy = std::clamp(p.y + 128, 0.0f, 255.999f);
+        const int x = int(gx), y = int(gy);
+        const float fx = gx - float(x), fy = gy - float(y);
+        const auto at = [](int cx, int cy) { return (*grid)[std::size_t(cy) * 257 + std::size_t(cx)]; };
+        const float top = at(x, y) + (at(x + 1, y) - at(x, y)) * fx;
+        const float bottom = at(x, y + 1) + (at(x + 1, y + 1) - at(x, y + 1)) * fx;
+        // Beyond the grid the distance grows with the way out of it.
+        const float beyond = std::hypot(p.x + 128 - gx, p.y + 128 - gy);
+        return top + (bottom - top) * fy + beyond;
+    };
+}
+
+constexpr Vec kStringPlaces[21] = {{0, -87},   {-11, -77}, {-24, -70}, {-34, -62}, {-44, -53}, {-53, -44},
+                                   {-62, -35}, {-72, -24}, {-80, -13}, {-85, -1},  {-89, 11},  {-91, 24},
+                                   {-91, 37},  {-87, 49},  {-81, 60},  {-72, 69},  {-62, 76},  {-49, 80},
+                                   {-34, 78},  {-21, 72},  {-12, 63}};
+constexpr Vec kMiddlePlace{0, 47};
+
+// The big heart at `beat` times its size: a glass tube of rose along the
+// track with a sunken socket at every small heart's place, a soft pink
+// pane inside it with a shine on the left lobe, and a faint glow round it.
+platform::Image BigHeart(float beat)
+{
+    Canvas c(256, 256);
+    const Vec mid{128, 128};
+    const Sdf track = Placed(MeterTrack(), mid, beat, 0);
+    const float band = 12 * beat;
+    const Sdf outer = Grown(track, band), inner = Grown(track, -band);
+    c.Glow(outer, Rgb(0xFF5090, 0.55f), 10);
+    c.Fill(inner, [&](Vec p, float) {
+        const float t = std::clamp((p.y - 40) / 180, 0.0f, 1.0f);
+        return Lerp(Rgb(0xFFB0D0, 0.42f), Rgb(0xE02060, 0.5f), t);
+    });
+    c.Fill(Placed(Circle({0, 0}, 1), {mid.x - 52 * beat, mid.y - 42 * beat}, 20 * beat, 0), [&](Vec, float d) {
+        return Rgb(0xFFFFFF, 0.35f * std::clamp(-d / (20 * beat), 0.0f, 1.0f));
+    });
+    // The tube: lit along its middle, darker at its edges, lighter above.
+    c.Fill(Minus(outer, inner), [&](Vec p, float) {
+        const float across = std::clamp(std::fabs(track(p)) / band, 0.0f, 1.0f);
+        const Colour base = Lerp(Rgb(0xFF6FA0), Rgb(0xB0104A), std::clamp((p.y - 30) / 200, 0.0f, 1.0f));
+        return Bright(base, 1.25f - 0.5f * across * across);
+    });
+    c.Fill(Minus(outer, Grown(outer, -1.5f)), Rgb(0xFFD8E8, 0.9f));
+    c.Fill(Minus(Grown(inner, 1.5f), inner), Rgb(0x70002A, 0.8f));
+    // Sockets for the small hearts and the middle one.
+    const auto socket = [&](Vec at, float size) {
+        const Vec where{mid.x + at.x * beat, mid.y - at.y * beat};
+        c.Fill(Heart(where, size * beat), Rgb(0x600020, 0.45f));
+        c.Fill(Minus(Heart(where, size * beat), Grown(Heart(where, size * beat), -1)), Rgb(0xFFA0C0, 0.5f));
+    };
+    for (const Vec& place : kStringPlaces) {
+        socket(place, 5.5f);
+        socket({-place.x, place.y}, 5.5f);
+    }
+    socket(kMiddlePlace, 11);
+    return c.ToImage();
+}
+
+// The glow that runs out from the big heart with a beat: a halo widening
+// and fading, a white sheen over the heart, and a last faint ring.
+std::vector<platform::Image> BigHeartGlow()
+{
+    std::vector<platform::Image> frames;
+    const Sdf track = Placed(MeterTrack(), {128, 128}, 1, 0);
+    for (int f = 0; f < 8; ++f) {
+        Canvas c(256, 256);
+        const float t = float(f) / 7;
+        const float fade = (1 - t) * (1 - t);
+        // The halo outside the heart's rim, out to a ring that widens.
+        const float ring = 13 + 16 * t, reach = 11 + 10 * t;
+        c.Fill(Minus(Grown(track, ring + reach), Grown(track, 12)), [&](Vec p, float) {
+            const float from = std::fabs(track(p) - ring) / reach;
+            return Rgb(0xFF80B0, 0.9f * fade * std::max(0.0f, 1 - from) * std::max(0.0f, 1 - from));
+        });
+        c.Fill(Minus(Grown(track, ring + 1.5f), Grown(track, ring - 1.5f)), Rgb(0xFFE0F0, 0.75f * fade));
+        c.Fill(Grown(track, 12), [&](Vec p, float) {
+            // A sheen sweeping up over the heart, brightest on its line and
+            // half way up.
+            const float line = p.x * 0.5f - p.y + 140 - 260 * t;
+            return Rgb(0xFFFFFF, 0.35f * std::sin(kPi * t) * std::exp(-line * line / 600));
+        });
+        frames.push_back(c.ToImage());
+    }
+    return frames;
+}
+
+// The small hearts' pink and the middle heart's gold, top to bottom.
+struct HeartHue {
+    std::uint32_t top, bottom, edge;
+};
+constexpr HeartHue kPinkHeart{0xFF90B8u, 0xE0185Au, 0x500018u}, kGoldHeart{0xFFF0A0u, 0xE08A10u, 0x502800u};
+
+// One heart of the meter in a picture `w` wide (the heart about 2.1 `size`
+// wide and 1.8 `size` high), `lit` a bright bulb with a white core instead
+// of its plain colour.
+platform::Image SmallHeart(int w, float size, bool lit, const HeartHue& hue = kPinkHeart)
+{
+    Canvas c(w, w);
+    const Vec mid{float(w) / 2, float(w) / 2 - size * 0.1f};
+    const Sdf heart = Heart(mid, size);
+    if (lit)
+        c.Glow(heart, Rgb(0xFFF0F8, 0.9f), size * 0.7f);
+    c.Fill(Grown(heart, 0.9f), Rgb(hue.edge, 0.85f));
+    c.Fill(heart, [&](Vec p, float) {
+        const float t = std::clamp((p.y - mid.y + size) / (2 * size), 0.0f, 1.0f);
+        return lit ? Lerp(Rgb(0xFFFFFF), Rgb(hue.top), t * t) : Lerp(Rgb(hue.top), Rgb(hue.bottom), t);
+    });
+    c.Fill(Placed(Circle({0, 0}, 1), {mid.x - size * 0.45f, mid.y - size * 0.4f}, size * 0.25f, 0),
+           Rgb(0xFFFFFF, lit ? 0.95f : 0.7f));
+    return c.ToImage();
+}
+
+// A heart popping into its socket: small, swelling past its size with a
+// flash and settling, drawn `w` wide.
+std::vector<platform::Image> HeartPop(int w, float size, const HeartHue& hue)
+{
+    std::vector<platform::Image> frames;
+    for (const float k : {0.35f, 0.75f, 1.1f, 1.0f})
+        frames.push_back(SmallHeart(w, std::min(size * k, (float(w) - 2) / 2.1f), k > 1, hue));
+    return frames;
+}
+
+// The couple meter ("Hearts\"): the big heart beating, its glow, the small
+// hearts of the strings, the middle heart and the plain and lit pictures
+// the strings wink with.
+std::vector<SamplePicture> HeartPictures()
+{
+    std::vector<platform::Image> beat;
+    for (const float k : {1.07f, 1.02f, 1.05f, 1.01f, 1.0f, 1.0f, 1.0f, 1.0f})
+        beat.push_back(BigHeart(k));
+    return {{"big_heart.an", beat},
+            {"big_heart_f.an", BigHeartGlow()},
+            {"small_heart.an", HeartPop(16, 6, kPinkHeart)},
+            {"middle_heart.an", HeartPop(32, 12.5f, kGoldHeart)},
+            {"small_heart_wink.an", {SmallHeart(16, 6, false), SmallHeart(16, 6, true)}}};
+}
+
 bool WriteGameplayPictures(const std::filesystem::path& datas, const std::vector<SamplePicture>& alsoInGamePlay)
 {
     std::vector<SamplePicture> hud(alsoInGamePlay);
@@ -648,7 +823,8 @@ bool WriteGameplayPictures(const std::filesystem::path& datas, const std::vector
     for (const int count : {50, 150, 350, 550, 800})
         milestones.push_back({"Combo" + std::to_string(count) + ".an", Milestone(count, true)});
 
-    bool ok = WritePictureFolder(datas, "GamePlay", hud) && WritePictureFolder(datas, "PlayingExp", milestones);
+    bool ok = WritePictureFolder(datas, "GamePlay", hud) && WritePictureFolder(datas, "PlayingExp", milestones) &&
+              WritePictureFolder(datas, "Hearts", HeartPictures());
     // The knock-out animations by note skin.
     struct Over {
         int folder;

@@ -1,6 +1,7 @@
 // The song screen's sounds, made of the synthesiser's instruments: surf and
 // wind are shaped noise, the crowd is noise with claps and whistles, the
-// show-time sounds are sweeps, chords and bells over booms.
+// show-time sounds are sweeps, chords and bells over booms, and the song's
+// end calls in brass for a win and a falling pluck for a loss.
 #include "tools/sampleinstall/GameplaySounds.h"
 
 #include <algorithm>
@@ -220,6 +221,52 @@ Samples ShowTimeEnd()
     return mix.Mono();
 }
 
+// The song won: a brass call of three short notes and a long one on a
+// kick and a cymbal, its major chord held under a run of bells.
+Samples Winner()
+{
+    Mix mix(2.1);
+    for (int k = 0; k < 3; ++k)
+        mix.Add(0.13 * k, Lead(NoteHz(67), 0.1), 0.3f);
+    mix.Add(0.42, Lead(NoteHz(72), 0.95), 0.3f);
+    mix.Add(0.42, Lead(NoteHz(76), 0.95), 0.16f);
+    mix.Add(0.42, Kick(0.5), 0.7f);
+    mix.Add(0.42, HiHat(14, true), 0.45f);
+    mix.Add(0.42, Pad({NoteHz(48), NoteHz(60), NoteHz(64), NoteHz(67), NoteHz(72)}, 1.5), 0.4f);
+    const double run[5] = {84, 88, 91, 96, 100};
+    for (int k = 0; k < 5; ++k)
+        mix.Add(0.55 + 0.07 * k, Bell(NoteHz(run[k]), 0.6), 0.2f, k % 2 ? 0.35f : -0.35f);
+    mix.Finish(0.5);
+    return mix.Mono();
+}
+
+// The song lost: a soft phrase falling by steps to a low minor chord that
+// dies away.
+Samples Loser()
+{
+    Mix mix(2.0);
+    const double phrase[4] = {64, 62, 60, 57};
+    for (int k = 0; k < 4; ++k)
+        mix.Add(0.22 * k, Pluck(NoteHz(phrase[k]), k == 3 ? 1.2 : 0.4, std::uint32_t(140 + k)), 0.55f);
+    mix.Add(0.66, Pad({NoteHz(45), NoteHz(52), NoteHz(57), NoteHz(60)}, 1.2), 0.28f);
+    mix.Add(0.66, Bell(NoteHz(69), 0.9), 0.12f);
+    mix.Finish(0.6);
+    return mix.Mono();
+}
+
+// The energy bonus counted into the score: twenty ticks rising with the
+// count over its second, and a bright ding as it lands.
+Samples CountRoll()
+{
+    Mix mix(1.35);
+    for (int k = 0; k < 20; ++k)
+        mix.Add(0.05 * k, Bell(NoteHz(84 + k * 0.6), 0.045), 0.28f, k % 2 ? 0.25f : -0.25f);
+    mix.Add(1.0, Bell(NoteHz(100), 0.3), 0.45f);
+    mix.Add(1.0, Bell(NoteHz(96), 0.3), 0.25f);
+    mix.Finish(0.1);
+    return mix.Mono();
+}
+
 } // namespace
 
 std::vector<NamedSound> GameplaySounds()
@@ -241,5 +288,8 @@ std::vector<NamedSound> GameplaySounds()
         {"electricity.wav", Electricity()},
         {"showtimewarning.wav", Warning()},
         {"showtimeend.wav", ShowTimeEnd()},
+        {"SE_0014.wav", Winner()},
+        {"SE_0015.wav", Loser()},
+        {"countroll.wav", CountRoll()},
     };
 }

@@ -5,7 +5,8 @@
  * 33 the ghost hill, 52 the stadium), the knock-out (44), the crowd's cheer
  * (53), the low-life warning "VOICE_0012.wav", and the energy game's
  * charge, show-time sting, level, burst, crackle, warning and end (77 to
- * 83).
+ * 83), and the song's end: the winner's and the loser's call (13 and 14)
+ * and the energy bonus counted into the score (84).
  */
 #pragma once
 

@@ -1,0 +1,219 @@
+// What the end of a song takes from the sample installation: the winners' and
+// losers' motions, played once while the screen waits for them; the couple
+// meter's pictures, which the couple game and the replay load; and the
+// photograph's camera path of the couple game.
+#include "System/ArcFile.h"
+#include "System/Camera.h"
+#include "System/Hierarchy.h"
+#include "System/Motion.h"
+#include "System/ResourceMgr.h"
+#include "System/TextureMgrD3D.h"
+#include "System/Timer.h"
+#include "System/UIPicMgr.h"
+#include "tests/support/SampleInstallSupport.h"
+#include "world/MotionMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SampleSongEndTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
+        SetTime(1000);
+    }
+    void TearDown() override
+    {
+        CloseSampleInstall();
+        TempDirTest::TearDown();
+    }
+    void SetTime(std::uint32_t now)
+    {
+        clock.Set(now);
+        timer.Update();
+    }
+    testing_support::FakeClock clock{1000};
+    CFrameTimer timer;
+};
+
+D3DXVECTOR3 At(CHierarchy& skeleton, const char* bone)
+{
+    const SBone* found = skeleton.FindBone(bone);
+    EXPECT_NE(found, nullptr) << bone;
+    return found ? D3DXVECTOR3(found->world.m[3][0], found->world.m[3][1], found->world.m[3][2]) : D3DXVECTOR3();
+}
+
+// The top of the head: the head bone runs up its own x axis from under the
+// skull.
+D3DXVECTOR3 Crown(CHierarchy& skeleton)
+{
+    const SBone* head = skeleton.FindBone("Bip01_Head");
+    if (!head)
+        return {};
+    D3DXVECTOR3 up(head->world.m[0][0], head->world.m[0][1], head->world.m[0][2]);
+    D3DXVec3Normalize(&up, &up);
+    return At(skeleton, "Bip01_Head") + up * 10;
+}
+
+// The skeleton posed by the motion at `time` units: where each bone stands.
+std::vector<D3DXVECTOR3> Pose(CHierarchy& skeleton, const CMotion& motion, float time)
+{
+    motion.Sample(time, 0, skeleton);
+    D3DXMATRIX model;
+    skeleton.UpdateWorld(model);
+    std::vector<D3DXVECTOR3> bones;
+    for (std::uint32_t b = 0; b < skeleton.GetBoneCount(); ++b) {
+        const D3DXMATRIX& world = skeleton.GetBone(b).world;
+        bones.emplace_back(world.m[3][0], world.m[3][1], world.m[3][2]);
+    }
+    return bones;
+}
+
+} // namespace
+
+TEST_F(SampleSongEndTest, WinnersAndLosersFinishOnceOnAHeldPose)
+{
+    CResourceMgr resources;
+    CMotionMgr motions;
+    motions.Load();
+    static constexpr int kWinners = 5, kLosers = 4;
+    for (const int sex : {1, 0}) {
+        SetArcFolder("Datas\\Avatar.bin");
+        CHierarchy* skeleton = resources.LoadHierarchy(sex ? "male.hrc" : "female.hrc");
+        ASSERT_NE(skeleton, nullptr) << sex;
+        for (const int group : {kWinners, kLosers}) {
+            ASSERT_GE(motions.GetMotionCount(group, sex), 1u) << group;
+            for (std::size_t i = 0; i < motions.GetMotionCount(group, sex); ++i) {
+                const std::string what = "sex " + std::to_string(sex) + " group " + std::to_string(group) + "/" +
+                                         std::to_string(i);
+                const CMotion* motion = motions.GetMotion(group, i, sex);
+                ASSERT_NE(motion, nullptr) << what;
+                // Two to four seconds at the finish's 30 units a second.
+                const float length = motion->GetLength();
+                EXPECT_GE(length, 60.0f) << what;
+                EXPECT_LE(length, 120.0f) << what;
+
+                Pose(*skeleton, *motion, 0);
+                const D3DXVECTOR3 restHead = At(*skeleton, "Bip01_Head"), restCrown = Crown(*skeleton);
+                // Its last fifth of a second stands still: the motion ends on
+                // a pose rather than being cut off in a move.
+                const std::vector<D3DXVECTOR3> before = Pose(*skeleton, *motion, length - 6);
+                const std::vector<D3DXVECTOR3> last = Pose(*skeleton, *motion, length);
+                for (std::uint32_t b = 0; b < skeleton->GetBoneCount(); ++b) {
+                    const D3DXVECTOR3 moved = last[b] - before[b];
+                    EXPECT_LT(D3DXVec3Length(&moved), 0.5f) << what << " bone " << skeleton->GetBone(b).name;
+                }
+                const D3DXVECTOR3 head = At(*skeleton, "Bip01_Head"), crown = Crown(*skeleton);
+                const D3DXVECTOR3 neck = At(*skeleton, "Bip01_Neck");
+                const D3DXVECTOR3 left = At(*skeleton, "Bip01_L_Hand"), right = At(*skeleton, "Bip01_R_Hand");
+                if (group == kWinners) {
+                    // Both arms thrown over the head on the way, and the
+                    // winner left upright, the head raised, a hand held
+                    // high.
+                    bool bothUp = false;
+                    for (float t = 0; t <= length && !bothUp; t += 2) {
+                        Pose(*skeleton, *motion, t);
+                        const float top = At(*skeleton, "Bip01_Head").y;
+                        bothUp = At(*skeleton, "Bip01_L_Hand").y > top && At(*skeleton, "Bip01_R_Hand").y > top;
+                    }
+                    EXPECT_TRUE(bothUp) << what;
+                    EXPECT_GT(std::max(left.y, right.y), head.y + 10) << what;
+                    EXPECT_GT(head.y, restHead.y - 1) << what;
+                    EXPECT_GT(crown.z - head.z, restCrown.z - restHead.z) << what;
+                } else {
+                    // The loser left stooping with the head hung forward
+                    // (the figure faces -z) and both arms hanging below the
+                    // neck.
+                    EXPECT_LT(head.z, restHead.z - 3) << what;
+                    EXPECT_LT(crown.y, restCrown.y - 3) << what;
+                    EXPECT_LT(crown.z - head.z, restCrown.z - restHead.z - 4) << what;
+                    EXPECT_LT(left.y, neck.y - 15) << what;
+                    EXPECT_LT(right.y, neck.y - 15) << what;
+                }
+            }
+        }
+        ReleaseResource(skeleton);
+    }
+    motions.ReleaseAll();
+}
+
+TEST_F(SampleSongEndTest, TheCoupleMetersPicturesAreWhereTheCoupleGameAndTheReplayLoadThem)
+{
+    CTextureMgrD3D textures(nullptr);
+    CUIPicMgr pictures;
+    ASSERT_NO_THROW(pictures.LoadPics("Hearts\\"));
+    // The big heart beats and its glow runs out with a beat; the small and
+    // middle hearts pop in; the wink holds exactly the plain and the lit
+    // picture the strings take.
+    const struct {
+        const char* name;
+        std::uint32_t size;
+        std::size_t fewest, most;
+    } hearts[] = {{"Hearts\\big_heart.an", 256, 2, 30},  {"Hearts\\big_heart_f.an", 256, 1, 30},
+                  {"Hearts\\small_heart.an", 16, 1, 10}, {"Hearts\\middle_heart.an", 32, 1, 10},
+                  {"Hearts\\small_heart_wink.an", 16, 2, 2}};
+    for (const auto& heart : hearts) {
+        std::vector<TextureHandle> frames;
+        pictures.GetPic(heart.name, &frames);
+        EXPECT_GE(frames.size(), heart.fewest) << heart.name;
+        EXPECT_LE(frames.size(), heart.most) << heart.name;
+        for (const TextureHandle frame : frames) {
+            ASSERT_NE(frame, 0u) << heart.name;
+            EXPECT_EQ(textures.GetPicWidth(frame), heart.size) << heart.name;
+            EXPECT_EQ(textures.GetPicHeight(frame), heart.size) << heart.name;
+        }
+    }
+    pictures.UnloadPics("Hearts\\");
+    textures.ReleaseAll();
+}
+
+TEST_F(SampleSongEndTest, ThePhotographsPathEndsOnTheCoupleAtTheFrontHeadToFeet)
+{
+    SetArcFolder("Datas\\Camera.bin");
+    CCamera camera("Couple\\TakePhoto.cv");
+    ASSERT_TRUE(camera.HasKeys());
+    EXPECT_FALSE(camera.IsStill());
+    EXPECT_GE(camera.GetDuration(), 2000u);
+    EXPECT_LE(camera.GetDuration(), 6000u);
+    // The couple poses at the front, the man at x 20 and the woman at -20,
+    // about 70 units tall; where the screen shows a point of them.
+    const auto screen = [&](const D3DXVECTOR3& point) {
+        const D3DXVECTOR3 eye = camera.GetEye(), target = camera.GetTarget(), up = camera.GetUp();
+        D3DXMATRIX view, projection, both;
+        D3DXMatrixLookAtLH(&view, &eye, &target, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 3.1415927f / 4, 4.0f / 3.0f, 5, 75000);
+        D3DXMatrixMultiply(&both, &view, &projection);
+        D3DXVECTOR3 out;
+        D3DXVec3TransformCoord(&out, &point, &both);
+        return out;
+    };
+    SetTime(100000);
+    camera.Restart();
+    std::uint32_t lastKey = 0;
+    for (std::uint32_t t = 0; t <= 3 * camera.GetDuration() && lastKey + 1 < camera.GetKeyCount(); t += 40) {
+        SetTime(100000 + t);
+        camera.Update();
+        lastKey = std::max(lastKey, camera.GetKeyIndex());
+        // Every key shows both of them whole, inside the photo frame's edge.
+        for (const float x : {-32.0f, 32.0f})
+            for (const float y : {0.0f, 70.0f}) {
+                const D3DXVECTOR3 at = screen({x, y, 0});
+                ASSERT_TRUE(std::abs(at.x) <= 0.85f && std::abs(at.y) <= 0.85f && at.z > 0 && at.z < 1)
+                    << "at " << t << " ms: (" << x << ", " << y << ") at (" << at.x << ", " << at.y << ")";
+            }
+    }
+    EXPECT_EQ(lastKey + 1, camera.GetKeyCount());
+    // The picture: the couple from head to feet over most of its height,
+    // seen from the front.
+    EXPECT_GT(screen({0, 70, 0}).y - screen({0, 0, 0}).y, 1.2f);
+    EXPECT_LT(camera.GetEye().z, -60.0f);
+    EXPECT_NEAR(camera.GetEye().x, 0.0f, 10.0f);
+}
