@@ -48,7 +48,11 @@ function(tarnwick_test_suite name)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;TARNWICK_NO_DIALOGS=1" COST ${ARG_COST} PROCESSORS ${ARG_PROCESSORS}
+    # One value a property: the discovered tests' properties are written out
+    # as a flat list, where a list's second item would become a property's
+    # name and shift every property after it.
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" ENVIRONMENT_MODIFICATION "TARNWICK_NO_DIALOGS=set:1" COST ${ARG_COST}
+    PROCESSORS ${ARG_PROCESSORS}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

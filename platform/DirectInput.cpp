@@ -146,11 +146,20 @@ void PressScriptedMatButtons()
     char buffer[256];
     for (ssize_t n; (n = read(mat.fd, buffer, sizeof buffer)) > 0;)
         mat.pending.append(buffer, std::size_t(n));
+    // The joystick reports a button's state as it is at its next update: a
+    // press and its release in one frame would never be seen, so a button
+    // changes once a frame and its next line waits for the next frame, as a
+    // foot on a real mat stays down for a frame at least.
+    bool changed[10] = {};
     for (std::size_t end; (end = mat.pending.find('\n')) != std::string::npos;) {
         int button = -1, down = 0;
         if (mat.joystick && std::sscanf(mat.pending.substr(0, end).c_str(), "%d %d", &button, &down) == 2 &&
-            button >= 0 && button < 10)
+            button >= 0 && button < 10) {
+            if (changed[button])
+                break;
+            changed[button] = true;
             SDL_JoystickSetVirtualButton(mat.joystick, button, down ? SDL_PRESSED : SDL_RELEASED);
+        }
         mat.pending.erase(0, end + 1);
     }
 }
