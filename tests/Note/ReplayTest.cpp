@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -666,6 +668,43 @@ TEST_F(ReplaySaveTest, SavesTheWholeFileIntoTheReplayFolderAndKeepsAnEarlierOneO
     EXPECT_EQ(Bytes("261219050709.rec"), song.File());
     EXPECT_EQ(Bytes("261219050709_2.rec").size(), 12u + 364 + 4 + 4);
     EXPECT_EQ(Bytes("261219050709_3.rec"), song.File());
+}
+
+TEST_F(ReplaySaveTest, ASaveKilledMidwayLeavesNoPartialReplayAndWhatItLeftIsNoReplay)
+{
+    song.Record(replay);
+    // Killed at any moment, a save leaves the whole file under its name or
+    // none at all.
+    for (const int delayUs : {0, 30, 100, 300, 1000, 3000}) {
+        SCOPED_TRACE(delayUs);
+        std::filesystem::remove_all(Dir() / kReplayFolder);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            replay.Save();
+            _exit(0);
+        }
+        usleep(useconds_t(delayUs));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!std::filesystem::exists(Dir() / kReplayFolder))
+            continue;
+        for (const std::string& name : Folder())
+            if (IsReplayFileName(name))
+                EXPECT_EQ(Bytes(name), song.File()) << name;
+    }
+    // The temporary file a killed save left is no replay: it is not opened
+    // as one and the next save takes the plain name beside it.
+    std::filesystem::remove_all(Dir() / kReplayFolder);
+    std::filesystem::create_directory(Dir() / kReplayFolder);
+    const std::string stale = "261219050709.rec.4242.0.1f.tmp";
+    testing_support::WriteFileBytes(Dir() / kReplayFolder / stale, "REPLAY0000");
+    CReplay reader;
+    EXPECT_FALSE(reader.ReadReplay(stale));
+    ASSERT_TRUE(replay.Save());
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"261219050709.rec", stale}));
+    EXPECT_EQ(Bytes("261219050709.rec"), song.File());
 }
 
 TEST_F(ReplaySaveTest, ALinkAtTheNameIsNotWrittenThrough)
