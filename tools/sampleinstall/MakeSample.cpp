@@ -19,6 +19,7 @@
 #include "tools/sampleinstall/RoomPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
 #include "tools/sampleinstall/StatisticPictures.h"
+#include "tools/sampleinstall/WheelPhotoPictures.h"
 #include "tools/sampleinstall/WriteOutput.h"
 
 #include <algorithm>
@@ -942,5 +943,6 @@ int main(int argc, char** argv)
     ok = ok && WriteBannerPictures(datas);
     ok = ok && WriteRoomPictures(datas);
     ok = ok && WriteStatisticPictures(datas);
+    ok = ok && WriteWheelPhotoPictures(datas);
     return ok ? 0 : 1;
 }
