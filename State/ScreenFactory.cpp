@@ -5,11 +5,13 @@
 #include "State/StateLobby.h"
 #include "State/StateLobbySel.h"
 #include "State/StateLogin.h"
+#include "State/StateReplay.h"
 #include "State/StateRoom.h"
 #include "State/StateWeb.h"
 #include "game/StateId.h"
 #if TARNWICK_DEV_SCREENS
 #include "State/StateDbgMenu.h"
+#include "State/StateHouseStub.h"
 #include "State/StateAvatarShow.h"
 #include "State/StateNote.h"
 #include "State/StateSceneView.h"
@@ -34,9 +36,14 @@ IState* NewScreen(std::int32_t number)
         return new CStateRoom;
     case kStateGameplay:
         return new CStateGameplay;
+    case kStateReplay:
+        return new CStateReplay;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;
+    // A stand-in for the house, which the replay screen goes back to.
+    case kStateMyHouse:
+        return new CStateHouseStub;
     case kStateAvatarShow:
         return new CStateAvatarShow;
     case kStateNote:

@@ -18,6 +18,7 @@
 #include "tools/sampleinstall/LobbyPictures.h"
 #include "tools/sampleinstall/RoomPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
+#include "tools/sampleinstall/ReplayPictures.h"
 #include "tools/sampleinstall/StatisticPictures.h"
 #include "tools/sampleinstall/WheelPhotoPictures.h"
 #include "tools/sampleinstall/WriteOutput.h"
@@ -943,6 +944,7 @@ int main(int argc, char** argv)
     ok = ok && WriteBannerPictures(datas);
     ok = ok && WriteRoomPictures(datas);
     ok = ok && WriteStatisticPictures(datas);
+    ok = ok && WriteReplayPictures(datas);
     ok = ok && WriteWheelPhotoPictures(datas);
     return ok ? 0 : 1;
 }
