@@ -4,11 +4,19 @@
 
 #include "2DControl/CtlBase.h"
 #include "2DControl/QelUIMgr.h"
+#include "Note/Replay.h"
 #include "System/ArcFile.h"
+#include "System/GameConfig.h"
 #include "System/InputMgrDInput.h"
+#include "game/ScreenHelpers.h"
+#include "game/StateId.h"
 #include "game/StateMgr.h"
+#include "platform/FileSystem.h"
+#include "platform/Gbk.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -20,7 +28,7 @@ struct SItem {
 };
 
 constexpr SItem kItems[CStateDbgMenu::kItemCount] = {
-    {"game", 1}, {"avatar", 17}, {"scene", 0}, {"sound", 18}, {"effect", 19},
+    {"game", 1}, {"avatar", 17}, {"scene", 0}, {"sound", 18}, {"effect", 19}, {"replay", kStateReplay},
 };
 
 bool Pressed(std::uint32_t key)
@@ -59,6 +67,9 @@ void CStateDbgMenu::MoveArrow()
 
 void CStateDbgMenu::OnUpdate()
 {
+    // A box over the menu takes the keys.
+    if (const CQelUIMgr* ui = CQelUIMgr::GetInstance(); ui && ui->IsMessageBoxShown())
+        return;
     const std::int32_t before = m_itemIndex;
     if (Pressed(kKeyUp))
         --m_itemIndex;
@@ -67,8 +78,34 @@ void CStateDbgMenu::OnUpdate()
     m_itemIndex = std::clamp(m_itemIndex, 0, kItemCount - 1);
     if (m_itemIndex != before)
         MoveArrow();
-    if (Pressed(kKeyEnter))
-        SetPhase(kLeaving);
+    if (!Pressed(kKeyEnter))
+        return;
+    if (kItems[m_itemIndex].screen == kStateReplay) {
+        const std::string replay = NewestReplay();
+        if (replay.empty()) {
+            screen_ui::ShowBox(1, gbk::FromUtf8("录像文件夹里没有录像。"));
+            return;
+        }
+        if (CGameConfig* config = CGameConfig::GetInstance())
+            config->m_replayName = replay;
+    }
+    SetPhase(kLeaving);
+}
+
+std::string CStateDbgMenu::NewestReplay()
+{
+    // Twelve digits of the date, then the number Save gave a second's later
+    // replays.
+    const auto key = [](const std::string& name) {
+        const std::size_t stem = name.find_first_of("_.");
+        const int n = name[stem] == '_' ? std::stoi(name.substr(stem + 1)) : 1;
+        return std::make_pair(name.substr(0, stem), n);
+    };
+    std::string newest;
+    for (const std::string& name : platform::ListFiles(kReplayFolder))
+        if (IsReplayFileName(name) && (newest.empty() || key(newest) < key(name)))
+            newest = name;
+    return newest;
 }
 
 void CStateDbgMenu::Leave()

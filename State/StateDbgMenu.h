@@ -1,11 +1,13 @@
 /*
  * Screen 16, the developer menu: one layout on the main layer with the
  * items "game" (the login), "avatar" (the avatar viewer, 17), "scene"
- * (nothing), "sound" (the chart test, 18) and "effect" (the scene viewer,
- * 19), and an "arrow" that stands beside the chosen item. Up and Down
- * choose, Enter leaves for the item's screen. It is built only into
- * developer builds: it leads to tools that read loose files and restart the
- * effect system.
+ * (nothing), "sound" (the chart test, 18), "effect" (the scene viewer, 19)
+ * and "replay" (the replay screen, 14, with the newest replay of the
+ * replay folder, while the house that chooses one is not in the program),
+ * and an "arrow" that stands beside the chosen item. Up and Down choose,
+ * Enter leaves for the item's screen; a replay row without a replay to play
+ * says so in a box and stays. It is built only into developer builds: it
+ * leads to tools that read loose files and restart the effect system.
  */
 #pragma once
 
@@ -17,7 +19,7 @@ class CCtlBase;
 
 class CStateDbgMenu : public IState {
 public:
-    static constexpr int kItemCount = 5;
+    static constexpr int kItemCount = 6;
     static constexpr const char* kLayout = "Datas\\UI\\dbgmenu.xml";
 
     void Initialize() override;
@@ -27,6 +29,10 @@ public:
     void Render() override {}
 
     std::int32_t GetItemIndex() const { return m_itemIndex; }
+
+    // The newest replay of the replay folder by the date its name holds,
+    // empty when there is none.
+    static std::string NewestReplay();
 
 private:
     // Puts the arrow under the chosen item's control.

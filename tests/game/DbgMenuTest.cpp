@@ -1,16 +1,26 @@
 // The developer menu, a screen of developer builds only: the arrow follows
-// Up and Down within the five items, and Enter asks for the item's screen
-// under the state manager's connection rule.
+// Up and Down within the six items, and Enter asks for the item's screen
+// under the state manager's connection rule, the replay row with the newest
+// replay of the replay folder. The house's stand-in goes back to it.
 #if TARNWICK_DEV_SCREENS
 
 #include "State/StateDbgMenu.h"
+#include "State/StateHouseStub.h"
+
+#include "Note/Replay.h"
 
 #include "2DControl/CtlBase.h"
+#include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
+#include "System/GameConfig.h"
 #include "System/InputMgrDInput.h"
+#include "System/Timer.h"
+#include "System/UIPicMgr.h"
 #include "game/GameNetHandler.h"
 #include "game/StateMgr.h"
+#include "platform/FileSystem.h"
+#include "platform/Gbk.h"
 #include "platform/InstallConfig.h"
 #include "platform/PathResolver.h"
 #include "tests/game/TestScreen.h"
@@ -85,7 +95,7 @@ protected:
     CPressedKeys input;
     CQelUIMgr ui;
     CGameNetHandler net;
-    test_screen::Registration screens{{1, 17, 18, 19}};
+    test_screen::Registration screens{{1, 14, 17, 18, 19}};
 };
 
 } // namespace
@@ -102,8 +112,8 @@ TEST_F(DbgMenuTest, TheArrowFollowsUpAndDownWithinTheItems)
         int index;
         const char* item;
     } steps[] = {
-        {kUp, 0, "game"},     {kDown, 1, "avatar"}, {kDown, 2, "scene"}, {kDown, 3, "sound"},
-        {kDown, 4, "effect"}, {kDown, 4, "effect"}, {kUp, 3, "sound"},
+        {kUp, 0, "game"},     {kDown, 1, "avatar"}, {kDown, 2, "scene"},  {kDown, 3, "sound"},
+        {kDown, 4, "effect"}, {kDown, 5, "replay"}, {kDown, 5, "replay"}, {kUp, 4, "effect"},
     };
     for (const auto& step : steps) {
         Frame(states, {step.key});
@@ -112,7 +122,7 @@ TEST_F(DbgMenuTest, TheArrowFollowsUpAndDownWithinTheItems)
     }
     // Up wins over Down in one frame.
     Frame(states, {kUp, kDown});
-    EXPECT_EQ(menu->GetItemIndex(), 2);
+    EXPECT_EQ(menu->GetItemIndex(), 3);
 }
 
 TEST_F(DbgMenuTest, EnterAsksForTheItemsScreen)
@@ -144,6 +154,82 @@ TEST_F(DbgMenuTest, EnterAsksForTheItemsScreen)
         }
         states.DestroyStates();
     }
+}
+
+TEST_F(DbgMenuTest, TheReplayRowPlaysTheNewestReplayOrSaysThereIsNone)
+{
+    CGameConfig config;
+    CUIPicMgr pictures;
+    pictures.LoadPics("logindlg\\");
+    const auto enterReplay = [&](CStateMgr& states) {
+        Enter(states);
+        for (int i = 0; i < 5; ++i)
+            Frame(states, {kDown});
+        Frame(states, {kEnter});
+        for (int i = 0; i < 50 && states.GetCurrentStateId() == 16; ++i)
+            Frame(states);
+    };
+    {
+        SCOPED_TRACE("no replay folder");
+        CStateMgr states;
+        enterReplay(states);
+        EXPECT_EQ(states.GetCurrentStateId(), 16);
+        EXPECT_EQ(states.GetCurrentState()->GetPhase(), IState::kRunning);
+        ASSERT_NE(ui.GetMessageBox(), nullptr);
+        EXPECT_EQ(ui.GetMessageBox()->GetText(), gbk::FromUtf8("录像文件夹里没有录像。"));
+        // The box has the keys: Enter again opens nothing.
+        Frame(states, {kEnter});
+        EXPECT_EQ(states.GetCurrentStateId(), 16);
+        states.DestroyStates();
+    }
+    // The newest by the date the names hold, and a second's later replays
+    // by their number; anything else in the folder is no replay.
+    std::filesystem::create_directories(kReplayFolder);
+    for (const char* name : {"251231235959.rec", "260101120000.rec", "260101120000_2.rec", "260101120000_10.rec",
+                             "260101120000_9.rec", "991231235959.txt", "99123123595.rec", "notes.rec"})
+        ASSERT_TRUE(platform::WriteFileAtomic(std::string(kReplayFolder) + "/" + name, std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(CStateDbgMenu::NewestReplay(), "260101120000_10.rec");
+    {
+        SCOPED_TRACE("replays in the folder");
+        CStateMgr states;
+        ui.CloseTopDialog();
+        enterReplay(states);
+        EXPECT_EQ(states.GetCurrentStateId(), 14);
+        EXPECT_EQ(config.m_replayName, "260101120000_10.rec");
+        states.DestroyStates();
+    }
+}
+
+TEST_F(DbgMenuTest, TheHouseStandInSaysItIsNotInThisBuildAndGoesBackToTheMenu)
+{
+    CUIPicMgr pictures;
+    pictures.LoadPics("logindlg\\");
+    testing_support::FakeClock clock{1000};
+    CFrameTimer frame;
+    test_screen::Registration menu{{16}};
+    net.SetConnected(true);
+    CStateMgr states;
+    states.ChangeState(11);
+    for (int i = 0; i < 200 && !(states.GetCurrentStateId() == 11 &&
+                                 states.GetCurrentState()->GetPhase() == IState::kRunning);
+         ++i)
+        states.Update();
+    ASSERT_NE(dynamic_cast<CStateHouseStub*>(states.GetCurrentState()), nullptr);
+    CMessageBoxDlg* box = ui.GetMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetType(), 1);
+    EXPECT_EQ(box->GetText(), gbk::FromUtf8("这个版本的客户端还没有小屋，"
+                                            "关闭后回到开发菜单。"));
+    box->GetResultList().Fire1(0);
+    for (std::uint32_t i = 0; i < 100 && states.GetCurrentStateId() == 11; ++i) {
+        clock.Set(1000 + 20 * i);
+        frame.Tick();
+        ui.Update();
+        ui.RenderFade();
+        Frame(states);
+    }
+    EXPECT_EQ(states.GetCurrentStateId(), 16);
+    states.DestroyStates();
 }
 
 #endif // TARNWICK_DEV_SCREENS

@@ -1,21 +1,27 @@
-// The two viewer screens of developer builds, run the way the client runs
-// them: the game object's frames on a real device over the sample
-// installation, keys and mouse clicks handed through the window's messages
-// to the input manager, the viewers reached from the developer menu. The
-// avatar viewer's part list is the installation's loose file or one written
-// by the test. Pictures are compared with tests/data references.
+// The two viewer screens of developer builds, and the replay screen of the
+// menu's replay row, run the way the client runs them: the game object's
+// frames on a real device over the sample installation, keys and mouse
+// clicks handed through the window's messages to the input manager, the
+// screens reached from the developer menu. The avatar viewer's part list is
+// the installation's loose file or one written by the test. Pictures are
+// compared with tests/data references.
 #if TARNWICK_DEV_SCREENS
 
 #include "State/StateAvatarShow.h"
+#include "State/StateReplay.h"
 #include "State/StateSceneView.h"
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlListCtrl.h"
+#include "2DControl/MessageBoxDlg.h"
+#include "Note/Replay.h"
+#include "State/GameplayMsg.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/CameraMgr.h"
 #include "System/FontMgr.h"
 #include "System/FreeCamera.h"
 #include "System/GameApp.h"
+#include "System/GameConfig.h"
 #include "System/InputMgrDInput.h"
 #include "System/Mesh.h"
 #include "System/Model.h"
@@ -25,6 +31,9 @@
 #include "System/UIPicMgr.h"
 #include "game/BGMgr.h"
 #include "game/GameNetHandler.h"
+#include "game/RoomState.h"
+#include "game/SongMgr.h"
+#include "game/StateId.h"
 #include "game/StateMgr.h"
 #include "sound/SoundMgr.h"
 #include "sound/SysMusic.h"
@@ -33,6 +42,8 @@
 #include "tests/support/SampleInstallSupport.h"
 #include "tests/support/TestSupport.h"
 #include "world/Avatar.h"
+#include "world/DanceScript.h"
+#include "world/Dancer.h"
 #include "world/EffectSys.h"
 
 #include <SDL.h>
@@ -455,6 +466,88 @@ TEST_F(ViewerScreenTest, LeavingTheSceneViewerGivesTheCameraBack)
     // The next frames look through it again.
     Frame();
     EXPECT_EQ(std::memcmp(&appCamera.GetOwnView(), &cameras.GetViewMatrix(), sizeof(D3DXMATRIX)), 0);
+}
+
+TEST_F(ViewerScreenTest, TheReplayRowPlaysTheNewestReplayOnItsStageAndExitGoesRoundToTheMenu)
+{
+    // The song list and music the replay names, and a song of two dancers
+    // on the sea stage, section by section, saved in the replay folder.
+    std::filesystem::create_directories("music");
+    for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("install") / "music"))
+        std::filesystem::copy_file(file.path(), "music" / file.path().filename());
+    CSongMgr songs;
+    ASSERT_TRUE(songs.Load());
+    CRoomState room;
+    CGameConfig config;
+    // The message boxes' pictures, which the client loads at its start.
+    pictures.LoadPics("logindlg\\");
+    const SongEntry& song = songs.keyboardSongs.at(0);
+    const std::string chart = song.FileNameText();
+    CDanceScript script;
+    SetArcFolder("Datas\\Dance.bin");
+    ASSERT_TRUE(script.Load(chart.substr(0, chart.size() - 4) + ".dps"));
+    ClearArcFolder();
+    const std::uint32_t msPerUnit = *CStateReplay::RoundMsPerUnit(song, 1, script.headerValue);
+    CReplay recording;
+    recording.Reset();
+    recording.BeginRecording();
+    gameplay_msg::SettingsBlock block;
+    block.sceneId = 4;
+    block.dancers = 2;
+    block.localSeat = 0;
+    block.difficulty = 1;
+    block.songList = 1;
+    block.roomName = "Disco";
+    block.year = 26;
+    block.month = 12;
+    block.day = 19;
+    block.hour = 20;
+    block.msPerUnit = msPerUnit;
+    recording.SetSettings(gameplay_msg::SettingsBytes(block));
+    recording.SetRoundMusic(0, 0);
+    const struct {
+        std::int32_t seat;
+        const char* name;
+        std::uint8_t sex;
+        float x;
+    } players[] = {{0, "Kiko", 0, -25}, {3, "Ravi", 1, 25}};
+    for (const auto& p : players) {
+        SUserInfo player;
+        player.nickname = p.name;
+        player.sex = p.sex;
+        recording.AddPlayer(player, p.seat);
+        recording.SetSeatPosition(p.seat, p.x, 0, 0);
+    }
+    for (std::int32_t section = 1; section < 6; ++section)
+        for (const auto& p : players) {
+            SReplayStep step;
+            step.seat = std::uint8_t(p.seat);
+            step.section = section;
+            step.value = script.GetSectionLength(std::size_t(section));
+            recording.AddStep(step);
+        }
+    recording.AddEvent(60000, -1, CReplay::kSongOverEvent, 0, 0, 0, -1);
+    ASSERT_TRUE(recording.Save());
+
+    // The menu's sixth row, the replay's first recorded section on its way.
+    ASSERT_TRUE(OpenFromMenu(5, kStateReplay));
+    EXPECT_EQ(config.m_replayName, recording.FileStem() + ".rec");
+    auto* replay = dynamic_cast<CStateReplay*>(States().GetCurrentState());
+    ASSERT_NE(replay, nullptr);
+    for (int i = 0; i < 400 && replay->GetDanced().size() < 4; ++i)
+        Frame();
+    ASSERT_GE(replay->GetDanced().size(), 4u);
+    for (int i = 0; i < 25; ++i)
+        Frame();
+    EXPECT_TRUE(MatchesReference(Shot(), "replay_screen.png", kTolerance));
+
+    // Exit fades to the house, whose stand-in says so and goes back.
+    Click(740, 571);
+    ASSERT_TRUE(RunUntil(kStateMyHouse));
+    CMessageBoxDlg* box = ui.GetMessageBox();
+    ASSERT_NE(box, nullptr);
+    box->GetResultList().Fire1(0);
+    ASSERT_TRUE(RunUntil(kStateDbgMenu));
 }
 
 #endif // TARNWICK_DEV_SCREENS
