@@ -4,6 +4,8 @@
 // StateGameplayFrame.cpp.
 #include "State/StateGameplay.h"
 
+#include "State/NamePanels.h"
+
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
@@ -48,7 +50,6 @@ using screen_ui::Find;
 
 constexpr std::uint32_t kDanceWaitMs = 100;
 constexpr std::uint32_t kLookerColour = 0xFF000000;
-constexpr std::uint32_t kPlateColour = 0xFF2B2B2B;
 constexpr std::uint32_t kRenderFlag = 1;
 
 // The result window's "Statis\\" joins them with the window.
@@ -277,46 +278,7 @@ void CStateGameplay::BindControls()
     }
 }
 
-void CStateGameplay::MakePanels()
-{
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    CFontMgr* fonts = CFontMgr::GetInstance();
-    for (int i = 0; i < kPanels; ++i) {
-        CCtlStatic* panel = ui ? ui->GetPanel(i) : nullptr;
-        if (!panel)
-            continue;
-        auto* picture = new CCtlStatic;
-        const RECT rect{-50, -50, 50, 0};
-        if (!picture->Create("empty.an", &rect, panel, -1)) {
-            delete picture;
-            continue;
-        }
-        picture->SetVisible(false);
-        panelPictures[std::size_t(i)] = picture;
-        if (i >= kDancerSeats)
-            continue;
-        auto* label = new CCtlLabel;
-        label->SetFontHeight(14);
-        if (label->Create("empty.an", &rect, picture, -1)) {
-            if (fonts)
-                label->SetFont(fonts->GetFont(label->GetFace(), 0, 14, 700, false));
-            label->SetTextColour(kPlateColour);
-            label->m_renderFlags |= 3;
-            panelLabels[std::size_t(i)] = label;
-        } else {
-            delete label;
-        }
-        const CUIFolderScope arrows("Arrow\\");
-        auto* arrow = new CCtlStatic;
-        const RECT arrowRect{-10, -65, 10, -45};
-        if (arrow->Create("arrow.an", &arrowRect, picture, -1)) {
-            arrow->SetVisible(false);
-            panelArrows[std::size_t(i)] = arrow;
-        } else {
-            delete arrow;
-        }
-    }
-}
+void CStateGameplay::MakePanels() { MakeNamePanels(panelPictures, panelLabels, panelArrows); }
 
 void CStateGameplay::FillLookers()
 {

@@ -12,6 +12,7 @@
 #include "Note/Replay.h"
 #include "State/GameplayMsg.h"
 #include "System/CameraMgr.h"
+#include "System/FrameNow.h"
 #include "System/LogMgr.h"
 #include "System/RenderQueue.h"
 #include "System/Timer.h"
@@ -43,12 +44,6 @@ constexpr std::uint32_t kTeamColours[] = {0xFFFFFFFF, 0xFFFFA500, 0xFF4FE400, 0x
                                           0xFF505050, 0xFF5F3D00, 0xFF1F5A00, 0xFF004565};
 
 std::uint32_t TeamColour(std::uint8_t team) { return team < std::size(kTeamColours) ? kTeamColours[team] : kTeamColours[0]; }
-
-std::uint32_t FrameNow()
-{
-    const CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer ? timer->GetNow() : 0;
-}
 
 void PlaySound(int effect)
 {

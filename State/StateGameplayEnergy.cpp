@@ -96,11 +96,6 @@ void PlaySound(int effect)
         sound->PlayEffect(effect, true, 0);
 }
 
-bool Elapsed(std::uint32_t& stamp, std::uint32_t ms)
-{
-    const CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer && CTimer::HasElapsed(*timer, stamp, ms, 1);
-}
 
 // A bar keeps its position inside its range, so one beyond either end finds
 // that end; the position it had is put back.
@@ -411,7 +406,7 @@ bool CStateGameplay::RunEnergyIntro(std::uint32_t d)
         if (introStep == 3 && media.gauge->GetCurrentValue() >= energyThreshold[2]) {
             introStamp = 0;
             media.gauge->SetValue(0);
-        } else if (introStep < 3 && Elapsed(introStamp, kIntroStepMs)) {
+        } else if (introStep < 3 && FrameElapsed(introStamp, kIntroStepMs)) {
             media.gauge->SetValue(energyThreshold[introStep]);
             ++introStep;
         }
@@ -597,7 +592,7 @@ void CStateGameplay::UpdateShowTimeDances()
 
 void CStateGameplay::UpdateExpressions()
 {
-    if (!Elapsed(expressionStamp, kExpressionTickMs))
+    if (!FrameElapsed(expressionStamp, kExpressionTickMs))
         return;
     const std::uint32_t now = FrameNow();
     CUIPicMgr* pictures = CUIPicMgr::GetInstance();
@@ -627,7 +622,7 @@ void CStateGameplay::UpdateArrow()
     if (isOnlooker || playPhase == kPhaseReplay || localDancerIndex >= kDancerSeats)
         return;
     CCtlBase* arrow = panelArrows[localDancerIndex];
-    if (!arrow || arrowFrames.empty() || !Elapsed(arrowStamp, kArrowTickMs))
+    if (!arrow || arrowFrames.empty() || !FrameElapsed(arrowStamp, kArrowTickMs))
         return;
     arrowFrame = arrowFrame + 1 >= arrowFrames.size() ? 0 : arrowFrame + 1;
     screen_ui::SetPicture(arrow, arrowFrames[arrowFrame]);

@@ -4,6 +4,8 @@
 // recorded events in StateReplayEvents.cpp.
 #include "State/StateReplay.h"
 
+#include "State/NamePanels.h"
+
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/Delegate.h"
@@ -48,7 +50,6 @@ using screen_ui::Find;
 
 const char* const kPictureFolders[] = {"replay\\", "arrow\\", "Hearts\\", CPhotoFrameDlg::kPictureFolder};
 constexpr std::uint32_t kKeyF2 = 60;
-constexpr std::uint32_t kPlateColour = 0xFF2B2B2B;
 constexpr const char* kPhotoCamera = "Couple\\TakePhoto.cv";
 
 // The free cameras: eye and target.
@@ -262,46 +263,7 @@ void CStateReplay::Initialize()
     BuildScene();
 }
 
-void CStateReplay::MakePanels()
-{
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    CFontMgr* fonts = CFontMgr::GetInstance();
-    for (int i = 0; i < kPanels; ++i) {
-        CCtlStatic* panel = ui ? ui->GetPanel(i) : nullptr;
-        if (!panel)
-            continue;
-        auto* picture = new CCtlStatic;
-        const RECT rect{-50, -50, 50, 0};
-        if (!picture->Create("empty.an", &rect, panel, -1)) {
-            delete picture;
-            continue;
-        }
-        picture->SetVisible(false);
-        m_panelPictures[std::size_t(i)] = picture;
-        if (i >= kSeats)
-            continue;
-        auto* label = new CCtlLabel;
-        label->SetFontHeight(14);
-        if (label->Create("empty.an", &rect, picture, -1)) {
-            if (fonts)
-                label->SetFont(fonts->GetFont(label->GetFace(), 0, 14, 700, false));
-            label->SetTextColour(kPlateColour);
-            label->m_renderFlags |= 3;
-            m_panelLabels[std::size_t(i)] = label;
-        } else {
-            delete label;
-        }
-        const CUIFolderScope arrows("Arrow\\");
-        auto* arrow = new CCtlStatic;
-        const RECT arrowRect{-10, -65, 10, -45};
-        if (arrow->Create("arrow.an", &arrowRect, picture, -1)) {
-            arrow->SetVisible(false);
-            m_panelArrows[std::size_t(i)] = arrow;
-        } else {
-            delete arrow;
-        }
-    }
-}
+void CStateReplay::MakePanels() { MakeNamePanels(m_panelPictures, m_panelLabels, m_panelArrows); }
 
 std::int32_t CStateReplay::ReadReplay(const std::string& name)
 {

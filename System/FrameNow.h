@@ -26,3 +26,11 @@ inline std::uint32_t FrameNowOrClock()
     const CFrameTimer* frame = CFrameTimer::GetInstance();
     return frame ? frame->GetNow() : platform::TimeGetTime();
 }
+
+// Whether more than `ms` have passed on the frame clock since `stamp`,
+// which then moves to now; never before the frame timer exists.
+inline bool FrameElapsed(std::uint32_t& stamp, std::uint32_t ms)
+{
+    const CFrameTimer* frame = CFrameTimer::GetInstance();
+    return frame && CTimer::HasElapsed(*frame, stamp, ms, 1);
+}

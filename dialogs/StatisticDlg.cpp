@@ -8,6 +8,7 @@
 #include "2DControl/QelUIMgr.h"
 #include "Lerko/Msg.h"
 #include "State/ScreenMsg.h"
+#include "System/FrameNow.h"
 #include "System/UIPicMgr.h"
 #include "System/GameConfig.h"
 #include "System/Timer.h"
@@ -98,17 +99,7 @@ constexpr const char* kNoExpNotice = "您的游戏时间已超过5个小时 已�
 constexpr std::array<float, 19> kGradeFloors = {95, 92, 90, 85, 80, 75, 70, 68, 65, 62,
                                                 60, 58, 55, 52, 50, 40, 30, 20, 10};
 
-std::uint32_t Now()
-{
-    CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer ? timer->GetNow() : 0;
-}
 
-bool Elapsed(std::uint32_t& stamp, std::uint32_t ms)
-{
-    CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer && CTimer::HasElapsed(*timer, stamp, ms, 1);
-}
 
 void PlaySound(std::int32_t effect)
 {
@@ -207,9 +198,9 @@ void CStatisticDlg::Initialize()
     // Without a row the window closes 30 s after its opening, so that an
     // answer that never comes does not hold the player; the first row
     // restarts the count.
-    m_autoCloseStamp = Now();
+    m_autoCloseStamp = FrameNow();
     m_autoCloseRunning = true;
-    m_prizeStamp = m_stepStamp = Now();
+    m_prizeStamp = m_stepStamp = FrameNow();
 
     CMsg finish;
     gameplay_msg::WriteWindowFinishReq(finish, finishValue, m_taskFlag);
@@ -367,10 +358,10 @@ void CStatisticDlg::SetPlayerResult(ResultRecord& record, std::int32_t rowIndex)
     Row& row = m_rows[std::size_t(rowIndex)];
     const bool match = IsMatch();
     if (!m_resultsStarted) {
-        m_autoCloseStamp = Now();
+        m_autoCloseStamp = FrameNow();
         m_autoCloseRunning = true;
         m_resultsStarted = 1;
-        m_stepStamp = Now();
+        m_stepStamp = FrameNow();
     }
     if (!match)
         SetEnabled(m_ok, true);
@@ -516,7 +507,7 @@ void CStatisticDlg::OnMatchPrize(CMsg& message)
         if (!m_hasPrize)
             SetVisible(m_getItemPiece, true);
     }
-    m_prizeStamp = Now();
+    m_prizeStamp = FrameNow();
 }
 
 void CStatisticDlg::StartFireworks()
@@ -537,7 +528,7 @@ void CStatisticDlg::Update()
 {
     if (m_finished)
         return;
-    const std::uint32_t now = Now();
+    const std::uint32_t now = FrameNow();
     RunReveal();
     if (m_hasPrize || m_hasPiece)
         RunPrizeTurn();
@@ -555,7 +546,7 @@ void CStatisticDlg::RunReveal()
         return;
     switch (m_step) {
     case 1:
-        if (!Elapsed(m_stepStamp, kRevealMs))
+        if (!FrameElapsed(m_stepStamp, kRevealMs))
             return;
         if (m_revealIndex < m_rowCount) {
             StartEffect(m_rows[std::size_t(m_revealIndex)].reveal);
@@ -566,7 +557,7 @@ void CStatisticDlg::RunReveal()
             m_step = 2;
         return;
     case 2:
-        if (!Elapsed(m_stepStamp, kExpWaitMs))
+        if (!FrameElapsed(m_stepStamp, kExpWaitMs))
             return;
         SetVisible(m_exp, true);
         if (m_rewardExp != 0) {
@@ -581,11 +572,11 @@ void CStatisticDlg::RunReveal()
         }
         return;
     case 3:
-        if (Elapsed(m_stepStamp, kExpRollMs))
+        if (FrameElapsed(m_stepStamp, kExpRollMs))
             m_step = 4;
         return;
     case 4:
-        if (!Elapsed(m_stepStamp, kBannerWaitMs))
+        if (!FrameElapsed(m_stepStamp, kBannerWaitMs))
             return;
         if (m_win) {
             SetVisible(m_youWin, true);
@@ -599,11 +590,11 @@ void CStatisticDlg::RunReveal()
         m_step = 5;
         return;
     case 5:
-        if (Elapsed(m_stepStamp, kAfterBannerMs))
+        if (FrameElapsed(m_stepStamp, kAfterBannerMs))
             m_step = 6;
         return;
     case 6:
-        if (!Elapsed(m_stepStamp, kTaskWaitMs))
+        if (!FrameElapsed(m_stepStamp, kTaskWaitMs))
             return;
         if (m_taskFlag == 0 && m_taskPending != 0 && !IsMatch()) {
             FillTaskText();
@@ -618,7 +609,7 @@ void CStatisticDlg::RunReveal()
 
 void CStatisticDlg::RunPrizeTurn()
 {
-    if (!Elapsed(m_prizeStamp, kPrizeTurnMs))
+    if (!FrameElapsed(m_prizeStamp, kPrizeTurnMs))
         return;
     if (m_hasPrize && m_hasPiece && IsShown(m_getItem)) {
         SetVisible(m_getItem, false);

@@ -2,6 +2,7 @@
 
 #include "2DControl/EftTimed.h"
 #include "2DControl/QelUIMgr.h"
+#include "System/FrameNow.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "dialogs/DialogHelpers.h"
@@ -13,17 +14,7 @@ constexpr int kSectors = 6;
 // The spin-up from rest to the rotation's own speed.
 constexpr std::uint32_t kSpinUpMs = 1000;
 
-std::uint32_t Now()
-{
-    CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer ? timer->GetNow() : 0;
-}
 
-bool Elapsed(std::uint32_t& stamp, std::uint32_t ms)
-{
-    CFrameTimer* timer = CFrameTimer::GetInstance();
-    return timer && CTimer::HasElapsed(*timer, stamp, ms, 1);
-}
 
 void PlaySound(std::int32_t effect)
 {
@@ -53,13 +44,13 @@ void CTurnPlateDlg::Initialize()
         ui->ShowDialogShade(false);
         m_wheelEffect = dynamic_cast<CEftCircumgyrate*>(ui->FindEffect("Cirwin"));
     }
-    m_openStamp = Now();
+    m_openStamp = FrameNow();
 }
 
 void CTurnPlateDlg::Update()
 {
-    if (!m_stopped && !m_spinning && Elapsed(m_openStamp, kWaitMs)) {
-        m_phaseStamp = Now();
+    if (!m_stopped && !m_spinning && FrameElapsed(m_openStamp, kWaitMs)) {
+        m_phaseStamp = FrameNow();
         m_spinning = 1;
         if (m_wheelEffect) {
             m_wheelEffect->Restart(kSpinUpMs, 0.0f);
@@ -67,17 +58,17 @@ void CTurnPlateDlg::Update()
         }
         PlaySound(kSpinSound);
     }
-    if (!m_stopped && m_spinning && Elapsed(m_phaseStamp, kSpinMs)) {
+    if (!m_stopped && m_spinning && FrameElapsed(m_phaseStamp, kSpinMs)) {
         m_stopped = 1;
         if (m_wheelEffect)
             m_wheelEffect->GlideTo(kGlideMs, GetTargetAngle());
     }
     if (!m_stopped)
         return;
-    if (m_spinning && Elapsed(m_phaseStamp, kResultMs)) {
+    if (m_spinning && FrameElapsed(m_phaseStamp, kResultMs)) {
         m_spinning = 0;
         PlaySound(m_resultSector == kNoPunishment ? kSparedSound : kPunishedSound);
     }
-    if (!m_spinning && Elapsed(m_phaseStamp, kShowMs))
+    if (!m_spinning && FrameElapsed(m_phaseStamp, kShowMs))
         m_closed = true;
 }
