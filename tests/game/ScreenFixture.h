@@ -38,6 +38,17 @@ inline SUserInfo* SeatInRoom(CPlayerMgr& players, CRoomState& room, int seat, co
     return added;
 }
 
+// The sample installation's song lists and charts in the working folder's
+// "music", as the song list loads them; the music itself stays behind.
+inline void CopyInstalledSongFiles()
+{
+    const std::filesystem::path install = testing_support::BuiltProgram("install");
+    std::filesystem::create_directories("music");
+    for (const auto& file : std::filesystem::directory_iterator(install / "music"))
+        if (file.path().extension() != ".ogg")
+            std::filesystem::copy_file(file.path(), "music" / file.path().filename());
+}
+
 class ScreenFixture : public TempDirTest {
 protected:
     static constexpr const char* kConfig =

@@ -41,11 +41,7 @@ protected:
         // The room keeps the arrows loaded for the song.
         pictures.LoadPics("arrow\\");
         frame.Tick();
-        const std::filesystem::path install = testing_support::BuiltProgram("install");
-        std::filesystem::create_directories("music");
-        for (const auto& file : std::filesystem::directory_iterator(install / "music"))
-            if (file.path().extension() != ".ogg")
-                std::filesystem::copy_file(file.path(), "music" / file.path().filename());
+        CopyInstalledSongFiles();
         ASSERT_TRUE(songs.Load());
         ASSERT_FALSE(songs.keyboardSongs.empty());
         const SongEntry& song = songs.keyboardSongs[0];

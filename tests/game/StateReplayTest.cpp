@@ -69,11 +69,7 @@ protected:
         ScreenFixture::SetUp();
         pictures.PreloadCommon();
         frame.Tick();
-        const std::filesystem::path install = testing_support::BuiltProgram("install");
-        std::filesystem::create_directories("music");
-        for (const auto& file : std::filesystem::directory_iterator(install / "music"))
-            if (file.path().extension() != ".ogg")
-                std::filesystem::copy_file(file.path(), "music" / file.path().filename());
+        CopyInstalledSongFiles();
         ASSERT_TRUE(songs.Load());
         ASSERT_FALSE(songs.keyboardSongs.empty());
         const std::string chart = songs.keyboardSongs[0].FileNameText();
