@@ -346,6 +346,23 @@ private:
 // and the shot's values.
 using LeftOutPixel = bool (*)(std::uint32_t want, std::uint32_t got);
 
+// How many pixels of `shot`, of the size of `want`, are more than 24 levels
+// off in a channel.
+inline std::size_t PixelsOff(const platform::Image& want, const platform::Image& shot, LeftOutPixel leftOut = nullptr)
+{
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < want.pixels.size(); ++i) {
+        if (leftOut && leftOut(want.pixels[i], shot.pixels[i]))
+            continue;
+        for (int s = 0; s < 24; s += 8)
+            if (std::abs(int((want.pixels[i] >> s) & 0xFF) - int((shot.pixels[i] >> s) & 0xFF)) > 24) {
+                ++off;
+                break;
+            }
+    }
+    return off;
+}
+
 // The pixels of `shot` within 24 levels of the reference, all but a few:
 // the caret blinks and the 3D effect behind the form drifts.
 inline ::testing::AssertionResult LooksLike(const platform::Image& shot, const std::string& name, bool keep = true,
@@ -360,16 +377,7 @@ inline ::testing::AssertionResult LooksLike(const platform::Image& shot, const s
         }
         return ::testing::AssertionFailure() << "no reference of this size: " << name;
     }
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < want.pixels.size(); ++i) {
-        if (leftOut && leftOut(want.pixels[i], shot.pixels[i]))
-            continue;
-        for (int s = 0; s < 24; s += 8)
-            if (std::abs(int((want.pixels[i] >> s) & 0xFF) - int((shot.pixels[i] >> s) & 0xFF)) > 24) {
-                ++off;
-                break;
-            }
-    }
+    const std::size_t off = PixelsOff(want, shot, leftOut);
     if (off * 100 > want.pixels.size()) {
         if (keep) {
             render_test::SavePng(name + ".actual.png", shot);
@@ -389,11 +397,22 @@ template <class Shot>
 {
     // A new test's references are taken by running it with
     // TARNWICK_RECORD_MISSING set: a picture not yet in tests/data is shot
-    // once the screen had two seconds to settle, and written there to be
-    // looked at before it is committed.
+    // once the screen has settled, written there to be looked at before it
+    // is committed. Settled means two shots half a second apart alike: a
+    // reference taken in the middle of a fade matches for only a frame or
+    // two, which a loaded machine's test misses.
     if (std::getenv("TARNWICK_RECORD_MISSING") && !std::filesystem::exists(render_test::DataPath(name))) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        render_test::SavePng(render_test::DataPath(name), shot());
+        platform::Image settled = shot();
+        for (int tries = 0; tries < 20; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            platform::Image next = shot();
+            const bool alike = PixelsOff(settled, next, leftOut) * 100 <= settled.pixels.size();
+            settled = std::move(next);
+            if (alike)
+                break;
+        }
+        render_test::SavePng(render_test::DataPath(name), settled);
         return ::testing::AssertionSuccess();
     }
     const auto end = std::chrono::steady_clock::now() + limit;
