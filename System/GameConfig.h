@@ -193,6 +193,9 @@ public:
     // Tutorials passed, 0 to 4; below 4 the server selection offers one. No
     // offer until the server has told it.
     std::uint8_t m_tutorialProgress = 4;
+    // The tutorial the choice dialog picked (0 to 3), which the tutorial
+    // screen plays.
+    std::uint8_t m_tutorialIndex = 0;
     // The replay the replay screen plays: a plain file name of the replay
     // folder, which the chooser writes and the screen checks before opening.
     std::string m_replayName;
