@@ -61,6 +61,7 @@ HandlerTable BuildHandlerTable()
     HandlerTable table;
     RegisterSessionHandlers(table);
     RegisterLoginHandlers(table);
+    RegisterNewPlayerHandlers(table);
     RegisterChannelHandlers(table);
     RegisterPlayerHandlers(table);
     RegisterItemHandlers(table);

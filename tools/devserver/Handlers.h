@@ -82,6 +82,7 @@ HandlerTable BuildHandlerTable();
 
 void RegisterSessionHandlers(HandlerTable& table);
 void RegisterLoginHandlers(HandlerTable& table);
+void RegisterNewPlayerHandlers(HandlerTable& table);
 void RegisterChannelHandlers(HandlerTable& table);
 void RegisterPlayerHandlers(HandlerTable& table);
 void RegisterItemHandlers(HandlerTable& table);

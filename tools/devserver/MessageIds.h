@@ -30,6 +30,12 @@ inline constexpr std::uint16_t kMsgChannelExitAck = 1010;
 inline constexpr std::uint16_t kMsgNewerTeachReq = 1011;
 inline constexpr std::uint16_t kMsgNewerTeachAck = 1012;
 
+// A new player: the character made on the first visit, the tutorials passed.
+inline constexpr std::uint16_t kMsgTeachingEndReq = 1013;
+inline constexpr std::uint16_t kMsgTeachingEndAck = 1014;
+inline constexpr std::uint16_t kMsgCreateAvatarReq = 1015;
+inline constexpr std::uint16_t kMsgCreateAvatarAck = 1016;
+
 // Options stored with the account.
 inline constexpr std::uint16_t kMsgOptionSave = 2039;
 inline constexpr std::uint16_t kMsgOptionLoadReq = 2041;

@@ -606,7 +606,7 @@ std::string DescribeAccounts(const World& world)
         else if (a.state == Account::State::Online)
             out += "already online";
         else if (!a.hasCharacter)
-            out += "no character yet";
+            out += a.sex == 1 ? "no character yet, a man" : "no character yet, a woman";
         else
             out += "level " + std::to_string(a.level) + ", " + std::to_string(a.tutorial) + " tutorials passed";
         if (a.levelPrize)

@@ -31,6 +31,12 @@ struct Version {
     bool operator<(const Version& o) const { return major != o.major ? major < o.major : minor < o.minor; }
 };
 
+constexpr std::int32_t kNoItem = 0x7FFFFFFF;
+constexpr int kAvatarSlots = 11;
+// The avatar slots 0 to 5 (face, hair, coat, trousers, hands, shoes) that a
+// character's base items dress.
+constexpr int kBaseSlots = 6;
+
 struct Account {
     enum class State { Normal, Banned, Online };
 
@@ -45,6 +51,12 @@ struct Account {
     std::int32_t mCoins = 0;
     State state = State::Normal;
     std::uint8_t tutorial = 0;     // tutorials passed, 0 to 4
+    // The look the character was made with: its skin colour, its body shape
+    // (0: the middle shape of its sex) and its base item per base slot
+    // (kNoItem: the default item of its sex), which its worn items cover.
+    std::uint8_t skin = 0;
+    std::int32_t bodyShape = 0;
+    std::array<std::int32_t, kBaseSlots> baseLook{kNoItem, kNoItem, kNoItem, kNoItem, kNoItem, kNoItem};
     bool openOptions = false;      // the first lobby opens the options dialog
     std::optional<Version> answerVersion;  // the version its login is answered with
     std::optional<Bytes> options;  // the 32 option bytes the client stored
@@ -179,9 +191,6 @@ struct Room {
 
     int Occupants() const;
 };
-
-constexpr std::int32_t kNoItem = 0x7FFFFFFF;
-constexpr int kAvatarSlots = 11;
 
 struct Item {
     std::string owner;

@@ -31,7 +31,7 @@ void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& sess
     for (int i = 0; i < 4; ++i)  // perfect, good, bad and miss totals
         out.U32(0);
     out.I32(a.gCoins).I32(a.mCoins);
-    out.U8(0).U8(0).U32(0).I32(BodyShape(a)).U8(0);  // bag expansions, P points, body, skin
+    out.U8(0).U8(0).U32(0).I32(BodyShape(a)).U8(a.skin);  // bag expansions, P points, body, skin
     // The bag slots of the items in use, by kind; the record orders the
     // kinds after the sixth as 10, 7, 8, 9.
     static constexpr int kWireKinds[kActiveKinds] = {0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 13};
@@ -43,8 +43,7 @@ void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& sess
         out.U16(slot);
     }
     out.I32(0).U8(0);  // not ranked
-    for (int i = 0; i < 4; ++i)  // base look of hair, coat, trousers and shoes: the defaults
-        out.I32(kNoItem);
+    WriteBaseLook(out, a);
     const Look look = LookOf(world, a.name);
     for (const std::int16_t slot : look.slots)
         out.U16(static_cast<std::uint16_t>(slot));

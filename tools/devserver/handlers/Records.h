@@ -31,8 +31,22 @@ inline Look LookOf(const World& world, const std::string& account)
     return look;
 }
 
-// Men are drawn broader than women.
-inline std::int32_t BodyShape(const Account& account) { return account.sex == 1 ? 110 : 90; }
+// The shape the character was made with; men are drawn broader than women.
+inline std::int32_t BodyShape(const Account& account)
+{
+    if (account.bodyShape != 0)
+        return account.bodyShape;
+    return account.sex == 1 ? 110 : 90;
+}
+
+// The base items that the records carry, of hair, coat, trousers and shoes;
+// the face and the hands are always the defaults of the sex.
+inline void WriteBaseLook(PayloadWriter& out, const Account& account)
+{
+    static constexpr std::size_t kRecordSlots[] = {1, 2, 3, 5};
+    for (const std::size_t slot : kRecordSlots)
+        out.I32(account.baseLook[slot]);
+}
 
 // The logged-in sessions that a message to `to` reaches, the context's own
 // left out.

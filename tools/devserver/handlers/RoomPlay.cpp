@@ -605,8 +605,9 @@ Bytes AvatarChangePayload(World& world, const Room& room, int seat)
     const Seat& s = room.seats[static_cast<std::size_t>(seat)];
     const Account* a = world.FindAccount(s.occupant);
     const Account none;
+    const Account& p = a != nullptr ? *a : none;
     PayloadWriter out;
-    out.U8(static_cast<std::uint8_t>(seat)).U8(s.pose).I32(BodyShape(a != nullptr ? *a : none)).I32(0);
+    out.U8(static_cast<std::uint8_t>(seat)).U8(s.pose).I32(BodyShape(p)).I32(p.skin);
     for (const std::int32_t code : LookOf(world, s.occupant).codes)
         out.I32(code);
     return out.Take();

@@ -404,12 +404,11 @@ void WriteOccupant(PayloadWriter& out, Context& ctx, const Room& room, const Sea
     const Account none;
     const Account& p = a != nullptr ? *a : none;
     out.Text(p.nickname, 16).U32(static_cast<std::uint32_t>(p.level)).U32(0).U8(p.sex);
-    out.U8(s != nullptr ? s->inputMode : room.input).U8(seat.team).U8(seat.ready).I32(BodyShape(p)).U8(0).U8(seat.pose);
+    out.U8(s != nullptr ? s->inputMode : room.input).U8(seat.team).U8(seat.ready).I32(BodyShape(p)).U8(p.skin).U8(seat.pose);
     WriteActor(out, ActorOf(ctx, seat));
     const Family* f = ctx.world.FamilyOf(seat.occupant);
     out.Text(f != nullptr ? f->name : "", 259).U16(f != nullptr ? static_cast<std::uint16_t>(f->id) : 0xFFFF);
-    for (int i = 0; i < 4; ++i)  // base look of hair, coat, trousers and shoes: the defaults
-        out.I32(kNoItem);
+    WriteBaseLook(out, p);
     for (const std::int32_t code : LookOf(ctx.world, seat.occupant).codes)
         out.I32(code);
 }
