@@ -109,14 +109,10 @@ CTeachingDlg::CTeachingDlg()
 
 CTeachingDlg::~CTeachingDlg()
 {
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (ui) {
-        // The figures go before the motions they are posed by.
-        for (CCtlAvtShow* preview : m_previews)
-            if (preview)
-                preview->SetModel(nullptr, false);
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->CloseDialogScreen();
-    }
+    // The figures posed by these motions are out of the interface from now
+    // on, never drawn or moved again before they go.
     for (CMotion*& motion : m_motions) {
         if (motion)
             ReleaseResource(motion);
