@@ -333,6 +333,129 @@ void Maker::Build()
         gloves(1466, 0xFFF8F8F8, -1.2f);
         shoes(1465, 0xFFC0182A, 0xFF300808);
     }
+
+    // The new player's second choice of hair, top, trousers and shoes,
+    // each unlike the base item it takes turns with.
+    const auto own = [&](std::int32_t id, const char* slot) { return std::to_string(id) + "_" + m_sex + "_" + slot; };
+    if (man) {
+        Item(900013, own(900013, "hair"), {Hair(0, kHairSpiky)},
+             {{Texture(own(900013, "hair") + ".dds", Pattern::kHair, 0xFF2C58C0, 0xFF000000), false}});
+        // A red sports shirt, short-sleeved, white at the collar and down
+        // the sides.
+        Item(900014, own(900014, "coat"),
+             {Trunk(0, p.hipY + 0.5f, kTop, 0.3f), Sleeves(0, -0.2f, 0.5f, 0.38f, 0.15f), SkinArms(1, 0.4f)},
+             {{Texture(own(900014, "coat") + ".dds", Pattern::kSideStripes, 0xFFC8242C, 0xFFF4F4F4,
+                       {{{p.neck + 2, p.shoulderY + 0.6f}, 0xFFF4F4F4}, {{p.hipY + 1.5f, p.hipY + 0.5f}, 0xFFF4F4F4}}),
+               true},
+              {m_upper, false}});
+        Item(900015, own(900015, "pant"), {Trunk(0, kBottom, waist + 1.4f, 0.22f), TrouserLegs(0, 0.22f, 0.18f)},
+             {{Texture(own(900015, "pant") + ".dds", Pattern::kPlain, 0xFF26262A, 0xFF3A3A40,
+                       {{{waist + 1.4f, waist + 0.4f}, 0xFF0E0E0E}}),
+               true}});
+        Item(900016, own(900016, "shoes"), {Shoes(0, 0.3f)},
+             {{Texture(own(900016, "shoes") + ".dds", Pattern::kShoe, 0xFF2C5CC8, 0xFFF0F0F0), true}});
+    } else {
+        Item(900017, own(900017, "hair"), {Hair(0, kHairBob)},
+             {{Texture(own(900017, "hair") + ".dds", Pattern::kHair, 0xFF6A3820, 0xFF000000), false}});
+        // A blue top with short sleeves and a white collar.
+        Item(900018, own(900018, "coat"),
+             {Trunk(0, p.hipY + 0.5f, kTop, 0.5f), Sleeves(0, -0.2f, 0.45f, 0.3f, 0.15f), SkinArms(1, 0.35f)},
+             {{Texture(own(900018, "coat") + ".dds", Pattern::kPlain, 0xFF3C7CD4, 0xFFF8F8F8,
+                       {{{p.neck + 2, p.shoulderY + 0.4f}, 0xFFF8F8F8}}),
+               true},
+              {m_upper, false}});
+        // Red shorts to the middle of the thighs over bare legs.
+        Item(900019, own(900019, "pant"),
+             {Trunk(0, kBottom, waist + 1.4f, 0.2f), TrouserLegs(0, 0.2f, 0.3f, 0.5f), SkinLegs(1, 0.4f)},
+             {{Texture(own(900019, "pant") + ".dds", Pattern::kPlain, 0xFFC82838, 0xFF801018,
+                       {{{waist + 1.4f, waist + 0.4f}, 0xFFF8F8F8}}),
+               true},
+              {m_lower, false}});
+        Item(900020, own(900020, "shoes"), {Shoes(0, 0.3f)},
+             {{Texture(own(900020, "shoes") + ".dds", Pattern::kShoe, 0xFFF4BCCC, 0xFFFFFFFF), true}});
+    }
+
+    // The tutors' clothes: a dance teacher in a track suit and a street
+    // dancer for the men's lessons, an aerobics teacher and a dancer in a
+    // pleated skirt for the women's. Their faces and (for the men) hands
+    // are the base items.
+    if (man) {
+        hair(1434, kHairSpiky, 0xFF1A1410);
+        // A white track jacket with a blue chest band, zip, hem and cuffs.
+        Item(1133, coat(1133), {Trunk(0, p.hipY - 0.5f, kTop, 0.36f), Sleeves(0, -0.2f, 2, 0.36f, 0.1f)},
+             {{Texture(coat(1133) + ".dds", Pattern::kPlain, 0xFFF4F4F4, 0xFF2050B0,
+                       {{{p.shoulderY - 3.0f, p.shoulderY - 6.0f}, 0xFF2050B0},
+                        {{p.hipY + 0.5f, p.hipY - 0.5f}, 0xFF2050B0},
+                        {{p.shoulderY - 20.5f, p.shoulderY - 22.5f}, 0xFF2050B0}},
+                       false, 0.03f),
+               true}});
+        Item(1311, pant(1311), {Trunk(0, kBottom, waist + 1.4f, 0.24f), TrouserLegs(0, 0.26f, 0.1f)},
+             {{Texture(pant(1311) + ".dds", Pattern::kSideStripes, 0xFF1C2850, 0xFFF4F4F4,
+                       {{{waist + 1.4f, waist + 0.4f}, 0xFF141C3A}}),
+               true}});
+        shoes(1438, 0xFFF8F8F8, 0xFF2050B0);
+
+        hair(1125, kHairCrop, 0xFFD8B050);
+        // A yellow basketball vest, black at the neck and hem, over bare
+        // arms.
+        Item(1242, coat(1242), {Trunk(0, p.hipY - 1.0f, kTop, 0.34f), SkinArms(1)},
+             {{Texture(coat(1242) + ".dds", Pattern::kPlain, 0xFFF0C020, 0xFF141414,
+                       {{{p.neck + 2, p.shoulderY + 0.2f}, 0xFF141414},
+                        {{p.shoulderY - 5.0f, p.shoulderY - 6.5f}, 0xFF141414},
+                        {{p.hipY, p.hipY - 1.0f}, 0xFF141414}}),
+               true},
+              {m_upper, false}});
+        // Baggy olive cargo trousers with pockets on the thighs.
+        Item(1258, pant(1258), {Trunk(0, kBottom, waist + 1.0f, 0.3f), TrouserLegs(0, 0.42f, 0.35f)},
+             {{Texture(pant(1258) + ".dds", Pattern::kPlain, 0xFF5A6A3A, 0xFF3A4424,
+                       {{{waist + 1.0f, waist}, 0xFF2A2A20}, {{knee + 6.0f, knee + 5.0f}, 0xFF3A4424},
+                        {{knee + 5.0f, knee + 2.0f}, 0xFF4E5C32}}),
+               true}});
+        Item(1437, Stem("o1437", "shoes"), {Shoes(0, 0.4f)},
+             {{Texture(Stem("o1437", "shoes") + ".dds", Pattern::kShoe, 0xFFC81C28, 0xFFF4F4F4), true}});
+    } else {
+        hair(1178, kHairPonytail, 0xFFB87A3A);
+        // A pink crop top with short sleeves over a bare midriff.
+        const float crop = p.shoulderY - 10.5f;
+        Item(1285, coat(1285),
+             {Trunk(0, crop, kTop, 0.24f), Sleeves(0, -0.2f, 0.4f, 0.3f, 0.1f), SkinTrunk(1, waist - 0.5f, crop + 0.6f),
+              SkinArms(1, 0.3f)},
+             {{Texture(coat(1285) + ".dds", Pattern::kPlain, 0xFFE84C8C, 0xFFF8F8F8,
+                       {{{crop + 1.0f, crop}, 0xFFF8F8F8}, {{p.neck + 2, p.shoulderY + 0.4f}, 0xFFF8F8F8}}),
+               true},
+              {m_upper, false}});
+        // Black leggings with pink stripes.
+        Item(1292, pant(1292), {Trunk(0, kBottom, waist + 1.2f, 0.14f), TrouserLegs(0, 0.1f)},
+             {{Texture(pant(1292) + ".dds", Pattern::kSideStripes, 0xFF1A1A20, 0xFFE84C8C,
+                       {{{waist + 1.2f, waist + 0.2f}, 0xFFE84C8C}}),
+               true}});
+        // White training gloves with pink cuffs.
+        const float h = p.height;
+        Item(828, Stem("o828", "hand"), {Gloves(0, -0.35f, 0.18f)},
+             {{Texture(Stem("o828", "hand") + ".dds", Pattern::kPlain, 0xFFF8F8F8, 0xFFE84C8C,
+                       {{{0.9f * h, 0.78f * h}, 0xFFE84C8C}}),
+               true}});
+        Item(358, Stem("o358", "shoes"), {Shoes(0, 0.3f)},
+             {{Texture(Stem("o358", "shoes") + ".dds", Pattern::kShoe, 0xFFF8F8F8, 0xFFE84C8C), true}});
+
+        hair(1408, kHairBun, 0xFF181014);
+        // A purple knitted top with long sleeves and a gold band at the hip.
+        Item(1277, coat(1277), {Trunk(0, p.hipY, kTop, 0.22f), Sleeves(0, -0.2f, 2, 0.24f, 0.25f)},
+             {{Texture(coat(1277) + ".dds", Pattern::kKnit, 0xFF6A3A9A, 0xFF4A2A70,
+                       {{{p.hipY + 1.0f, p.hipY}, 0xFFE0B040}}),
+               true}});
+        // A lilac pleated skirt over bare legs.
+        Item(1278, pant(1278),
+             {Trunk(0, kBottom, waist + 1.6f, 0.2f), Skirt(0, waist + 1.3f, knee + 3.0f, 0.3f, 2.6f), SkinLegs(1)},
+             {{Texture(pant(1278) + ".dds", Pattern::kPleats, 0xFFC8B8E8, 0xFF8870B8,
+                       {{{waist + 1.6f, waist + 0.6f}, 0xFF6A3A9A}}),
+               true},
+              {m_lower, false}});
+        Item(949, Stem("o949", "hand"), {Gloves(0, -0.3f, 0.2f)},
+             {{Texture(Stem("o949", "hand") + ".dds", Pattern::kDots, 0xFFF0E8F8, 0xFFC8B8E8), true}});
+        Item(1411, Stem("o1411", "shoes"), {Shoes(0, 0.24f)},
+             {{Texture(Stem("o1411", "shoes") + ".dds", Pattern::kShoe, 0xFF5A2A7A, 0xFF2A1038), true}});
+    }
 }
 
 std::vector<Maker> MakeBoth()
