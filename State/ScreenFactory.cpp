@@ -7,6 +7,7 @@
 #include "State/StateLogin.h"
 #include "State/StateReplay.h"
 #include "State/StateRoom.h"
+#include "State/StateTeaching.h"
 #include "State/StateWeb.h"
 #include "game/StateId.h"
 #if TARNWICK_DEV_SCREENS
@@ -34,6 +35,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateLobby;
     case kStateRoom:
         return new CStateRoom;
+    case kStateTeaching:
+        return new CStateTeaching;
     case kStateGameplay:
         return new CStateGameplay;
     case kStateReplay:
