@@ -1,7 +1,9 @@
 // What the end of a song takes from the sample installation: the winners' and
-// losers' motions, played once while the screen waits for them; the couple
-// meter's pictures, which the couple game and the replay load; and the
-// photograph's camera path of the couple game.
+// losers' motions, played once while the screen waits for them (and those of
+// a lesson's end, with the lesson's opening greeting and demonstration); the
+// tutorial choice's preview dances; the couple meter's pictures, which the
+// couple game and the replay load; and the photograph's camera path of the
+// couple game.
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/Hierarchy.h"
@@ -84,13 +86,22 @@ TEST_F(SampleSongEndTest, WinnersAndLosersFinishOnceOnAHeldPose)
     CResourceMgr resources;
     CMotionMgr motions;
     motions.Load();
-    static constexpr int kWinners = 5, kLosers = 4;
+    enum Kind { kWin, kLoss, kGreeting, kDemonstration };
+    // The song's winners and losers, the lesson's passed and failed ends,
+    // and the lesson's openings: the greeting of the first two lessons and
+    // the demonstration of the arrows of the last two.
+    const struct {
+        int group;
+        std::size_t count;
+        Kind kind[2];
+    } groups[] = {{5, 1, {kWin}}, {4, 1, {kLoss}}, {31, 1, {kWin}}, {32, 1, {kLoss}}, {30, 2, {kGreeting, kDemonstration}}};
     for (const int sex : {1, 0}) {
         SetArcFolder("Datas\\Avatar.bin");
         CHierarchy* skeleton = resources.LoadHierarchy(sex ? "male.hrc" : "female.hrc");
         ASSERT_NE(skeleton, nullptr) << sex;
-        for (const int group : {kWinners, kLosers}) {
-            ASSERT_GE(motions.GetMotionCount(group, sex), 1u) << group;
+        for (const auto& g : groups) {
+            const int group = g.group;
+            ASSERT_EQ(motions.GetMotionCount(group, sex), g.count) << group;
             for (std::size_t i = 0; i < motions.GetMotionCount(group, sex); ++i) {
                 const std::string what = "sex " + std::to_string(sex) + " group " + std::to_string(group) + "/" +
                                          std::to_string(i);
@@ -114,7 +125,36 @@ TEST_F(SampleSongEndTest, WinnersAndLosersFinishOnceOnAHeldPose)
                 const D3DXVECTOR3 head = At(*skeleton, "Bip01_Head"), crown = Crown(*skeleton);
                 const D3DXVECTOR3 neck = At(*skeleton, "Bip01_Neck");
                 const D3DXVECTOR3 left = At(*skeleton, "Bip01_L_Hand"), right = At(*skeleton, "Bip01_R_Hand");
-                if (group == kWinners) {
+                if (g.kind[i] == kGreeting || g.kind[i] == kDemonstration) {
+                    // On the way a hand (the greeting's wave) or both (the
+                    // demonstration's up arrow) over the head, the greeting
+                    // bowing and the demonstration stepping to both sides;
+                    // the figure left standing at rest.
+                    bool waved = false, bothUp = false, bowed = false, leftStep = false, rightStep = false;
+                    for (float t = 0; t <= length; t += 2) {
+                        Pose(*skeleton, *motion, t);
+                        const D3DXVECTOR3 at = At(*skeleton, "Bip01_Head");
+                        const float l = At(*skeleton, "Bip01_L_Hand").y, r = At(*skeleton, "Bip01_R_Hand").y;
+                        waved = waved || r > at.y + 5;
+                        bothUp = bothUp || (l > at.y && r > at.y);
+                        bowed = bowed || at.z < restHead.z - 4;
+                        const float across = At(*skeleton, "Bip01_Pelvis").x - At(*skeleton, "Bip01").x;
+                        leftStep = leftStep || across > 2.5f;
+                        rightStep = rightStep || across < -2.5f;
+                    }
+                    Pose(*skeleton, *motion, length);
+                    if (g.kind[i] == kGreeting) {
+                        EXPECT_TRUE(waved) << what;
+                        EXPECT_TRUE(bowed) << what;
+                    } else {
+                        EXPECT_TRUE(bothUp) << what;
+                        EXPECT_TRUE(leftStep && rightStep) << what;
+                    }
+                    const D3DXVECTOR3 off = At(*skeleton, "Bip01_Head") - restHead;
+                    EXPECT_LT(D3DXVec3Length(&off), 1.0f) << what;
+                    EXPECT_LT(left.y, neck.y - 15) << what;
+                    EXPECT_LT(right.y, neck.y - 15) << what;
+                } else if (g.kind[i] == kWin) {
                     // Both arms thrown over the head on the way, and the
                     // winner left upright, the head raised, a hand held
                     // high.
@@ -143,6 +183,43 @@ TEST_F(SampleSongEndTest, WinnersAndLosersFinishOnceOnAHeldPose)
         ReleaseResource(skeleton);
     }
     motions.ReleaseAll();
+}
+
+TEST_F(SampleSongEndTest, TheTutorialChoicesPreviewsDanceARoutineThatLoops)
+{
+    CResourceMgr resources;
+    for (const char* name : {"mdance9001.mot", "wdance9003.mot", "mdance9000.mot", "wdance9002.mot"}) {
+        const bool man = name[0] == 'm';
+        SetArcFolder("Datas\\Avatar.bin");
+        CHierarchy* skeleton = resources.LoadHierarchy(man ? "male.hrc" : "female.hrc");
+        ASSERT_NE(skeleton, nullptr) << name;
+        SetArcFolder("Datas\\Motion.bin");
+        CMotion* motion = resources.LoadMotion(name);
+        ASSERT_NE(motion, nullptr) << name;
+        // Four to eight seconds at 30 units a second.
+        const float length = motion->GetLength();
+        EXPECT_GE(length, 120.0f) << name;
+        EXPECT_LE(length, 240.0f) << name;
+        // The end is the start, so the loop has no jump, and the hands
+        // travel on the way.
+        const std::vector<D3DXVECTOR3> first = Pose(*skeleton, *motion, 0);
+        const std::vector<D3DXVECTOR3> last = Pose(*skeleton, *motion, length);
+        for (std::uint32_t b = 0; b < skeleton->GetBoneCount(); ++b) {
+            const D3DXVECTOR3 jump = last[b] - first[b];
+            EXPECT_LT(D3DXVec3Length(&jump), 0.5f) << name << " bone " << skeleton->GetBone(b).name;
+        }
+        Pose(*skeleton, *motion, 0);
+        const D3DXVECTOR3 left0 = At(*skeleton, "Bip01_L_Hand"), right0 = At(*skeleton, "Bip01_R_Hand");
+        float travel = 0;
+        for (float t = 0; t <= length; t += 2) {
+            Pose(*skeleton, *motion, t);
+            const D3DXVECTOR3 l = At(*skeleton, "Bip01_L_Hand") - left0, r = At(*skeleton, "Bip01_R_Hand") - right0;
+            travel = std::max({travel, D3DXVec3Length(&l), D3DXVec3Length(&r)});
+        }
+        EXPECT_GT(travel, 10.0f) << name;
+        ReleaseResource(motion);
+        ReleaseResource(skeleton);
+    }
 }
 
 TEST_F(SampleSongEndTest, TheCoupleMetersPicturesAreWhereTheCoupleGameAndTheReplayLoadThem)

@@ -301,6 +301,95 @@ Move Defeat(float arm, float hips)
     };
 }
 
+// A lesson's greeting, played once (5.5 beats): a wave of the right hand
+// over the head, a bow with the hands together, and the figure upright
+// again, arms at the sides, to the end.
+Move Greeting(float arm, float hips)
+{
+    // Spine bow, head nod, knee dip, pelvis sway.
+    const Keys<4> body{{{0, {0, 0, 0, 0}},
+                        {0.6f, {0, 0, 0.1f, 1}},
+                        {2.4f, {0, 0, 0.1f, 1}},
+                        {3.1f, {-26, -16, 0.25f, 0}},
+                        {3.7f, {-26, -16, 0.25f, 0}},
+                        {4.5f, {0, 0, 0, 0}}}};
+    const std::array<float, 4> wave{18, 150, 40, 0}, together{45, -14, 95, -25};
+    const ArmKeys right{{{0, kArmRest}, {0.6f, wave}, {2.4f, wave}, {3.0f, together}, {3.8f, together}, {4.5f, kArmRest}}};
+    const ArmKeys left{{{0, kArmRest}, {2.4f, kArmRest}, {3.0f, together}, {3.8f, together}, {4.5f, kArmRest}}};
+    return [=](float b, Pose& p) {
+        const auto v = body.At(b);
+        p.turn[kSpine].x += v[0];
+        p.turn[kSpine1].x += 0.5f * v[0];
+        p.turn[kHead].x += v[1];
+        Dip(p, v[2], 0.4f);
+        p.shift.x += 0.6f * v[3] * hips;
+        p.turn[kPelvis].z += 2 * v[3] * hips;
+        KeyedArms(p, left, right, b, arm);
+        // The hand waves from side to side while it is up.
+        const float waving = b > 0.6f && b < 2.4f ? std::sin(kPi * (b - 0.6f) / 1.8f) : 0.0f;
+        p.turn[kRForearm].z -= 30 * waving * Sin(b);
+        p.turn[kHead].z -= 6 * waving;
+    };
+}
+
+// A lesson's demonstration of the four arrows, played once (6 beats): a
+// step to the left with the left arm pointing that way, a crouch with the
+// hands down, a stretch up with both arms high, a step to the right with
+// the right arm pointing, and the figure back at rest to the end.
+Move Demonstration(float arm, float hips)
+{
+    // Pelvis across, knee dip, stretch (heels up, chest lifted), spine lean.
+    const Keys<4> body{{{0, {0, 0, 0, 0}},
+                        {0.6f, {3.5f, 0.2f, 0, -6}},
+                        {1.4f, {3.5f, 0.2f, 0, -6}},
+                        {1.9f, {0, 0.75f, 0, 0}},
+                        {2.5f, {0, 0.75f, 0, 0}},
+                        {3.0f, {0, 0, 1, 0}},
+                        {3.6f, {0, 0, 1, 0}},
+                        {4.1f, {-3.5f, 0.2f, 0, 6}},
+                        {4.9f, {-3.5f, 0.2f, 0, 6}},
+                        {5.5f, {0, 0, 0, 0}}}};
+    const std::array<float, 4> point{12, 88, 4, 0}, down{30, 10, 30, 0};
+    const ArmKeys left{{{0, kArmRest}, {0.6f, point}, {1.4f, point}, {1.9f, down}, {2.5f, down}, {3.0f, kArmUp},
+                        {3.6f, kArmUp}, {4.1f, kArmRest}, {5.5f, kArmRest}}};
+    const ArmKeys right{{{0, kArmRest}, {1.4f, kArmRest}, {1.9f, down}, {2.5f, down}, {3.0f, kArmUp}, {3.6f, kArmUp},
+                         {4.1f, point}, {4.9f, point}, {5.5f, kArmRest}}};
+    return [=](float b, Pose& p) {
+        const auto v = body.At(b);
+        p.shift.x += v[0] * hips;
+        // The leg on the side stepped to opens out, the other follows.
+        Leg(p, true, 0, 0, 4 * Pos(v[0]));
+        Leg(p, false, 0, 0, 4 * Pos(-v[0]));
+        Dip(p, v[1]);
+        p.shift.y += 1.2f * v[2];
+        p.turn[kSpine].x += 4 * v[2];
+        p.turn[kHead].x += 10 * v[2] - 12 * v[1];
+        p.turn[kSpine].z += v[3];
+        p.turn[kHead].y += 4 * v[3];
+        KeyedArms(p, left, right, b, arm);
+    };
+}
+
+// The tutorial choice's previews: a routine of two dances, four beats each,
+// the second easing into the first again at the end, so that the preview
+// loops without a jump.
+Move Routine(int first, int second, float arm, float hips)
+{
+    const Move a = Dance(first, arm, hips), b = Dance(second, arm, hips);
+    return [=](float beat, Pose& p) {
+        Pose pa, pb;
+        a(beat, pa);
+        b(beat, pb);
+        const float t = std::fmod(beat, 8.0f);
+        // Half a beat of each block's end blends into the next block.
+        const float toSecond = std::clamp((t - 3.5f) / 0.5f, 0.0f, 1.0f) - std::clamp((t - 7.5f) / 0.5f, 0.0f, 1.0f);
+        const float w = toSecond * toSecond * (3 - 2 * toSecond);
+        for (int bone = 0; bone < kBoneCount; ++bone)
+            p.turn[bone] = p.turn[bone] + pa.turn[bone] * (1 - w) + pb.turn[bone] * w;
+        p.shift = p.shift + pa.shift * (1 - w) + pb.shift * w;
+    };
+}
+
 Move Emote(int variant, float arm, float hips)
 {
     switch (variant % 5) {
@@ -426,6 +515,17 @@ Choreography GroupMotion(const std::string& name, bool man)
         return {88, 16, 2, Victory(arm, hips)};
     if (name.find("lost") != std::string::npos || name == "mrest0004.mot")
         return {80, 16, 2, Defeat(arm, hips)};
+    // The lessons' openings, played once: the greeting of the first two and
+    // the demonstration of the arrows of the last two.
+    if (name == "mrest0078.mot" || name == "wrest0068.mot")
+        return {88, 16, 2, Greeting(arm, hips)};
+    if (name == "mrest0079.mot" || name == "wrest0069.mot")
+        return {96, 16, 2, Demonstration(arm, hips)};
+    // The tutorial choice's previews: eight beats that loop.
+    if (name.find("dance9") != std::string::npos) {
+        const int pairs[4][2] = {{3, 2}, {1, 3}, {2, 1}, {2, 3}};
+        return {128, 16, 2, Routine(pairs[n % 4][0], pairs[n % 4][1], arm, hips)};
+    }
     if (name.find("dance") != std::string::npos)
         return {64, 16, 4, Dance(1 + n % 3, arm, hips)};
     if (name.find("arest") != std::string::npos)

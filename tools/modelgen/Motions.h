@@ -42,8 +42,10 @@ MotionDesc SampleFigureMotion(const Skeleton& skeleton, const Choreography& chor
 Choreography SampleDance(int dance, bool man);
 // The motion a motion library file name stands for: rests, waits, walks,
 // wins, losses, emotes and dances, chosen by the name's words and number.
-// The wins and losses (the ends of a song, a duel or a lesson) are played
-// once: they move for about five beats and hold their last pose.
+// The wins and losses (the ends of a song, a duel or a lesson) and the
+// lessons' greeting and demonstration are played once: they move for about
+// five beats and hold their last pose. The tutorial choice's previews
+// ("dance9000" to "dance9003") are routines of eight beats that loop.
 Choreography GroupMotion(const std::string& fileName, bool man);
 
 }  // namespace modelgen::figure

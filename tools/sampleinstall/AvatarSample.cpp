@@ -215,14 +215,21 @@ bool WriteSampleAvatar(const std::filesystem::path& datas)
 }
 
 // Every motion the library's groups name, for the sex of its first letter
-// (a name for both sexes is the man's), and the three dances of the dance
-// scripts for both sexes.
+// (a name for both sexes is the man's), the tutorial choice's four
+// previews, and the three dances of the dance scripts for both sexes.
 bool WriteSampleMotions(const std::filesystem::path& datas)
 {
     namespace fig = modelgen::figure;
     bool ok = true;
     for (const std::string& name : CMotionMgr::GroupFileNames()) {
         const bool man = name[0] != 'w';
+        ok = ok && WriteFile(datas / "Motion" / name,
+                             modelgen::WriteMot(fig::SampleFigureMotion(fig::FigureSkeleton(man),
+                                                                        fig::GroupMotion(name, man))));
+    }
+    // The tutorial choice's previews, each for the sex of its tutor.
+    for (const char* name : {"mdance9000.mot", "mdance9001.mot", "wdance9002.mot", "wdance9003.mot"}) {
+        const bool man = name[0] == 'm';
         ok = ok && WriteFile(datas / "Motion" / name,
                              modelgen::WriteMot(fig::SampleFigureMotion(fig::FigureSkeleton(man),
                                                                         fig::GroupMotion(name, man))));
