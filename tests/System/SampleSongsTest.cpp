@@ -3,11 +3,14 @@
 // the server's game start would send (the dance mat's first), and the song
 // list's numbers are the charts' own; the charts hold what their levels
 // promise; the tutorials and the dense test chart carry their own headers;
-// each song has music and a dance script as long as its chart; every chart
-// plays to its end through the chart clock, each note judged once.
+// each song has music and a dance script as long as its chart, and each
+// tutorial's script steps its sections in time with its music at the
+// tutorial screen's milliseconds a unit; every chart plays to its end
+// through the chart clock, each note judged once.
 #include "Note/NewNote.h"
 #include "System/ResourceMgr.h"
 #include "game/SongMgr.h"
+#include "platform/AudioDecoder.h"
 #include "tests/Note/ClockFixture.h"
 #include "tests/support/SampleInstallSupport.h"
 #include "tools/devserver/ChartHeaders.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -350,6 +354,50 @@ TEST_F(SampleSongsTest, EachSongDancesItsScriptAsLongAsItsChart)
             for (const DanceMove& move : script.GetSection(s)->moves)
                 for (int sex : {0, 1})
                     EXPECT_NE(motions.GetDanceMotion(move.motionIndex, sex), nullptr) << song << " " << move.name;
+        motions.ReleaseDanceMotions();
+    }
+    motions.ReleaseAll();
+}
+
+TEST_F(SampleSongsTest, EachTutorialDancesItsSectionsInStepWithItsMusic)
+{
+    CResourceMgr resources;
+    CMotionMgr motions;
+    for (int lesson = 0; lesson < 4; ++lesson) {
+        const std::string name = "vykm" + std::to_string(lesson);
+        CNewNote note;
+        ASSERT_TRUE(note.LoadNote("Music\\" + name + ".gn")) << name;
+        SetArcFolder("Datas\\Dance.bin");
+        CDanceScript script;
+        ASSERT_TRUE(script.Load(name + ".dps")) << name;
+        ASSERT_EQ(script.GetSectionCount(), note.GetBarCount()) << name;
+        // The tutorial screen's step: whole milliseconds a unit from the
+        // chart's whole seconds.
+        ASSERT_GT(script.headerValue, 0u) << name;
+        const std::uint64_t msPerUnit =
+            std::uint64_t(note.GetLengthValue()) * 1000 / (std::uint64_t(script.headerValue) * note.GetBarCount());
+        ASSERT_GT(msPerUnit, 0u) << name;
+        // Every section starts within a millisecond of its bar of the
+        // music, and its moves last the bar.
+        const double bar = 4 * 60.0 / note.GetChart().info.bpm;
+        std::uint64_t start = 0;
+        for (std::size_t s = 0; s < script.GetSectionCount(); ++s) {
+            EXPECT_NEAR(double(start), 1000 * bar * double(s), 1.0) << name << " section " << s;
+            EXPECT_NEAR(script.GetSectionLength(s), bar, 0.002) << name << " section " << s;
+            start += script.GetSectionValue(s) * msPerUnit;
+        }
+        // The music lasts the chart and lets its last bar ring out.
+        const auto music = platform::OpenStreamFile((Dir() / "music" / (name + ".ogg")).string());
+        ASSERT_NE(music, nullptr) << name;
+        const double seconds = double(music->LengthFrames()) / music->Rate();
+        EXPECT_GT(seconds, bar * note.GetBarCount()) << name;
+        EXPECT_LT(seconds, bar * (note.GetBarCount() + 2)) << name;
+        SetArcFolder("Datas\\Motion.bin");
+        ASSERT_TRUE(script.ResolveMotions()) << name;
+        for (std::size_t s = 0; s < script.GetSectionCount(); ++s)
+            for (const DanceMove& move : script.GetSection(s)->moves)
+                for (int sex : {0, 1})
+                    EXPECT_NE(motions.GetDanceMotion(move.motionIndex, sex), nullptr) << name << " " << move.name;
         motions.ReleaseDanceMotions();
     }
     motions.ReleaseAll();

@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <string>
 
-std::vector<std::uint8_t> WriteDanceScript(const std::vector<DanceBar>& bars)
+std::vector<std::uint8_t> WriteDanceScript(const std::vector<DanceBar>& bars, std::uint32_t unitsPerBar)
 {
     const float dances[3][2] = {{0, 90}, {0, 60}, {0, 36}}; // segment of each dance motion
     ByteWriter w;
     w.WriteBytes("PAS00003", 8);
-    w.WriteU32(4); // time units (beats) per bar
+    w.WriteU32(unitsPerBar);
     std::vector<std::uint8_t> name(260, 0);
     w.WriteBytes(name.data(), name.size());
     w.WriteU32(static_cast<std::uint32_t>(bars.size()));
     int next = 0;
     for (std::size_t s = 0; s < bars.size(); ++s) {
         w.WriteU32(static_cast<std::uint32_t>(s));
-        w.WriteU32(static_cast<std::uint32_t>(bars[s].beats));
+        w.WriteU32(bars[s].units ? bars[s].units : static_cast<std::uint32_t>(bars[s].beats));
         w.WriteU32(2);
         for (int m = 0; m < 2; ++m, ++next) {
             const int dance = next % 3;

@@ -179,6 +179,26 @@ std::vector<std::uint8_t> DanceScript(const Song& song)
     return WriteDanceScript(bars);
 }
 
+// The tutorial screen times its dancer's sections in whole milliseconds a
+// unit, the chart's length in whole seconds over the units of all its bars;
+// a script counted in beats would run ahead of the music or fall behind it
+// by every bar's share of the rounding. A tutorial's script counts in
+// milliseconds instead: the header gives a bar as many units as make one a
+// millisecond, and each section the milliseconds from the music's start to
+// the end of its bar less those before it.
+std::vector<std::uint8_t> TutorialDanceScript(const Song& song)
+{
+    const std::uint32_t seconds = std::uint32_t(std::lround(song.PlaySeconds()));
+    const std::uint32_t bars = std::uint32_t(song.plan.barCount);
+    std::vector<DanceBar> sections;
+    for (std::size_t b = 0; b + 1 < song.bars.size(); ++b) {
+        const Bar& bar = song.bars[b];
+        const auto ms = [](double at) { return std::uint32_t(std::lround(at * 1000)); };
+        sections.push_back({bar.beats, float(60.0 / bar.bpm), ms(bar.start + bar.Seconds()) - ms(bar.start)});
+    }
+    return WriteDanceScript(sections, seconds * 1000 / bars);
+}
+
 // ---- The song list
 
 void PutText(std::vector<std::uint8_t>& entry, std::size_t offset, const std::string& text, std::size_t field)
@@ -280,7 +300,7 @@ int main(int argc, char** argv)
         const Song song = Compose(Tutorial(lesson));
         const std::string file = song.plan.name + ".gn";
         ok = ok && WriteOutput("mksongs", music / file, SelfHeaded(Seal(song, ChartTutorial(song, lesson), file, multiplier))) &&
-             WriteOutput("mksongs", dance / (song.plan.name + ".dps"), DanceScript(song));
+             WriteOutput("mksongs", dance / (song.plan.name + ".dps"), TutorialDanceScript(song));
         jobs.push_back([song, music] { return Ogg(music / (song.plan.name + ".ogg"), song); });
     }
     const Song dense = Compose(kDense);
