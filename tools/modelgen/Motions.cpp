@@ -313,7 +313,7 @@ Move Greeting(float arm, float hips)
                         {3.1f, {-26, -16, 0.25f, 0}},
                         {3.7f, {-26, -16, 0.25f, 0}},
                         {4.5f, {0, 0, 0, 0}}}};
-    const std::array<float, 4> wave{18, 150, 40, 0}, together{45, -14, 95, -25};
+    const std::array<float, 4> wave{18, 150, 40, 0}, together{22, 8, 88, 55};
     const ArmKeys right{{{0, kArmRest}, {0.6f, wave}, {2.4f, wave}, {3.0f, together}, {3.8f, together}, {4.5f, kArmRest}}};
     const ArmKeys left{{{0, kArmRest}, {2.4f, kArmRest}, {3.0f, together}, {3.8f, together}, {4.5f, kArmRest}}};
     return [=](float b, Pose& p) {
