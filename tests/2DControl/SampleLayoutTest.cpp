@@ -8,7 +8,13 @@
 // field, has the pictures the screen loads itself, and drawn alone shows
 // its gauges and panes around the stage. The prize wheel's layout turns its
 // wheel finely enough for the glide to find every sector and slows it over
-// whole turns; the photo frame's layout holds its three frames.
+// whole turns; the photo frame's layout holds its three frames. The new
+// player's layouts (the new-character dialog, the tutorial choice with its
+// two pages and the tutorial screen) hold what their dialogs and screen look
+// up, keep the tutorial screen off the note field, show the figures whole in
+// their previews, and drawn alone show their panes; the tutorial's picture
+// board has its fourteen frames and its loading picture is there.
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlBubble.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
@@ -28,14 +34,21 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "System/Render2D.h"
+#include "System/Motion.h"
+#include "System/ResourceMgr.h"
+#include "System/AnimController.h"
+#include "State/TutorialAvatars.h"
 #include "platform/Gbk.h"
 #include "tests/2DControl/ControlScreenFixture.h"
 #include "tests/support/SampleInstallSupport.h"
 #include "tests/System/ScreenTest.h"
 #include "tests/support/TestSupport.h"
+#include "world/Avatar.h"
+#include "world/DressTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -156,7 +169,7 @@ TEST_F(SampleLayoutScreenTest, TheControlsScreenWithTextTypedIn)
 namespace {
 
 // What a control of a room layout must be for its screen's use of it.
-enum class Kind { kAny, kLabel, kButton, kCheck, kEdit, kTextList, kScroll, kPopMenu, kProgress, kNumber };
+enum class Kind { kAny, kLabel, kButton, kCheck, kEdit, kTextList, kScroll, kPopMenu, kProgress, kNumber, kAvtShow };
 
 bool IsKind(CCtlBase* control, Kind kind)
 {
@@ -171,6 +184,7 @@ bool IsKind(CCtlBase* control, Kind kind)
     case Kind::kPopMenu: return dynamic_cast<CCtlPopMenu*>(control) != nullptr;
     case Kind::kProgress: return dynamic_cast<CCtlProgressBar*>(control) != nullptr;
     case Kind::kNumber: return dynamic_cast<CCtlNumLabel*>(control) != nullptr;
+    case Kind::kAvtShow: return dynamic_cast<CCtlAvtShow*>(control) != nullptr;
     }
     return false;
 }
@@ -644,4 +658,317 @@ TEST_F(SampleGameplayScreenTest, TheSongScreenAroundTheStage)
         chat->AddText(gbk::FromUtf8(line).c_str(), chat->GetFont());
     Frame(16);
     EXPECT_TRUE(render_test::MatchesReference(RenderRoot(0xFF000000), "sample_gameplay.png", 8));
+}
+
+namespace {
+
+// The new player's road: the new-character dialog and the tutorial choice,
+// which open over the server selection, and the tutorial screen, whose
+// layout lies over the note field at the left (315 pixels wide, the whole
+// height) beside the tutor.
+class SampleNewPlayerLayoutTest : public SampleScreenTest {
+protected:
+    SampleNewPlayerLayoutTest() : SampleScreenTest("NewPlayerDlg") {}
+
+    static constexpr float kLeftFieldRight = 315;
+
+    void SetUp() override
+    {
+        SampleScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* folder : {"TeachingDlg\\", "Teaching\\", "arrow\\"})
+            ASSERT_NO_THROW(pictures->LoadPics(folder)) << folder;
+        ASSERT_TRUE(GetDressTable().Load());
+        SetArcFolder("Datas\\UI.bin");
+    }
+    void TearDown() override
+    {
+        root.DeleteChildren();
+        resources.reset();
+        SampleScreenTest::TearDown();
+    }
+    // The layout built with its own folder's pictures, as the UI manager
+    // builds a dialog's.
+    void LoadWithFolder(const std::string& layout)
+    {
+        const CUIFolderScope folder(layout.substr(0, layout.find('\\') + 1));
+        ASSERT_NO_FATAL_FAILURE(Load(layout.c_str()));
+    }
+    RECT PlaceOf(const std::string& name)
+    {
+        CCtlBase* control = ui.FindControl(name);
+        EXPECT_NE(control, nullptr) << name;
+        if (!control)
+            return {};
+        float x = 0, y = 0;
+        for (CCtlBase* at = control; at; at = at->GetParent()) {
+            x += at->m_x;
+            y += at->m_y;
+        }
+        return {std::int32_t(x), std::int32_t(y), std::int32_t(x) + (control->m_rect.right - control->m_rect.left),
+                std::int32_t(y) + (control->m_rect.bottom - control->m_rect.top)};
+    }
+    bool Inside(const std::string& name, const std::string& page)
+    {
+        CCtlBase* control = ui.FindControl(name);
+        for (CCtlBase* at = control ? control->GetParent() : nullptr; at; at = at->GetParent())
+            if (at->GetName() == page)
+                return true;
+        return false;
+    }
+    void Text(const std::string& name, const char* utf8)
+    {
+        auto* label = Find<CCtlLabel>(name.c_str());
+        ASSERT_NE(label, nullptr) << name;
+        label->SetText(gbk::FromUtf8(utf8));
+    }
+    // The whole frame with the previews' figures lit as the screens light
+    // them.
+    platform::Image Shot()
+    {
+        Frame(16);
+        m_render->SetAmbient(160, 160, 160);
+        return RenderRoot(0xFF000000);
+    }
+    // Where the picture with the figures differs from the one without, as
+    // seen inside `box`: how many pixels differ, and how many of those lie
+    // on the box's outermost two pixels, where a figure cut off by its
+    // preview touches. The lowest row that differs gives where its feet are.
+    struct Figure {
+        int pixels = 0, onEdge = 0, lowest = -1;
+    };
+    static Figure FigureIn(const platform::Image& with, const platform::Image& without, const RECT& box)
+    {
+        Figure figure;
+        for (std::int32_t y = box.top; y < box.bottom; ++y)
+            for (std::int32_t x = box.left; x < box.right; ++x) {
+                if ((with.At(std::uint32_t(x), std::uint32_t(y)) & 0xFFFFFF) ==
+                    (without.At(std::uint32_t(x), std::uint32_t(y)) & 0xFFFFFF))
+                    continue;
+                ++figure.pixels;
+                figure.lowest = std::max(figure.lowest, y);
+                if (x < box.left + 2 || x >= box.right - 2 || y < box.top + 2 || y >= box.bottom - 2)
+                    ++figure.onEdge;
+            }
+        return figure;
+    }
+
+    std::unique_ptr<CResourceMgr> resources = std::make_unique<CResourceMgr>();
+};
+
+} // namespace
+
+TEST_F(SampleNewPlayerLayoutTest, TheLayoutsHoldEveryControlTheirDialogsAndScreenLookUp)
+{
+    using K = Kind;
+    const RoomLayout layouts[] = {
+        {"NewPlayerDlg\\NewPlayerDlg.xml",
+         {{K::kAvtShow, {"Avtar"}},
+          {K::kLabel, {"nick"}},
+          {K::kLabel, {"Label%d"}, 0, 5},
+          {K::kButton, {"left%d", "right%d"}, 0, 5},
+          {K::kButton, {"OK"}}},
+         {}},
+        // A hover area reports the mouse coming and going through its hover
+        // list, which buttons fire.
+        {"TeachingDlg\\TeachingDlg.xml",
+         {{K::kAny, {"WinModeSelect", "WinKeySelect"}},
+          {K::kAvtShow, {"Avt%d"}, 0, 3},
+          {K::kAny, {"pass%d", "black%d"}, 0, 3},
+          {K::kButton, {"Hover%d", "Button%d"}, 0, 3},
+          {K::kButton, {"Quit", "prev", "next"}}},
+         {}},
+        {"Teaching\\QelGamePlay.xml", {{K::kButton, {"left"}}, {K::kLabel, {"musicname", "musiclev", "musictime"}}}, {}},
+    };
+    for (const RoomLayout& layout : layouts) {
+        SCOPED_TRACE(layout.layout);
+        ASSERT_NO_FATAL_FAILURE(LoadWithFolder(layout.layout));
+        for (const Names& names : layout.controls)
+            for (const std::string& name : names.Expanded()) {
+                SCOPED_TRACE(name);
+                CCtlBase* control = ui.FindControl(name);
+                ASSERT_NE(control, nullptr);
+                EXPECT_TRUE(IsKind(control, names.kind));
+                const RECT place = PlaceOf(name);
+                EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= 800 && place.bottom <= 600);
+            }
+        root.DeleteChildren();
+    }
+
+    // The two pages of the tutorial choice lie in the same place, each
+    // holding its own controls, so that hiding one hides all of them; the
+    // way out belongs to neither and shows on both.
+    ASSERT_NO_FATAL_FAILURE(LoadWithFolder("TeachingDlg\\TeachingDlg.xml"));
+    const RECT modes = PlaceOf("WinModeSelect"), keys = PlaceOf("WinKeySelect");
+    EXPECT_TRUE(modes.left == keys.left && modes.top == keys.top && modes.right == keys.right &&
+                modes.bottom == keys.bottom);
+    for (const std::string& name : Names{K::kAny, {"Avt%d", "pass%d", "black%d", "Hover%d", "Button%d"}, 0, 3}.Expanded()) {
+        EXPECT_TRUE(Inside(name, "WinModeSelect")) << name;
+        EXPECT_FALSE(Inside(name, "WinKeySelect")) << name;
+    }
+    for (const char* name : {"prev", "next"}) {
+        EXPECT_TRUE(Inside(name, "WinKeySelect")) << name;
+        EXPECT_FALSE(Inside(name, "WinModeSelect")) << name;
+    }
+    EXPECT_FALSE(Inside("Quit", "WinModeSelect") || Inside("Quit", "WinKeySelect"));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        // The shade covers its whole card, the hover area its preview, and
+        // the card's button lies outside the hover area, which would take
+        // its clicks.
+        const RECT shade = PlaceOf("black" + n), card = PlaceOf("Cell" + n), preview = PlaceOf("Avt" + n),
+                   hover = PlaceOf("Hover" + n), button = PlaceOf("Button" + n);
+        EXPECT_TRUE(shade.left <= card.left && shade.top <= card.top && shade.right >= card.right &&
+                    shade.bottom >= card.bottom);
+        EXPECT_TRUE(hover.left == preview.left && hover.top == preview.top && hover.right == preview.right &&
+                    hover.bottom == preview.bottom);
+        EXPECT_TRUE(button.top >= hover.bottom || button.bottom <= hover.top);
+        EXPECT_NE(Find<CCtlStatic>(("black" + n).c_str())->GetBackground(), nullptr);
+        EXPECT_NE(Find<CCtlStatic>(("pass" + n).c_str())->GetBackground(), nullptr);
+    }
+    root.DeleteChildren();
+
+    // The tutorial screen keeps off the note field at the left.
+    ASSERT_NO_FATAL_FAILURE(LoadWithFolder("Teaching\\QelGamePlay.xml"));
+    for (const char* name : {"left", "MusicAttr"})
+        EXPECT_GE(PlaceOf(name).left, kLeftFieldRight) << name;
+    root.DeleteChildren();
+
+    // The picture board's frames: the four tutorials' intros, passed and
+    // failed frames, and the one shown while the chart runs; and the
+    // tutorial's loading picture, drawn whole on the screen.
+    std::vector<TextureHandle> frames;
+    pictures->GetPic("Teaching\\Black.an", &frames);
+    EXPECT_EQ(frames.size(), 14u);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), TextureHandle(0)), 0);
+    SetArcFolder("Datas\\Loading.bin");
+    const TextureHandle loading = CTextureMgr::GetInstance()->Load("Loading_9.png", 1, true, false);
+    ASSERT_NE(loading, 0u);
+    EXPECT_EQ(CTextureMgr::GetInstance()->GetPicWidth(loading), 800u);
+    EXPECT_EQ(CTextureMgr::GetInstance()->GetPicHeight(loading), 600u);
+    SetArcFolder("Datas\\UI.bin");
+}
+
+TEST_F(SampleNewPlayerLayoutTest, TheFiguresStandWholeInTheirPreviews)
+{
+    // The new dancer as the new-character dialog places him, of either sex
+    // in the fullest body, which is the widest, on the well's ring of light
+    // 295 pixels down the preview.
+    ASSERT_NO_FATAL_FAILURE(LoadWithFolder("NewPlayerDlg\\NewPlayerDlg.xml"));
+    auto* avatar = Find<CCtlAvtShow>("Avtar");
+    ASSERT_NE(avatar, nullptr);
+    avatar->SetPlacement(D3DXVECTOR3(0, 6, 0), 2.5f);
+    const platform::Image empty = Shot();
+    for (const int man : {1, 0}) {
+        SCOPED_TRACE(man ? "man" : "woman");
+        SUserInfo look;
+        look.sex = std::uint8_t(man);
+        look.bodyShape = man ? 120 : 100;
+        look.wornItems.fill(CCtlAvtShow::kNoItem);
+        const std::int32_t items[6] = {900001, 900002, 900003, 900004, 900005, 900006};
+        for (int slot = 0; slot < 6; ++slot)
+            look.wornItems[std::size_t(slot)] = items[slot] + (man ? 0 : 6);
+        SetArcFolder("Datas\\Avatar.bin");
+        avatar->SetModel(CreateAvatar(look), man != 0);
+        SetArcFolder("Datas\\UI.bin");
+        const RECT box = PlaceOf("Avtar");
+        const Figure figure = FigureIn(Shot(), empty, box);
+        EXPECT_GT(figure.pixels, 2000);
+        EXPECT_EQ(figure.onEdge, 0);
+        EXPECT_NEAR(figure.lowest - box.top, 295, 10);
+    }
+    root.DeleteChildren();
+
+    // The four tutors as the tutorial choice places them, each in the first
+    // pose of its preview's dance, on its card's ring of light. The motions
+    // stay with the resource manager until the figures are gone.
+    ASSERT_NO_FATAL_FAILURE(LoadWithFolder("TeachingDlg\\TeachingDlg.xml"));
+    const struct {
+        D3DXVECTOR3 position;
+        float scale;
+        const char* motion;
+    } previews[4] = {{{-4, 4, 0}, 2.6f, "mdance9001.mot"},
+                     {{-12, 4, 0}, 2.6f, "wdance9003.mot"},
+                     {{0, 4, 0}, 2.6f, "mdance9000.mot"},
+                     {{-25, -3, 0}, 2.3f, "wdance9002.mot"}};
+    for (int i = 0; i < 4; ++i)
+        Find<CCtlAvtShow>(("Avt" + std::to_string(i)).c_str())->SetPlacement(previews[i].position, previews[i].scale);
+    // Nothing lies over the previews, which would hide a figure cut off.
+    for (int i = 0; i < 4; ++i)
+        for (const char* over : {"pass", "black"})
+            Find<CCtlStatic>((over + std::to_string(i)).c_str())->SetVisible(false);
+    Find<CCtlStatic>("WinKeySelect")->SetVisible(false);
+    const platform::Image cards = Shot();
+    CMotion* dances[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        auto* preview = Find<CCtlAvtShow>(("Avt" + std::to_string(i)).c_str());
+        const SUserInfo tutor = TutorialAvatar(i);
+        SetArcFolder("Datas\\Avatar.bin");
+        preview->SetModel(CreateAvatar(tutor), tutor.sex != 0);
+        SetArcFolder("Datas\\Motion.bin");
+        if ((dances[i] = resources->LoadMotion(previews[i].motion))) {
+            preview->GetModel()->PlayMotion(dances[i], false, false, 0, 0);
+            preview->GetModel()->PauseMotion();
+        }
+        SetArcFolder("Datas\\UI.bin");
+    }
+    const platform::Image tutors = Shot();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const RECT box = PlaceOf("Avt" + std::to_string(i));
+        const Figure figure = FigureIn(tutors, cards, box);
+        EXPECT_GT(figure.pixels, 1500);
+        EXPECT_EQ(figure.onEdge, 0);
+        EXPECT_NEAR(figure.lowest - PlaceOf("Cell" + std::to_string(i)).top, 278, 10);
+    }
+    // A hovered tutor dances the whole of its dance in its preview, which
+    // keeps it whole at every eighth of the dance.
+    for (int step = 1; step < 8; ++step) {
+        for (int i = 0; i < 4; ++i)
+            if (dances[i])
+                Find<CCtlAvtShow>(("Avt" + std::to_string(i)).c_str())
+                    ->GetModel()
+                    ->PauseMotion()
+                    ->SetTime(dances[i]->GetLength() * float(step) / 8);
+        const platform::Image dancing = Shot();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(FigureIn(dancing, cards, PlaceOf("Avt" + std::to_string(i))).onEdge, 0)
+                << "tutor " << i << " at " << step << "/8 of the dance";
+    }
+}
+
+TEST_F(SampleNewPlayerLayoutTest, TheLayoutsDrawnAlone)
+{
+    // A man called Momo choosing, his figure not yet built.
+    ASSERT_NO_FATAL_FAILURE(LoadWithFolder("NewPlayerDlg\\NewPlayerDlg.xml"));
+    Text("nick", "Momo");
+    const char* const choices[6] = {"正常", "正常", "红发", "白色运动短衫", "迷彩休闲裤", "红色鞋子"};
+    for (int row = 0; row < 6; ++row)
+        Text("Label" + std::to_string(row), choices[row]);
+    EXPECT_TRUE(render_test::MatchesReference(Crop(Shot(), 100, 80, 600, 440), "sample_new_player.png", 8));
+    root.DeleteChildren();
+
+    // The tutorial choice of a player who has passed the first tutorial:
+    // the first stamped, the second open, the last two locked; then its
+    // key page.
+    ASSERT_NO_FATAL_FAILURE(LoadWithFolder("TeachingDlg\\TeachingDlg.xml"));
+    for (int i = 0; i < 4; ++i) {
+        Find<CCtlStatic>(("pass" + std::to_string(i)).c_str())->SetVisible(i < 1);
+        Find<CCtlStatic>(("black" + std::to_string(i)).c_str())->SetVisible(i > 1);
+        Find<CCtlButton>(("Button" + std::to_string(i)).c_str())->SetEnabled(i <= 1);
+    }
+    Find<CCtlStatic>("WinKeySelect")->SetVisible(false);
+    EXPECT_TRUE(render_test::MatchesReference(Crop(Shot(), 40, 60, 720, 480), "sample_teaching_choice.png", 8));
+    Find<CCtlStatic>("WinModeSelect")->SetVisible(false);
+    Find<CCtlStatic>("WinKeySelect")->SetVisible(true);
+    EXPECT_TRUE(render_test::MatchesReference(Crop(Shot(), 40, 60, 720, 480), "sample_teaching_keys.png", 8));
+    root.DeleteChildren();
+
+    // The tutorial screen while the chart runs.
+    ASSERT_NO_FATAL_FAILURE(LoadWithFolder("Teaching\\QelGamePlay.xml"));
+    Text("musicname", "新手教学");
+    Text("musictime", "0 : 42    0 : 00");
+    EXPECT_TRUE(render_test::MatchesReference(Crop(Shot(), 400, 400, 400, 200), "sample_teaching_screen.png", 8));
 }
