@@ -86,6 +86,13 @@ public:
     void TurnLeft();
     void TurnRight();
     void SetRotatable(bool rotatable) { m_rotatable = rotatable; }
+    // The model's turn about the upright axis and its tilt, in degrees, as
+    // the mouse would leave them.
+    void SetTurn(float yaw, float pitch)
+    {
+        m_yaw = yaw;
+        m_pitch = pitch;
+    }
     // Where the model of view modes 1 to 3 stands and its uniform scale.
     void SetPlacement(const D3DXVECTOR3& position, float scale)
     {

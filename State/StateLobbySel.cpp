@@ -9,12 +9,14 @@
 #include "2DControl/QelUIMgr.h"
 #include "State/ScreenMsg.h"
 #include "State/StateWeb.h"
+#include "State/TeachingDlg.h"
 #include "System/ArcFile.h"
 #include "System/GameConfig.h"
 #include "System/InputMgrDInput.h"
 #include "System/LogMgr.h"
 #include "System/UIPicMgr.h"
 #include "game/BGMgr.h"
+#include "dialogs/NewPlayerDlg.h"
 #include "game/ChannelList.h"
 #include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
@@ -36,6 +38,8 @@ constexpr const char* kPictureFolder = "lobbysel\\";
 // The lobby's pictures stay loaded between the two screens, which go back
 // and forth often.
 constexpr const char* kLobbyPictureFolder = "lobby\\";
+constexpr const char* kTutorialPictureFolder = "TeachingDlg\\";
+constexpr const char* kCharacterPictureFolder = "NewPlayerDlg\\";
 constexpr const char* kPage = "/gameweb/gundong_v5.html";
 constexpr std::int32_t kScreenEffectId = 73;
 constexpr int kScreenSound = 3;
@@ -126,6 +130,10 @@ void CStateLobbySel::UntickAll(const std::array<CCtl3StateButton*, N>& row)
 
 void CStateLobbySel::PreLoad()
 {
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
+        pictures->LoadPics(kTutorialPictureFolder);
+        pictures->LoadPics(kCharacterPictureFolder);
+    }
     const CStateMgr* states = CStateMgr::GetInstance();
     if (states && states->GetPrevStateId() == kStateLobby)
         return;
@@ -238,19 +246,63 @@ void CStateLobbySel::Initialize()
     }
     if (ui)
         ui->ReverseFade();
-    // Character creation and the tutorial come with later versions of the
-    // client; the player is told so once the list has arrived.
     CGameConfig* config = CGameConfig::GetInstance();
     if (config && config->m_characterFlag == 0) {
+        m_characterDlg = std::make_unique<CNewPlayerDlg>(config->m_loginText17, config->m_sexByte);
         config->m_tutorialProgress = 0;
-        m_pendingNotice = 1;
+        if (m_webPos)
+            m_webPos->SetEnabled(false);
     } else if (config && config->m_tutorialProgress < 4) {
-        m_pendingNotice = 2;
+        OpenTutorialDialog();
     }
+}
+
+void CStateLobbySel::OpenTutorialDialog()
+{
+    // One offer at a time: asking again while it is open changes nothing.
+    if (!m_tutorialDlg)
+        m_tutorialDlg = std::make_unique<CTeachingDlg>();
+    if (m_webPos)
+        m_webPos->SetEnabled(false);
+}
+
+void CStateLobbySel::TickDialogs()
+{
+    if (m_tutorialDlg) {
+        m_tutorialDlg->Tick();
+        if (m_tutorialDlg->IsClosed()) {
+            const bool start = m_tutorialDlg->GetResult() != CTeachingDlg::kCancelled;
+            m_tutorialDlg.reset();
+            if (start && m_nextScreen == -1) {
+                m_changeBackground = 1;
+                m_nextScreen = kStateTeaching;
+                StartClosing();
+                PlayScreenSound();
+                screen_ui::ShowBox(0, std::string());
+                if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+                    ui->StartFadeOut(kFadeMs);
+                if (CSoundMgr* sound = CSoundMgr::GetInstance())
+                    sound->StopBgm();
+            }
+        }
+    }
+    if (m_characterDlg) {
+        m_characterDlg->Tick();
+        if (m_characterDlg->IsClosed()) {
+            m_characterDlg.reset();
+            OpenTutorialDialog();
+        }
+    }
+    if (!m_tutorialDlg && !m_characterDlg && m_webPos && m_webPos->IsDisabled())
+        m_webPos->SetEnabled(true);
 }
 
 void CStateLobbySel::Leave()
 {
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
+        pictures->UnloadPics(kCharacterPictureFolder);
+        pictures->UnloadPics(kTutorialPictureFolder);
+    }
     const CStateMgr* states = CStateMgr::GetInstance();
     if (!states || states->GetCurrentStateId() != kStateLobby)
         if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
@@ -258,16 +310,6 @@ void CStateLobbySel::Leave()
             pictures->UnloadPics(kPictureFolder);
         }
     m_effect.Stop();
-}
-
-void CStateLobbySel::ShowPendingNotice()
-{
-    switch (m_pendingNotice) {
-    case 1: screen_ui::ShowBox(1, gbk::FromUtf8("创建角色还没有加入这个版本的客户端")); break;
-    case 2: screen_ui::ShowBox(1, gbk::FromUtf8("新手教学还没有加入这个版本的客户端")); break;
-    default: break;
-    }
-    m_pendingNotice = 0;
 }
 
 void CStateLobbySel::StartOpening()
@@ -291,6 +333,7 @@ void CStateLobbySel::StartClosing()
 
 void CStateLobbySel::OnUpdate()
 {
+    TickDialogs();
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     if (m_refreshPending) {
         ShowChannelPage(s_rememberedPage);
@@ -348,9 +391,13 @@ void CStateLobbySel::OnOpenTransFormEnd(CEftBase*)
         // Without the page the area stays empty: the screen works without it.
         CreateWebPage();
         m_pageCreated = 1;
+        // A page made while a dialog is open stays hidden behind it.
+        if (m_characterDlg || m_tutorialDlg)
+            m_webPos->SetEnabled(false);
     }
+    // A dialog over the screen keeps it disabled until it closes.
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (ui && !ui->IsMessageBoxShown())
+    if (ui && !ui->IsMessageBoxShown() && !m_characterDlg && !m_tutorialDlg)
         ui->EnableMainScreen(true);
     if (m_matMode && m_matMode->IsTicked())
         UseDanceMat();
@@ -629,6 +676,8 @@ void CStateLobbySel::OnMessage(CMsg& message)
         break;
     default: break;
     }
+    if (m_characterDlg)
+        m_characterDlg->OnMessage(message);
 }
 
 void CStateLobbySel::OnChannelListAck(CMsg& message)
@@ -650,8 +699,6 @@ void CStateLobbySel::OnChannelListAck(CMsg& message)
         if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
             ui->CloseTopDialog();
     m_listUsable = m_refreshPending = usable ? 1 : 0;
-    if (usable)
-        ShowPendingNotice();
 }
 
 void CStateLobbySel::OnEnterChannelAck(CMsg& message)
@@ -707,6 +754,5 @@ void CStateLobbySel::OnTutorialAck(CMsg& message)
     const std::uint8_t progress = ack.progress;
     if (CGameConfig* config = CGameConfig::GetInstance())
         config->m_tutorialProgress = progress;
-    m_pendingNotice = 2;
-    ShowPendingNotice();
+    OpenTutorialDialog();
 }

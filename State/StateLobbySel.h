@@ -7,8 +7,11 @@
  * answer (1005) closes the screen's panels and fades over to the lobby.
  * A channel of the match group (5) goes to the web-page screen's match entry
  * page instead, which asks to enter itself. The screen also picks the input
- * device (1007), asks for the tutorial progress (1011), shows the operator's
- * page at "WebPos", and goes back to the login screen on Quit or Escape.
+ * device (1007), shows the operator's page at "WebPos", and goes back to the
+ * login screen on Quit or Escape. An account without a character makes it
+ * here first; a beginner is then offered the next tutorial, which the
+ * player may also ask for again (1011), and a chosen one fades over to the
+ * tutorial screen.
  *
  * The group, channel slot and page last used live for the whole process,
  * so coming back shows the same place. The server, channel, page and enter
@@ -21,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class CCtlBase;
 class CCtl3StateButton;
@@ -29,6 +33,8 @@ class CCtlNumLabel;
 class CCtlProgressBar;
 class CEftBase;
 class CEftTimed;
+class CNewPlayerDlg;
+class CTeachingDlg;
 
 class CStateLobbySel : public IState {
 public:
@@ -48,6 +54,9 @@ public:
     void OnUpdate() override;
     void OnEscape() override;
     void OnMessage(CMsg& message) override;
+
+    CNewPlayerDlg* GetCharacterDialog() const { return m_characterDlg.get(); }
+    CTeachingDlg* GetTutorialDialog() const { return m_tutorialDlg.get(); }
     void Render() override {}
 
     // The load bar position of a channel: 0 empty, 1 to 9 by the share of
@@ -84,7 +93,8 @@ private:
     static int TickedIndex(const std::array<CCtl3StateButton*, N>& row, int none);
     template <std::size_t N>
     static void UntickAll(const std::array<CCtl3StateButton*, N>& row);
-    void ShowPendingNotice();
+    void OpenTutorialDialog();
+    void TickDialogs();
 
     std::array<CCtl3StateButton*, kServerCount> m_servers{};
     std::array<CCtl3StateButton*, kPageSize> m_channels{};
@@ -121,7 +131,8 @@ private:
     std::uint8_t m_enterSent = 0;
     std::uint8_t m_pageCreated = 0;
     std::uint8_t m_changeRequested = 0;
-    // Character creation and the tutorial offer are told in a box once the
-    // list's wait box has gone: 0 none, 1 character, 2 tutorial.
-    std::uint8_t m_pendingNotice = 0;
+    // An account without a character makes one first; the tutorial offer
+    // follows it, and comes alone to a beginner.
+    std::unique_ptr<CNewPlayerDlg> m_characterDlg;
+    std::unique_ptr<CTeachingDlg> m_tutorialDlg;
 };

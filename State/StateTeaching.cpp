@@ -269,6 +269,7 @@ bool CStateTeaching::SetUp()
         return false;
     }
     m_msPerUnit = *unit;
+    m_testLog.Open(engine);
 
     SetArcFolder("Datas\\UI.bin");
     m_boardFrames.clear();

@@ -24,6 +24,7 @@
  */
 #pragma once
 
+#include "State/NoteTestLog.h"
 #include "State/ScreenChange.h"
 #include "State/StateBase.h"
 
@@ -191,6 +192,7 @@ private:
 
     // The scene.
     std::unique_ptr<CNotePlayer> m_notePlayer;
+    CNoteTestLog m_testLog;
     std::unique_ptr<CDancer> m_dancer;
     // Under the tutor's avatar, which deletes it.
     CBillboardSet* m_board = nullptr;

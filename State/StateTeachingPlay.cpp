@@ -116,6 +116,7 @@ void CStateTeaching::RunNotes()
     if (!m_notePlayer)
         return;
     m_notePlayer->Update(true);
+    m_testLog.LogClock(m_notePlayer->GetEngine());
     if (m_songEnded || m_notePlayer->GetEngine().GetState() != CNewNote::kStateOver)
         return;
     m_songEnded = 1;
@@ -152,8 +153,10 @@ void CStateTeaching::RunSteps()
             return;
         m_step = kStepChart;
         ShowBoard(kBoardRunning);
-        if (m_notePlayer)
+        if (m_notePlayer) {
             m_notePlayer->GetEngine().Start(0);
+            m_testLog.Start(m_songName + ".gn");
+        }
         return;
     case kStepChart:
         if (!m_musicStarted)

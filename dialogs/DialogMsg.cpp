@@ -12,6 +12,15 @@ void WriteCreateRoomReq(CMsg& message, const char* name, const char* password)
     message << (password ? password : "");
 }
 
+void WriteCreateAvatarReq(CMsg& message, const SAvatarLook& look)
+{
+    message.ID(kMsgCreateAvatarReq);
+    message.WriteU8(look.skin);
+    message.WriteU8(look.body);
+    for (const std::int32_t item : {look.hair, look.top, look.trousers, look.shoes})
+        message.WriteU32(item);
+}
+
 void WriteRoomNameReq(CMsg& message, const char* name)
 {
     message.ID(kMsgRoomNameReq);

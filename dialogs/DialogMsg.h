@@ -21,6 +21,8 @@ inline constexpr std::uint16_t kMsgSongListAck = 3020;
 inline constexpr std::uint16_t kMsgRoomOptionReq = 3025;
 inline constexpr std::uint16_t kMsgLookerLimitReq = 3027;
 inline constexpr std::uint16_t kMsgModeChangeReq = 4006;
+inline constexpr std::uint16_t kMsgCreateAvatarReq = 1015;
+inline constexpr std::uint16_t kMsgCreateAvatarAck = 1016;
 
 namespace dialog_msg {
 
@@ -29,6 +31,15 @@ namespace dialog_msg {
 // that is how the server reads it. The texts are written straight into the
 // frame, so the caller's buffers are the only other copies.
 void WriteCreateRoomReq(CMsg& message, const char* name, const char* password);
+
+// CreateAvatarReq: the chosen skin colour and body shape, then the hair,
+// top, trousers and shoes items.
+struct SAvatarLook {
+    std::uint8_t skin = 0;
+    std::uint8_t body = 0;
+    std::int32_t hair = 0, top = 0, trousers = 0, shoes = 0;
+};
+void WriteCreateAvatarReq(CMsg& message, const SAvatarLook& look);
 
 // RoomNameReq: the new room name as a NUL-terminated GBK text.
 void WriteRoomNameReq(CMsg& message, const char* name);

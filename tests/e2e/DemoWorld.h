@@ -81,9 +81,8 @@ public:
         return m_player->Ok() && m_player->FindWindow(20s);
     }
 
-    // Through the login form and the server selection into the first channel
-    // of the group (0: the first).
-    bool EnterLobby(int group = 0)
+    // Through the login form, the password the account's name.
+    bool LogIn()
     {
         if (!Within(30s, [&] { return LoginFormShown(P()); }))
             return false;
@@ -94,6 +93,15 @@ public:
         P().Key(XK_Tab);
         P().Type(m_account);
         P().Key(XK_Return);
+        return true;
+    }
+
+    // Through the login form and the server selection into the first channel
+    // of the group (0: the first).
+    bool EnterLobby(int group = 0)
+    {
+        if (!LogIn())
+            return false;
         if (!Shows([&] { return P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); }, "lobbysel_servers.png", 30s))
             return false;
         std::this_thread::sleep_for(500ms);
@@ -184,26 +192,11 @@ protected:
     bool Meet(const std::vector<std::string>& accounts, int group = 0, const std::string& traced = {},
               const std::vector<std::string>& onMat = {})
     {
-        const std::string port = FreePort();
-        if (port.empty())
+        if (!StartServer(traced))
             return false;
-        const auto install = BuiltProgram("install");
-        std::vector<std::string> command = {BuiltProgram("tools/devserver/devserver").string(), "--port", port,
-                                            "--install", (install / "install.cfg").string(), "--world",
-                                            (install / "world.txt").string()};
-        if (!traced.empty())
-            command.insert(command.end(), {"--trace", traced});
-        if (!m_server.Start(command, Dir(), ClientEnv(Dir() / "server-home"), Dir() / "server.txt"))
-            return false;
-        if (!Within(5s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; }))
-            return false;
-        for (const std::string& account : accounts) {
-            m_clients.push_back(std::make_unique<Client>(Dir() / account, account));
-            if (std::find(onMat.begin(), onMat.end(), account) != onMat.end())
-                m_clients.back()->UseMat();
-            if (!m_clients.back()->Start(port))
+        for (const std::string& account : accounts)
+            if (!AddClient(account, std::find(onMat.begin(), onMat.end(), account) != onMat.end()))
                 return false;
-        }
         // Once the clients run, not reaching the lobby is the client's fault.
         for (auto& c : m_clients)
             if (!c->EnterLobby(group)) {
@@ -211,6 +204,32 @@ protected:
                 return false;
             }
         return true;
+    }
+
+    // The server on the demo world, tracing the frames of the `traced` ids.
+    bool StartServer(const std::string& traced = {})
+    {
+        m_port = FreePort();
+        if (m_port.empty())
+            return false;
+        const auto install = BuiltProgram("install");
+        std::vector<std::string> command = {BuiltProgram("tools/devserver/devserver").string(), "--port", m_port,
+                                            "--install", (install / "install.cfg").string(), "--world",
+                                            (install / "world.txt").string()};
+        if (!traced.empty())
+            command.insert(command.end(), {"--trace", traced});
+        if (!m_server.Start(command, Dir(), ClientEnv(Dir() / "server-home"), Dir() / "server.txt"))
+            return false;
+        return Within(5s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; });
+    }
+    // A client of the account started against the server, in a folder of
+    // its own (`folder`, the account's name when empty), at its login form.
+    bool AddClient(const std::string& account, bool onMat = false, const std::string& folder = {})
+    {
+        m_clients.push_back(std::make_unique<Client>(Dir() / (folder.empty() ? account : folder), account));
+        if (onMat)
+            m_clients.back()->UseMat();
+        return m_clients.back()->Start(m_port);
     }
 
     void TearDown() override
@@ -376,6 +395,7 @@ protected:
     }
 
     ChildProcess m_server;
+    std::string m_port;
     std::vector<std::unique_ptr<Client>> m_clients;
 };
 

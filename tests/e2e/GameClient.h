@@ -209,6 +209,13 @@ public:
         std::this_thread::sleep_for(60ms);
     }
 
+    // A key put down or let go, for keys timed by the caller.
+    void Press(KeySym key, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), down ? True : False, CurrentTime);
+        XFlush(m_display);
+    }
+
     // A key kept down for `held`, as a player holds an arrow.
     void Hold(KeySym key, std::chrono::milliseconds held)
     {
@@ -398,19 +405,18 @@ template <class Shot>
     // A new test's references are taken by running it with
     // TARNWICK_RECORD_MISSING set: a picture not yet in tests/data is shot
     // once the screen has settled, written there to be looked at before it
-    // is committed. Settled means two shots half a second apart alike: a
+    // is committed. Settled means three shots a second apart alike: a
     // reference taken in the middle of a fade matches for only a frame or
-    // two, which a loaded machine's test misses.
+    // two, which a loaded machine's test misses, and a slow fade changes
+    // too little in half a second to tell.
     if (std::getenv("TARNWICK_RECORD_MISSING") && !std::filesystem::exists(render_test::DataPath(name))) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         platform::Image settled = shot();
-        for (int tries = 0; tries < 20; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (int tries = 0, alike = 0; tries < 15 && alike < 2; ++tries) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
             platform::Image next = shot();
-            const bool alike = PixelsOff(settled, next, leftOut) * 100 <= settled.pixels.size();
+            alike = PixelsOff(settled, next, leftOut) * 100 <= settled.pixels.size() ? alike + 1 : 0;
             settled = std::move(next);
-            if (alike)
-                break;
         }
         render_test::SavePng(render_test::DataPath(name), settled);
         return ::testing::AssertionSuccess();

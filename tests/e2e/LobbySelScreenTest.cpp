@@ -118,12 +118,17 @@ TEST_F(LobbySelScreenTest, PagesEntersRefusedAndAcceptedChannelsComesBackAndLeav
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
 
-TEST_F(LobbySelScreenTest, TellsOfLaterScreensRefusesAMissingMatAndLeavesTheMatchGroupToTheWebScreen)
+TEST_F(LobbySelScreenTest, MakesTheCharacterOffersTheTutorialsRefusesAMissingMatAndLeavesTheMatchGroupToTheWebScreen)
 {
     const std::string script = LoginScript(0) + EntryScript("01") +
+                               // The man's character: brown skin, thin, blue
+                               // hair, the first top, trousers and shoes.
+                               Pause(8) +
+                               "expect 1015 plain 02 64 adbb0d00 a3bb0d00 a4bb0d00 a6bb0d00\n"
+                               "send 1016 plain 00\n" +
                                // The dance mat without a mat sends nothing:
                                // the tutorial request comes next.
-                               Pause(8) +
+                               Pause(12) +
                                "expect 1011 plain\n"
                                "send 1012 plain 02\n" +
                                // The match group's channel is entered by the
@@ -131,18 +136,40 @@ TEST_F(LobbySelScreenTest, TellsOfLaterScreensRefusesAMissingMatAndLeavesTheMatc
                                Pause(8) + "expect nothing for 3000 ms\n";
     if (!LogIn(script))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
-    // An account without a character: creation is a later screen.
-    EXPECT_TRUE(Shows([&] { return Box(); }, "lobbysel_no_character.png", 30s));
-    CloseBox();
+    // An account without a character makes it first: the choices show
+    // the man's, and follow the arrows.
+    const auto choices = [&] { return P().Shot(kChoicesX, kChoicesY, kChoicesW, kChoicesH); };
+    EXPECT_TRUE(Shows(choices, "lobbysel_new_character.png", 30s));
+    // The dialog takes no clicks until it has opened, which a loaded
+    // machine may draw a frame or two before it is done.
+    std::this_thread::sleep_for(1000ms);
+    for (const auto& [x, row] : {std::pair{kRightArrowX, 0}, {kLeftArrowX, 1}, {kRightArrowX, 2}})
+        P().Click(x, ArrowY(row));
+    EXPECT_TRUE(Shows(choices, "lobbysel_new_character_chosen.png"));
+    // OK once: one request, the answer closing the dialog.
+    P().Click(kCharacterOkX, kCharacterOkY);
+    P().Click(kCharacterOkX, kCharacterOkY);
+    // Then the first tutorial is offered, the others locked.
+    P().MoveTo(kOffDialogX, kOffDialogY);
+    const auto offer = [&] { return P().Shot(kTutorialDlgX, kTutorialDlgY, kTutorialDlgW, kTutorialDlgH); };
+    EXPECT_TRUE(Shows(offer, "lobbysel_tutorial_offer_first.png", 30s));
+    std::this_thread::sleep_for(1000ms);
+    P().Key(XK_Escape);
+    EXPECT_TRUE(Shows([&] { return Servers(); }, "lobbysel_servers.png"));
+
     std::this_thread::sleep_for(1000ms);
     P().Click(kMatX, kModeY);
     EXPECT_TRUE(Shows([&] { return Box(); }, "lobbysel_no_mat.png"));
     CloseBox();
     EXPECT_TRUE(Shows([&] { return Servers(); }, "lobbysel_servers.png"));
+    // Asked for again, the offer opens with what the server says was passed.
     std::this_thread::sleep_for(1000ms);
     P().Click(kEnterX, kTutorialY);
-    EXPECT_TRUE(Shows([&] { return Box(); }, "lobbysel_tutorial.png"));
-    CloseBox();
+    P().MoveTo(kOffDialogX, kOffDialogY);
+    EXPECT_TRUE(Shows(offer, "lobbysel_tutorial_offer_third.png", 20s));
+    std::this_thread::sleep_for(1000ms);
+    P().Click(kTutorialQuitX, kTutorialQuitY);
+    EXPECT_TRUE(Shows([&] { return Servers(); }, "lobbysel_servers.png"));
 
     P().Click(ServerX(), ServerY(5));
     P().Click(ChannelX(), ChannelY(0));

@@ -22,6 +22,20 @@ inline int ChannelY(int slot) { return 139 + slot * 24; }
 inline constexpr int kPageRightX = 457, kPageY = 514;
 inline constexpr int kEnterX = 685, kEnterY = 410, kTutorialY = 462;
 inline constexpr int kKeyboardX = 83, kMatX = 167, kModeY = 460;
+// The new-character dialog: the nickname and the rows of choices beside the
+// turning figure, each row's arrows, and OK.
+inline constexpr int kChoicesX = 360, kChoicesY = 128, kChoicesW = 320, kChoicesH = 330;
+inline constexpr int kLeftArrowX = 447, kRightArrowX = 657;
+inline int ArrowY(int row) { return 205 + 46 * row; }
+inline constexpr int kCharacterOkX = 522, kCharacterOkY = 484;
+// The tutorial offer, its Quit, a tutorial's button, the key page's start,
+// and a point beside the offer that hovers nothing.
+inline constexpr int kTutorialDlgX = 40, kTutorialDlgY = 60, kTutorialDlgW = 720, kTutorialDlgH = 480;
+inline constexpr int kTutorialQuitX = 738, kTutorialQuitY = 79;
+inline int TutorialButtonX(int i) { return 142 + 172 * i; }
+inline constexpr int kTutorialButtonY = 486;
+inline constexpr int kKeyPageNextX = 490, kKeyPageNextY = 496;
+inline constexpr int kOffDialogX = 10, kOffDialogY = 590;
 
 // The screen's falling petals (its 3D effect, drawn over everything) are
 // pink: a pixel that turned pinker than the reference is a petal's and is
