@@ -6,11 +6,13 @@
 // each song has music and a dance script as long as its chart, and each
 // tutorial's script steps its sections in time with its music at the
 // tutorial screen's milliseconds a unit; every chart plays to its end
-// through the chart clock, each note judged once.
+// through the chart clock, each note judged once; and every lesson has its
+// opening, pass and fail music where the sound manager looks for it.
 #include "Note/NewNote.h"
 #include "System/ResourceMgr.h"
 #include "game/SongMgr.h"
 #include "platform/AudioDecoder.h"
+#include "sound/SoundMgr.h"
 #include "tests/Note/ClockFixture.h"
 #include "tests/support/SampleInstallSupport.h"
 #include "tools/devserver/ChartHeaders.h"
@@ -401,6 +403,29 @@ TEST_F(SampleSongsTest, EachTutorialDancesItsSectionsInStepWithItsMusic)
         motions.ReleaseDanceMotions();
     }
     motions.ReleaseAll();
+}
+
+TEST_F(SampleSongsTest, EveryLessonHasItsOpeningPassAndFailMusic)
+{
+    // Lesson i plays music 100 + 3i at its opening, 101 + 3i when passed and
+    // 102 + 3i when failed: a few seconds each, heard, and over before the
+    // lesson's song could start under it.
+    for (int type = 100; type < 112; ++type) {
+        const std::string name = CSoundMgr::BgmName(CSoundMgr::BgmIndexFor(type));
+        ASSERT_FALSE(name.empty()) << type;
+        std::string path = name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        const auto music = platform::DecodeWholeFile((BuiltProgram("install") / path).string());
+        ASSERT_NE(music, nullptr) << type << " " << name;
+        const double seconds = double(music->FrameCount()) / music->rate;
+        EXPECT_GT(seconds, 2.0) << name;
+        EXPECT_LT(seconds, 6.0) << name;
+        float peak = 0;
+        for (const float v : music->frames)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.2f) << name;
+        EXPECT_LE(peak, 1.0f) << name;
+    }
 }
 
 } // namespace

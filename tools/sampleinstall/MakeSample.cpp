@@ -16,10 +16,12 @@
 #include "tools/sampleinstall/GameplayPictures.h"
 #include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
+#include "tools/sampleinstall/NewPlayerPictures.h"
 #include "tools/sampleinstall/RoomPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
 #include "tools/sampleinstall/ReplayPictures.h"
 #include "tools/sampleinstall/StatisticPictures.h"
+#include "tools/sampleinstall/TeachingPictures.h"
 #include "tools/sampleinstall/WheelPhotoPictures.h"
 #include "tools/sampleinstall/WriteOutput.h"
 
@@ -946,5 +948,9 @@ int main(int argc, char** argv)
     ok = ok && WriteStatisticPictures(datas);
     ok = ok && WriteReplayPictures(datas);
     ok = ok && WriteWheelPhotoPictures(datas);
+    ok = ok && WriteNewPlayerPictures(datas);
+    // After the song screen's pictures: the tutorial's loading picture is
+    // the one number of theirs that the song screen never draws.
+    ok = ok && WriteTeachingPictures(datas);
     return ok ? 0 : 1;
 }

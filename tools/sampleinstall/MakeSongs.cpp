@@ -5,6 +5,7 @@
 //                 that begin with their own header), the dense test chart
 //                 "dense.gn" (self-headed, no music) and "Songlist.dat";
 //   Datas/Dance/  a dance script per song and tutorial, a section a bar;
+//   BGM/          the tutorials' openings, passes and fails;
 //   charts/       for the development server, per song id the 84-byte
 //                 headers of its dance-mat and keyboard charts, in the order
 //                 the game start sends them ("<song id>.hdr").
@@ -17,6 +18,7 @@
 #include "tools/sampleinstall/DanceScriptWriter.h"
 #include "tools/sampleinstall/SongCharts.h"
 #include "tools/sampleinstall/Synth.h"
+#include "tools/sampleinstall/TutorialMusic.h"
 #include "tools/sampleinstall/WriteOutput.h"
 
 #include <algorithm>
@@ -199,6 +201,28 @@ std::vector<std::uint8_t> TutorialDanceScript(const Song& song)
     return WriteDanceScript(sections, seconds * 1000 / bars);
 }
 
+// ---- The tutorials' background music, by the sound manager's names: the
+// opening, the pass and the fail of each lesson.
+
+bool TutorialMusic(const std::filesystem::path& folder, const Song& song, int lesson)
+{
+    const struct {
+        const char* suffix;
+        tutorial_music::Piece piece;
+    } pieces[] = {{"00", tutorial_music::Piece::kOpening},
+                  {"11", tutorial_music::Piece::kPassed},
+                  {"10", tutorial_music::Piece::kFailed}};
+    bool ok = true;
+    for (const auto& p : pieces) {
+        const std::string bytes =
+            EncodeOggVorbis(tutorial_music::Render(p.piece, song.plan.key, song.plan.bpm), 2, synth::kRate);
+        ok = ok && !bytes.empty() &&
+             WriteOutput("mksongs", folder / ("BGM_TEACHING" + std::to_string(lesson) + p.suffix + ".ogg"),
+                         std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
+    return ok;
+}
+
 // ---- The song list
 
 void PutText(std::vector<std::uint8_t>& entry, std::size_t offset, const std::string& text, std::size_t field)
@@ -271,6 +295,7 @@ int main(int argc, char** argv)
     const std::filesystem::path out = argv[1];
     const std::uint32_t multiplier = Multiplier(argv[3]);
     const std::filesystem::path music = out / "music", dance = out / "Datas" / "Dance", charts = out / "charts";
+    const std::filesystem::path bgm = out / "BGM";
 
     std::vector<std::function<bool()>> jobs;
     std::vector<std::uint8_t> list = {std::uint8_t(std::size(kSongs) * 2), 0};
@@ -302,6 +327,7 @@ int main(int argc, char** argv)
         ok = ok && WriteOutput("mksongs", music / file, SelfHeaded(Seal(song, ChartTutorial(song, lesson), file, multiplier))) &&
              WriteOutput("mksongs", dance / (song.plan.name + ".dps"), TutorialDanceScript(song));
         jobs.push_back([song, music] { return Ogg(music / (song.plan.name + ".ogg"), song); });
+        jobs.push_back([song, bgm, lesson] { return TutorialMusic(bgm, song, lesson); });
     }
     const Song dense = Compose(kDense);
     ok = ok && WriteOutput("mksongs", music / "dense.gn", SelfHeaded(Seal(dense, ChartDense(dense), "dense.gn", multiplier)));
