@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tests/e2e/LobbySelScript.h"
+#include "tests/e2e/NoteScript.h"
 
 namespace e2e {
 
@@ -169,6 +170,20 @@ private:
     std::unique_ptr<Player> m_player;
     ChildProcess m_process;
 };
+
+// Whether the log's chart clock has left the count-in and runs.
+inline bool ClockRuns(const NoteLog& log) { return log.clock.size() > 3 && log.clock.back().second > -150.0; }
+
+// Waits until `c`'s chart clock runs; the log, or what it held at the limit.
+inline NoteLog ChartClock(Client& c, std::chrono::seconds limit)
+{
+    NoteLog log;
+    Within(limit, [&] {
+        log = ReadLog(c.NoteLogFile());
+        return ClockRuns(log);
+    });
+    return log;
+}
 
 // The lines of the server's trace that begin with `prefix` ("to session 2
 // (dancer): 4034 01"), counted.

@@ -269,11 +269,8 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
     sally.P().Click(kReadyStartX, kReadyStartY);
 
     // Once the chart clock runs, the mat's first notes on their beat.
-    NoteLog noteLog;
-    ASSERT_TRUE(Within(90s, [&] {
-        noteLog = ReadLog(dancer.NoteLogFile());
-        return noteLog.clock.size() > 3 && noteLog.clock.back().second > -150.0;
-    })) << Logs();
+    const NoteLog noteLog = ChartClock(dancer, 90s);
+    ASSERT_TRUE(ClockRuns(noteLog)) << Logs();
     float bpm = 0;
     const auto notes = ReadRoomNotes(dancer.Dir() / "game" / "music" / noteLog.chart,
                                      BuiltProgram("tools/devserver/charts"), false, bpm);
@@ -331,17 +328,6 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
 // The song's chat box, under the ranking on the right.
 platform::Image SongChat(Client& c) { return c.P().Shot(566, 444, 226, 118); }
 constexpr int kSongChatEditX = 640, kSongChatEditY = 581;
-
-// Waits until `c`'s chart clock runs; the log, or an empty one.
-NoteLog ChartClock(Client& c, std::chrono::seconds limit)
-{
-    NoteLog log;
-    Within(limit, [&] {
-        log = ReadLog(c.NoteLogFile());
-        return log.clock.size() > 3 && log.clock.back().second > -150.0;
-    });
-    return log;
-}
 
 // Mid-song the other dancer talks to the room and whispers to the
 // onlooker; the onlooker goes back to the lobby with Ctrl+Q; then the other

@@ -1,0 +1,86 @@
+// A new account's road as a new player takes it, against the development
+// server's demo world: the woman newbie logs in, makes her character in
+// the dialog that opens, is offered the first tutorial, reads its keys,
+// dances it beside her tutor on those keys, passes it, which the server is
+// told, and is back at the server selection, which offers her the second;
+// logging in again she makes no character, and asking for the tutorials she
+// is offered the second again.
+#include "tests/e2e/DemoWorld.h"
+
+namespace {
+
+using namespace e2e;
+
+using NewPlayerDemoTest = DemoWorldTest;
+
+// The tutorial's keys by lane, left, down, up and right: A, S, W and D.
+constexpr KeySym kLaneKeys[] = {XK_a, XK_s, XK_w, XK_d};
+
+} // namespace
+
+TEST_F(NewPlayerDemoTest, MakesHerCharacterDancesTheFirstTutorialAndPassesIt)
+{
+    if (!StartServer("1011,1012,1013,1014,1015,1016") || !AddClient("newbie"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& newbie = *m_clients.back();
+    ASSERT_TRUE(newbie.LogIn()) << Logs();
+
+    // The woman's choices; her character as the dialog opens, sent once.
+    const auto choices = [&] { return newbie.P().Shot(kChoicesX, kChoicesY, kChoicesW, kChoicesH); };
+    ASSERT_TRUE(Shows(choices, "newplayer_choices_woman.png", 30s)) << Logs();
+    // A dialog takes no clicks until it has opened, which a loaded machine
+    // may draw a frame or two before it is done.
+    std::this_thread::sleep_for(1000ms);
+    newbie.P().Click(kCharacterOkX, kCharacterOkY);
+    EXPECT_TRUE(TracedWithin(10s, "from session 1 (newbie): 1015 005aa8bb0d00a9bb0d00aabb0d00acbb0d00"))
+        << ServerLog();
+    EXPECT_TRUE(TracedWithin(10s, "to session 1 (newbie): 1016 00")) << ServerLog();
+
+    // The first tutorial, then its keys, then the tutorial screen.
+    newbie.P().MoveTo(kOffDialogX, kOffDialogY);
+    const auto offer = [&] {
+        return newbie.P().Shot(kTutorialDlgX, kTutorialDlgY, kTutorialDlgW, kTutorialDlgH);
+    };
+    ASSERT_TRUE(Shows(offer, "lobbysel_tutorial_offer_first.png", 30s)) << Logs();
+    std::this_thread::sleep_for(1000ms);
+    newbie.P().Click(TutorialButtonX(0), kTutorialButtonY);
+    newbie.P().MoveTo(kOffDialogX, kOffDialogY);
+    ASSERT_TRUE(Shows(offer, "newplayer_tutorial_keys.png", 30s)) << Logs();
+    std::this_thread::sleep_for(500ms);
+    newbie.P().Click(kKeyPageNextX, kKeyPageNextY);
+
+    // The chart starts some twenty seconds in: every note hit on its beat.
+    const NoteLog noteLog = ChartClock(newbie, 60s);
+    ASSERT_TRUE(ClockRuns(noteLog)) << Logs();
+    float bpm = 0;
+    const auto notes = ReadNotes(newbie.Dir() / "game" / "music" / "vykm0.gn", bpm);
+    ASSERT_FALSE(notes.empty());
+    const double ticksPerMs = TicksPerMs(bpm);
+    std::vector<Step> steps(notes.size(), Step{0, 4});
+    PlaySteps(notes, steps, TickZero(noteLog, ticksPerMs), ticksPerMs,
+              [&](int lane) { newbie.P().Press(kLaneKeys[lane], true); },
+              [&](int lane) { newbie.P().Press(kLaneKeys[lane], false); });
+
+    // Passed for the first time: the server hears of it and answers.
+    EXPECT_TRUE(TracedWithin(60s, "from session 1 (newbie): 1013 01")) << ServerLog();
+    EXPECT_TRUE(TracedWithin(10s, "to session 1 (newbie): 1014")) << ServerLog();
+    // Back at the server selection, which offers the next tutorial.
+    newbie.P().MoveTo(kOffDialogX, kOffDialogY);
+    EXPECT_TRUE(Shows(offer, "newplayer_tutorial_offer_second.png", 60s)) << Logs();
+
+    // A new visit: no character to make; the tutorials asked for, the
+    // server's count offers the second.
+    newbie.Stop();
+    ASSERT_TRUE(AddClient("newbie", false, "newbie-again")) << Logs();
+    Client& again = *m_clients.back();
+    ASSERT_TRUE(again.LogIn()) << Logs();
+    ASSERT_TRUE(Shows([&] { return again.P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); },
+                      "lobbysel_servers.png", 30s))
+        << Logs();
+    std::this_thread::sleep_for(1000ms);
+    again.P().Click(kEnterX, kTutorialY);
+    again.P().MoveTo(kOffDialogX, kOffDialogY);
+    EXPECT_TRUE(Shows([&] { return again.P().Shot(kTutorialDlgX, kTutorialDlgY, kTutorialDlgW, kTutorialDlgH); },
+                      "newplayer_tutorial_offer_second.png", 30s))
+        << Logs();
+}
