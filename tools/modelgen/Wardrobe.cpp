@@ -418,7 +418,7 @@ void Maker::Build()
         // A pink crop top with short sleeves over a bare midriff.
         const float crop = p.shoulderY - 10.5f;
         Item(1285, coat(1285),
-             {Trunk(0, crop, kTop, 0.24f), Sleeves(0, -0.2f, 0.4f, 0.3f, 0.1f), SkinTrunk(1, waist - 0.5f, crop + 0.6f),
+             {Trunk(0, crop, kTop, 0.3f), Sleeves(0, -0.2f, 0.4f, 0.3f, 0.1f), SkinTrunk(1, waist - 0.5f, crop + 0.6f),
               SkinArms(1, 0.3f)},
              {{Texture(coat(1285) + ".dds", Pattern::kPlain, 0xFFE84C8C, 0xFFF8F8F8,
                        {{{crop + 1.0f, crop}, 0xFFF8F8F8}, {{p.neck + 2, p.shoulderY + 0.4f}, 0xFFF8F8F8}}),
