@@ -21,6 +21,7 @@
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "dialogs/PasswordDlg.h"
+#include "dialogs/PlayerListMsg.h"
 #include "dialogs/QuickIntoDlg.h"
 #include "dialogs/RoomCreateDlg.h"
 #include "game/ExpTable.h"
@@ -164,6 +165,11 @@ void CStateLobby::BindControls()
             m_panels[i]->GetWheelTargetList().Add(MakeDelegate(this, &CStateLobby::OnPanelPress));
     }
     m_change.Bind(kClosing, kOpening);
+    m_users.Bind();
+    m_users.onWhisper = [this](const std::string& name) { m_chat.SetEditText("[" + name + "] "); };
+    // The profile and the friend notices are not in this build.
+    m_users.onProfile = [this](const std::string&) { ShowNotBuilt(); };
+    m_users.onFriendNotices = [this] { ShowNotBuilt(); };
 
     for (const char* name : {"charname", "charlevel", "charscore", "charM", "charG", "charP", "charY", "charrank",
                              "charwinrate", "charduanwei", "charperformance"})
@@ -442,6 +448,46 @@ void CStateLobby::OnNoticeAnswer(int result)
         OpenMail();
 }
 
+void CStateLobby::OnInviteAck(CMsg& message)
+{
+    using namespace game_msg;
+    ByteReader in = PayloadOf(message);
+    const std::string inviter = Text(in, SUserInfo::kNameSize);
+    const std::int32_t room = I32(in);
+    const std::uint8_t password = U8(in);
+    if (!in.Ok() || room == -1)
+        return;
+    CPlayerMgr* players = CPlayerMgr::GetInstance();
+    const SUserInfo* record = players ? players->FindPlayer(inviter) : nullptr;
+    if (record && record->isBlacklisted)
+        return;
+    m_inviteRoom = room;
+    m_invitePassword = password;
+    screen_ui::ShowBox(3, gbk::FromUtf8("玩家") + inviter + gbk::FromUtf8("邀请你进入房间") + std::to_string(room) +
+                              gbk::FromUtf8("游戏，是否同意？"));
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+        if (CMessageBoxDlg* box = ui->GetMessageBox())
+            box->GetResultList().Add(MakeDelegate(this, &CStateLobby::OnInviteAnswer));
+}
+
+void CStateLobby::OnInviteAnswer(int result)
+{
+    constexpr int kOk = 1;
+    if (result != kOk || m_inviteRoom < 0 || m_change.IsPending())
+        return;
+    const auto room = std::uint32_t(m_inviteRoom);
+    const bool locked = m_invitePassword != 0;
+    m_inviteRoom = -1;
+    m_invitePassword = 0;
+    if (locked) {
+        m_passwordRoom = room;
+        if (!m_dialogs[kPasswordDlg])
+            m_dialogs[kPasswordDlg] = new CPasswordDlg;
+        return;
+    }
+    EnterRoom(room, "");
+}
+
 void CStateLobby::OnMessage(CMsg& message)
 {
     if (!m_chat.OnMessage(message)) {
@@ -470,7 +516,9 @@ void CStateLobby::OnMessage(CMsg& message)
             break;
         case kMsgMailCheckAck: OnMailCheckAck(message); break;
         case kMsgItemListAck: OnItemListAck(); break;
-        default: break;
+        case kMsgFriendNotice: Show(Find("FriendNotice"), true); break;
+        case kMsgInviteAck: OnInviteAck(message); break;
+        default: m_users.OnMessage(message); break;
         }
     }
     // The mailbox, the profile and the item bag, which take messages, are
@@ -524,6 +572,7 @@ void CStateLobby::OnItemListAck()
     if (CPlayerMgr* players = CPlayerMgr::GetInstance())
         players->bagItemCount = bagItems;
     m_chat.RefreshSpeakerButton();
+    m_users.RefreshLocalMark(*local);
     if (!m_dialogs[kItemDlg])
         if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
             ui->CloseTopDialog();

@@ -23,6 +23,7 @@
 #include "State/ScreenChange.h"
 #include "State/ScreenChat.h"
 #include "State/StateBase.h"
+#include "State/UserLists.h"
 #include "game/PopExpressionDlg.h"
 #include "game/RoomList.h"
 #include "game/WordFilter.h"
@@ -78,6 +79,9 @@ public:
     CDlgBase* GetDialog(Dialog slot) const { return m_dialogs[slot]; }
     std::int32_t GetNextScreen() const { return m_change.GetNext(); }
     CScreenChat& GetChat() { return m_chat; }
+    CUserLists& GetUserLists() { return m_users; }
+    // The invitation waiting for an answer: its room, -1 for none.
+    std::int32_t GetInviteRoom() const { return m_inviteRoom; }
 
     // The room of the shown list in cell `cell`, or null past its end.
     const RoomEntry* GetShownRoom(int cell) const;
@@ -96,6 +100,7 @@ public:
     void OnRoomScroll(CCtlBase* sender, int position);
     void OnPanelPress(CCtlBase* panel);
     void OnNoticeAnswer(int result);
+    void OnInviteAnswer(int result);
 
 private:
     void BindRoomCells();
@@ -123,6 +128,7 @@ private:
     void OnIntoRoomAck(CMsg& message);
     void OnCreateRoomAck(CMsg& message);
     void OnMailCheckAck(CMsg& message);
+    void OnInviteAck(CMsg& message);
 
     struct Cell {
         CCtl3StateButton* frame = nullptr;
@@ -154,6 +160,7 @@ private:
     CEffect m_effect;
     CRoomList m_rooms;
     CQuickJoinSearch m_quickJoin;
+    CUserLists m_users;
     std::array<CDlgBase*, kDialogCount> m_dialogs{};
     std::array<Cell, kCells> m_cells{};
 
@@ -172,6 +179,8 @@ private:
 
     std::int32_t m_firstShown = 0;
     std::uint32_t m_passwordRoom = 0;
+    std::int32_t m_inviteRoom = -1;
+    std::uint8_t m_invitePassword = 0;
     std::uint32_t m_lastMailCheck = 0;
     std::int32_t m_levelPrize = -1;
     std::int32_t m_onlinePrize = -1;

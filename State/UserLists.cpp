@@ -1,0 +1,496 @@
+#include "State/UserLists.h"
+
+#include "2DControl/CtlButton.h"
+#include "2DControl/CtlListCtrl.h"
+#include "2DControl/Delegate.h"
+#include "System/UIPicMgr.h"
+#include "game/FamilyInfo.h"
+#include "game/GameMsg.h"
+#include "game/PlayerMgr.h"
+#include "game/ScreenHelpers.h"
+#include "platform/Gbk.h"
+#include "world/DressTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kChannelEnterAck = 2026, kChannelLeaveAck = 2027, kUserStatusAck = 2028;
+constexpr std::int32_t kBadgeFirst = 200000, kBadgeLast = 299999;
+constexpr std::uint8_t kDanceMat = 0;
+
+const char* const kListNames[CUserLists::kListCount] = {"AllUserList", "FriendList", "FamilyList", "BlackList"};
+const char* const kTabNames[CUserLists::kListCount] = {"AllUserButton", "FriendButton", "FamilyButton",
+                                                       "BlacklistButton"};
+
+CPlayerMgr* Players() { return CPlayerMgr::GetInstance(); }
+
+SUserInfo* FindPlayer(const std::string& nickname)
+{
+    CPlayerMgr* players = Players();
+    return players ? players->FindPlayer(nickname) : nullptr;
+}
+
+SUserInfo* LocalPlayer()
+{
+    CPlayerMgr* players = Players();
+    return players ? players->GetLocalPlayer() : nullptr;
+}
+
+TextureHandle Picture(const std::string& name)
+{
+    CUIPicMgr* pictures = CUIPicMgr::GetInstance();
+    return pictures ? pictures->GetPic(name) : 0;
+}
+
+// A cell in its column's font.
+void SetCell(CCtlReportList* list, std::int32_t row, std::int32_t column, const std::string& text,
+             std::uint32_t colour = 0)
+{
+    const auto& columns = list->GetColumns();
+    const std::uint32_t font = std::size_t(column) < columns.size() ? columns[std::size_t(column)].font : 0;
+    list->SetItemText(row, column, text.c_str(), font, colour);
+}
+
+// The nicknames of a list answer, as far as its bytes go.
+std::vector<std::string> ReadNames(ByteReader& in)
+{
+    std::vector<std::string> names;
+    const std::uint32_t count = game_msg::U32(in);
+    for (std::uint32_t i = 0; i < count && in.Ok() && in.Remaining() > 0; ++i) {
+        std::string name = game_msg::Text(in, SUserInfo::kNameSize);
+        if (!in.Ok())
+            break;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+void Box(const char* utf8) { screen_ui::ShowBox(1, gbk::FromUtf8(utf8)); }
+
+} // namespace
+
+CUserLists::CUserLists() = default;
+CUserLists::~CUserLists() = default;
+
+void CUserLists::Bind()
+{
+    for (int i = 0; i < kListCount; ++i) {
+        auto* list = screen_ui::Find<CCtlReportList>(kListNames[i]);
+        m_lists[std::size_t(i)] = list;
+        m_tabs[std::size_t(i)] = screen_ui::Find<CCtl3StateButton>(kTabNames[i]);
+        if (m_tabs[std::size_t(i)])
+            m_tabs[std::size_t(i)]->GetClickList().Add(MakeDelegate(this, &CUserLists::OnTabClick));
+        if (!list)
+            continue;
+        list->GetRightClickList().Add(MakeDelegate(this, &CUserLists::OnRowRightClick));
+        if (i != kBlackList)
+            list->GetRowDoubleClickList().Add(MakeDelegate(this, &CUserLists::OnRowDoubleClick));
+    }
+    ShowList(kAllUsers);
+}
+
+void CUserLists::ShowList(EList shown)
+{
+    for (int i = 0; i < kListCount; ++i) {
+        const bool on = i == shown;
+        if (CCtlReportList* list = m_lists[std::size_t(i)]) {
+            list->SetVisible(on);
+            list->SetEnabled(on);
+        }
+        if (CCtl3StateButton* tab = m_tabs[std::size_t(i)])
+            tab->SetTicked(on);
+    }
+    m_shown = shown;
+}
+
+void CUserLists::OnTabClick(int, CCtlBase* sender, std::uint32_t)
+{
+    for (int i = 0; i < kListCount; ++i) {
+        if (!sender || sender != m_tabs[std::size_t(i)])
+            continue;
+        const CFriendNoticeQueue* notices = CFriendNoticeQueue::GetInstance();
+        if (i == kFriends && notices && notices->GetCount() > 0) {
+            // The notices come first; the tab stays as it was.
+            m_tabs[kFriends]->SetTicked(m_shown == kFriends);
+            if (onFriendNotices)
+                onFriendNotices();
+            return;
+        }
+        ShowList(EList(i));
+        return;
+    }
+}
+
+void CUserLists::OnRowRightClick(CCtlBase* sender, int row)
+{
+    auto* list = dynamic_cast<CCtlReportList*>(sender);
+    std::string name;
+    if (!list || !list->GetCellText(row, kNameKey, name))
+        return;
+    m_selectedName = name;
+    if (onProfile)
+        onProfile(name);
+}
+
+void CUserLists::OnRowDoubleClick(CCtlBase* sender, int row)
+{
+    auto* list = dynamic_cast<CCtlReportList*>(sender);
+    std::string name;
+    if (!list || list == m_lists[kBlackList] || !list->GetCellText(row, kNameKey, name))
+        return;
+    m_selectedName = name;
+    const SUserInfo* local = LocalPlayer();
+    if (local && local->nickname == name)
+        return;
+    if (onWhisper)
+        onWhisper(name);
+}
+
+std::string CUserLists::PlaceText(std::int32_t room)
+{
+    if (room == kLobbyRoom)
+        return gbk::FromUtf8("大厅");
+    if (room < 0 || room > kLastRoom)
+        return {};
+    char text[8];
+    std::snprintf(text, sizeof text, "%03d", int(room));
+    return text;
+}
+
+TextureHandle CUserLists::MarkOf(const SUserInfo& player, bool fullRule) const
+{
+    if (fullRule) {
+        const std::int32_t badge = player.activeItems[SUserInfo::kBadge].code;
+        if (badge >= kBadgeFirst && badge <= kBadgeLast)
+            return Picture("Item2D_PackUse\\" + GetDressTable().Find(badge).viewName);
+    }
+    if (player.inputKind == kDanceMat)
+        return Picture("Lobby\\twt.an");
+    return fullRule ? Picture("Item2D_PackUse\\empty.an") : 0;
+}
+
+void CUserLists::FillPresent(EList which, std::int32_t row, const SUserInfo& player)
+{
+    CCtlReportList* list = m_lists[which];
+    if (!list || row < 0)
+        return;
+    SetCell(list, row, kName, player.nickname, kPresentColour);
+    list->SetCellPicture(row, kName, MarkOf(player, which == kAllUsers));
+    SetCell(list, row, kPlace, PlaceText(player.roomNumber));
+    SetCell(list, row, kLevel, std::to_string(player.level));
+    list->SetCellPicture(row, kSex, Picture(player.sex == 1 ? "Lobby\\male.an" : "Lobby\\female.an"));
+}
+
+void CUserLists::FillAbsent(EList which, std::int32_t row, bool wasPresent)
+{
+    CCtlReportList* list = m_lists[which];
+    std::string name;
+    if (!list || !list->GetCellText(row, kNameKey, name))
+        return;
+    if (wasPresent) {
+        const TextureHandle empty = Picture("Lobby\\empty.an");
+        list->SetCellPicture(row, kSex, empty);
+        list->SetCellPicture(row, kName, empty);
+    }
+    SetCell(list, row, kLevel, {});
+    SetCell(list, row, kPlace, {});
+    SetCell(list, row, kName, name, kAbsentColour);
+}
+
+std::int32_t CUserLists::FindRow(EList which, const std::string& nickname) const
+{
+    return m_lists[which] ? m_lists[which]->FindItem(nickname.c_str()) : -1;
+}
+
+void CUserLists::DeleteRow(EList which, const std::string& nickname)
+{
+    const std::int32_t row = FindRow(which, nickname);
+    if (row >= 0) {
+        m_lists[which]->DeleteItem(row);
+        Relayout(which);
+    }
+}
+
+void CUserLists::Relayout(EList which)
+{
+    if (m_lists[which])
+        m_lists[which]->UpdateScrollRange();
+}
+
+std::int32_t CUserLists::AppendByPresence(EList which, const std::string& nickname)
+{
+    CCtlReportList* list = m_lists[which];
+    if (!list)
+        return -1;
+    const std::int32_t row = list->AddItem(nickname.c_str());
+    const SUserInfo* player = FindPlayer(nickname);
+    if (player && player->inUserList)
+        FillPresent(which, row, *player);
+    else
+        FillAbsent(which, row, false);
+    Relayout(which);
+    return row;
+}
+
+std::int32_t CUserLists::InsertPresentAtTop(EList which, const SUserInfo& player)
+{
+    CCtlReportList* list = m_lists[which];
+    if (!list)
+        return -1;
+    const std::int32_t row = list->InsertItem(0, player.nickname.c_str());
+    FillPresent(which, row, player);
+    Relayout(which);
+    return row;
+}
+
+bool CUserLists::OnMessage(CMsg& message)
+{
+    switch (message.GetID()) {
+    case kMsgUserListAck: OnUserList(message); return true;
+    case kChannelEnterAck:
+    case kChannelLeaveAck:
+        if (m_userListPending)
+            m_waiting.push_back(message);
+        else if (message.GetID() == kChannelEnterAck)
+            OnChannelEnter(message);
+        else
+            OnChannelLeave(message);
+        return true;
+    case kUserStatusAck: OnUserStatus(message); return true;
+    case kMsgFriendListAck: OnNameList(message, true); return true;
+    case kMsgBlackListAck: OnNameList(message, false); return true;
+    case kMsgFriendAddAck: OnAdded(message, true); return true;
+    case kMsgBlackAddAck: OnAdded(message, false); return true;
+    case kMsgFriendDelAck: OnRemoved(message, true); return true;
+    case kMsgBlackDelAck: OnRemoved(message, false); return true;
+    case kMsgFamilyListAck: {
+        ByteReader in = game_msg::PayloadOf(message);
+        if (game_msg::U8(in) != 0 && in.Ok())
+            RefillFamily();
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void CUserLists::OnUserList(CMsg& message)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    game_msg::U32(in);
+    const std::uint8_t more = game_msg::U8(in);
+    if (!in.Ok())
+        return;
+    m_userListPending = more;
+    if (more)
+        return;
+    CCtlReportList* list = m_lists[kAllUsers];
+    if (CPlayerMgr* players = Players(); players && list) {
+        for (const SUserInfo& player : players->Players()) {
+            // A player a broadcast already listed keeps his one row.
+            if (!player.inUserList || list->FindItem(player.nickname.c_str()) >= 0)
+                continue;
+            FillPresent(kAllUsers, list->AddItem(player.nickname.c_str()), player);
+        }
+        Relayout(kAllUsers);
+    }
+    while (!m_waiting.empty()) {
+        CMsg waiting = m_waiting.front();
+        m_waiting.pop_front();
+        waiting.Clear();
+        if (waiting.GetID() == kChannelEnterAck)
+            OnChannelEnter(waiting);
+        else
+            OnChannelLeave(waiting);
+    }
+}
+
+void CUserLists::OnChannelEnter(CMsg& message)
+{
+    using namespace game_msg;
+    ByteReader in = PayloadOf(message);
+    SUserInfo record;
+    record.nickname = Text(in, SUserInfo::kNameSize);
+    record.level = U32(in);
+    record.sex = U8(in);
+    record.inputKind = U8(in);
+    record.activeItems[SUserInfo::kBadge].code = I32(in);
+    record.roomNumber = kLobbyRoom;
+    record.inUserList = 1;
+    CPlayerMgr* players = Players();
+    if (!in.Ok() || record.nickname.empty() || !players)
+        return;
+    SUserInfo* player = players->AddPlayer(record, false, false);
+    if (!player)
+        return;
+    // The broadcast says how he plays now; the listed record may be older.
+    player->inputKind = record.inputKind;
+    player->roomNumber = kLobbyRoom;
+    player->activeItems[SUserInfo::kBadge].code = record.activeItems[SUserInfo::kBadge].code;
+
+    if (CCtlReportList* list = m_lists[kAllUsers]) {
+        DeleteRow(kAllUsers, player->nickname);
+        const SUserInfo* local = LocalPlayer();
+        const bool isPartner = local && !local->coupleName.empty() && local->coupleName == player->nickname;
+        std::int32_t at = list->GetRowCount();
+        if (isPartner) {
+            at = 1;
+        } else if (player->inputKind == kDanceMat) {
+            const SUserInfo* partner = local && !local->coupleName.empty() ? FindPlayer(local->coupleName) : nullptr;
+            at = partner && partner->inUserList ? 2 : 1;
+        }
+        at = std::min(at, list->GetRowCount());
+        FillPresent(kAllUsers, list->InsertItem(at, player->nickname.c_str()), *player);
+        Relayout(kAllUsers);
+    }
+    if (FindRow(kFriends, player->nickname) >= 0) {
+        DeleteRow(kFriends, player->nickname);
+        InsertPresentAtTop(kFriends, *player);
+    }
+    RefillFamily();
+    if (const std::int32_t row = FindRow(kBlackList, player->nickname); row >= 0)
+        FillPresent(kBlackList, row, *player);
+}
+
+void CUserLists::OnChannelLeave(CMsg& message)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    const std::string nickname = game_msg::Text(in, SUserInfo::kNameSize);
+    SUserInfo* player = FindPlayer(nickname);
+    if (!in.Ok() || !player)
+        return;
+    // The record's own spelling: rows are found byte for byte.
+    const std::string listed = player->nickname;
+    player->inUserList = 0;
+    DeleteRow(kAllUsers, listed);
+    for (const EList which : {kFriends, kBlackList})
+        if (const std::int32_t row = FindRow(which, listed); row >= 0)
+            FillAbsent(which, row, true);
+    RefillFamily();
+}
+
+void CUserLists::OnUserStatus(CMsg& message)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    const std::string nickname = game_msg::Text(in, SUserInfo::kNameSize);
+    const std::int32_t room = game_msg::I32(in);
+    SUserInfo* player = FindPlayer(nickname);
+    if (!in.Ok() || !player)
+        return;
+    player->roomNumber = room;
+    for (const EList which : {kAllUsers, kFriends, kFamily})
+        if (const std::int32_t row = FindRow(which, player->nickname); row >= 0) {
+            SetCell(m_lists[which], row, kName, player->nickname, kPresentColour);
+            SetCell(m_lists[which], row, kPlace, PlaceText(room));
+        }
+}
+
+void CUserLists::OnNameList(CMsg& message, bool friends)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    if (game_msg::I32(in) != 0 || !in.Ok())
+        return;
+    const std::vector<std::string> names = ReadNames(in);
+    const EList which = friends ? kFriends : kBlackList;
+    CCtlReportList* list = m_lists[which];
+    if (friends)
+        if (CPlayerMgr* players = Players())
+            players->friendCount = std::int32_t(names.size());
+    if (!list)
+        return;
+    list->Clear();
+    for (const std::string& name : names) {
+        const SUserInfo* player = FindPlayer(name);
+        if (friends && player && player->inUserList)
+            InsertPresentAtTop(kFriends, *player);
+        else
+            AppendByPresence(which, name);
+    }
+    Relayout(which);
+}
+
+void CUserLists::OnAdded(CMsg& message, bool friends)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    const std::string nickname = game_msg::Text(in, SUserInfo::kNameSize);
+    const std::int32_t status = game_msg::I32(in);
+    if (!in.Ok())
+        return;
+    if (status != 0) {
+        Box(friends ? "添加好友失败或该用户已在好友列表中" : "添加黑名单失败或该用户已在黑名单中");
+        return;
+    }
+    screen_ui::ShowBox(1, gbk::FromUtf8("已将") + nickname +
+                              gbk::FromUtf8(friends ? "添加到好友列表" : "添加到黑名单"));
+    const EList which = friends ? kFriends : kBlackList;
+    // A second answer for the same name does not list it twice.
+    DeleteRow(which, nickname);
+    const SUserInfo* player = FindPlayer(nickname);
+    if (friends) {
+        if (CPlayerMgr* players = Players())
+            ++players->friendCount;
+        if (player && player->inUserList)
+            InsertPresentAtTop(kFriends, *player);
+        else
+            AppendByPresence(kFriends, nickname);
+    } else {
+        AppendByPresence(kBlackList, nickname);
+    }
+    DeleteRow(friends ? kBlackList : kFriends, nickname);
+}
+
+void CUserLists::OnRemoved(CMsg& message, bool friends)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    const std::string nickname = game_msg::Text(in, SUserInfo::kNameSize);
+    const std::int32_t status = game_msg::I32(in);
+    if (!in.Ok())
+        return;
+    if (status != 0) {
+        Box(friends ? "删除好友失败" : "删除黑名单失败");
+        return;
+    }
+    screen_ui::ShowBox(1, gbk::FromUtf8("已将") + nickname +
+                              gbk::FromUtf8(friends ? "从好友列表删除" : "从黑名单中删除"));
+    DeleteRow(friends ? kFriends : kBlackList, nickname);
+    if (friends)
+        if (CPlayerMgr* players = Players())
+            --players->friendCount;
+}
+
+void CUserLists::RefillFamily()
+{
+    CCtlReportList* list = m_lists[kFamily];
+    const CFamilyInfo* family = CFamilyInfo::GetInstance();
+    if (!list || !family || family->Info().name.empty())
+        return;
+    // Always from empty: the refill adds every member the family record holds.
+    list->Clear();
+    std::vector<const std::string*> absent;
+    for (const SFamilyMember& member : family->Info().members) {
+        const SUserInfo* player = FindPlayer(member.name);
+        if (player && player->inUserList)
+            FillPresent(kFamily, list->AddItem(member.name.c_str()), *player);
+        else
+            absent.push_back(&member.name);
+    }
+    for (const std::string* name : absent)
+        FillAbsent(kFamily, list->AddItem(name->c_str()), false);
+    Relayout(kFamily);
+}
+
+void CUserLists::RefreshLocalMark(const SUserInfo& local)
+{
+    CCtlReportList* list = m_lists[kAllUsers];
+    if (!list || list->GetRowCount() == 0)
+        return;
+    const std::int32_t badge = local.activeItems[SUserInfo::kBadge].code;
+    TextureHandle mark = 0;
+    if (badge != kNoItem)
+        mark = Picture("Item2D_PackUse\\" + GetDressTable().Find(badge).viewName);
+    else
+        mark = Picture(local.inputKind == kDanceMat ? "Lobby\\twt.an" : "Item2D_PackUse\\empty.an");
+    list->SetCellPicture(0, kName, mark);
+}
