@@ -101,4 +101,19 @@ TEST(DevServerLobbyTest, TheWayBackToTheServerSelectionLeavesTheChannel)
     EXPECT_TRUE(h.Closed(bob));
 }
 
+// A client that goes away leaves the channel as the way back does; one on
+// the server selection is in no channel and goes unheard.
+TEST(DevServerLobbyTest, ALostConnectionIsADeparture)
+{
+    Harness h(kWorld);
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    auto& cat = h.LogIn("cat", "pw");
+    h.Disconnect(bob);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2027, kBob}}));
+    EXPECT_EQ(h.World().FindChannel(0, 0)->players, 1);
+    h.Disconnect(cat);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{}));
+}
+
 } // namespace

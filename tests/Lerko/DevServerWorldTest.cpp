@@ -90,6 +90,25 @@ TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
          "world:3:", "lover zed is not seated"},
         {"playlist owner=zed songs=1\n", "world:1:", "zed, which is no account"},
         {"account name=a password=b\nplaylist owner=a songs=1,x\n", "world:2:", "x is not a song index"},
+        {"profile account=zed\n", "world:1:", "zed, which is no account"},
+        {"account name=a password=b\nprofile account=a\nprofile account=a dan=2\n", "world:3:", "two profiles"},
+        {"account name=a password=b\nprofile account=a medals=1,13\n", "world:2:", "medal 13 is not 1 to 12"},
+        {"account name=a password=b\nprofile account=a dan=101\n", "world:2:", "outside 0 to 100"},
+        {"account name=a password=b\nprofile account=a age=256\n", "world:2:", "outside 0 to 255"},
+        {"account name=a password=b\nprofile account=a sign=\"白羊座座\"\n", "world:2:", "longer than 6"},
+        {"account name=a password=b\nprofile account=a public=maybe\n", "world:2:", "neither yes nor no"},
+        {"account name=a password=b\ncouple partners=a\n", "world:2:", "a couple is two accounts"},
+        {"account name=a password=b\ncouple partners=a,a\n", "world:2:", "a couple is two accounts"},
+        {"account name=a password=b\naccount name=c password=d\ncouple partners=a,c ring=99\n", "world:3:",
+         "outside 100 to 105"},
+        {"account name=a password=b\naccount name=c password=d character=no\ncouple partners=a,c\n", "world:3:",
+         "c, which is no account with a character"},
+        {"account name=a password=b\naccount name=c password=d\naccount name=e password=f\n"
+         "couple partners=a,c\ncouple partners=e,a\n",
+         "world:5:", "a is married twice"},
+        {"puzzle index=8 reward=1 name=x\n", "world:1:", "outside 0 to 7"},
+        {"puzzle index=0 reward=1 name=x\npuzzle index=0 reward=2 name=y\n", "world:2:", "puzzle 0 is listed twice"},
+        {"puzzle index=0 name=x\n", "world:1:", "needs reward="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -145,6 +164,68 @@ TEST(DevServerWorldTest, RecordsReadWithTheirDefaultsAndTextsBecomeGbk)
     EXPECT_EQ(room.seats[0].state, devserver::Seat::State::Closed);
     EXPECT_EQ(room.seats[1].state, devserver::Seat::State::Open);
     EXPECT_EQ(room.seats[15].state, devserver::Seat::State::Closed);
+}
+
+// A profile may come before its account's line; what it leaves out is a
+// new player's: no best score, bills and invitations received, the
+// details kept private.
+TEST(DevServerWorldTest, ProfilesCouplesAndPuzzlesRead)
+{
+    std::string error;
+    const auto world = devserver::ParseWorld(
+        "profile account=a dan=3 dan-points=800 wins=1 draws=2 losses=3 perfect=4 good=5 bad=6 miss=7 best=99 "
+        "weekly-score=8 weekly-wins=9 weekly-games=10 honour=11 mvp=12 medals=1,3,12 online=13 award=14 companion=15 "
+        "bills=no invites=no public=yes address=\"上海\" age=20 city=c qq=123 sign=\"白羊座\" text=\"a b\"\n"
+        "account name=a password=b nickname=A\n"
+        "account name=c password=d nickname=C sex=woman\n"
+        "account name=e password=f nickname=E\n"
+        "couple partners=c,a ring=104\n"
+        "puzzle index=7 reward=200001 name=W\n",
+        "world", error);
+    ASSERT_TRUE(world) << error;
+    const devserver::Account& a = world->accounts[0];
+    const devserver::Profile& p = a.profile;
+    EXPECT_EQ(std::vector<std::uint32_t>({p.danGrade, p.danPoints, p.wins, p.draws, p.losses, p.perfect, p.good, p.bad,
+                                          p.miss, p.weeklyScore, p.weeklyWins, p.weeklyGames, p.honour, p.mvp,
+                                          p.onlineMinutes, p.awardMinutes, p.companionMinutes}),
+              std::vector<std::uint32_t>({3, 800, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(p.bestScore, 99);
+    EXPECT_EQ(p.medals, 0x0805);  // medals 1, 3 and 12
+    EXPECT_FALSE(p.receiveBills);
+    EXPECT_FALSE(p.receiveInvites);
+    EXPECT_TRUE(p.openDetails);
+    EXPECT_EQ(p.address, "\xC9\xCF\xBA\xA3");
+    EXPECT_EQ(p.age, 20);
+    EXPECT_EQ(p.city, "c");
+    EXPECT_EQ(p.qq, "123");
+    EXPECT_EQ(p.sign, "\xB0\xD7\xD1\xF2\xD7\xF9");
+    EXPECT_EQ(p.text, "a b");
+    EXPECT_EQ(a.spouse, "c");
+    EXPECT_EQ(a.ring, 104);
+    EXPECT_EQ(world->accounts[1].spouse, "a");
+    EXPECT_EQ(world->accounts[1].ring, 104);
+
+    const devserver::Account& e = world->accounts[2];
+    EXPECT_TRUE(e.spouse.empty());
+    EXPECT_EQ(e.profile.bestScore, -1);
+    EXPECT_EQ(e.profile.medals, 0);
+    EXPECT_TRUE(e.profile.receiveBills && e.profile.receiveInvites);
+    EXPECT_FALSE(e.profile.openDetails);
+
+    ASSERT_EQ(world->puzzles.size(), 1u);
+    EXPECT_EQ(world->puzzles[0].index, 7);
+    EXPECT_EQ(world->puzzles[0].reward, 200001);
+    EXPECT_EQ(world->puzzles[0].name, "W");
+    // Puzzle 7 has twelve pieces after the six of each other puzzle.
+    EXPECT_EQ(devserver::PieceCode(0, 0), 1000100);
+    EXPECT_EQ(devserver::PieceCode(6, 5), 1000141);
+    EXPECT_EQ(devserver::PieceCode(7, 11), 1000153);
+    EXPECT_EQ(devserver::PiecesOf(6), 6);
+    EXPECT_EQ(devserver::PiecesOf(7), 12);
+
+    const std::string accounts = devserver::DescribeAccounts(*world);
+    EXPECT_NE(accounts.find("  a / b: level 1, 0 tutorials passed, married to c\n"), std::string::npos) << accounts;
+    EXPECT_NE(accounts.find("  e / f: level 1, 0 tutorials passed\n"), std::string::npos) << accounts;
 }
 
 TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroups)

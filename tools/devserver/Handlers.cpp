@@ -78,6 +78,9 @@ HandlerTable BuildHandlerTable()
     RegisterLobbyHandlers(table);
     RegisterChatHandlers(table);
     RegisterCatalogueHandlers(table);
+    RegisterProfileHandlers(table);
+    RegisterPieceHandlers(table);
+    RegisterRadarHandlers(table);
     return table;
 }
 

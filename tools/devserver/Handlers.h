@@ -99,6 +99,9 @@ void RegisterNoticeHandlers(HandlerTable& table);
 void RegisterLobbyHandlers(HandlerTable& table);
 void RegisterChatHandlers(HandlerTable& table);
 void RegisterCatalogueHandlers(HandlerTable& table);
+void RegisterProfileHandlers(HandlerTable& table);
+void RegisterPieceHandlers(HandlerTable& table);
+void RegisterRadarHandlers(HandlerTable& table);
 
 // Pushes of the notice family: the bulletin after a login, the world's
 // banners to a player entering a channel.

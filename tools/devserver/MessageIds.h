@@ -62,6 +62,19 @@ inline constexpr std::uint16_t kMsgBlackAddReq = 2061;
 inline constexpr std::uint16_t kMsgBlackAddAck = 2062;
 inline constexpr std::uint16_t kMsgBlackDelReq = 2063;
 inline constexpr std::uint16_t kMsgBlackDelAck = 2064;
+inline constexpr std::uint16_t kMsgInviteReq = 2057;
+inline constexpr std::uint16_t kMsgInviteAck = 2058;
+
+// Profiles: one player's by nickname, the own details saved, the radar's
+// search and the jigsaw merge.
+inline constexpr std::uint16_t kMsgPlayerProfileReq = 2037;
+inline constexpr std::uint16_t kMsgPlayerProfileAck = 2038;
+inline constexpr std::uint16_t kMsgPersonalInfoSaveReq = 2043;
+inline constexpr std::uint16_t kMsgPersonalInfoSaveAck = 2044;
+inline constexpr std::uint16_t kMsgRadarSearchReq = 2050;
+inline constexpr std::uint16_t kMsgRadarSearchAck = 2051;
+inline constexpr std::uint16_t kMsgPieceMergeReq = 3502;
+inline constexpr std::uint16_t kMsgPieceMergeAck = 3503;
 
 // Items, family and mail.
 inline constexpr std::uint16_t kMsgItemListReq = 7000;

@@ -205,9 +205,74 @@ struct PlaylistSong {
     std::uint32_t song;
 };
 
-void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs, std::vector<Reference>& seated,
-                std::vector<PlaylistSong>& lists)
+// A profile or a marriage, kept until every account is read.
+struct PendingProfile {
+    int line;
+    std::string account;
+    Profile profile;
+};
+
+struct PendingCouple {
+    int line;
+    std::vector<std::string> partners;
+    std::uint8_t ring;
+};
+
+// What is given to accounts by lines that may come before them.
+struct Pending {
+    std::vector<PlaylistSong> lists;
+    std::vector<PendingProfile> profiles;
+    std::vector<PendingCouple> couples;
+};
+
+constexpr int kMedalCount = 12;
+constexpr std::int64_t kU32Max = 0xFFFFFFFF;
+
+Profile ReadProfile(Fields& f)
 {
+    Profile p;
+    const auto u32 = [&](const char* key) { return static_cast<std::uint32_t>(f.Number(key, 0, kU32Max, 0)); };
+    p.danGrade = static_cast<std::uint32_t>(f.Number("dan", 0, 100, 0));
+    p.danPoints = u32("dan-points");
+    p.wins = u32("wins");
+    p.draws = u32("draws");
+    p.losses = u32("losses");
+    p.perfect = u32("perfect");
+    p.good = u32("good");
+    p.bad = u32("bad");
+    p.miss = u32("miss");
+    p.honour = u32("honour");
+    p.mvp = u32("mvp");
+    p.weeklyScore = u32("weekly-score");
+    p.weeklyWins = u32("weekly-wins");
+    p.weeklyGames = u32("weekly-games");
+    p.bestScore = static_cast<std::int32_t>(f.Number("best", -1, kI32Max, -1));
+    for (const std::string& medal : f.List("medals", 2)) {
+        int n = 0;
+        const auto [end, ec] = std::from_chars(medal.data(), medal.data() + medal.size(), n);
+        if (ec != std::errc() || end != medal.data() + medal.size() || n < 1 || n > kMedalCount)
+            throw BadLine{"medal " + medal + " is not 1 to 12"};
+        p.medals = static_cast<std::uint16_t>(p.medals | (1u << (n - 1)));
+    }
+    p.onlineMinutes = u32("online");
+    p.awardMinutes = u32("award");
+    p.companionMinutes = u32("companion");
+    p.receiveBills = f.Flag("bills", true);
+    p.receiveInvites = f.Flag("invites", true);
+    p.openDetails = f.Flag("public", false);
+    p.address = f.Text("address", 259);
+    p.age = static_cast<std::uint8_t>(f.Number("age", 0, 255, 0));
+    p.city = f.Text("city", 12);
+    p.qq = f.Text("qq", 12);
+    p.sign = f.Text("sign", 6);
+    p.text = f.Text("text", 400);
+    return p;
+}
+
+void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs, std::vector<Reference>& seated,
+                Pending& pending)
+{
+    std::vector<PlaylistSong>& lists = pending.lists;
     const auto need = [&](const std::string& name, const char* what) { refs.push_back({line, name, what}); };
     const std::string& kind = f.Kind();
     if (kind == "server") {
@@ -420,6 +485,24 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         need(n.to, "its receiver");
         need(n.from, "its sender");
         world.notices.push_back(std::move(n));
+    } else if (kind == "profile") {
+        PendingProfile p{line, f.Text("account", kNameBytes, {}, true), ReadProfile(f)};
+        pending.profiles.push_back(std::move(p));
+    } else if (kind == "couple") {
+        PendingCouple c{line, f.List("partners", kNameBytes),
+                        static_cast<std::uint8_t>(f.Number("ring", 100, 105, 100))};
+        if (c.partners.size() != 2 || c.partners[0] == c.partners[1])
+            throw BadLine{"a couple is two accounts"};
+        pending.couples.push_back(std::move(c));
+    } else if (kind == "puzzle") {
+        Puzzle p;
+        p.index = static_cast<int>(f.Number("index", 0, kPuzzleCount - 1, std::nullopt));
+        for (const Puzzle& other : world.puzzles)
+            if (other.index == p.index)
+                throw BadLine{"puzzle " + std::to_string(p.index) + " is listed twice"};
+        p.reward = static_cast<std::int32_t>(f.Number("reward", 0, kI32Max - 1, std::nullopt));
+        p.name = f.Text("name", 50, {}, true);
+        world.puzzles.push_back(std::move(p));
     } else if (kind == "tip") {
         world.tips.push_back(f.Text("text", 200, {}, true));
     } else if (kind == "playlist") {
@@ -530,6 +613,10 @@ int ActiveKindOf(std::int32_t code)
     return -1;
 }
 
+int PiecesOf(int puzzle) { return puzzle == kPuzzleCount - 1 ? 12 : 6; }
+
+std::int32_t PieceCode(int puzzle, int piece) { return kFirstPiece + 6 * puzzle + piece; }
+
 int Room::Occupants() const
 {
     int n = 0;
@@ -545,12 +632,12 @@ std::optional<World> ParseWorld(const std::string& text, const std::string& name
     std::string line;
     int number = 0;
     std::vector<Reference> refs, seated;
-    std::vector<PlaylistSong> lists;
+    Pending pending;
     try {
         while (std::getline(lines, line)) {
             ++number;
             if (auto fields = SplitLine(line))
-                ReadRecord(*fields, world, number, refs, seated, lists);
+                ReadRecord(*fields, world, number, refs, seated, pending);
         }
         for (const Reference& r : refs) {
             number = r.line;
@@ -568,9 +655,34 @@ std::optional<World> ParseWorld(const std::string& text, const std::string& name
             if (!inRooms.insert(r.name).second)
                 throw BadLine{gbk::ToUtf8(r.name) + " is seated in two rooms"};
         }
-        for (const PlaylistSong& p : lists)
+        for (const PlaylistSong& p : pending.lists)
             if (Account* a = world.FindAccount(p.owner))
                 a->playlist.push_back(p.song);
+        std::set<std::string> profiled;
+        for (PendingProfile& p : pending.profiles) {
+            number = p.line;
+            Account* a = world.FindAccount(p.account);
+            if (a == nullptr)
+                throw BadLine{"a profile's account is " + gbk::ToUtf8(p.account) + ", which is no account"};
+            if (!profiled.insert(p.account).second)
+                throw BadLine{gbk::ToUtf8(p.account) + " has two profiles"};
+            a->profile = std::move(p.profile);
+        }
+        for (const PendingCouple& c : pending.couples) {
+            number = c.line;
+            for (const std::string& partner : c.partners) {
+                const Account* a = world.FindAccount(partner);
+                if (a == nullptr || !a->hasCharacter)
+                    throw BadLine{"a partner is " + gbk::ToUtf8(partner) + ", which is no account with a character"};
+                if (!a->spouse.empty())
+                    throw BadLine{gbk::ToUtf8(partner) + " is married twice"};
+            }
+            for (int i = 0; i < 2; ++i) {
+                Account* a = world.FindAccount(c.partners[static_cast<std::size_t>(i)]);
+                a->spouse = c.partners[static_cast<std::size_t>(1 - i)];
+                a->ring = c.ring;
+            }
+        }
     } catch (const BadLine& bad) {
         error = name + (number > 0 ? ":" + std::to_string(number) : std::string()) + ": " + bad.reason;
         return std::nullopt;
@@ -609,6 +721,8 @@ std::string DescribeAccounts(const World& world)
             out += a.sex == 1 ? "no character yet, a man" : "no character yet, a woman";
         else
             out += "level " + std::to_string(a.level) + ", " + std::to_string(a.tutorial) + " tutorials passed";
+        if (!a.spouse.empty())
+            out += ", married to " + gbk::ToUtf8(a.spouse);
         if (a.levelPrize)
             out += ", a prize for level " + std::to_string(*a.levelPrize);
         if (a.onlinePrize)

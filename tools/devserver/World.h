@@ -37,6 +37,33 @@ constexpr int kAvatarSlots = 11;
 // character's base items dress.
 constexpr int kBaseSlots = 6;
 
+// What a player's profile shows beyond his record: his dance grade, his
+// results, medals and hours, and the private details he may keep to
+// himself. Unset values are those of a new player.
+struct Profile {
+    std::uint32_t danGrade = 0;
+    std::uint32_t danPoints = 0;
+    std::uint32_t wins = 0, draws = 0, losses = 0;
+    std::uint32_t perfect = 0, good = 0, bad = 0, miss = 0;
+    std::uint32_t honour = 0;
+    std::uint32_t mvp = 0;
+    std::uint32_t weeklyScore = 0, weeklyWins = 0, weeklyGames = 0;
+    std::int32_t bestScore = -1;  // none
+    std::uint16_t medals = 0;     // bit i: medal i + 1
+    std::uint32_t onlineMinutes = 0, awardMinutes = 0, companionMinutes = 0;
+    // The privacy switches: bills and invitations received, details shown
+    // to others.
+    bool receiveBills = true;
+    bool receiveInvites = true;
+    bool openDetails = false;
+    std::string address;
+    std::uint8_t age = 0;
+    std::string city;
+    std::string qq;
+    std::string sign;  // the constellation the player names
+    std::string text;
+};
+
 struct Account {
     enum class State { Normal, Banned, Online };
 
@@ -66,6 +93,11 @@ struct Account {
     std::optional<std::uint32_t> onlinePrize;
     // The songs of the player's play list, by song index, in the order added.
     std::vector<std::uint32_t> playlist;
+    Profile profile;
+    // The account married to this one, and the couple's ring kind (100 to
+    // 105); empty: single.
+    std::string spouse;
+    std::uint8_t ring = 0;
 };
 
 struct Group {
@@ -250,6 +282,20 @@ struct FriendNotice {
     std::string from;
 };
 
+// A jigsaw puzzle's pieces are items: piece j of puzzles 0 to 6 is item
+// 1000100 + 6p + j, the twelve of puzzle 7 follow from 1000142. A merged
+// puzzle is paid with its reward item, by mail.
+constexpr int kPuzzleCount = 8;
+constexpr std::int32_t kFirstPiece = 1000100;
+int PiecesOf(int puzzle);
+std::int32_t PieceCode(int puzzle, int piece);
+
+struct Puzzle {
+    int index = 0;
+    std::int32_t reward = kNoItem;
+    std::string name;  // the reward mail's name of it
+};
+
 struct Banner {
     std::int32_t kind = 4;
     std::string sender;
@@ -297,6 +343,7 @@ struct World {
     std::vector<ListEntry> blacklist;
     std::vector<Family> families;
     std::vector<FriendNotice> notices;
+    std::vector<Puzzle> puzzles;
     std::string bulletin;          // pushed after each accepted login; empty: none
     std::vector<Banner> banners;   // pushed to whoever enters a channel
     std::vector<std::string> tips; // a room's tips, handed out in turn

@@ -1,6 +1,6 @@
 // Players: the own record, the users of the channel, the friend and black
-// lists with their changes, and the notice a player gets when someone adds
-// him as a friend.
+// lists with their changes, the notice a player gets when someone adds him
+// as a friend, and invitations into a room.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/Records.h"
 
@@ -13,23 +13,21 @@ namespace {
 constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kRefused = 1;
 constexpr std::uint16_t kNoBagSlot = 0xFFFF;
-constexpr std::uint16_t kNoFamily = 0xFFFF;
-constexpr std::uint8_t kNoPosition = 255;
-constexpr std::uint8_t kLeaderPosition = 0;
-constexpr std::uint8_t kMemberPosition = 1;
+constexpr std::uint8_t kSingle = 0;
+constexpr std::uint8_t kMarried = 3;
 constexpr std::size_t kNicknameBytes = 16;
-constexpr std::size_t kFamilyTextBytes = 259;
 
 void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& session, const Account& a)
 {
+    const Profile& p = a.profile;
+    const Account* spouse = SpouseOf(world, a);
     out.I32(kOk).Text(a.nickname, kNicknameBytes);
-    out.U8(a.sex).U8(0).Text("").U8(0).U8(session.inputMode);  // not married, no couple
+    out.U8(a.sex).U8(spouse != nullptr ? kMarried : kSingle).Text(spouse != nullptr ? spouse->nickname : "", kNicknameBytes);
+    out.U8(spouse != nullptr ? a.ring : 0).U8(session.inputMode);
     out.U32(static_cast<std::uint32_t>(a.level));
     out.U32(a.experience);
-    for (int i = 0; i < 6; ++i)  // games, wins, draws, losses, charm, MVP grade
-        out.U32(0);
-    for (int i = 0; i < 4; ++i)  // perfect, good, bad and miss totals
-        out.U32(0);
+    out.U32(p.wins + p.draws + p.losses).U32(p.wins).U32(p.draws).U32(p.losses).U32(p.honour).U32(p.mvp);
+    out.U32(p.perfect).U32(p.good).U32(p.bad).U32(p.miss);
     out.I32(a.gCoins).I32(a.mCoins);
     out.U8(0).U8(0).U32(0).I32(BodyShape(a)).U8(a.skin);  // bag expansions, P points, body, skin
     // The bag slots of the items in use, by kind; the record orders the
@@ -47,18 +45,12 @@ void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& sess
     const Look look = LookOf(world, a.name);
     for (const std::int16_t slot : look.slots)
         out.U16(static_cast<std::uint16_t>(slot));
-    if (const Family* f = world.FamilyOf(a.name)) {
-        out.Text(f->name, kFamilyTextBytes).U16(static_cast<std::uint16_t>(f->id));
-        out.U8(f->leader == a.name ? kLeaderPosition : kMemberPosition).U32(0).U8(1).Text("");
-    } else {
-        out.Text("").U16(kNoFamily).U8(kNoPosition).U32(0).U8(0).Text("");
-    }
-    for (int i = 0; i < 5; ++i)  // dance points and grade, the week's score and rates
-        out.U32(0);
-    out.I32(-1).U16(0);  // no best score, no medals
+    WriteFamily(out, world, a.name);
+    out.U32(p.danPoints).U32(p.danGrade).U32(p.weeklyScore).U32(p.weeklyWins).U32(p.weeklyGames);
+    out.I32(p.bestScore).U16(p.medals);
     for (int i = 0; i < 9; ++i)  // lottery tickets and eight values
         out.U32(0);
-    out.U8(0).U32(0);  // online time known, none yet
+    out.U8(0).U32(p.onlineMinutes);  // online time known
 }
 
 void OnPlayerInfoReq(Context& ctx, PayloadReader& in)
@@ -216,6 +208,28 @@ void Remove(Context& ctx, PayloadReader& in, bool friends)
               PayloadWriter().Text(nickname, kNicknameBytes).I32(result).Take());
 }
 
+// An invitation goes on to a player of the inviter's channel while the
+// inviter is in a room there; whether the invited player minds who asks is
+// his client's business.
+void OnInviteReq(Context& ctx, PayloadReader& in)
+{
+    const std::string nickname = in.Text(kNicknameBytes);
+    if (!ctx.Finish(kMsgInviteReq, in))
+        return;
+    const Room* room = ctx.session.inChannel && ctx.session.room >= 0
+                           ? ctx.world.FindRoom(ctx.session.group, ctx.session.channel, ctx.session.room)
+                           : nullptr;
+    const Account* invited = ctx.world.FindByNickname(nickname);
+    if (room == nullptr || invited == nullptr)
+        return;
+    for (Session* s : Others(ctx, To::Channel))
+        if (s->account == invited->name) {
+            PayloadWriter out;
+            out.Text(NicknameOf(ctx), kNicknameBytes).I32(room->number).U8(room->password.empty() ? 0 : 1);
+            ctx.server.Send(*s, To::Sender, kMsgInviteAck, out.Take());
+        }
+}
+
 void OnFriendAddReq(Context& ctx, PayloadReader& in) { Add(ctx, in, true); }
 void OnBlackAddReq(Context& ctx, PayloadReader& in) { Add(ctx, in, false); }
 void OnFriendDelReq(Context& ctx, PayloadReader& in) { Remove(ctx, in, true); }
@@ -253,6 +267,7 @@ void RegisterPlayerHandlers(HandlerTable& table)
     table[kMsgBlackListReq] = {OnBlackListReq, true};
     table[kMsgBlackAddReq] = {OnBlackAddReq, true};
     table[kMsgBlackDelReq] = {OnBlackDelReq, true};
+    table[kMsgInviteReq] = {OnInviteReq, true};
 }
 
 } // namespace devserver

@@ -7,6 +7,7 @@
 #include "tools/devserver/Handlers.h"
 
 #include <array>
+#include <cstdio>
 
 namespace devserver {
 
@@ -46,6 +47,60 @@ inline void WriteBaseLook(PayloadWriter& out, const Account& account)
     static constexpr std::size_t kRecordSlots[] = {1, 2, 3, 5};
     for (const std::size_t slot : kRecordSlots)
         out.I32(account.baseLook[slot]);
+}
+
+// The family block of the player record and of the profile: the family's
+// name, number and the player's position, his contribution, whether he
+// belongs to one and a text; for a player without a family, none.
+inline void WriteFamily(PayloadWriter& out, const World& world, const std::string& account)
+{
+    constexpr std::size_t kFamilyTextBytes = 259;
+    if (const Family* f = world.FamilyOf(account)) {
+        out.Text(f->name, kFamilyTextBytes).U16(static_cast<std::uint16_t>(f->id));
+        out.U8(f->leader == account ? 0 : 1).U32(0).U8(1).Text("");  // leader 0, member 1
+    } else {
+        out.Text("").U16(0xFFFF).U8(255).U32(0).U8(0).Text("");
+    }
+}
+
+// The account married to `account`; none for a single one.
+inline const Account* SpouseOf(const World& world, const Account& account)
+{
+    if (account.spouse.empty())
+        return nullptr;
+    for (const Account& a : world.accounts)
+        if (a.name == account.spouse)
+            return &a;
+    return nullptr;
+}
+
+// Whether `account` holds an item of `code`.
+inline bool Holds(const World& world, const std::string& account, std::int32_t code)
+{
+    for (const Item& item : world.items)
+        if (item.owner == account && item.code == code && item.amount != 0)
+            return true;
+    return false;
+}
+
+// The pieces of a puzzle that `account` holds, bit j for piece j.
+inline std::uint32_t PieceMask(const World& world, const std::string& account, int puzzle)
+{
+    std::uint32_t mask = 0;
+    for (int j = 0; j < PiecesOf(puzzle); ++j)
+        if (Holds(world, account, PieceCode(puzzle, j)))
+            mask |= 1u << j;
+    return mask;
+}
+
+// A line of the session's doings for the operator.
+inline void LogFor(Context& ctx, const std::string& line)
+{
+    const std::string text = ctx.session.Label() + ": " + line;
+    if (ctx.settings.log)
+        ctx.settings.log(text);
+    else
+        std::fprintf(stderr, "devserver: %s\n", text.c_str());
 }
 
 // The logged-in sessions that a message to `to` reaches, the context's own
