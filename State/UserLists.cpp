@@ -151,8 +151,9 @@ void CUserLists::OnRowDoubleClick(CCtlBase* sender, int row)
 
 std::string CUserLists::PlaceText(std::int32_t room)
 {
+    static const std::string lobby = gbk::FromUtf8("大厅");
     if (room == kLobbyRoom)
-        return gbk::FromUtf8("大厅");
+        return lobby;
     if (room < 0 || room > kLastRoom)
         return {};
     char text[8];
@@ -160,7 +161,7 @@ std::string CUserLists::PlaceText(std::int32_t room)
     return text;
 }
 
-TextureHandle CUserLists::MarkOf(const SUserInfo& player, bool fullRule) const
+TextureHandle CUserLists::MarkOf(const SUserInfo& player, bool fullRule)
 {
     if (fullRule) {
         const std::int32_t badge = player.activeItems[SUserInfo::kBadge].code;
@@ -168,8 +169,8 @@ TextureHandle CUserLists::MarkOf(const SUserInfo& player, bool fullRule) const
             return Picture("Item2D_PackUse\\" + GetDressTable().Find(badge).viewName);
     }
     if (player.inputKind == kDanceMat)
-        return Picture("Lobby\\twt.an");
-    return fullRule ? Picture("Item2D_PackUse\\empty.an") : 0;
+        return Pictures().danceMat;
+    return fullRule ? Pictures().noMark : 0;
 }
 
 void CUserLists::FillPresent(EList which, std::int32_t row, const SUserInfo& player)
@@ -181,7 +182,7 @@ void CUserLists::FillPresent(EList which, std::int32_t row, const SUserInfo& pla
     list->SetCellPicture(row, kName, MarkOf(player, which == kAllUsers));
     SetCell(list, row, kPlace, PlaceText(player.roomNumber));
     SetCell(list, row, kLevel, std::to_string(player.level));
-    list->SetCellPicture(row, kSex, Picture(player.sex == 1 ? "Lobby\\male.an" : "Lobby\\female.an"));
+    list->SetCellPicture(row, kSex, player.sex == 1 ? Pictures().male : Pictures().female);
 }
 
 void CUserLists::FillAbsent(EList which, std::int32_t row, bool wasPresent)
@@ -191,9 +192,8 @@ void CUserLists::FillAbsent(EList which, std::int32_t row, bool wasPresent)
     if (!list || !list->GetCellText(row, kNameKey, name))
         return;
     if (wasPresent) {
-        const TextureHandle empty = Picture("Lobby\\empty.an");
-        list->SetCellPicture(row, kSex, empty);
-        list->SetCellPicture(row, kName, empty);
+        list->SetCellPicture(row, kSex, Pictures().empty);
+        list->SetCellPicture(row, kName, Pictures().empty);
     }
     SetCell(list, row, kLevel, {});
     SetCell(list, row, kPlace, {});
@@ -246,6 +246,20 @@ std::int32_t CUserLists::InsertPresentAtTop(EList which, const SUserInfo& player
     return row;
 }
 
+const CUserLists::SPictures& CUserLists::Pictures()
+{
+    // Looked up once, on the main thread, when the first row is filled.
+    if (!m_pictures.loaded) {
+        m_pictures.male = Picture("Lobby\\male.an");
+        m_pictures.female = Picture("Lobby\\female.an");
+        m_pictures.danceMat = Picture("Lobby\\twt.an");
+        m_pictures.empty = Picture("Lobby\\empty.an");
+        m_pictures.noMark = Picture("Item2D_PackUse\\empty.an");
+        m_pictures.loaded = true;
+    }
+    return m_pictures;
+}
+
 bool CUserLists::OnMessage(CMsg& message)
 {
     switch (message.GetID()) {
@@ -288,9 +302,10 @@ void CUserLists::OnUserList(CMsg& message)
         return;
     CCtlReportList* list = m_lists[kAllUsers];
     if (CPlayerMgr* players = Players(); players && list) {
+        // A player listed before (by an earlier list) keeps his one row.
+        const bool fresh = list->GetRowCount() == 0;
         for (const SUserInfo& player : players->Players()) {
-            // A player a broadcast already listed keeps his one row.
-            if (!player.inUserList || list->FindItem(player.nickname.c_str()) >= 0)
+            if (!player.inUserList || (!fresh && list->FindItem(player.nickname.c_str()) >= 0))
                 continue;
             FillPresent(kAllUsers, list->AddItem(player.nickname.c_str()), player);
         }
@@ -491,6 +506,6 @@ void CUserLists::RefreshLocalMark(const SUserInfo& local)
     if (badge != kNoItem)
         mark = Picture("Item2D_PackUse\\" + GetDressTable().Find(badge).viewName);
     else
-        mark = Picture(local.inputKind == kDanceMat ? "Lobby\\twt.an" : "Item2D_PackUse\\empty.an");
+        mark = local.inputKind == kDanceMat ? Pictures().danceMat : Pictures().noMark;
     list->SetCellPicture(0, kName, mark);
 }

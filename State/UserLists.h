@@ -95,12 +95,18 @@ private:
     std::int32_t FindRow(EList list, const std::string& nickname) const;
     void DeleteRow(EList list, const std::string& nickname);
     void Relayout(EList list);
-    TextureHandle MarkOf(const SUserInfo& player, bool fullRule) const;
+    TextureHandle MarkOf(const SUserInfo& player, bool fullRule);
+    struct SPictures {
+        TextureHandle male = 0, female = 0, danceMat = 0, empty = 0, noMark = 0;
+        bool loaded = false;
+    };
+    const SPictures& Pictures();
     void ShowList(EList list);
 
     std::array<CCtlReportList*, kListCount> m_lists{};
     std::array<CCtl3StateButton*, kListCount> m_tabs{};
     std::deque<CMsg> m_waiting;
+    SPictures m_pictures;
     std::string m_selectedName;
     EList m_shown = kAllUsers;
     std::uint8_t m_userListPending = 1;

@@ -40,9 +40,24 @@ void SUserInfo::WearFromSlots()
 
 namespace {
 
+// Letter case aside, as gbk::ToLowerAscii compares, without building the
+// lowered copies: the channel's list looks every name up among hundreds.
 bool SameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && gbk::ToLowerAscii(a) == gbk::ToLowerAscii(b);
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size();) {
+        const std::size_t n = std::max<std::size_t>(gbk::CharLength(a, i), 1);
+        if (n == 1) {
+            if (lower(a[i]) != lower(b[i]))
+                return false;
+        } else if (a.compare(i, n, b, i, n) != 0) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
 }
 
 void ReadArray(ByteReader& in, std::array<std::int32_t, SUserInfo::kAvatarSlots>& a)
@@ -192,11 +207,17 @@ CPlayerMgr::~CPlayerMgr() = default;
 
 CPlayerMgr::List::iterator CPlayerMgr::Find(const std::string& nickname)
 {
-    for (auto it = m_players.begin(); it != m_players.end(); ++it)
+    const auto found = m_index.find(gbk::ToLowerAscii(nickname));
+    if (found != m_index.end() && SameName(found->second->nickname, nickname))
+        return found->second;
+    // A record renamed in place since it was entered.
+    for (auto it = m_players.begin(); found != m_index.end() && it != m_players.end(); ++it)
         if (SameName(it->nickname, nickname))
             return it;
     return m_players.end();
 }
+
+void CPlayerMgr::Index(List::iterator it) { m_index[gbk::ToLowerAscii(it->nickname)] = it; }
 
 SUserInfo* CPlayerMgr::FindPlayer(const std::string& nickname)
 {
@@ -234,6 +255,7 @@ SUserInfo* CPlayerMgr::AddPlayer(const SUserInfo& record, bool asLocal, bool rep
         it = moving.begin();
         m_players.splice(where, moving);
         if (fresh && !replace) {
+            Index(it);
             if (asLocal)
                 m_localPlayer = &*it;
             return &*it;
@@ -257,6 +279,7 @@ SUserInfo* CPlayerMgr::AddPlayer(const SUserInfo& record, bool asLocal, bool rep
         it->familyId = record.familyId;
         it->familyName = record.familyName;
     }
+    Index(it);
     if (asLocal)
         m_localPlayer = &*it;
     return &*it;
@@ -271,6 +294,10 @@ void CPlayerMgr::RemovePlayer(const std::string& nickname)
         m_localPlayer = nullptr;
     if (CRoomState* room = CRoomState::GetInstance())
         room->EmptySeatsOf(*it);
+    if (const auto key = m_index.find(gbk::ToLowerAscii(it->nickname)); key != m_index.end() && key->second == it)
+        m_index.erase(key);
+    else
+        std::erase_if(m_index, [&](const auto& entry) { return entry.second == it; });
     m_players.erase(it);
 }
 
@@ -279,6 +306,7 @@ void CPlayerMgr::Clear()
     if (CRoomState* room = CRoomState::GetInstance())
         room->EmptySeats();
     m_players.clear();
+    m_index.clear();
     m_localPlayer = nullptr;
 }
 
@@ -408,8 +436,9 @@ void CPlayerMgr::OnUserList(ByteReader& in)
     using namespace game_msg;
     const std::int32_t count = I32(in);
     U8(in);
+    // One record for every entry: each sets all the fields it carries.
+    SUserInfo entry;
     for (std::int32_t i = 0; i < count; ++i) {
-        SUserInfo entry;
         entry.nickname = Text(in, SUserInfo::kNameSize);
         entry.level = U32(in);
         entry.sex = U8(in);

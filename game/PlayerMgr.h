@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <unordered_map>
 
 class ByteReader;
 class ByteWriter;
@@ -181,7 +182,10 @@ private:
     void OnAddAck(ByteReader& in, bool friendList);
     void OnDelAck(ByteReader& in, bool friendList);
     List::iterator Find(const std::string& nickname);
+    void Index(List::iterator it);
 
     List m_players;
+    // By the nickname in lower case: the channel's list looks every entry up.
+    std::unordered_map<std::string, List::iterator> m_index;
     SUserInfo* m_localPlayer = nullptr;
 };

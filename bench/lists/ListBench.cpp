@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +103,51 @@ void BM_ReportListScrolledOneRowPerFrame(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
+// The lists' part of filling a user list: a five-column report list of N
+// rows, each its name, two texts, a third text and two pictures, emptied
+// again outside the timing.
+void BM_ReportListFilled(benchmark::State& state)
+{
+    Screen& s = TheScreen();
+    if (!s.ok) {
+        state.SkipWithError("no display, device or font");
+        return;
+    }
+    s.root.DeleteChildren();
+    auto* list = new CCtlReportList;
+    list->SetRowHeight(20);
+    list->SetRowsRect(RECT{2, 2, 282, 398});
+    SLayoutNode columns{"Columns", {{"count", "5"}}, {}};
+    for (const char* width : {"0", "20", "28", "40", "136"})
+        columns.children.push_back(SLayoutNode{"Column", {{"width", width}, {"color", "FFFFFFFF"}}, {}});
+    const SLayoutNode element{"ReportList", {}, {s.Bar(), columns}};
+    const RECT rect{10, 10, 310, 410};
+    if (!list->Create("list.an", &rect, &s.root, &element)) {
+        state.SkipWithError("no list");
+        return;
+    }
+    const TextureHandle cell = s.pictures->GetPic("panel\\cell.an");
+    const std::int32_t rows = std::int32_t(state.range(0));
+    std::vector<std::string> names;
+    for (std::int32_t r = 0; r < rows; ++r)
+        names.push_back("Player" + std::to_string(r));
+    for (auto _ : state) {
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const std::int32_t row = list->AddItem(names[std::size_t(r)].c_str());
+            list->SetItemText(row, 4, names[std::size_t(r)].c_str(), 0, 0xFFFFFFFF);
+            list->SetCellPicture(row, 4, cell);
+            list->SetItemText(row, 3, "007", 0, 0);
+            list->SetItemText(row, 2, std::to_string(r % 90).c_str(), 0, 0);
+            list->SetCellPicture(row, 1, cell);
+        }
+        list->UpdateScrollRange();
+        state.PauseTiming();
+        list->Clear();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+
 void BM_ChatListFiftyLinesPerSecond(benchmark::State& state)
 {
     Screen& s = TheScreen();
@@ -153,6 +199,7 @@ BENCHMARK(BM_ReportListScrolledOneRowPerFrame)
     ->ArgNames({"rows", "device"})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3);
+BENCHMARK(BM_ReportListFilled)->Arg(500)->ArgName("rows")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_ChatListFiftyLinesPerSecond)
     ->ArgsProduct({{200, 5000}, {0, 1}})
     ->ArgNames({"kept", "device"})

@@ -12,6 +12,7 @@
 #include "State/StateLobby.h"
 
 #include "2DControl/CtlBase.h"
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/FontMgr.h"
 #include "System/GameConfig.h"
@@ -32,6 +33,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +41,8 @@
 
 namespace {
 
-constexpr std::uint16_t kRoomListAck = 2003, kRoomAddBC = 2006;
+constexpr std::uint16_t kRoomListAck = 2003, kRoomAddBC = 2006, kUserListAck = 2011, kChannelEnterAck = 2026,
+                        kChannelLeaveAck = 2027;
 
 Payload Room(std::uint32_t number, std::uint8_t state, std::uint8_t ring, std::uint32_t order)
 {
@@ -209,7 +212,121 @@ void BM_LobbyRoomAdded(benchmark::State& state)
     }
 }
 
+// The channel's players in user-list answers of at most 250 (a frame holds
+// 8 KB): read by the player manager and, after the last, listed in
+// "AllUserList"; both emptied again outside the timing, the local player
+// kept.
+Payload UserList(std::uint32_t first, std::uint32_t count, bool more)
+{
+    Payload p;
+    p.u32(count).u8(more ? 1 : 0);
+    for (std::uint32_t n = first; n < first + count; ++n)
+        p.str(gbk::FromUtf8("舞者") + std::to_string(n)).u32(n % 90).u8(n % 2).u8(n % 3 == 0 ? 0 : 1)
+            .i32(n % 4 == 0 ? std::int32_t(n % 200) : -1).i32(0x7FFFFFFF);
+    return p;
+}
+
+std::vector<CMsg> UserListPieces(std::uint32_t players)
+{
+    constexpr std::uint32_t kPiece = 250;
+    std::vector<CMsg> pieces;
+    for (std::uint32_t first = 0; first < players; first += kPiece) {
+        const std::uint32_t count = std::min(kPiece, players - first);
+        pieces.push_back(UserList(first, count, first + count < players).Msg(kUserListAck));
+    }
+    return pieces;
+}
+
+void ResetUsers(Lobby& lobby)
+{
+    lobby.players->Clear();
+    SUserInfo me;
+    me.nickname = "Dancer";
+    lobby.players->AddPlayer(me, true, true);
+    if (CCtlReportList* list = lobby.lobby->GetUserLists().GetList(CUserLists::kAllUsers))
+        list->Clear();
+}
+
+void BM_LobbyUserListFilled(benchmark::State& state)
+{
+    Lobby* lobby = Shared();
+    if (!lobby) {
+        state.SkipWithError("no display, device, font or sample installation");
+        return;
+    }
+    const std::vector<CMsg> pieces = UserListPieces(std::uint32_t(state.range(0)));
+    std::vector<CMsg> messages;
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetUsers(*lobby);
+        messages = pieces;
+        state.ResumeTiming();
+        for (CMsg& message : messages)
+            lobby->states->OnMessage(message);
+        rows = lobby->lobby->GetUserLists().GetList(CUserLists::kAllUsers)->GetRowCount();
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// The player manager's share of the same: the pieces read into its records
+// alone.
+void BM_PlayerMgrUserListRead(benchmark::State& state)
+{
+    Lobby* lobby = Shared();
+    if (!lobby) {
+        state.SkipWithError("no display, device, font or sample installation");
+        return;
+    }
+    const std::vector<CMsg> pieces = UserListPieces(std::uint32_t(state.range(0)));
+    std::vector<CMsg> messages;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetUsers(*lobby);
+        messages = pieces;
+        state.ResumeTiming();
+        for (CMsg& message : messages)
+            lobby->players->OnMessage(message);
+    }
+    ResetUsers(*lobby);
+}
+
+// One player entering the full channel, placed in entering order (every
+// third on a dance mat, placed near the top), and leaving again outside
+// the timing.
+void BM_LobbyUserEntered(benchmark::State& state)
+{
+    Lobby* lobby = Shared();
+    if (!lobby) {
+        state.SkipWithError("no display, device, font or sample installation");
+        return;
+    }
+    ResetUsers(*lobby);
+    for (CMsg& piece : UserListPieces(500))
+        lobby->states->OnMessage(piece);
+    std::vector<CMsg> entering, leaving;
+    for (std::uint32_t n = 0; n < 30; ++n) {
+        const std::string name = "Guest" + std::to_string(n);
+        entering.push_back(Payload().str(name).u32(n).u8(n % 2).u8(n % 3 == 0 ? 0 : 1).i32(0x7FFFFFFF)
+                               .Msg(kChannelEnterAck));
+        leaving.push_back(Payload().str(name).Msg(kChannelLeaveAck));
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        entering[next].Clear();
+        lobby->states->OnMessage(entering[next]);
+        state.PauseTiming();
+        leaving[next].Clear();
+        lobby->states->OnMessage(leaving[next]);
+        next = (next + 1) % entering.size();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LobbyUserListFilled)->Arg(500)->ArgName("players")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PlayerMgrUserListRead)->Arg(500)->ArgName("players")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_LobbyUserEntered)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_LobbyFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_LobbyRoomAdded)->Unit(benchmark::kMicrosecond)->Repetitions(5);
