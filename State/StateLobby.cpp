@@ -20,6 +20,8 @@
 #include "System/RenderQueue.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
+#include "dialogs/AddFriendDlg.h"
+#include "dialogs/FriendNoticeDlg.h"
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/PlayerListMsg.h"
 #include "dialogs/QuickIntoDlg.h"
@@ -167,9 +169,12 @@ void CStateLobby::BindControls()
     m_change.Bind(kClosing, kOpening);
     m_users.Bind();
     m_users.onWhisper = [this](const std::string& name) { m_chat.SetEditText("[" + name + "] "); };
-    // The profile and the friend notices are not in this build.
+    // The profile is not in this build.
     m_users.onProfile = [this](const std::string&) { ShowNotBuilt(); };
-    m_users.onFriendNotices = [this] { ShowNotBuilt(); };
+    m_users.onFriendNotices = [this] {
+        if (!m_dialogs[kFriendNoticeDlg] && !m_change.IsPending())
+            m_dialogs[kFriendNoticeDlg] = new CFriendNoticeDlg;
+    };
 
     for (const char* name : {"charname", "charlevel", "charscore", "charM", "charG", "charP", "charY", "charrank",
                              "charwinrate", "charduanwei", "charperformance"})
@@ -412,6 +417,9 @@ void CStateLobby::OnDialogButton(int, CCtlBase* sender, std::uint32_t)
             m_dialogs[kQuickIntoDlg] = new CQuickIntoDlg;
     } else if (name == "NotesButton" || name == "NotesButtonFlash") {
         OpenMail();
+    } else if (name == "AddFriend") {
+        if (!m_dialogs[kAddFriendDlg])
+            m_dialogs[kAddFriendDlg] = new CAddFriendDlg;
     } else {
         // The profile, options, item bag and friends are not in this build.
         ShowNotBuilt();

@@ -19,6 +19,7 @@
 #include "System/RenderQueue.h"
 #include "System/LogMgr.h"
 #include "System/UIPicMgr.h"
+#include "dialogs/InviteDlg.h"
 #include "dialogs/MusicSelDlg.h"
 #include "dialogs/RoomNameEditDlg.h"
 #include "game/ChatSend.h"
@@ -396,9 +397,11 @@ void CStateRoom::OnButton(int, CCtlBase* sender, std::uint32_t)
     } else if (name == "songselect") {
         if (IsHost())
             OnSongSelectClick();
+    } else if (name == "invite") {
+        if (!m_dialogs[kInviteDlg])
+            m_dialogs[kInviteDlg] = new CInviteDlg;
     } else {
-        // The options, the item bag and the invitation are not in this
-        // build.
+        // The options and the item bag are not in this build.
         ShowNotBuilt();
     }
 }
@@ -746,9 +749,14 @@ void CStateRoom::OnMessage(CMsg& message)
     } else if (!m_built && id == kMsgRoomLeaveAck) {
         OnLeaveRoomAck(message);
     }
-    // The song choice takes the answers to what it asked.
+    // The song choice and the invitation take the answers to what they
+    // asked.
     if (CMusicSelDlg* songs = MusicSel()) {
         message.Clear();
         songs->OnMessage(message);
+    }
+    if (auto* invite = static_cast<CInviteDlg*>(m_dialogs[kInviteDlg])) {
+        message.Clear();
+        invite->OnMessage(message);
     }
 }

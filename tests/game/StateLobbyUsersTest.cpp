@@ -7,6 +7,8 @@
 #include "2DControl/EditCore.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/MessageBoxDlg.h"
+#include "dialogs/AddFriendDlg.h"
+#include "dialogs/FriendNoticeDlg.h"
 #include "dialogs/PasswordDlg.h"
 #include "game/FamilyInfo.h"
 #include "tests/game/LobbyScreenFixture.h"
@@ -373,4 +375,29 @@ TEST_F(StateLobbyUsersTest, AnInvitationIsAnsweredIntoTheRoomOrThroughItsPasswor
     lobby->OnInviteAnswer(1);
     EXPECT_TRUE(net.sent.empty());
     EXPECT_NE(dynamic_cast<CPasswordDlg*>(lobby->GetDialog(CStateLobby::kPasswordDlg)), nullptr);
+}
+
+TEST_F(StateLobbyUsersTest, TheFriendDialogsOpenOnceAndTheNoticePictureGoesWithTheLastNotice)
+{
+    Press("AddFriend");
+    Press("AddFriend");
+    auto* add = dynamic_cast<CAddFriendDlg*>(lobby->GetDialog(CStateLobby::kAddFriendDlg));
+    ASSERT_NE(add, nullptr);
+    Step(50);
+    add->Close();
+    StepUntilClosed(CStateLobby::kAddFriendDlg);
+
+    Receive(kFriendNotice, Payload().str("Ann"));
+    Press("FriendButton");
+    auto* notice = dynamic_cast<CFriendNoticeDlg*>(lobby->GetDialog(CStateLobby::kFriendNoticeDlg));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(Visible("FriendNotice"));
+    Step(50);
+    notice->Close();
+    StepUntilClosed(CStateLobby::kFriendNoticeDlg);
+    EXPECT_EQ(notices.GetCount(), 0u);
+    EXPECT_FALSE(Visible("FriendNotice"));
+    // With no notice left the tab is a tab again.
+    Press("FriendButton");
+    EXPECT_TRUE(Visible("FriendList"));
 }
