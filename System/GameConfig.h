@@ -84,6 +84,8 @@ public:
     void SetNotePadAlpha(std::uint8_t v) { m_notePadAlpha = v; }
     std::uint8_t GetScreenLight() const { return m_screenLight; }
     std::uint8_t GetGlowOn() const { return m_glowOn; }
+    // The options dialog's screen light: whether the glow is drawn.
+    void SetGlowOn(std::uint8_t v) { m_glowOn = v; }
 
     // Unbinds the stored keys, restores the mat defaults, binds keys 0-3 and
     // then 4-7 to the lanes left, down, up, right, and stores the keys.
