@@ -230,6 +230,23 @@ TEST_F(OptionDlgTest, OpensWithTheSettingsOnItsControls)
     if (IsSkipped())
         return;
     OpenDialog();
+    // Every control the dialog works with, of its kind.
+    EXPECT_NE(Control<CCtlTab>("OptionTab"), nullptr);
+    for (const char* name : {"close", "exit", "save", "defaultoption"})
+        EXPECT_NE(Control<CCtlButton>(name), nullptr) << name;
+    std::vector<std::string> boxes = {"fullscreen",   "window",        "screenlight_open", "screenlight_close",
+                                      "notespadpos_left", "notespadpos_centert", "effect_player", "effect_sence",
+                                      "view_fixation", "view_default", "test4"};
+    for (int slot = 0; slot < 8; ++slot) {
+        boxes.push_back("k" + SlotSuffix(slot));
+        EXPECT_NE(Control("Label" + SlotSuffix(slot)), nullptr) << slot;
+        EXPECT_NE(Control("PressLabel" + SlotSuffix(slot)), nullptr) << slot;
+    }
+    for (const std::string& name : boxes)
+        EXPECT_NE(Control<CCtl3StateButton>(name), nullptr) << name;
+    for (const char* name : {"BGVolume", "SEVolume", "GameMusicVolume", "Transparence"})
+        EXPECT_NE(Control<CCtlScrollBar>(name), nullptr) << name;
+
     // Window; glow off; lanes centred; fixed view; player effects only.
     EXPECT_FALSE(Ticked("fullscreen"));
     EXPECT_TRUE(Ticked("window"));
