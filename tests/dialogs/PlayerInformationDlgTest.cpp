@@ -806,4 +806,19 @@ TEST_F(PlayerInformationDlgTest, AsAPlayerSeesIt)
     ClickOn("playerTabCheck0");
     Frame(50, dialog.get());
     EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "dlg_profile_details.png", 8));
+    dialog.reset();
+
+    // The own profile: the details editable, no actions on himself, and a
+    // complete puzzle's merge button.
+    ASSERT_NO_FATAL_FAILURE(OpenFor(kNickname));
+    SAnswer own;
+    own.nickname = kNickname;
+    own.block = true;
+    own.background = 200001;
+    own.masks = {0, 0, 0, 0, 0, 0x3F, 0, 0};
+    Give(Answer(own));
+    ClickOn("playerTabCheck1");
+    for (int i = 0; i < 10; ++i)
+        Frame(50, dialog.get());
+    EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "dlg_profile_own.png", 8));
 }
