@@ -17,6 +17,8 @@
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlTip.h"
 #include "2DControl/MessageBoxDlg.h"
+#include "System/ArcFile.h"
+#include "System/TextureMgrD3D.h"
 #include "game/ChannelList.h"
 #include "platform/Gbk.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
@@ -473,6 +475,37 @@ TEST_F(PlayerInformationDlgTest, AMarriedPlayersTabsShowOnlyTheirOwnRecord)
     EXPECT_EQ(MedalsEnabled(), 3);
     EXPECT_EQ(PiecesShown(0), 6);
     EXPECT_EQ(PiecesShown(3), 0);
+}
+
+TEST_F(PlayerInformationDlgTest, EveryBackgroundsFramesGoWithTheDialog)
+{
+    // The frames of the couple background's two pictures and of the
+    // character background, counted under the folder they load from.
+    const auto references = [](const char* picture) {
+        const std::string callers = GetArcFolder();
+        SetArcFolder(CPlayerInformationDlg::kBackgroundFolder);
+        const CTextureMgr* textures = CTextureMgr::GetInstance();
+        const std::int32_t count = textures ? textures->GetRefCount(picture) : -2;
+        SetArcFolder(callers);
+        return count;
+    };
+    const char* const pictures[] = {"202002_CoupleBack2_B.png", "202002_CoupleBack2_F.png", "200001_CharBack.png"};
+    ASSERT_NO_FATAL_FAILURE(OpenFor("Lily"));
+    SAnswer lily;
+    lily.couple = "Tom";
+    lily.ring = 101;
+    lily.background = 200001;
+    Give(Answer(lily));
+    SAnswer tom;
+    tom.nickname = "Tom";
+    tom.couple = "Lily";
+    Give(Answer(tom));
+    EXPECT_TRUE(Shown("CharBack"));
+    for (const char* picture : pictures)
+        EXPECT_EQ(references(picture), 1) << picture;
+    dialog.reset();
+    for (const char* picture : pictures)
+        EXPECT_EQ(references(picture), -1) << picture << " kept after the dialog went";
 }
 
 TEST_F(PlayerInformationDlgTest, EachAnswerGoesToTheRecordItNames)
