@@ -344,7 +344,8 @@ void CPlayerInformationDlg::Update()
 {
     if (m_radarWaiting && FrameElapsed(m_radarStamp, kRadarWaitMs)) {
         m_radarWaiting = false;
-        ShowUserInfo(ShownRecord());
+        if (CCtlBase* radar = Ctl("Radar"))
+            radar->SetEnabled(radar->IsVisible());
     }
 }
 
