@@ -68,6 +68,16 @@ std::vector<std::string> ReadNames(ByteReader& in)
     return names;
 }
 
+// A new row at `at` (-1: the end) whose first cell, the nickname the row is
+// found by, takes its column's colour: the layout keeps that column unseen.
+std::int32_t NewRow(CCtlReportList* list, const std::string& nickname, std::int32_t at = -1)
+{
+    const std::int32_t row = at < 0 ? list->AddItem(nickname.c_str()) : list->InsertItem(at, nickname.c_str());
+    if (row >= 0)
+        SetCell(list, row, CUserLists::kNameKey, nickname);
+    return row;
+}
+
 void Box(const char* utf8) { screen_ui::ShowBox(1, gbk::FromUtf8(utf8)); }
 
 } // namespace
@@ -225,7 +235,7 @@ std::int32_t CUserLists::AppendByPresence(EList which, const std::string& nickna
     CCtlReportList* list = m_lists[which];
     if (!list)
         return -1;
-    const std::int32_t row = list->AddItem(nickname.c_str());
+    const std::int32_t row = NewRow(list, nickname);
     const SUserInfo* player = FindPlayer(nickname);
     if (player && player->inUserList)
         FillPresent(which, row, *player);
@@ -240,7 +250,7 @@ std::int32_t CUserLists::InsertPresentAtTop(EList which, const SUserInfo& player
     CCtlReportList* list = m_lists[which];
     if (!list)
         return -1;
-    const std::int32_t row = list->InsertItem(0, player.nickname.c_str());
+    const std::int32_t row = NewRow(list, player.nickname, 0);
     FillPresent(which, row, player);
     Relayout(which);
     return row;
@@ -307,7 +317,7 @@ void CUserLists::OnUserList(CMsg& message)
         for (const SUserInfo& player : players->Players()) {
             if (!player.inUserList || (!fresh && list->FindItem(player.nickname.c_str()) >= 0))
                 continue;
-            FillPresent(kAllUsers, list->AddItem(player.nickname.c_str()), player);
+            FillPresent(kAllUsers, NewRow(list, player.nickname), player);
         }
         Relayout(kAllUsers);
     }
@@ -357,7 +367,7 @@ void CUserLists::OnChannelEnter(CMsg& message)
             at = partner && partner->inUserList ? 2 : 1;
         }
         at = std::min(at, list->GetRowCount());
-        FillPresent(kAllUsers, list->InsertItem(at, player->nickname.c_str()), *player);
+        FillPresent(kAllUsers, NewRow(list, player->nickname, at), *player);
         Relayout(kAllUsers);
     }
     if (FindRow(kFriends, player->nickname) >= 0) {
@@ -487,12 +497,12 @@ void CUserLists::RefillFamily()
     for (const SFamilyMember& member : family->Info().members) {
         const SUserInfo* player = FindPlayer(member.name);
         if (player && player->inUserList)
-            FillPresent(kFamily, list->AddItem(member.name.c_str()), *player);
+            FillPresent(kFamily, NewRow(list, member.name), *player);
         else
             absent.push_back(&member.name);
     }
     for (const std::string* name : absent)
-        FillAbsent(kFamily, list->AddItem(name->c_str()), false);
+        FillAbsent(kFamily, NewRow(list, *name), false);
     Relayout(kFamily);
 }
 

@@ -14,9 +14,12 @@
 #include "tools/sampleinstall/EmotePictures.h"
 #include "tools/sampleinstall/GameplayCameras.h"
 #include "tools/sampleinstall/GameplayPictures.h"
+#include "tools/sampleinstall/InviteDlgPictures.h"
 #include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
 #include "tools/sampleinstall/NewPlayerPictures.h"
+#include "tools/sampleinstall/OptionPictures.h"
+#include "tools/sampleinstall/ProfilePictures.h"
 #include "tools/sampleinstall/RoomPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
 #include "tools/sampleinstall/ReplayPictures.h"
@@ -945,10 +948,15 @@ int main(int argc, char** argv)
     ok = ok && WriteLobbyPictures(datas);
     ok = ok && WriteBannerPictures(datas);
     ok = ok && WriteRoomPictures(datas);
+    // After the room's: the invitation's folder is the one the room loads.
+    ok = ok && WriteInviteDlgPictures(datas);
     ok = ok && WriteStatisticPictures(datas);
     ok = ok && WriteReplayPictures(datas);
     ok = ok && WriteWheelPhotoPictures(datas);
     ok = ok && WriteNewPlayerPictures(datas);
+    ok = ok && WriteOptionPictures(datas);
+    // After the wardrobe's dress table, which it adds its items to.
+    ok = ok && WriteProfilePictures(datas);
     // After the song screen's pictures: the tutorial's loading picture is
     // the one number of theirs that the song screen never draws.
     ok = ok && WriteTeachingPictures(datas);
