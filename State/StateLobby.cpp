@@ -22,7 +22,9 @@
 #include "System/UIPicMgr.h"
 #include "dialogs/AddFriendDlg.h"
 #include "dialogs/FriendNoticeDlg.h"
+#include "dialogs/OptionDlg.h"
 #include "dialogs/PasswordDlg.h"
+#include "dialogs/PlayerInformationDlg.h"
 #include "dialogs/PlayerListMsg.h"
 #include "dialogs/QuickIntoDlg.h"
 #include "dialogs/RoomCreateDlg.h"
@@ -134,10 +136,10 @@ void CStateLobby::Load2DInterface()
     m_picker.CreateInLobby(Find("popexp"));
     m_chat.Bind(&m_picker);
 
-    if (CGameConfig* config = CGameConfig::GetInstance())
-        // The options dialog is not in this build: the flag only keeps the
-        // lobby's prize values from being asked for.
+    if (CGameConfig* config = CGameConfig::GetInstance(); config && config->m_openOptionsFlag) {
         config->m_openOptionsFlag = 0;
+        m_dialogs[kOptionDlg] = new COptionDlg;
+    }
 }
 
 void CStateLobby::BindControls()
@@ -169,8 +171,7 @@ void CStateLobby::BindControls()
     m_change.Bind(kClosing, kOpening);
     m_users.Bind();
     m_users.onWhisper = [this](const std::string& name) { m_chat.SetEditText("[" + name + "] "); };
-    // The profile is not in this build.
-    m_users.onProfile = [this](const std::string&) { ShowNotBuilt(); };
+    m_users.onProfile = [this](const std::string& name) { OpenProfile(name); };
     m_users.onFriendNotices = [this] {
         if (!m_dialogs[kFriendNoticeDlg] && !m_change.IsPending())
             m_dialogs[kFriendNoticeDlg] = new CFriendNoticeDlg;
@@ -300,7 +301,21 @@ void CStateLobby::TickDialogs()
         delete m_dialogs[slot];
         m_dialogs[slot] = nullptr;
     };
-    for (const Dialog slot : {kProfileDlg, kOptionDlg, kAddFriendDlg})
+    if (auto* profile = static_cast<CPlayerInformationDlg*>(m_dialogs[kProfileDlg])) {
+        profile->Tick();
+        std::string whisper;
+        if (profile->GetWhisperText(whisper))
+            m_chat.SetEditText(whisper);
+        if (profile->IsClosed()) {
+            std::string receiver;
+            const bool mail = profile->GetMailReceiver(receiver);
+            drop(kProfileDlg);
+            // The mailbox is not in this build.
+            if (mail)
+                ShowNotBuilt();
+        }
+    }
+    for (const Dialog slot : {kOptionDlg, kAddFriendDlg})
         if (tick(slot))
             drop(slot);
     if (tick(kMailDlg)) {
@@ -420,10 +435,22 @@ void CStateLobby::OnDialogButton(int, CCtlBase* sender, std::uint32_t)
     } else if (name == "AddFriend") {
         if (!m_dialogs[kAddFriendDlg])
             m_dialogs[kAddFriendDlg] = new CAddFriendDlg;
+    } else if (name == "setting") {
+        if (!m_dialogs[kOptionDlg])
+            m_dialogs[kOptionDlg] = new COptionDlg;
+    } else if (name == "DetailButton") {
+        if (const SUserInfo* local = LocalPlayer())
+            OpenProfile(local->nickname);
     } else {
-        // The profile, options, item bag and friends are not in this build.
+        // The item bag is not in this build.
         ShowNotBuilt();
     }
+}
+
+void CStateLobby::OpenProfile(const std::string& nickname)
+{
+    if (!m_dialogs[kProfileDlg] && !m_change.IsPending() && !nickname.empty())
+        m_dialogs[kProfileDlg] = new CPlayerInformationDlg(nickname);
 }
 
 void CStateLobby::ShowNotBuilt()
@@ -529,8 +556,12 @@ void CStateLobby::OnMessage(CMsg& message)
         default: m_users.OnMessage(message); break;
         }
     }
-    // The mailbox, the profile and the item bag, which take messages, are
-    // not in this build; nothing else is passed on.
+    // The mailbox and the item bag, which take messages too, are not in
+    // this build.
+    if (auto* profile = static_cast<CPlayerInformationDlg*>(m_dialogs[kProfileDlg])) {
+        message.Clear();
+        profile->OnMessage(message);
+    }
 }
 
 std::int32_t CStateLobby::ExpBarPosition(std::uint32_t level, std::uint32_t experience)

@@ -117,6 +117,7 @@ private:
     void DeleteDialogs();
     // A part of the game this build lacks: a box that says so.
     void ShowNotBuilt();
+    void OpenProfile(const std::string& nickname);
     void OpenMail();
     void ShowMailButton(bool flashing);
     void CheckMail();

@@ -21,6 +21,8 @@
 #include "System/UIPicMgr.h"
 #include "dialogs/InviteDlg.h"
 #include "dialogs/MusicSelDlg.h"
+#include "dialogs/OptionDlg.h"
+#include "dialogs/PlayerInformationDlg.h"
 #include "dialogs/RoomNameEditDlg.h"
 #include "game/ChatSend.h"
 #include "game/GameMsg.h"
@@ -158,7 +160,7 @@ void CStateRoom::Initialize()
     m_scene = std::make_unique<CRoomScene>();
     m_scene->onSeatAction = [this](std::uint8_t seat) { OnActorDoubleClick(seat); };
     // The profile is not in this build.
-    m_scene->onProfile = [this](const std::string&) { ShowNotBuilt(); };
+    m_scene->onProfile = [this](const std::string& name) { OpenProfile(name); };
 
     if (auto* label = Find<CCtlLabel>("servername"); label && room->serverIndex < 5)
         label->SetText(std::string(ServerGroupName(room->serverIndex)));
@@ -287,12 +289,35 @@ void CStateRoom::OnUpdate()
         m_scene->DrawPortraits();
 }
 
+void CStateRoom::OpenProfile(const std::string& nickname)
+{
+    if (!m_dialogs[kProfileDlg] && !nickname.empty())
+        m_dialogs[kProfileDlg] = new CPlayerInformationDlg(nickname);
+}
+
 void CStateRoom::TickDialogs()
 {
     for (int slot = 0; slot < kDialogCount; ++slot) {
         CDlgBase* dialog = m_dialogs[std::size_t(slot)];
         if (!dialog)
             continue;
+        if (slot == kProfileDlg) {
+            auto* profile = static_cast<CPlayerInformationDlg*>(dialog);
+            profile->Tick();
+            std::string text;
+            if (profile->GetWhisperText(text))
+                m_chat.SetEditText(text);
+            if (profile->IsClosed()) {
+                const bool mail = profile->GetMailReceiver(text);
+                delete profile;
+                m_dialogs[kProfileDlg] = nullptr;
+                // No mail is written from the waiting room.
+                if (mail)
+                    screen_ui::ShowBox(1, gbk::FromUtf8("游戏等待房间禁止发送短信"));
+            }
+            RefreshSeats();
+            continue;
+        }
         dialog->Tick();
         if (dialog->IsClosed()) {
             if (slot == kMusicSelDlg)
@@ -400,8 +425,11 @@ void CStateRoom::OnButton(int, CCtlBase* sender, std::uint32_t)
     } else if (name == "invite") {
         if (!m_dialogs[kInviteDlg])
             m_dialogs[kInviteDlg] = new CInviteDlg;
+    } else if (name == "setting") {
+        if (!m_dialogs[kOptionDlg])
+            m_dialogs[kOptionDlg] = new COptionDlg;
     } else {
-        // The options and the item bag are not in this build.
+        // The item bag is not in this build.
         ShowNotBuilt();
     }
 }
@@ -430,9 +458,8 @@ void CStateRoom::OnPortraitRightDown(CCtlBase* sender, int)
 {
     for (int seat = 0; seat < kDancerSeats; ++seat)
         if (sender && sender == Numbered("AvatarCtl", seat + 1)) {
-            // The profile is not in this build.
-            if (Occupant(seat))
-                ShowNotBuilt();
+            if (const SUserInfo* occupant = Occupant(seat))
+                OpenProfile(occupant->nickname);
             return;
         }
 }
@@ -754,6 +781,10 @@ void CStateRoom::OnMessage(CMsg& message)
     if (CMusicSelDlg* songs = MusicSel()) {
         message.Clear();
         songs->OnMessage(message);
+    }
+    if (auto* profile = static_cast<CPlayerInformationDlg*>(m_dialogs[kProfileDlg])) {
+        message.Clear();
+        profile->OnMessage(message);
     }
     if (auto* invite = static_cast<CInviteDlg*>(m_dialogs[kInviteDlg])) {
         message.Clear();

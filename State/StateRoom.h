@@ -81,6 +81,7 @@ private:
     void DeleteDialogs();
     void TickDialogs();
     void ShowNotBuilt();
+    void OpenProfile(const std::string& nickname);
     // Hands a written request to the network; false when it was not queued.
     static bool Send(CMsg& message, bool expectReply);
 

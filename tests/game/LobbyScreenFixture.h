@@ -53,6 +53,8 @@ protected:
         ScreenFixture::SetUp();
         // Loaded at start-up in the client, as the message boxes' are.
         pictures.LoadPics("lobbydlg\\");
+        pictures.LoadPics("OptionDlg\\");
+        pictures.LoadPics("PlayerInformationDlg\\");
         frame.Tick();
     }
 

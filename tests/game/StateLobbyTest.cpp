@@ -230,7 +230,7 @@ TEST_F(StateLobbyTest, PartsNotInThisBuildSaySoInACloseBox)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     FinishEntry();
-    for (const char* button : {"entershop", "community", "NotesButton", "ItemsButton", "setting", "DetailButton"}) {
+    for (const char* button : {"entershop", "community", "NotesButton", "ItemsButton"}) {
         SCOPED_TRACE(button);
         ASSERT_NO_FATAL_FAILURE(Press(button));
         ASSERT_TRUE(ui.IsMessageBoxShown());

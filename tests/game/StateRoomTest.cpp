@@ -318,10 +318,13 @@ TEST_F(StateRoomTest, ThePortraitsTakeTheMousesDoubleClickAndRightButton)
         EXPECT_EQ(SentSince(from), expected);
     }
     EXPECT_FALSE(ui.IsMessageBoxShown());
-    mouse(kMove, 63, 214);
-    mouse(kRightPress, 63, 214);
-    ASSERT_TRUE(ui.IsMessageBoxShown());
-    EXPECT_EQ(ui.GetMessageBoxText(), G("这部分还没有加入这个版本的客户端"));
+    // The right button on an empty seat opens nothing (on an occupant it
+    // opens his profile, whose figure needs the device this test goes
+    // without: the profile is tried in the dialogs' tests).
+    mouse(kMove, 63, 328);
+    mouse(kRightPress, 63, 328);
+    EXPECT_EQ(screen->GetDialog(CStateRoom::kProfileDlg), nullptr);
+    EXPECT_FALSE(ui.IsMessageBoxShown());
 }
 
 TEST_F(StateRoomTest, ASpeedIsTheHostsToShareOrEachPlayersOwn)
