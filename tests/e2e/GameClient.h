@@ -262,14 +262,15 @@ public:
         XFlush(m_display);
     }
 
-    void Click(int x, int y)
+    // Button 1 the left, 3 the right.
+    void Click(int x, int y, unsigned button = 1)
     {
         MoveTo(x, y);
         std::this_thread::sleep_for(150ms);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
         XFlush(m_display);
         std::this_thread::sleep_for(80ms);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
         XFlush(m_display);
         std::this_thread::sleep_for(150ms);
     }

@@ -1,0 +1,115 @@
+// The players around the lobby and the room as two of them meet: real
+// clients under virtual X servers of their own against the development
+// server's demo world. One sees the other in the channel's list, in the
+// lobby and then in her room; she invites him from the room, he declines
+// once and accepts the second time. In the room he opens her profile from
+// her portrait and puts her on his black list, after which her invitation
+// never reaches him. What each sees is compared with pictures.
+#include "tests/e2e/DemoWorld.h"
+
+namespace {
+
+using namespace e2e;
+
+
+// The room's invite button, the invitation dialog's first row and its
+// Invite button, and the OK of an OK/Cancel box.
+constexpr int kInviteButtonX = 520, kInviteButtonY = 24;
+constexpr int kInviteRowX = 300, kInviteRowY = 218;
+constexpr int kInviteX = 335, kInviteY = 468;
+constexpr int kBoxOkX = 344, kBoxOkY = 367;
+// The profile's black-list button and its OK.
+constexpr int kBlackListX = 185, kBlackListY = 477;
+constexpr int kProfileOkX = 684, kProfileOkY = 535;
+// A seat's portrait in the room: seat 0, the host's.
+constexpr int kHostPortraitX = 63, kHostPortraitY = 100;
+
+// The invitation's line, inside its box (a petal that lands on the box's
+// glass stays there while the box is up).
+platform::Image InvitationLine(Client& c) { return c.P().Shot(262, 280, 276, 20); }
+
+// The first two rows of the channel's list.
+platform::Image UserRows(Client& c) { return c.P().Shot(545, 332, 225, 44); }
+
+class PlayersDemoTest : public DemoWorldTest {
+protected:
+    // The host's invitation: the dialog opened, its first row chosen (the
+    // one player in the lobby) and sent; the box that says it went closed,
+    // then the dialog by Escape.
+    void Invite(Client& host)
+    {
+        host.P().Click(kInviteButtonX, kInviteButtonY);
+        ASSERT_TRUE(Shows([&] { return host.P().Shot(218, 208, 350, 22); }, "players_invite_row.png", 30s))
+            << Logs();
+        // The dialog takes no clicks until it has opened.
+        std::this_thread::sleep_for(1s);
+        host.P().Click(kInviteRowX, kInviteRowY);
+        host.P().Click(kInviteX, kInviteY);
+        ASSERT_TRUE(Shows([&] { return host.Box(); }, "players_box_invite_sent.png", 30s)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(CloseBox(host, "players_box_invite_sent.png"));
+        host.P().Key(XK_Escape);
+        std::this_thread::sleep_for(1s);
+    }
+};
+
+TEST_F(PlayersDemoTest, TheListsFollowAPlayerIntoHerRoomAndHerInvitationIsDeclinedThenAccepted)
+{
+    if (!Meet({"sally", "dancer"}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    // Both in the lobby, each with sex, level and place.
+    EXPECT_TRUE(Shows([&] { return UserRows(dancer); }, "players_list_lobby.png", 30s)) << Logs();
+
+    ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "party", ""));
+    // Her row now names her room.
+    EXPECT_TRUE(Shows([&] { return UserRows(dancer); }, "players_list_room.png", 30s)) << Logs();
+
+    ASSERT_NO_FATAL_FAILURE(Invite(sally));
+    ASSERT_TRUE(Shows([&] { return InvitationLine(dancer); }, "players_box_invited.png", 30s)) << Logs();
+    dancer.P().Click(kBoxNoX, kBoxNoY);
+    ASSERT_TRUE(Within(10s, [&] { return !LooksLike(InvitationLine(dancer), "players_box_invited.png", false, IsPetal); }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(Shows([&] { return UserRows(dancer); }, "players_list_room.png")) << Logs();
+
+    ASSERT_NO_FATAL_FAILURE(Invite(sally));
+    ASSERT_TRUE(Shows([&] { return InvitationLine(dancer); }, "players_box_invited.png", 30s)) << Logs();
+    dancer.P().Click(kBoxOkX, kBoxOkY);
+    EXPECT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    EXPECT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomdemo_band_dancer.png", 30s)) << Logs();
+}
+
+TEST_F(PlayersDemoTest, AProfileFromThePortraitBlackListsTheHostWhoseInvitationIsThenNotHeard)
+{
+    if (!Meet({"sally", "dancer"}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+
+    // The right button on the host's portrait opens her profile.
+    dancer.P().MoveTo(kHostPortraitX, kHostPortraitY);
+    dancer.P().Click(kHostPortraitX, kHostPortraitY, 3);
+    ASSERT_TRUE(Shows([&] { return dancer.P().Shot(40, 64, 720, 500); }, "players_profile_sally.png", 30s))
+        << Logs();
+    std::this_thread::sleep_for(1s);
+    dancer.P().Click(kBlackListX, kBlackListY);
+    ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "players_box_black_ask.png", 30s)) << Logs();
+    dancer.P().Click(kBoxOkX, kBoxOkY);
+    ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "players_box_black_done.png", 30s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "players_box_black_done.png"));
+    dancer.P().Click(kProfileOkX, kProfileOkY);
+    std::this_thread::sleep_for(1s);
+
+    ASSERT_NO_FATAL_FAILURE(LeaveRoom(dancer));
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    ASSERT_NO_FATAL_FAILURE(Invite(sally));
+    // The server passes it on; the black-listed inviter's box never shows.
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(LooksLike(InvitationLine(dancer), "players_box_invited.png", false, IsPetal)) << Logs();
+    EXPECT_TRUE(Shows([&] { return UserRows(dancer); }, "players_list_room.png")) << Logs();
+}
+
+} // namespace
