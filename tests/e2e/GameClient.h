@@ -419,6 +419,17 @@ template <class Shot>
             alike = PixelsOff(settled, next, leftOut) * 100 <= settled.pixels.size() ? alike + 1 : 0;
             settled = std::move(next);
         }
+        // The screen's petals fall over everything, dialogs too: each pixel
+        // is kept from the least pink of a few more shots, the petals having
+        // moved on between them.
+        const auto pinkness = [](std::uint32_t p) { return int((p >> 16) & 0xFF) - int((p >> 8) & 0xFF); };
+        for (int more = 0; more < 6; ++more) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            const platform::Image next = shot();
+            for (std::size_t i = 0; i < settled.pixels.size() && i < next.pixels.size(); ++i)
+                if (pinkness(next.pixels[i]) < pinkness(settled.pixels[i]))
+                    settled.pixels[i] = next.pixels[i];
+        }
         render_test::SavePng(render_test::DataPath(name), settled);
         return ::testing::AssertionSuccess();
     }

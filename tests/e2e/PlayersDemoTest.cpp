@@ -21,6 +21,14 @@ constexpr int kBoxOkX = 344, kBoxOkY = 367;
 // The profile's black-list button and its OK.
 constexpr int kBlackListX = 185, kBlackListY = 477;
 constexpr int kProfileOkX = 684, kProfileOkY = 535;
+// The profile's friend button, the lobby's friends' tab and settings
+// button, and the friend notice's two buttons.
+constexpr int kAddFriendX = 100, kAddFriendY = 477;
+constexpr int kFriendTabX = 635, kFriendTabY = 313;
+constexpr int kSettingsX = 682, kSettingsY = 24;
+constexpr int kNoticeAddX = 302, kNoticeOkX = 498, kNoticeY = 357;
+// The second row of the channel's list.
+constexpr int kSecondRowX = 650, kSecondRowY = 361;
 // A seat's portrait in the room: seat 0, the host's.
 constexpr int kHostPortraitX = 63, kHostPortraitY = 100;
 
@@ -110,6 +118,49 @@ TEST_F(PlayersDemoTest, AProfileFromThePortraitBlackListsTheHostWhoseInvitationI
     std::this_thread::sleep_for(3s);
     EXPECT_FALSE(LooksLike(InvitationLine(dancer), "players_box_invited.png", false, IsPetal)) << Logs();
     EXPECT_TRUE(Shows([&] { return UserRows(dancer); }, "players_list_room.png")) << Logs();
+}
+
+TEST_F(PlayersDemoTest, AMarriedPlayersProfileShowsBothAndAFriendAddedIsNoticedAndAddedBack)
+{
+    if (!Meet({"tom", "jenny"}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& tom = C(0);
+    Client& jenny = C(1);
+    // His wife comes right after him in his list; her profile names them
+    // both.
+    ASSERT_TRUE(Shows([&] { return UserRows(tom); }, "players_list_couple.png", 30s)) << Logs();
+    tom.P().MoveTo(kSecondRowX, kSecondRowY);
+    tom.P().Click(kSecondRowX, kSecondRowY, 3);
+    ASSERT_TRUE(Shows([&] { return tom.P().Shot(60, 108, 250, 40); }, "players_profile_couple_names.png", 30s))
+        << Logs();
+    std::this_thread::sleep_for(1s);
+    tom.P().Click(kAddFriendX, kAddFriendY);
+    ASSERT_TRUE(Shows([&] { return tom.Box(); }, "players_box_friend_added.png", 30s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(CloseBox(tom, "players_box_friend_added.png"));
+
+    // She is told, on her friends' tab, and adds him back.
+    std::this_thread::sleep_for(1s);
+    jenny.P().Click(kFriendTabX, kFriendTabY);
+    ASSERT_TRUE(Shows([&] { return jenny.P().Shot(242, 212, 316, 176); }, "players_friend_notice.png", 30s))
+        << Logs();
+    std::this_thread::sleep_for(1s);
+    jenny.P().Click(kNoticeAddX, kNoticeY);
+    ASSERT_TRUE(Shows([&] { return jenny.Box(); }, "players_box_friend_added_back.png", 30s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(CloseBox(jenny, "players_box_friend_added_back.png"));
+    jenny.P().Click(kNoticeOkX, kNoticeY);
+    std::this_thread::sleep_for(1s);
+    jenny.P().Click(kFriendTabX, kFriendTabY);
+    EXPECT_TRUE(Shows([&] { return jenny.P().Shot(545, 332, 225, 22); }, "players_friends_jenny.png", 30s))
+        << Logs();
+
+    // Her options open and Escape closes them.
+    jenny.P().Click(kSettingsX, kSettingsY);
+    ASSERT_TRUE(Shows([&] { return jenny.P().Shot(162, 102, 476, 396); }, "players_options.png", 30s)) << Logs();
+    std::this_thread::sleep_for(1s);
+    jenny.P().Key(XK_Escape);
+    EXPECT_TRUE(Within(10s, [&] {
+        return !LooksLike(jenny.P().Shot(162, 102, 476, 396), "players_options.png", false, IsPetal);
+    })) << Logs();
 }
 
 } // namespace
