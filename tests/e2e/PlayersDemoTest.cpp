@@ -4,7 +4,10 @@
 // lobby and then in her room; she invites him from the room, he declines
 // once and accepts the second time. In the room he opens her profile from
 // her portrait and puts her on his black list, after which her invitation
-// never reaches him. What each sees is compared with pictures.
+// never reaches him. A married pair: his wife's profile names them both,
+// he adds her as a friend and she, told so, adds him back; her options
+// open and close; his locked room's invitation asks her for its password.
+// What each sees is compared with pictures.
 #include "tests/e2e/DemoWorld.h"
 
 namespace {
@@ -44,17 +47,18 @@ protected:
     // The host's invitation: the dialog opened, its first row chosen (the
     // one player in the lobby) and sent; the box that says it went closed,
     // then the dialog by Escape.
-    void Invite(Client& host)
+    void Invite(Client& host, const std::string& row = "players_invite_row.png",
+                const std::string& sent = "players_box_invite_sent.png")
     {
         host.P().Click(kInviteButtonX, kInviteButtonY);
-        ASSERT_TRUE(Shows([&] { return host.P().Shot(218, 208, 350, 22); }, "players_invite_row.png", 30s))
+        ASSERT_TRUE(Shows([&] { return host.P().Shot(218, 208, 350, 22); }, row, 30s))
             << Logs();
         // The dialog takes no clicks until it has opened.
         std::this_thread::sleep_for(1s);
         host.P().Click(kInviteRowX, kInviteRowY);
         host.P().Click(kInviteX, kInviteY);
-        ASSERT_TRUE(Shows([&] { return host.Box(); }, "players_box_invite_sent.png", 30s)) << Logs();
-        ASSERT_NO_FATAL_FAILURE(CloseBox(host, "players_box_invite_sent.png"));
+        ASSERT_TRUE(Shows([&] { return host.Box(); }, sent, 30s)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(CloseBox(host, sent));
         host.P().Key(XK_Escape);
         std::this_thread::sleep_for(1s);
     }
@@ -137,6 +141,7 @@ TEST_F(PlayersDemoTest, AMarriedPlayersProfileShowsBothAndAFriendAddedIsNoticedA
     tom.P().Click(kAddFriendX, kAddFriendY);
     ASSERT_TRUE(Shows([&] { return tom.Box(); }, "players_box_friend_added.png", 30s)) << Logs();
     ASSERT_NO_FATAL_FAILURE(CloseBox(tom, "players_box_friend_added.png"));
+    tom.P().Click(kProfileOkX, kProfileOkY);
 
     // She is told, on her friends' tab, and adds him back.
     std::this_thread::sleep_for(1s);
@@ -161,6 +166,20 @@ TEST_F(PlayersDemoTest, AMarriedPlayersProfileShowsBothAndAFriendAddedIsNoticedA
     EXPECT_TRUE(Within(10s, [&] {
         return !LooksLike(jenny.P().Shot(162, 102, 476, 396), "players_options.png", false, IsPetal);
     })) << Logs();
+
+    // His locked room: she accepts his invitation and is asked for its
+    // password.
+    ASSERT_NO_FATAL_FAILURE(CreateRoom(tom, "home", "4321"));
+    ASSERT_NO_FATAL_FAILURE(Invite(tom, "players_invite_row_jenny.png", "players_box_invite_sent_jenny.png"));
+    ASSERT_TRUE(Shows([&] { return InvitationLine(jenny); }, "players_box_invited_tom.png", 30s)) << Logs();
+    jenny.P().Click(kBoxOkX, kBoxOkY);
+    ASSERT_TRUE(Shows([&] { return jenny.P().Shot(250, 225, 300, 150); }, "lobbydemo_password_dialog.png", 30s))
+        << Logs();
+    std::this_thread::sleep_for(1s);
+    jenny.P().Click(kPasswordX, kPasswordY);
+    jenny.P().Type("4321");
+    jenny.P().Click(kPasswordOkX, kPasswordOkY);
+    EXPECT_TRUE(Shows([&] { return jenny.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
 }
 
 } // namespace
