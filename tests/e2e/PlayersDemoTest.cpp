@@ -28,7 +28,7 @@ constexpr int kProfileOkX = 684, kProfileOkY = 535;
 // button, and the friend notice's two buttons.
 constexpr int kAddFriendX = 100, kAddFriendY = 477;
 constexpr int kFriendTabX = 635, kFriendTabY = 313;
-constexpr int kSettingsX = 682, kSettingsY = 24;
+constexpr int kSettingsX = 682, kSettingsY = 24, kBackX = 754, kBackY = 24;
 constexpr int kNoticeAddX = 302, kNoticeOkX = 498, kNoticeY = 357;
 // The second row of the channel's list.
 constexpr int kSecondRowX = 650, kSecondRowY = 361;
@@ -91,6 +91,29 @@ TEST_F(PlayersDemoTest, TheListsFollowAPlayerIntoHerRoomAndHerInvitationIsDeclin
     dancer.P().Click(kBoxOkX, kBoxOkY);
     EXPECT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
     EXPECT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomdemo_band_dancer.png", 30s)) << Logs();
+}
+
+TEST_F(PlayersDemoTest, AFriendWhoGoesBackToTheServerSelectionTurnsGreyInTheFriendsList)
+{
+    if (!Meet({"sally", "dancer"}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    // The friends' tab shows lily's waiting notice first, then the friends.
+    dancer.P().Click(kFriendTabX, kFriendTabY);
+    ASSERT_TRUE(Shows([&] { return dancer.P().Shot(242, 212, 316, 176); }, "players_friend_notice_lily.png", 30s))
+        << Logs();
+    std::this_thread::sleep_for(1s);
+    dancer.P().Click(kNoticeOkX, kNoticeY);
+    std::this_thread::sleep_for(1s);
+    dancer.P().Click(kFriendTabX, kFriendTabY);
+    EXPECT_TRUE(Shows([&] { return dancer.P().Shot(545, 332, 225, 22); }, "players_friend_present.png", 30s))
+        << Logs();
+    sally.P().Click(kBackX, kBackY);
+    EXPECT_TRUE(Shows([&] { return dancer.P().Shot(545, 332, 225, 22); }, "players_friend_absent.png", 30s))
+        << Logs();
 }
 
 TEST_F(PlayersDemoTest, AProfileFromThePortraitBlackListsTheHostWhoseInvitationIsThenNotHeard)
