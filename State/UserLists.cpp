@@ -426,59 +426,60 @@ void CUserLists::OnNameList(CMsg& message, bool friends)
     if (!list)
         return;
     list->Clear();
-    for (const std::string& name : names) {
-        const SUserInfo* player = FindPlayer(name);
-        if (friends && player && player->inUserList)
-            InsertPresentAtTop(kFriends, *player);
-        else
-            AppendByPresence(which, name);
-    }
+    for (const std::string& name : names)
+        ListName(which, name);
     Relayout(which);
+}
+
+// An add or remove answer: its nickname when it says done, after the box
+// that tells either way.
+bool CUserLists::ReadAnswer(CMsg& message, const char* refused, const char* done, std::string& nickname)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    nickname = game_msg::Text(in, SUserInfo::kNameSize);
+    const std::int32_t status = game_msg::I32(in);
+    if (!in.Ok())
+        return false;
+    if (status != 0) {
+        Box(refused);
+        return false;
+    }
+    screen_ui::ShowBox(1, gbk::FromUtf8("已将") + nickname + gbk::FromUtf8(done));
+    return true;
+}
+
+void CUserLists::ListName(EList which, const std::string& nickname)
+{
+    // Friends in the channel come first.
+    const SUserInfo* player = FindPlayer(nickname);
+    if (which == kFriends && player && player->inUserList)
+        InsertPresentAtTop(kFriends, *player);
+    else
+        AppendByPresence(which, nickname);
 }
 
 void CUserLists::OnAdded(CMsg& message, bool friends)
 {
-    ByteReader in = game_msg::PayloadOf(message);
-    const std::string nickname = game_msg::Text(in, SUserInfo::kNameSize);
-    const std::int32_t status = game_msg::I32(in);
-    if (!in.Ok())
+    std::string nickname;
+    if (!ReadAnswer(message, friends ? "添加好友失败或该用户已在好友列表中" : "添加黑名单失败或该用户已在黑名单中",
+                    friends ? "添加到好友列表" : "添加到黑名单", nickname))
         return;
-    if (status != 0) {
-        Box(friends ? "添加好友失败或该用户已在好友列表中" : "添加黑名单失败或该用户已在黑名单中");
-        return;
-    }
-    screen_ui::ShowBox(1, gbk::FromUtf8("已将") + nickname +
-                              gbk::FromUtf8(friends ? "添加到好友列表" : "添加到黑名单"));
     const EList which = friends ? kFriends : kBlackList;
     // A second answer for the same name does not list it twice.
     DeleteRow(which, nickname);
-    const SUserInfo* player = FindPlayer(nickname);
-    if (friends) {
+    if (friends)
         if (CPlayerMgr* players = Players())
             ++players->friendCount;
-        if (player && player->inUserList)
-            InsertPresentAtTop(kFriends, *player);
-        else
-            AppendByPresence(kFriends, nickname);
-    } else {
-        AppendByPresence(kBlackList, nickname);
-    }
+    ListName(which, nickname);
     DeleteRow(friends ? kBlackList : kFriends, nickname);
 }
 
 void CUserLists::OnRemoved(CMsg& message, bool friends)
 {
-    ByteReader in = game_msg::PayloadOf(message);
-    const std::string nickname = game_msg::Text(in, SUserInfo::kNameSize);
-    const std::int32_t status = game_msg::I32(in);
-    if (!in.Ok())
+    std::string nickname;
+    if (!ReadAnswer(message, friends ? "删除好友失败" : "删除黑名单失败", friends ? "从好友列表删除" : "从黑名单中删除",
+                    nickname))
         return;
-    if (status != 0) {
-        Box(friends ? "删除好友失败" : "删除黑名单失败");
-        return;
-    }
-    screen_ui::ShowBox(1, gbk::FromUtf8("已将") + nickname +
-                              gbk::FromUtf8(friends ? "从好友列表删除" : "从黑名单中删除"));
     DeleteRow(friends ? kFriends : kBlackList, nickname);
     if (friends)
         if (CPlayerMgr* players = Players())

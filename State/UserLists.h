@@ -83,6 +83,9 @@ private:
     void OnAdded(CMsg& message, bool friends);
     void OnRemoved(CMsg& message, bool friends);
     void RefillFamily();
+    static bool ReadAnswer(CMsg& message, const char* refused, const char* done, std::string& nickname);
+    // A friend or black-list row of the name, by the player's presence.
+    void ListName(EList which, const std::string& nickname);
 
     // The columns of a player who is in the channel; the full mark rule only
     // for the channel's list, the dance-mat mark alone for the others.
