@@ -30,6 +30,8 @@ constexpr int kAddFriendX = 100, kAddFriendY = 477;
 constexpr int kFriendTabX = 635, kFriendTabY = 313;
 constexpr int kSettingsX = 682, kSettingsY = 24, kBackX = 754, kBackY = 24;
 constexpr int kNoticeAddX = 302, kNoticeOkX = 498, kNoticeY = 357;
+// The options' save button.
+constexpr int kOptionsSaveX = 400, kOptionsSaveY = 469;
 // The second row of the channel's list.
 constexpr int kSecondRowX = 650, kSecondRowY = 361;
 // A seat's portrait in the room: seat 0, the host's.
@@ -149,7 +151,7 @@ TEST_F(PlayersDemoTest, AProfileFromThePortraitBlackListsTheHostWhoseInvitationI
 
 TEST_F(PlayersDemoTest, AMarriedPlayersProfileShowsBothAndAFriendAddedIsNoticedAndAddedBack)
 {
-    if (!Meet({"tom", "jenny"}))
+    if (!Meet({"tom", "jenny"}, 0, "2039"))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     Client& tom = C(0);
     Client& jenny = C(1);
@@ -184,6 +186,17 @@ TEST_F(PlayersDemoTest, AMarriedPlayersProfileShowsBothAndAFriendAddedIsNoticedA
     // Her options open and Escape closes them.
     jenny.P().Click(kSettingsX, kSettingsY);
     ASSERT_TRUE(Shows([&] { return jenny.P().Shot(162, 102, 476, 396); }, "players_options.png", 30s)) << Logs();
+    std::this_thread::sleep_for(1s);
+    jenny.P().Key(XK_Escape);
+    EXPECT_TRUE(Within(10s, [&] {
+        return !LooksLike(jenny.P().Shot(162, 102, 476, 396), "players_options.png", false, IsPetal);
+    })) << Logs();
+    // Opened again at once and saved: the server has them.
+    jenny.P().Click(kSettingsX, kSettingsY);
+    ASSERT_TRUE(Shows([&] { return jenny.P().Shot(162, 102, 476, 396); }, "players_options.png", 30s)) << Logs();
+    std::this_thread::sleep_for(1s);
+    jenny.P().Click(kOptionsSaveX, kOptionsSaveY);
+    EXPECT_TRUE(TracedWithin(10s, "from session 2 (jenny): 2039")) << Logs();
     std::this_thread::sleep_for(1s);
     jenny.P().Key(XK_Escape);
     EXPECT_TRUE(Within(10s, [&] {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -244,7 +245,7 @@ void TempDirTest::SetUp()
 {
     m_previous = std::filesystem::current_path();
     std::string templ = (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    ASSERT_NE(mkdtemp(templ.data()), nullptr) << templ << ": " << std::strerror(errno);
     m_dir = templ;
     std::filesystem::current_path(m_dir);
 }
