@@ -42,7 +42,6 @@
 #include "world/Stage.h"
 
 #include <exception>
-#include <system_error>
 
 namespace {
 
@@ -308,12 +307,15 @@ void CStateGameplay::Initialize()
         ui->StopFade();
         ui->EnableMainScreen(true);
     }
-    danceThreadDone = false;
     IState::SetLoadingError("");
-    try {
-        danceThread = std::thread(DanceThreadProc, this);
-    } catch (const std::system_error& e) {
-        THROW_ERROR("Cannot start the dance-script thread: %s", e.what());
+    // The men-versus-women game dances no script of its own.
+    const CRoomState* room = CRoomState::GetInstance();
+    const CSongMgr* songs = CSongMgr::GetInstance();
+    if (room && songs && gameMode != 1) {
+        SongEntry song;
+        songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
+        const std::string name = song.FileNameText();
+        danceLoad.Start(name.size() > 4 ? name.substr(0, name.size() - 4) + ".dps" : std::string(), false);
     }
     loadingStarted = 1;
     if (const CFrameTimer* timer = CFrameTimer::GetInstance())
@@ -327,60 +329,21 @@ std::uint32_t CStateGameplay::GetSongElapsed() const
     return timer ? timer->GetNow() - songStartStamp : 0;
 }
 
-void CStateGameplay::DanceThreadProc(CStateGameplay* screen)
-{
-    // Nothing may leave the thread; whatever is thrown is kept as the
-    // loading error, which the main thread raises once it has joined.
-    try {
-        const CRoomState* room = CRoomState::GetInstance();
-        const CSongMgr* songs = CSongMgr::GetInstance();
-        if (room && songs && screen->gameMode != 1) {
-            SongEntry song;
-            songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
-            std::string name = song.FileNameText();
-            name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
-            auto script = std::make_unique<CDanceScript>();
-            SetArcFolder("Datas\\Dance.bin");
-            if (!name.empty())
-                script->Load(name + ".dps");
-            SetArcFolder("Datas\\Motion.bin");
-            script->ResolveMotions();
-            ClearArcFolder();
-            screen->danceScript = std::move(script);
-        }
-    } catch (const CQelException& e) {
-        IState::SetLoadingError(e.GetText());
-    } catch (const std::exception& e) {
-        IState::SetLoadingError(e.what());
-    } catch (...) {
-        IState::SetLoadingError("The dance script could not be loaded");
-    }
-    screen->danceThreadDone = true;
-}
-
 std::uint32_t CStateGameplay::WaitLoading()
 {
-    if (!danceThread.joinable())
+    if (!danceLoad.IsRunning())
         return 0;
-    if (!danceThreadDone) {
-        platform::Sleep(kDanceWaitMs);
+    if (danceLoad.Wait(kDanceWaitMs) != 0)
         return 1;
-    }
-    danceThread.join();
-    if (const char* error = IState::GetLoadingError(); error && *error)
-        THROW_ERROR("%s", error);
+    danceScript = danceLoad.Take();
     return 0;
 }
 
-void CStateGameplay::JoinDanceThread()
-{
-    if (danceThread.joinable())
-        danceThread.join();
-}
+void CStateGameplay::JoinDanceThread() { danceLoad.Join(); }
 
 bool CStateGameplay::IsBusy() const
 {
-    return IsLoadingThreadRunning() || danceThread.joinable() || playPhase == kPhaseSetUp;
+    return IsLoadingThreadRunning() || danceLoad.IsRunning() || playPhase == kPhaseSetUp;
 }
 
 void CStateGameplay::DrawLoading() { DrawLoadingPicture(0, 1, 4); }

@@ -27,6 +27,7 @@
  */
 #pragma once
 
+#include "State/DanceScriptLoad.h"
 #include "State/NoteTestLog.h"
 #include "State/ScreenChange.h"
 #include "State/ScreenChat.h"
@@ -35,12 +36,10 @@
 #include "platform/D3DXMath.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CBillboardSet;
@@ -148,7 +147,7 @@ public:
     std::int32_t GetReadyValue() const { return readyValue; }
     const std::vector<std::uint8_t>& GetSettingsBlock() const { return settingsBlock; }
     CStage* GetStage() const { return stage.get(); }
-    bool HasDanceThread() const { return danceThread.joinable(); }
+    bool HasDanceThread() const { return danceLoad.IsRunning(); }
     CReplay* GetReplay() const { return replay.get(); }
     std::int32_t GetGameOverState() const { return gameOverState; }
     const std::array<std::int32_t, 4>& GetSectionCounts() const { return sectionCounts; }
@@ -230,7 +229,6 @@ private:
     void BindControls();
     void MakePanels();
     // The dance-script thread's work.
-    static void DanceThreadProc(CStateGameplay* screen);
     void JoinDanceThread();
 
     // Set-up (StateGameplaySetUp.cpp).
@@ -278,8 +276,7 @@ private:
     std::int32_t sectionIndex = 0;
     std::uint32_t nextSectionTime = 0;
     std::uint32_t musicStarted = 0;
-    std::thread danceThread;
-    std::atomic<bool> danceThreadDone{false};
+    CDanceScriptLoad danceLoad;
     std::array<std::uint8_t, kDancerSeats> seatToDancer{};
     std::uint8_t localDancerIndex = kNoDancer;
     std::uint32_t burstStamp = 0;

@@ -109,7 +109,7 @@ void CStateGameplay::OnMessage(CMsg& message)
     case kMsgBigSpeakerAck:
         // Loudspeaker lines are shown only once the song is set up and its
         // dance script loaded.
-        if (!danceThread.joinable() && playPhase != kPhaseSetUp)
+        if (!danceLoad.IsRunning() && playPhase != kPhaseSetUp)
             chat.OnMessage(message);
         return;
     case kMsgGameResultAck:

@@ -19,7 +19,6 @@
 #include "System/CameraMgr.h"
 #include "System/GameConfig.h"
 #include "System/Light.h"
-#include "System/PackFile.h"
 #include "System/QelException.h"
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
@@ -37,7 +36,6 @@
 
 #include <exception>
 #include <limits>
-#include <system_error>
 
 namespace {
 
@@ -166,13 +164,7 @@ void CStateTeaching::Initialize()
         // The server selection shut the main layer for its fade.
         ui->EnableMainScreen(true);
     }
-    m_danceThreadDone = false;
-    IState::SetLoadingError("");
-    try {
-        m_danceThread = std::thread(DanceThreadProc, this);
-    } catch (const std::system_error& e) {
-        THROW_ERROR("Cannot start the dance-script thread: %s", e.what());
-    }
+    m_danceLoad.Start(m_songName + ".dps", true);
     // The tutorial's lanes, only while it runs: the player's own come back
     // when the screen is left.
     if (CGameConfig* settings = CGameConfig::GetInstance()) {
@@ -184,58 +176,22 @@ void CStateTeaching::Initialize()
     }
 }
 
-void CStateTeaching::DanceThreadProc(CStateTeaching* screen)
-{
-    // Nothing may leave the thread; whatever is thrown is kept as the
-    // loading error, which the main thread raises once it has joined.
-    try {
-        auto script = std::make_unique<CDanceScript>();
-        const std::string file = screen->m_songName + ".dps";
-        SetArcFolder("Datas\\Dance.bin");
-        CPackFile probe;
-        if (probe.Open(file)) {
-            probe.Close();
-            script->Load(file);
-        } else {
-            screen->m_scriptMissing = 1;
-        }
-        SetArcFolder("Datas\\Motion.bin");
-        script->ResolveMotions();
-        ClearArcFolder();
-        screen->m_script = std::move(script);
-    } catch (const CQelException& e) {
-        IState::SetLoadingError(e.GetText());
-    } catch (const std::exception& e) {
-        IState::SetLoadingError(e.what());
-    } catch (...) {
-        IState::SetLoadingError("The dance script could not be loaded");
-    }
-    screen->m_danceThreadDone = true;
-}
-
 std::uint32_t CStateTeaching::WaitLoading()
 {
-    if (!m_danceThread.joinable())
+    if (!m_danceLoad.IsRunning())
         return 0;
-    if (!m_danceThreadDone) {
-        platform::Sleep(kDanceWaitMs);
+    if (m_danceLoad.Wait(kDanceWaitMs) != 0)
         return 1;
-    }
-    m_danceThread.join();
-    if (const char* error = IState::GetLoadingError(); error && *error)
-        THROW_ERROR("%s", error);
+    m_script = m_danceLoad.Take();
+    m_scriptMissing = m_danceLoad.IsMissing() ? 1 : 0;
     return 0;
 }
 
-void CStateTeaching::JoinDanceThread()
-{
-    if (m_danceThread.joinable())
-        m_danceThread.join();
-}
+void CStateTeaching::JoinDanceThread() { m_danceLoad.Join(); }
 
 bool CStateTeaching::IsBusy() const
 {
-    return IsLoadingThreadRunning() || m_danceThread.joinable() || (m_step == kStepSetUp && !m_refused);
+    return IsLoadingThreadRunning() || m_danceLoad.IsRunning() || (m_step == kStepSetUp && !m_refused);
 }
 
 void CStateTeaching::DrawLoading() { DrawLoadingPicture(0, 1, 4); }

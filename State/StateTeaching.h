@@ -24,16 +24,15 @@
  */
 #pragma once
 
+#include "State/DanceScriptLoad.h"
 #include "State/NoteTestLog.h"
 #include "State/ScreenChange.h"
 #include "State/StateBase.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CBillboardSet;
@@ -144,7 +143,6 @@ public:
     int GetLastBgm() const { return m_lastBgm; }
 
 private:
-    static void DanceThreadProc(CStateTeaching* screen);
     void JoinDanceThread();
     void LoadLoadingPicture();
 
@@ -203,8 +201,7 @@ private:
     std::unique_ptr<CCamera> m_camera;
 
     // The dance-script thread, and what it found missing.
-    std::thread m_danceThread;
-    std::atomic<bool> m_danceThreadDone{false};
+    CDanceScriptLoad m_danceLoad;
     std::uint8_t m_scriptMissing = 0;
 
     // Controls of the layout (borrowed).
