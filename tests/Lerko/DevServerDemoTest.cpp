@@ -500,12 +500,11 @@ TEST_F(DevServerDemoTest, KeepAlivesBothWaysAndSilenceEndsASession)
 }
 
 // The client sends requests of games the server does not serve yet (the
-// men-against-women game's punishment and effects): the demo logs each id
-// once and answers what it serves, while a script takes the same frames for
-// a failure.
+// match's rounds): the demo logs each id once and answers what it serves,
+// while a script takes the same frames for a failure.
 TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
 {
-    const auto send = [](Player& p) { return p.Send(4025) && p.Send(4031) && p.Send(4025) && p.Send(1011); };
+    const auto send = [](Player& p) { return p.Send(2503) && p.Send(2511) && p.Send(2503) && p.Send(1011); };
     {
         DemoServer server(kWorld);
         Player ann;
@@ -523,8 +522,8 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
                 ++n;
             return n;
         };
-        EXPECT_EQ(count("message 4025, which is not served"), 1u) << log;
-        EXPECT_EQ(count("message 4031, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 2503, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 2511, which is not served"), 1u) << log;
         EXPECT_EQ(count("closed"), 0u) << log;
     }
     {
@@ -535,7 +534,7 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
         send(p);
         const auto result = server.Finish();
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message.rfind("line 3: expected message 1011, got 4025", 0), 0u) << result.message;
+        EXPECT_EQ(result.message.rfind("line 3: expected message 1011, got 2503", 0), 0u) << result.message;
     }
 }
 

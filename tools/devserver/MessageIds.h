@@ -159,6 +159,19 @@ inline constexpr std::uint16_t kMsgJudgeMilestoneAck = 4045;
 inline constexpr std::uint16_t kMsgEnergyBurstReq = 4046;
 inline constexpr std::uint16_t kMsgGameplayStatusAck = 4047;
 
+// The duel of men against women and the couples' game: knock-outs, round
+// ends, the host's punishment, the waiting dancers' gestures and the
+// couples' report after the results.
+inline constexpr std::uint16_t kMsgPkKnockOutReq = 4019;
+inline constexpr std::uint16_t kMsgPkPlayerOutAck = 4020;
+inline constexpr std::uint16_t kMsgRoundEndReq = 4021;
+inline constexpr std::uint16_t kMsgRoundEndAck = 4022;
+inline constexpr std::uint16_t kMsgPkPunishmentReq = 4025;
+inline constexpr std::uint16_t kMsgPkPunishmentAck = 4026;
+inline constexpr std::uint16_t kMsgGameSignalReq = 4031;
+inline constexpr std::uint16_t kMsgPlayerEffectAck = 4032;
+inline constexpr std::uint16_t kMsgCoupleEventReq = 4042;
+
 // Sent by scripts alone: the demo world holds no match rounds whose prize
 // a result window would show, and no replay whose songs it would describe.
 inline constexpr std::uint16_t kMsgMatchPrizeAck = 2507;

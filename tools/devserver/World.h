@@ -163,6 +163,8 @@ struct SongSeat {
     std::uint32_t score = 0;
     std::uint32_t bonus = 0;
     std::array<std::uint8_t, kResultBursts> bursts{kNoBurst, kNoBurst, kNoBurst, kNoBurst, kNoBurst};
+    bool droppedOut = false;  // the duel: it dropped out of its round (4019)
+    bool roundEnded = false;  // the duel: it has seen the current round end (4021)
 };
 
 // The song under way in a room, from its start answer on.
@@ -175,6 +177,12 @@ struct SongPlay {
     std::optional<std::chrono::steady_clock::time_point> firstFinish;
     bool resultsSent = false;
     Bytes results;               // what went out, for a window that asks later
+    // The duel: the dancers the song began with (the first half one team,
+    // the second the other), the round under way and whether the host's
+    // punishment went out.
+    std::uint8_t dancersAtStart = 0;
+    std::uint32_t round = 0;
+    bool punished = false;
 };
 
 struct Room {

@@ -6,7 +6,10 @@
 // up. A window that asks after that hears the same results alone. A client
 // with no song to play (no dancer left at the start, a chart that would not
 // load) finishes with no result of its own: before the start that only
-// stops the song from waiting for it.
+// stops the song from waiting for it. The duel and the couples' game place
+// whole teams: the duel's first half of the dancers it began with against
+// the second, each couple by its team; a team's place comes from the sum of
+// its dancers' scores, and a team with nobody left has no place at all.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/RoomRecords.h"
 
@@ -33,6 +36,9 @@ constexpr std::uint8_t kNoSongForm = 1;
 constexpr std::uint32_t kPerfectExperience = 2, kGreatExperience = 1;
 constexpr std::uint32_t kPlaceCoins[] = {50, 30, 20};
 constexpr std::uint32_t kLaterPlaceCoins = 10;
+
+constexpr std::uint8_t kPkMode = 1, kCoupleMode = 2;
+constexpr std::size_t kTeams = 4;  // 0 none, 1 to 3
 
 // One dancer's line of the results. The explosions and the energy score
 // travel under the energy rule only.
@@ -119,6 +125,52 @@ void Reward(Account& a, ResultRecord& r)
                                                                std::numeric_limits<std::int32_t>::max()));
 }
 
+// The duel and the couples' game: each writes the record of sixteen fields
+// whatever the room's gauge rule.
+bool TeamGame(const Room& room) { return room.mode == kPkMode || room.mode == kCoupleMode; }
+
+// The team a record's place comes from: the duel's half of the seats, the
+// couple's team byte; 0 outside the two team games.
+std::size_t TeamOf(const Room& room, const ResultRecord& r)
+{
+    if (room.mode == kPkMode)
+        return r.seat < room.play.dancersAtStart / 2u ? 1 : 2;
+    if (room.mode == kCoupleMode) {
+        const std::uint8_t team = room.seats[r.seat].team;
+        return team < kTeams ? team : 0;
+    }
+    return 0;
+}
+
+// Equal scores share a place, 1 first. In the team games every dancer takes
+// his team's place by the teams' totals; only teams with a record count, so
+// one whose dancers are all gone places nowhere and moves nobody down.
+void Place(const Room& room, std::vector<ResultRecord>& records)
+{
+    if (!TeamGame(room)) {
+        for (ResultRecord& r : records) {
+            const auto above = std::count_if(records.begin(), records.end(),
+                                             [&](const ResultRecord& o) { return o.score > r.score; });
+            r.place = static_cast<std::uint8_t>(above + 1);
+        }
+        return;
+    }
+    std::array<std::uint64_t, kTeams> totals{};
+    std::array<bool, kTeams> present{};
+    for (const ResultRecord& r : records) {
+        totals[TeamOf(room, r)] += r.score;
+        present[TeamOf(room, r)] = true;
+    }
+    for (ResultRecord& r : records) {
+        const std::uint64_t own = totals[TeamOf(room, r)];
+        int above = 0;
+        for (std::size_t t = 0; t < kTeams; ++t)
+            if (present[t] && totals[t] > own)
+                ++above;
+        r.place = static_cast<std::uint8_t>(above + 1);
+    }
+}
+
 // One record per dancer seat still in the song that had a song to dance,
 // by seat; the accounts are rewarded as they are written.
 Bytes BuildResults(World& world, const std::vector<Session*>& players, const Room& room,
@@ -150,10 +202,8 @@ Bytes BuildResults(World& world, const std::vector<Session*>& players, const Roo
                     std::chrono::duration_cast<std::chrono::minutes>(now - s->loggedIn).count()));
         records.push_back(r);
     }
+    Place(room, records);
     for (ResultRecord& r : records) {
-        const auto above = std::count_if(records.begin(), records.end(),
-                                         [&](const ResultRecord& o) { return o.score > r.score; });
-        r.place = static_cast<std::uint8_t>(above + 1);
         r.coins = r.place <= std::size(kPlaceCoins) ? kPlaceCoins[r.place - 1] : kLaterPlaceCoins;
         if (Account* a = world.FindAccount(room.seats[r.seat].occupant))
             Reward(*a, r);
@@ -161,7 +211,7 @@ Bytes BuildResults(World& world, const std::vector<Session*>& players, const Roo
     PayloadWriter out;
     out.U32(static_cast<std::uint32_t>(records.size()));
     for (const ResultRecord& r : records)
-        r.Write(out, room.rule == 1);
+        r.Write(out, room.rule == 1 && !TeamGame(room));
     return out.Take();
 }
 

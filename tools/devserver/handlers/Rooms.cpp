@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace devserver {
 
@@ -27,6 +28,9 @@ constexpr std::size_t kRoomNameBytes = 24;
 // boxes, not the protocol, set their length. A password is kept whole, so
 // that the one typed at the door is compared with the one the host typed.
 constexpr std::size_t kRequestTextBytes = 255;
+// The walk masks of the room scenes and the stages span 748 x 525 units
+// about the middle: a walker lies within this of it on every axis.
+constexpr float kStageReach = 1000.0f;
 
 std::string Cut(const std::string& text, std::size_t bytes) { return std::string(gbk::CutAt(text, bytes)); }
 
@@ -323,6 +327,13 @@ void OnPlayerActionReq(Context& ctx, PayloadReader& in)
     if (a.direction > 3 || a.kind > 1) {
         ctx.server.Close(ctx.session, "message 4033 names direction " + std::to_string(a.direction) + " and kind " +
                                           std::to_string(a.kind));
+        return;
+    }
+    // Every figure is put where the walker says he is: no point off every
+    // stage and room scene, or no point at all, is passed on.
+    const auto onStage = [](float v) { return std::isfinite(v) && std::fabs(v) <= kStageReach; };
+    if (!onStage(a.x) || !onStage(a.y) || !onStage(a.z)) {
+        ctx.server.Close(ctx.session, "message 4033 places the walker off the stage");
         return;
     }
     Room* room = RoomOf(ctx);

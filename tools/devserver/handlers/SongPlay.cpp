@@ -4,7 +4,11 @@
 // are the clients' word, so every report is checked against what a song can
 // hold before anyone else hears of it; a report that does not hold is
 // dropped and logged. Only players of the song under way are heard, each for
-// his own seat; an onlooker only waits for the start.
+// his own seat; an onlooker only waits for the start. The duel of men
+// against women adds its knock-outs, its rounds (the next starts once every
+// dancer has seen the last one end), the host's punishment and the waiting
+// dancers' gestures; the couples' game its report of the winners, which the
+// server only logs: the results it sent already name them.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/RoomRecords.h"
 
@@ -36,6 +40,11 @@ constexpr std::uint32_t kPerfectPoints = 100, kGreatPoints = 50, kBadPoints = 10
 constexpr std::uint32_t kCleanSectionBonus = 100;
 
 constexpr std::int32_t kRefused = 1;
+
+constexpr std::uint8_t kPkMode = 1, kCoupleMode = 2;
+constexpr std::uint8_t kLastGesture = 9;
+constexpr std::uint8_t kLastPunishment = 4, kNoPunishment = 255;
+constexpr std::uint8_t kWinningCouple = 254, kNotWinning = 255;
 
 void Log(Context& ctx, const std::string& line)
 {
@@ -115,6 +124,15 @@ void OnGameReadyReq(Context& ctx, PayloadReader& in)
     StartSongWhenReady(ctx, *p.room);
 }
 
+// Whether the seat dances the duel's round under way: the first half's
+// seat of the round's number against the second half's.
+bool Duellist(const Room& room, int seat)
+{
+    const std::uint32_t half = room.play.dancersAtStart / 2u;
+    const std::uint32_t round = room.play.round;
+    return round < half && (std::uint32_t(seat) == round || std::uint32_t(seat) == half + round);
+}
+
 // ---- Section reports
 
 struct Report {
@@ -163,6 +181,11 @@ void OnSectionReportReq(Context& ctx, PayloadReader& in)
     SongSeat& song = p.Song();
     if (song.out || song.finished)
         return;
+    if (p.room->mode == kPkMode && !Duellist(*p.room, p.seat)) {
+        Log(ctx, "section report dropped: seat " + std::to_string(p.seat) + " does not dance round " +
+                     std::to_string(p.room->play.round));
+        return;
+    }
     const std::string why = Implausible(*p.room, song, r);
     if (!why.empty()) {
         Log(ctx, "section report dropped: " + why);
@@ -268,6 +291,136 @@ void OnNoteDataReq(Context& ctx, PayloadReader& in)
     }
 }
 
+// ---- The duel
+
+// A duellist drops out: everyone in the song hears which seat.
+void OnPkKnockOutReq(Context& ctx, PayloadReader& in)
+{
+    if (!ctx.Finish(kMsgPkKnockOutReq, in))
+        return;
+    const Player p = PlayerOf(ctx);
+    if (p.room == nullptr || !p.Dancer() || !p.room->play.started || p.room->mode != kPkMode)
+        return;
+    SongSeat& song = p.Song();
+    if (song.droppedOut || song.finished)
+        return;
+    if (!Duellist(*p.room, p.seat)) {
+        Log(ctx, "knock-out dropped: seat " + std::to_string(p.seat) + " does not dance round " +
+                     std::to_string(p.room->play.round));
+        return;
+    }
+    song.droppedOut = true;
+    song.out = true;
+    ToPlayers(ctx, *p.room, kMsgPkPlayerOutAck, PayloadWriter().U8(static_cast<std::uint8_t>(p.seat)).Take());
+}
+
+// A dancer's screen has seen the round end. Once every dancer still in the
+// song has, the next round starts for everyone, onlookers too, as far
+// ahead of the clock as the song's start did; the last round's end
+// answered so closes the duel.
+void OnRoundEndReq(Context& ctx, PayloadReader& in)
+{
+    if (!ctx.Finish(kMsgRoundEndReq, in))
+        return;
+    const Player p = PlayerOf(ctx);
+    if (p.room == nullptr || !p.Dancer() || !p.room->play.started || p.room->mode != kPkMode)
+        return;
+    Room& room = *p.room;
+    if (room.play.round >= room.play.dancersAtStart / 2u) {
+        Log(ctx, "round end dropped: the duel's " + std::to_string(room.play.round) + " rounds are over");
+        return;
+    }
+    p.Song().roundEnded = true;
+    for (Session* s : Players(ctx, room)) {
+        int seat = -1;
+        Plays(room, *s, &seat);
+        const SongSeat& other = room.play.seats[static_cast<std::size_t>(seat)];
+        if (seat < kDancerSeats && !other.finished && !other.roundEnded)
+            return;
+    }
+    ++room.play.round;
+    for (SongSeat& seat : room.play.seats)
+        seat.roundEnded = false;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(ctx.settings.Now().time_since_epoch());
+    room.play.startValue = static_cast<std::uint32_t>(now.count()) + kStartLeadMs;
+    ToPlayers(ctx, room, kMsgRoundEndAck, StartPayload(room));
+}
+
+// The host's draw of the losers' costume goes to everyone in the song, once:
+// a byte for each seat the duel began with, a costume (0 to 4) only for a
+// seat still danced, none (255) for any other byte.
+void OnPkPunishmentReq(Context& ctx, PayloadReader& in)
+{
+    std::uint8_t drawn[kDancerSeats];
+    for (std::uint8_t& b : drawn)
+        b = in.U8();
+    if (!ctx.Finish(kMsgPkPunishmentReq, in))
+        return;
+    const Player p = PlayerOf(ctx);
+    if (p.room == nullptr || !p.room->play.started || p.room->mode != kPkMode)
+        return;
+    Room& room = *p.room;
+    if (p.seat != room.host) {
+        Log(ctx, "punishment dropped: seat " + std::to_string(p.seat) + " is not the host's");
+        return;
+    }
+    if (room.play.punished) {
+        Log(ctx, "punishment dropped: the host has drawn one already");
+        return;
+    }
+    room.play.punished = true;
+    PayloadWriter out;
+    for (std::size_t i = 0; i < room.play.dancersAtStart && i < kDancerSeats; ++i) {
+        const Seat& seat = room.seats[i];
+        const bool danced = seat.state == Seat::State::Occupied && seat.playing;
+        out.U8(danced && drawn[i] <= kLastPunishment ? drawn[i] : kNoPunishment);
+    }
+    ToPlayers(ctx, room, kMsgPkPunishmentAck, out.Take());
+}
+
+// A waiting dancer's gesture: everyone in the song sees his figure make it.
+void OnGameSignalReq(Context& ctx, PayloadReader& in)
+{
+    const std::uint8_t gesture = in.U8();
+    if (!ctx.Finish(kMsgGameSignalReq, in))
+        return;
+    const Player p = PlayerOf(ctx);
+    if (p.room == nullptr || !p.Dancer() || !p.room->play.started || p.room->mode != kPkMode)
+        return;
+    if (gesture > kLastGesture) {
+        Log(ctx, "gesture dropped: gesture " + std::to_string(gesture));
+        return;
+    }
+    ToPlayers(ctx, *p.room, kMsgPlayerEffectAck,
+              PayloadWriter().U8(static_cast<std::uint8_t>(p.seat)).U8(gesture).Take());
+}
+
+// ---- The couples
+
+// Each client's word on which seats won. The results the server sent
+// already place every couple, so the claim is only logged.
+void OnCoupleEventReq(Context& ctx, PayloadReader& in)
+{
+    std::uint8_t claim[kDancerSeats];
+    for (std::uint8_t& b : claim)
+        b = in.U8();
+    if (!ctx.Finish(kMsgCoupleEventReq, in))
+        return;
+    const Player p = PlayerOf(ctx);
+    if (p.room == nullptr || p.room->mode != kCoupleMode)
+        return;
+    std::string seats;
+    for (std::size_t i = 0; i < kDancerSeats; ++i) {
+        if (claim[i] != kWinningCouple && claim[i] != kNotWinning) {
+            Log(ctx, "couple report dropped: seat " + std::to_string(i) + " byte " + std::to_string(claim[i]));
+            return;
+        }
+        if (claim[i] == kWinningCouple)
+            seats += (seats.empty() ? "" : " ") + std::to_string(i);
+    }
+    Log(ctx, "couple report: winners " + (seats.empty() ? std::string("none") : seats));
+}
+
 } // namespace
 
 void StartSongWhenReady(Context& ctx, Room& room)
@@ -293,6 +446,11 @@ void StartSongWhenReady(Context& ctx, Room& room)
         return;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(ctx.settings.Now().time_since_epoch());
     room.play.started = true;
+    for (int i = 0; i < kDancerSeats; ++i) {
+        const Seat& seat = room.seats[static_cast<std::size_t>(i)];
+        if (seat.state == Seat::State::Occupied && seat.playing)
+            ++room.play.dancersAtStart;
+    }
     room.play.startValue = static_cast<std::uint32_t>(now.count()) + kStartLeadMs;
     SendEach(ctx, ready, kMsgGameReadyAck, StartPayload(room));
 }
@@ -305,6 +463,11 @@ void RegisterSongPlayHandlers(HandlerTable& table)
     table[kMsgJudgeMilestoneReq] = {OnJudgeMilestoneReq, true};
     table[kMsgEnergyBurstReq] = {OnEnergyBurstReq, true};
     table[kMsgNoteDataReq] = {OnNoteDataReq, true};
+    table[kMsgPkKnockOutReq] = {OnPkKnockOutReq, true};
+    table[kMsgRoundEndReq] = {OnRoundEndReq, true};
+    table[kMsgPkPunishmentReq] = {OnPkPunishmentReq, true};
+    table[kMsgGameSignalReq] = {OnGameSignalReq, true};
+    table[kMsgCoupleEventReq] = {OnCoupleEventReq, true};
 }
 
 } // namespace devserver
