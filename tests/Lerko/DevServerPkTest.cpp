@@ -177,11 +177,19 @@ TEST(DevServerPkTest, ADancerWhoLeavesIsNotWaitedForAtTheRoundsEnd)
     for (int who : {ann, bob, cat})
         g.Run(who, 4021);
     EXPECT_EQ(g.h.To(g[ann], 4022).size(), 0u);
+    // Dan, the last awaited, goes: the round ends with his going.
     g.h.Disconnect(g[dan]);
-    g.Take();
-    // Dan is gone: the next round end needs Ann, Bob and Cat alone.
-    g.Run(ann, 4021);
     EXPECT_EQ(g.Heard({ann, bob, cat, gus}, 4022), std::vector<std::vector<std::string>>(4, {"581b0000"}));
+    g.Take();
+    // One who goes back to the room has left the song: the next round end
+    // needs Ann and Cat alone.
+    g.Run(bob, 3013);
+    g.Take();
+    g.Run(ann, 4021);
+    EXPECT_EQ(g.Take(), std::vector<Sent>{});
+    g.Run(cat, 4021);
+    EXPECT_EQ(g.Heard({ann, cat, gus}, 4022), std::vector<std::vector<std::string>>(3, {"581b0000"}));
+    EXPECT_EQ(g.h.To(g[bob], 4022).size(), 0u);
 }
 
 TEST(DevServerPkTest, TheHostsPunishmentGoesOnOnceWithCostumesOnly)

@@ -51,7 +51,8 @@ std::vector<Session*> OthersInRoom(Context& ctx, std::uint16_t group, std::uint1
 // the room waits again, and the lobby sees it.
 void EndSongIfOver(Context& ctx, Room& room);
 
-// The room's song starts once every dancer in it has set it up: called
+// The room's song starts once every dancer in it has set it up, and a
+// duel's next round once every dancer in it has seen the last end: called
 // wherever the last one awaited may have come, finished or gone.
 void StartSongWhenReady(Context& ctx, Room& room);
 

@@ -314,10 +314,38 @@ void OnPkKnockOutReq(Context& ctx, PayloadReader& in)
     ToPlayers(ctx, *p.room, kMsgPkPlayerOutAck, PayloadWriter().U8(static_cast<std::uint8_t>(p.seat)).Take());
 }
 
-// A dancer's screen has seen the round end. Once every dancer still in the
-// song has, the next round starts for everyone, onlookers too, as far
-// ahead of the clock as the song's start did; the last round's end
-// answered so closes the duel.
+// The duel's next round starts once every dancer still in the song has
+// seen the last one end, for everyone, onlookers too, as far ahead of the
+// clock as the song's start was; the last round's end answered so closes
+// the duel.
+void EndRoundWhenSeen(Context& ctx, Room& room)
+{
+    if (room.mode != kPkMode || !room.play.started || room.play.round >= room.play.dancersAtStart / 2u)
+        return;
+    bool seen = false;
+    for (Session* s : Players(ctx, room)) {
+        int seat = -1;
+        Plays(room, *s, &seat);
+        if (seat >= kDancerSeats)
+            continue;
+        const SongSeat& song = room.play.seats[static_cast<std::size_t>(seat)];
+        if (song.finished)
+            continue;
+        if (!song.roundEnded)
+            return;
+        seen = true;
+    }
+    if (!seen)
+        return;
+    ++room.play.round;
+    for (SongSeat& seat : room.play.seats)
+        seat.roundEnded = false;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(ctx.settings.Now().time_since_epoch());
+    room.play.startValue = static_cast<std::uint32_t>(now.count()) + kStartLeadMs;
+    ToPlayers(ctx, room, kMsgRoundEndAck, StartPayload(room));
+}
+
+// A dancer's screen has seen the round end.
 void OnRoundEndReq(Context& ctx, PayloadReader& in)
 {
     if (!ctx.Finish(kMsgRoundEndReq, in))
@@ -325,25 +353,12 @@ void OnRoundEndReq(Context& ctx, PayloadReader& in)
     const Player p = PlayerOf(ctx);
     if (p.room == nullptr || !p.Dancer() || !p.room->play.started || p.room->mode != kPkMode)
         return;
-    Room& room = *p.room;
-    if (room.play.round >= room.play.dancersAtStart / 2u) {
-        Log(ctx, "round end dropped: the duel's " + std::to_string(room.play.round) + " rounds are over");
+    if (p.room->play.round >= p.room->play.dancersAtStart / 2u) {
+        Log(ctx, "round end dropped: the duel's " + std::to_string(p.room->play.round) + " rounds are over");
         return;
     }
     p.Song().roundEnded = true;
-    for (Session* s : Players(ctx, room)) {
-        int seat = -1;
-        Plays(room, *s, &seat);
-        const SongSeat& other = room.play.seats[static_cast<std::size_t>(seat)];
-        if (seat < kDancerSeats && !other.finished && !other.roundEnded)
-            return;
-    }
-    ++room.play.round;
-    for (SongSeat& seat : room.play.seats)
-        seat.roundEnded = false;
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(ctx.settings.Now().time_since_epoch());
-    room.play.startValue = static_cast<std::uint32_t>(now.count()) + kStartLeadMs;
-    ToPlayers(ctx, room, kMsgRoundEndAck, StartPayload(room));
+    EndRoundWhenSeen(ctx, *p.room);
 }
 
 // The host's draw of the losers' costume goes to everyone in the song, once:
@@ -425,8 +440,12 @@ void OnCoupleEventReq(Context& ctx, PayloadReader& in)
 
 void StartSongWhenReady(Context& ctx, Room& room)
 {
-    if (!room.songUnderWay || room.play.started)
+    if (!room.songUnderWay)
         return;
+    if (room.play.started) {
+        EndRoundWhenSeen(ctx, room);
+        return;
+    }
     std::vector<Session*> ready;
     for (Session* s : InRoom(ctx, room)) {
         int seat = -1;
