@@ -170,6 +170,79 @@ std::optional<gameplay_msg::GameResultAck> ReadPkResultAck(CMsg& message)
     return gameplay_msg::ReadGameResultAck(message, 0);
 }
 
+namespace {
+
+using gameplay_msg::ResultRecord;
+
+bool PlacedBefore(const ResultRecord& a, const ResultRecord& b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank;
+    return a.score > b.score;
+}
+
+void SortTeam(std::vector<ResultRecord>& team) { std::stable_sort(team.begin(), team.end(), PlacedBefore); }
+
+} // namespace
+
+PkRows OrderPkRows(const std::vector<ResultRecord>& records, std::size_t dancers)
+{
+    // The teams are the halves of the seats the game began with, not of the
+    // records, which leave out whoever is gone.
+    const std::size_t n = std::min(dancers, kDancerSeats);
+    std::array<std::vector<ResultRecord>, 2> teams;
+    for (const ResultRecord& r : records)
+        if (r.seat < n)
+            teams[r.seat < n / 2 ? 0 : 1].push_back(r);
+    for (auto& team : teams)
+        SortTeam(team);
+    PkRows out;
+    std::size_t first = 0;
+    if (teams[0].empty() && teams[1].empty())
+        return out;
+    if (teams[0].empty() || teams[1].empty()) {
+        first = teams[0].empty() ? 1 : 0;
+    } else if (teams[0].front().rank == teams[1].front().rank) {
+        out.draw = true;
+    } else {
+        first = teams[1].front().rank < teams[0].front().rank ? 1 : 0;
+    }
+    if (!out.draw)
+        out.winningTeam = std::uint8_t(first + 1);
+    for (std::size_t t : {first, 1 - first})
+        out.rows.insert(out.rows.end(), teams[t].begin(), teams[t].end());
+    return out;
+}
+
+std::vector<ResultRecord> OrderCoupleRows(const std::vector<ResultRecord>& records,
+                                          const gameplay_msg::SeatBytes& seatTeams)
+{
+    constexpr std::size_t kTeams = 3;
+    std::array<std::vector<ResultRecord>, kTeams> teams;
+    for (const ResultRecord& r : records) {
+        const std::uint8_t team = r.seat < kDancerSeats ? seatTeams[r.seat] : 0;
+        if (team >= 1 && team <= kTeams)
+            teams[team - 1u].push_back(r);
+    }
+    for (auto& team : teams)
+        SortTeam(team);
+    std::vector<ResultRecord> out;
+    std::array<bool, kTeams> taken{};
+    const auto take = [&](std::size_t t) {
+        if (taken[t] || teams[t].empty())
+            return;
+        taken[t] = true;
+        out.insert(out.end(), teams[t].begin(), teams[t].end());
+    };
+    for (std::uint8_t placed = 1; placed <= 2; ++placed)
+        for (std::size_t t = 0; t < kTeams; ++t)
+            if (!teams[t].empty() && teams[t].front().rank == placed)
+                take(t);
+    for (std::size_t t = 0; t < kTeams; ++t)
+        take(t);
+    return out;
+}
+
 void WriteCoupleEventReq(CMsg& message, const gameplay_msg::GameResultAck& results,
                          const std::array<std::string, kSeats>& seatNames,
                          const std::array<bool, kDancerSeats>& dancerPresent)

@@ -1,8 +1,8 @@
 /*
  * The messages only the men-versus-women and couple games use: the duel's
  * knock-outs and round ends, the host's punishment and its broadcast, the
- * waiting dancers' gestures and walks, and the couple report after the
- * results. What these games share with the plain game (the section reports,
+ * waiting dancers' gestures and walks, the order of their result rows and
+ * the couple report after the results. What these games share with the plain game (the section reports,
  * the start signal, the results) is State/GameplayMsg.h's; room chat is
  * game/ChatSend.h's and the walk answer's record world/RoomActor.h's.
  *
@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CMsg;
 
@@ -105,6 +106,29 @@ std::optional<SActorWalk> ReadPlayerActionAck(CMsg& message);
 // GameResultAck in these two games: the record of sixteen fields, 49
 // bytes, whatever the room's gauge rule (the plain game's record of rule 0).
 std::optional<gameplay_msg::GameResultAck> ReadPkResultAck(CMsg& message);
+
+// The men-versus-women game's result rows. Team 1 is the first half of
+// the dancers the game began with (`dancers`), team 2 the second; a record
+// of any other seat takes no row. Each team's records are sorted by
+// placement, equal placements by score (higher first); the team whose
+// first record is placed better comes first, team 1 on equal placements,
+// and a team with no record comes last with no rows. Equal first
+// placements of two teams with records are a draw; otherwise the team
+// listed first has won.
+struct PkRows {
+    std::vector<gameplay_msg::ResultRecord> rows;
+    bool draw = false;
+    std::uint8_t winningTeam = 0; // 1 or 2; 0 on a draw or without records
+};
+PkRows OrderPkRows(const std::vector<gameplay_msg::ResultRecord>& records, std::size_t dancers);
+
+// The couple game's result rows: each dancer seat's record goes to its
+// room team (`seatTeams`, 1 to 3; a record of another team or of a seat
+// past the dancers takes no row), each team sorted as above; the teams 1,
+// 2 and 3 whose first record is placed first, then those placed second,
+// then the others in team order, each team's records together.
+std::vector<gameplay_msg::ResultRecord> OrderCoupleRows(const std::vector<gameplay_msg::ResultRecord>& records,
+                                                        const gameplay_msg::SeatBytes& seatTeams);
 
 // CoupleEventReq, sent after the results: one u8 per dancer seat 0 to 5,
 // 254 when the seat still holds its dancer and the nickname of its player

@@ -1,8 +1,9 @@
 // The duel's and the couples' messages as whole frames written out by hand:
 // the knock-out pair, round ends, the host's punishment and its broadcast
 // (every byte outside the five costumes read as none), gestures with their
-// chat line, walks, the sixteen-field results whatever the gauge rule, and
-// the couple report built from the results just read. Every answer cut short
+// chat line, walks, the sixteen-field results whatever the gauge rule, the
+// result rows of both games team by team, and the couple report built from
+// the results just read. Every answer cut short
 // is dropped, and so is one naming a seat, gesture, direction, action or
 // position no dancer could take.
 #include "State/PkMsg.h"
@@ -384,4 +385,99 @@ TEST(PkMsgTest, TheCoupleReportNamesTheSeatsOfTheWinnersStillDancing)
     // No results, no winners.
     EXPECT_EQ(FrameOf([&](CMsg& out) { WriteCoupleEventReq(out, gameplay_msg::GameResultAck{}, names, present); }),
               (Bytes{0x0A, 0x00, 0xCA, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+namespace {
+
+struct Placed {
+    std::uint8_t seat, rank;
+    std::uint32_t score;
+};
+
+std::vector<gameplay_msg::ResultRecord> Records(std::initializer_list<Placed> placed)
+{
+    std::vector<gameplay_msg::ResultRecord> out;
+    for (const Placed& p : placed) {
+        gameplay_msg::ResultRecord r;
+        r.seat = p.seat;
+        r.rank = p.rank;
+        r.score = p.score;
+        out.push_back(r);
+    }
+    return out;
+}
+
+Bytes SeatsOf(const std::vector<gameplay_msg::ResultRecord>& rows)
+{
+    Bytes out;
+    for (const auto& r : rows)
+        out.push_back(r.seat);
+    return out;
+}
+
+} // namespace
+
+TEST(PkMsgTest, TheDuelsRowsGoTeamByTeam)
+{
+    const struct {
+        const char* name;
+        std::size_t dancers;
+        std::vector<gameplay_msg::ResultRecord> records;
+        Bytes rows;
+        bool draw;
+        std::uint8_t winner;
+    } cases[] = {
+        {"team 1 placed first, each team by score",
+         4, Records({{0, 1, 500}, {1, 1, 900}, {2, 2, 800}, {3, 2, 100}}), {1, 0, 2, 3}, false, 1},
+        {"team 2 placed first",
+         4, Records({{0, 2, 900}, {1, 2, 100}, {2, 1, 100}, {3, 1, 300}}), {3, 2, 0, 1}, false, 2},
+        {"placement before score within a team",
+         4, Records({{0, 2, 900}, {1, 1, 100}, {2, 3, 0}, {3, 3, 10}}), {1, 0, 3, 2}, false, 1},
+        {"equal first placements: a draw, team 1 listed first",
+         4, Records({{2, 1, 700}, {3, 1, 300}, {0, 1, 100}, {1, 1, 200}}), {1, 0, 2, 3}, true, 0},
+        // Two of the six gone from team 2: the halves are the six seats'.
+        {"six dancers, two gone", 6, Records({{0, 1, 10}, {1, 1, 30}, {2, 1, 20}, {3, 2, 50}}), {1, 2, 0, 3},
+         false, 1},
+        {"a team with nobody left comes last with no rows", 4, Records({{2, 2, 10}, {3, 2, 20}}), {3, 2}, false, 2},
+        {"records past the game's seats take no row",
+         4, Records({{4, 1, 999}, {6, 1, 999}, {0, 2, 5}, {2, 1, 5}}), {2, 0}, false, 2},
+        {"no records", 4, {}, {}, false, 0},
+    };
+    for (const auto& c : cases) {
+        const PkRows out = OrderPkRows(c.records, c.dancers);
+        EXPECT_EQ(SeatsOf(out.rows), c.rows) << c.name;
+        EXPECT_EQ(out.draw, c.draw) << c.name;
+        EXPECT_EQ(out.winningTeam, c.winner) << c.name;
+    }
+}
+
+TEST(PkMsgTest, TheCouplesRowsGoFirstPlacesFirst)
+{
+    // Seats 0 and 1 are couple 2, seats 2 and 3 couple 1, seats 4 and 5
+    // couple 3; onlooker seat 6 has a team byte of its own.
+    gameplay_msg::SeatBytes teams{};
+    teams = {2, 2, 1, 1, 3, 3, 1};
+    const struct {
+        const char* name;
+        std::vector<gameplay_msg::ResultRecord> records;
+        Bytes rows;
+    } cases[] = {
+        {"one couple placed first, one second, one third",
+         Records({{0, 1, 10}, {1, 1, 20}, {2, 2, 0}, {3, 2, 5}, {4, 3, 0}, {5, 3, 0}}), {1, 0, 3, 2, 4, 5}},
+        {"two couples placed first go in team order",
+         Records({{0, 1, 10}, {1, 1, 10}, {2, 2, 0}, {3, 2, 0}, {4, 1, 30}, {5, 1, 0}}), {0, 1, 4, 5, 2, 3}},
+        {"none placed first or second: team order",
+         Records({{0, 3, 0}, {1, 3, 0}, {2, 4, 0}, {3, 4, 0}, {4, 5, 0}, {5, 5, 0}}), {2, 3, 0, 1, 4, 5}},
+        {"second places before the others",
+         Records({{0, 3, 0}, {1, 3, 0}, {4, 2, 0}, {5, 2, 0}}), {4, 5, 0, 1}},
+        {"an onlooker's record takes no row", Records({{6, 1, 99}, {2, 1, 0}}), {2}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SeatsOf(OrderCoupleRows(c.records, teams)), c.rows) << c.name;
+
+    // A team byte outside the three couples takes no row.
+    gameplay_msg::SeatBytes odd{};
+    odd = {0, 4, 255, 1, 1, 2};
+    EXPECT_EQ(SeatsOf(OrderCoupleRows(Records({{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 2, 0}, {5, 2, 0}}), odd)),
+              (Bytes{3, 5}));
 }
