@@ -392,10 +392,10 @@ void CPlayerInformationDlg::ReadProfile(CMsg& message)
     const SUserInfo* local = players ? players->GetLocalPlayer() : nullptr;
     std::int32_t status = 0;
     SProfile read;
-    // An answer cut short is not a profile: it changes nothing.
-    if (!profile_msg::ReadPlayerProfileAck(message, local ? &local->nickname : nullptr, status, read))
-        return;
-    if (status != 0) {
+    // An answer cut short is no profile either: the player is told, rather
+    // than left before empty pages that no answer will fill.
+    if (!profile_msg::ReadPlayerProfileAck(message, local ? &local->nickname : nullptr, status, read) ||
+        status != 0) {
         screen_ui::ShowBox(1, gbk::FromUtf8("读取用户信息失败"));
         StartClose();
         return;

@@ -404,15 +404,23 @@ TEST_F(PlayerInformationDlgTest, RecordsAsShown)
 
 TEST_F(PlayerInformationDlgTest, AFailedAnswerSaysSoAndCloses)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenFor("Lily"));
-    // An answer cut short is no profile: nothing changes.
-    Give(Payload().i32(0).str("Lily").u8(1).Msg(kMsgPlayerProfileAck));
-    EXPECT_EQ(Text("name"), "");
-    EXPECT_EQ(ui->GetMessageBox(), nullptr);
-    Give(Payload().i32(1).Msg(kMsgPlayerProfileAck));
-    EXPECT_EQ(MessageText(), G("读取用户信息失败"));
-    EXPECT_EQ(BoxType(), 1);
-    ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+    // A refused profile, and answers cut short, which are no profile either.
+    const std::pair<const char*, Payload> answers[] = {
+        {"refused", Payload().i32(1)},
+        {"cut short after the sex", Payload().i32(0).str("Lily").u8(1)},
+        {"a status cut short", Payload().u16(0)},
+    };
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(OpenFor("Lily"));
+        Give(answer.Msg(kMsgPlayerProfileAck));
+        EXPECT_EQ(Text("name"), "");
+        EXPECT_EQ(MessageText(), G("读取用户信息失败"));
+        EXPECT_EQ(BoxType(), 1);
+        ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+        PressBox(CMessageBoxDlg::kClose);
+        dialog.reset();
+    }
 }
 
 TEST_F(PlayerInformationDlgTest, AMarriedPlayersTabsShowOnlyTheirOwnRecord)
