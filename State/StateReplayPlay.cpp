@@ -35,24 +35,36 @@ bool Elapsed(std::uint32_t stamp, std::uint32_t ms)
 #if TARNWICK_DEV_SCREENS
 // Test hook of developer builds: when TARNWICK_TEST_REPLAY_LOG names a file,
 // every section a dancer begins goes to it as "step <seat> <section>
-// <value>", so that an end-to-end test can hold the playback against the
-// recording's steps.
-void LogStep(std::uint8_t seat, std::int32_t section, float value)
+// <value>", and every recorded event played as "event <subject> <type>
+// <ms>", the time since the playback started, so that an end-to-end test
+// can hold the playback against the recording's steps and times.
+void LogLine(const char* line, int n)
 {
     static int fd = -2;
     if (fd == -2) {
         const char* path = std::getenv("TARNWICK_TEST_REPLAY_LOG");
         fd = path && *path ? platform::OpenForAppendNoFollow(path) : -1;
     }
-    if (fd < 0)
+    if (fd < 0 || n <= 0)
         return;
+    if (::write(fd, line, std::size_t(n)) < 0)
+        return;
+}
+
+void LogStep(std::uint8_t seat, std::int32_t section, float value)
+{
     char line[64];
-    const int n = std::snprintf(line, sizeof line, "step %u %d %.6g\n", unsigned(seat), section, double(value));
-    if (n > 0 && ::write(fd, line, std::size_t(n)) < 0)
-        return;
+    LogLine(line, std::snprintf(line, sizeof line, "step %u %d %.6g\n", unsigned(seat), section, double(value)));
+}
+
+void LogEvent(const SReplayEvent& event, std::uint32_t ms)
+{
+    char line[64];
+    LogLine(line, std::snprintf(line, sizeof line, "event %u %d %u\n", unsigned(event.subject), event.type, ms));
 }
 #else
 void LogStep(std::uint8_t, std::int32_t, float) {}
+void LogEvent(const SReplayEvent&, std::uint32_t) {}
 #endif
 
 } // namespace
@@ -239,8 +251,10 @@ void CStateReplay::PlaybackStep()
     }
     // Nothing recorded after the song's end, or after Exit, is played.
     SReplayEvent event;
-    if (m_stepState != kStepEnded && !m_change.IsPending() && m_replay.TakeDueEvent(event))
+    if (m_stepState != kStepEnded && !m_change.IsPending() && m_replay.TakeDueEvent(event)) {
+        LogEvent(event, FrameNow() - m_replay.GetPlayStamp());
         ApplyEvent(event);
+    }
     UpdateMoves();
     UpdateRounds();
 }
