@@ -55,6 +55,7 @@ inline ::testing::AssertionResult Shows(Shot shot, const std::string& name, std:
     return Eventually(shot, name, limit, IsPetal);
 }
 
+inline std::string U8(int v) { return Hex(std::string(1, char(v))); }
 inline std::string U16(int v) { return Hex(std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}); }
 inline std::string I32(std::int32_t v)
 {
