@@ -12,7 +12,6 @@
 #include "world/DressTable.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -69,10 +68,13 @@ std::vector<std::string> ReadNames(ByteReader& in)
 }
 
 // A new row at `at` (-1: the end) whose first cell, the nickname the row is
-// found by, takes its column's colour: the layout keeps that column unseen.
+// found by, takes its column's font and colour: the layout keeps that column
+// unseen. An appended row gets them from the list itself, in the one call.
 std::int32_t NewRow(CCtlReportList* list, const std::string& nickname, std::int32_t at = -1)
 {
-    const std::int32_t row = at < 0 ? list->AddItem(nickname.c_str()) : list->InsertItem(at, nickname.c_str());
+    if (at < 0)
+        return list->AddItemAndRefresh(nickname.c_str());
+    const std::int32_t row = list->InsertItem(at, nickname.c_str());
     if (row >= 0)
         SetCell(list, row, CUserLists::kNameKey, nickname);
     return row;
@@ -166,9 +168,10 @@ std::string CUserLists::PlaceText(std::int32_t room)
         return lobby;
     if (room < 0 || room > kLastRoom)
         return {};
-    char text[8];
-    std::snprintf(text, sizeof text, "%03d", int(room));
-    return text;
+    // Three digits without a formatter: the channel's list writes one for
+    // every player.
+    const char text[3] = {char('0' + room / 100), char('0' + room / 10 % 10), char('0' + room % 10)};
+    return std::string(text, sizeof text);
 }
 
 TextureHandle CUserLists::MarkOf(const SUserInfo& player, bool fullRule)

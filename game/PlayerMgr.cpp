@@ -40,19 +40,27 @@ void SUserInfo::WearFromSlots()
 
 namespace {
 
+// A character's length at `i`, as gbk::CharLength gives it, inline: names
+// are walked a byte at a time for every lookup.
+std::size_t CharAt(const std::string& text, std::size_t i)
+{
+    return gbk::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 // Letter case aside, as gbk::ToLowerAscii compares, without building the
 // lowered copies: the channel's list looks every name up among hundreds.
 bool SameName(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < a.size();) {
-        const std::size_t n = std::max<std::size_t>(gbk::CharLength(a, i), 1);
+        const std::size_t n = CharAt(a, i);
         if (n == 1) {
-            if (lower(a[i]) != lower(b[i]))
+            if (LowerAscii(a[i]) != LowerAscii(b[i]))
                 return false;
-        } else if (a.compare(i, n, b, i, n) != 0) {
+        } else if (a[i] != b[i] || a[i + 1] != b[i + 1]) {
             return false;
         }
         i += n;
@@ -205,19 +213,48 @@ bool SUserInfo::Write(ByteWriter& out) const
 CPlayerMgr::CPlayerMgr() = default;
 CPlayerMgr::~CPlayerMgr() = default;
 
+std::size_t CPlayerMgr::NameHash::operator()(const std::string& name) const
+{
+    // FNV-1a over the lowered name's characters (SameName's equal names hash
+    // alike), a double-byte character taken whole and as it is.
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const auto* const end = p + name.size();
+    while (p < end) {
+        std::uint32_t c = *p++;
+        if (gbk::IsLeadByte(static_cast<unsigned char>(c)) && p < end)
+            c = c << 8 | *p++;
+        else if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    return std::size_t(hash);
+}
+
+bool CPlayerMgr::NameEqual::operator()(const std::string& a, const std::string& b) const noexcept
+{
+    return SameName(a, b);
+}
+
 CPlayerMgr::List::iterator CPlayerMgr::Find(const std::string& nickname)
 {
-    const auto found = m_index.find(gbk::ToLowerAscii(nickname));
-    if (found != m_index.end() && SameName(found->second->nickname, nickname))
+    return Resolve(m_index.find(nickname), nickname);
+}
+
+CPlayerMgr::List::iterator CPlayerMgr::Resolve(NameIndex::iterator found, const std::string& nickname)
+{
+    if (found == m_index.end())
+        return m_players.end();
+    if (SameName(found->second->nickname, nickname))
         return found->second;
     // A record renamed in place since it was entered.
-    for (auto it = m_players.begin(); found != m_index.end() && it != m_players.end(); ++it)
+    for (auto it = m_players.begin(); it != m_players.end(); ++it)
         if (SameName(it->nickname, nickname))
             return it;
     return m_players.end();
 }
 
-void CPlayerMgr::Index(List::iterator it) { m_index[gbk::ToLowerAscii(it->nickname)] = it; }
+void CPlayerMgr::Index(List::iterator it) { m_index.insert_or_assign(it->nickname, it); }
 
 SUserInfo* CPlayerMgr::FindPlayer(const std::string& nickname)
 {
@@ -227,21 +264,51 @@ SUserInfo* CPlayerMgr::FindPlayer(const std::string& nickname)
 
 SUserInfo* CPlayerMgr::AddPlayer(const SUserInfo& record, bool asLocal, bool replace)
 {
-    auto it = Find(record.nickname);
-    // The partner and dance-mat players go right after the first record. A
-    // listed record is moved there, not re-created, and the local player's
-    // own record keeps its place at the front.
-    int place = -1;
-    if (m_localPlayer && !asLocal && record.nickname == m_localPlayer->coupleName) {
-        place = 1;
-    } else if (record.inputKind == 0) {
-        place = 1;
-        if (m_localPlayer) {
-            const SUserInfo* partner = FindPlayer(m_localPlayer->coupleName);
-            if (partner && partner->inUserList)
-                place = 2;
-        }
+    return Enter(Find(record.nickname), record, asLocal, replace);
+}
+
+int CPlayerMgr::PlaceOf(const SUserInfo& record, bool asLocal)
+{
+    // The partner and dance-mat players go right after the first record.
+    if (m_localPlayer && !asLocal && record.nickname == m_localPlayer->coupleName)
+        return 1;
+    if (record.inputKind != 0)
+        return -1;
+    if (m_localPlayer) {
+        const SUserInfo* partner = FindPlayer(m_localPlayer->coupleName);
+        if (partner && partner->inUserList)
+            return 2;
     }
+    return 1;
+}
+
+CPlayerMgr::List::iterator CPlayerMgr::Settle(List& fresh, int place)
+{
+    auto where = m_players.end();
+    if (place > 0) {
+        where = m_players.begin();
+        for (int i = 0; i < place && where != m_players.end(); ++i)
+            ++where;
+    }
+    const auto it = fresh.begin();
+    m_players.splice(where, fresh, it);
+    return it;
+}
+
+SUserInfo* CPlayerMgr::Enter(List::iterator it, const SUserInfo& record, bool asLocal, bool replace)
+{
+    const int place = PlaceOf(record, asLocal);
+    if (it == m_players.end() && !replace) {
+        List fresh;
+        fresh.push_back(record);
+        const auto entered = Settle(fresh, place);
+        Index(entered);
+        if (asLocal)
+            m_localPlayer = &*entered;
+        return &*entered;
+    }
+    // A listed record is moved to its place, not re-created, and the local
+    // player's own record keeps its place at the front.
     if (place > 0 && !(it != m_players.end() && &*it == m_localPlayer)) {
         List moving;
         if (it != m_players.end())
@@ -251,20 +318,13 @@ SUserInfo* CPlayerMgr::AddPlayer(const SUserInfo& record, bool asLocal, bool rep
         auto where = m_players.begin();
         for (int i = 0; i < place && where != m_players.end(); ++i)
             ++where;
-        const bool fresh = it == m_players.end();
         it = moving.begin();
         m_players.splice(where, moving);
-        if (fresh && !replace) {
-            Index(it);
-            if (asLocal)
-                m_localPlayer = &*it;
-            return &*it;
-        }
     }
 
     if (it == m_players.end()) {
         // replace puts a new record first, as it puts a listed one.
-        it = m_players.insert(replace ? m_players.begin() : m_players.end(), record);
+        it = m_players.insert(m_players.begin(), record);
     } else if (replace) {
         *it = record;
         m_players.splice(m_players.begin(), m_players, it);
@@ -294,7 +354,7 @@ void CPlayerMgr::RemovePlayer(const std::string& nickname)
         m_localPlayer = nullptr;
     if (CRoomState* room = CRoomState::GetInstance())
         room->EmptySeatsOf(*it);
-    if (const auto key = m_index.find(gbk::ToLowerAscii(it->nickname)); key != m_index.end() && key->second == it)
+    if (const auto key = m_index.find(it->nickname); key != m_index.end() && key->second == it)
         m_index.erase(key);
     else
         std::erase_if(m_index, [&](const auto& entry) { return entry.second == it; });
@@ -448,15 +508,24 @@ void CPlayerMgr::OnUserList(ByteReader& in)
         entry.inUserList = 1;
         if (!in.Ok())
             return;
-        if (SUserInfo* listed = FindPlayer(entry.nickname)) {
-            listed->level = entry.level;
-            listed->sex = entry.sex;
-            listed->roomNumber = entry.roomNumber;
-            listed->activeItems[SUserInfo::kBadge].code = entry.activeItems[SUserInfo::kBadge].code;
-            listed->inUserList = 1;
-        } else {
-            AddPlayer(entry, false, false);
+        // A new player's record is made before the index is looked at, so
+        // that one look enters him too; a listed player's goes unused.
+        const int place = PlaceOf(entry, false);
+        List fresh;
+        fresh.push_back(entry);
+        const auto [slot, entered] = m_index.try_emplace(entry.nickname, fresh.begin());
+        if (!entered) {
+            if (const auto listed = Resolve(slot, entry.nickname); listed != m_players.end()) {
+                listed->level = entry.level;
+                listed->sex = entry.sex;
+                listed->roomNumber = entry.roomNumber;
+                listed->activeItems[SUserInfo::kBadge].code = entry.activeItems[SUserInfo::kBadge].code;
+                listed->inUserList = 1;
+                continue;
+            }
+            slot->second = fresh.begin();
         }
+        Settle(fresh, place);
     }
 }
 

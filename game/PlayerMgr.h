@@ -181,11 +181,32 @@ private:
     void OnListAck(ByteReader& in, bool friendList);
     void OnAddAck(ByteReader& in, bool friendList);
     void OnDelAck(ByteReader& in, bool friendList);
+    // Nicknames letter case aside, hashed and compared in place: the
+    // channel's list looks every entry up, and lowered copies of hundreds of
+    // names cost more than the rest of reading them.
+    struct NameHash {
+        // Not noexcept: the map then keeps each entry's hash instead of
+        // hashing names again as it walks a bucket.
+        std::size_t operator()(const std::string& name) const;
+    };
+    struct NameEqual {
+        bool operator()(const std::string& a, const std::string& b) const noexcept;
+    };
+    // By the nickname as it was entered.
+    using NameIndex = std::unordered_map<std::string, List::iterator, NameHash, NameEqual>;
+
     List::iterator Find(const std::string& nickname);
+    // The record of an index entry (or end) found under the nickname.
+    List::iterator Resolve(NameIndex::iterator found, const std::string& nickname);
+    // AddPlayer once the record is looked up: `it` the listed one or end.
+    SUserInfo* Enter(List::iterator it, const SUserInfo& record, bool asLocal, bool replace);
+    // Where a new record goes: after the first `place` records, or (-1) last.
+    int PlaceOf(const SUserInfo& record, bool asLocal);
+    // Moves the one record of `fresh` to its place in the list.
+    List::iterator Settle(List& fresh, int place);
     void Index(List::iterator it);
 
     List m_players;
-    // By the nickname in lower case: the channel's list looks every entry up.
-    std::unordered_map<std::string, List::iterator> m_index;
+    NameIndex m_index;
     SUserInfo* m_localPlayer = nullptr;
 };

@@ -209,6 +209,56 @@ TEST_F(PlayerMgrTest, UserListEntersAndRefreshes)
     EXPECT_EQ(players.Players().size(), 2u);
 }
 
+// The user list places its new players as AddPlayer does (the partner after
+// the local player, dance-mat players after both) and tells names apart as
+// FindPlayer does: letter case aside, but a double-byte character's second
+// byte as it is, even where that byte is a capital letter.
+TEST_F(PlayerMgrTest, UserListPlacesNewPlayersAndTellsNamesApart)
+{
+    SUserInfo me = Record("Me");
+    me.coupleName = "Pal";
+    SUserInfo* local = players.AddPlayer(me, true, true);
+    const std::string wideA = "\xB0" "A", widea = "\xB0" "a", lastLead = "Zo\xB0";
+    Route(2011, Payload().i32(6).u8(1)
+                    .str("Kay").u32(1).u8(0).u8(1).i32(-1).i32(kNone)
+                    .str("Mat").u32(2).u8(1).u8(0).i32(-1).i32(kNone)
+                    .str("Pal").u32(3).u8(1).u8(1).i32(4).i32(kNone)
+                    .str(wideA).u32(4).u8(0).u8(1).i32(-1).i32(kNone)
+                    .str(widea).u32(5).u8(0).u8(1).i32(-1).i32(kNone)
+                    .str(lastLead).u32(6).u8(0).u8(1).i32(-1).i32(kNone));
+    Route(2011, Payload().i32(3).u8(0)
+                    .str("kAY").u32(7).u8(1).u8(0).i32(9).i32(200002)
+                    .str("Mat2").u32(8).u8(0).u8(0).i32(-1).i32(kNone)
+                    .str("zO\xB0").u32(9).u8(1).u8(1).i32(-1).i32(kNone));
+    EXPECT_EQ(Order(), (std::vector<std::string>{"Me", "Pal", "Mat2", "Mat", "Kay", wideA, widea, lastLead}));
+    EXPECT_EQ(players.GetLocalPlayer(), local);
+
+    const struct {
+        std::string asked;
+        std::string listed;
+        std::uint32_t level;
+    } finds[] = {
+        {"KAY", "Kay", 7}, {wideA, wideA, 4}, {widea, widea, 5}, {"zo\xB0", lastLead, 9},
+        {"pal", "Pal", 3}, {"MAT2", "Mat2", 8},
+    };
+    for (const auto& f : finds) {
+        const SUserInfo* r = players.FindPlayer(f.asked);
+        ASSERT_NE(r, nullptr) << f.asked;
+        EXPECT_EQ(r->nickname, f.listed) << f.asked;
+        EXPECT_EQ(r->level, f.level) << f.asked;
+    }
+    const SUserInfo* kay = players.FindPlayer("Kay");
+    EXPECT_EQ(kay->roomNumber, 9);
+    EXPECT_EQ(kay->activeItems[SUserInfo::kBadge].code, 200002);
+    EXPECT_EQ(kay->inputKind, 1) << "a listed player's input kind is not refreshed";
+    EXPECT_EQ(players.FindPlayer("\xB1" "A"), nullptr);
+
+    players.RemovePlayer(widea);
+    EXPECT_EQ(players.FindPlayer(widea), nullptr);
+    ASSERT_NE(players.FindPlayer(wideA), nullptr);
+    EXPECT_EQ(players.FindPlayer(wideA)->level, 4u);
+}
+
 TEST_F(PlayerMgrTest, FriendAndBlackLists)
 {
     struct Step {
