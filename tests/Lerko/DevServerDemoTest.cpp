@@ -336,6 +336,8 @@ TEST_F(DevServerDemoTest, AnswersOfTheSelectionScreensByteForByte)
     EXPECT_EQ(ann->Answer(2042), "01000000");
     const std::string options = "0102030405061e1f1120cbd0c8cd7f7f7f7f0000ff0101010001000000000000";
     ASSERT_TRUE(ann->Send(2039, options));
+    // Answered, so that the client's next save is not held back.
+    EXPECT_EQ(ann->Answer(2040), "00000000");
     ASSERT_TRUE(ann->Send(2041));
     EXPECT_EQ(ann->Answer(2042), "00000000" + options);
 

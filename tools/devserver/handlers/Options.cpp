@@ -8,6 +8,10 @@ namespace {
 
 constexpr std::int32_t kOptionsFound = 0;
 constexpr std::int32_t kNoOptions = 1;
+// The client waits for an answer to its options before it sends them again:
+// unanswered, a second save within twenty seconds would never arrive.
+constexpr std::uint16_t kMsgOptionSaveAck = 2040;
+constexpr std::int32_t kSaved = 0;
 
 void OnOptionSave(Context& ctx, PayloadReader& in)
 {
@@ -16,6 +20,7 @@ void OnOptionSave(Context& ctx, PayloadReader& in)
         return;
     if (Account* account = ctx.world.FindAccount(ctx.session.account))
         account->options = std::move(options);
+    ctx.Reply(kMsgOptionSaveAck, PayloadWriter().I32(kSaved).Take());
 }
 
 void OnOptionLoadReq(Context& ctx, PayloadReader& in)
