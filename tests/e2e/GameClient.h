@@ -145,6 +145,18 @@ public:
         XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
     }
 
+    // The X server's name (":12").
+    std::string XName() const { return DisplayString(m_display); }
+
+    // The game window's size on the screen.
+    void Size(int& width, int& height)
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, m_window, &a);
+        width = a.width;
+        height = a.height;
+    }
+
     // Every viewable top-level window but the game's own, in game-window
     // coordinates: the web helper's pages.
     std::vector<Placed> Pages()
@@ -228,10 +240,23 @@ public:
         std::this_thread::sleep_for(60ms);
     }
 
+    // UTF-8: a character the keyboard has no key for (a Chinese nickname)
+    // is typed on a spare key given its keysym for the moment, as a remote
+    // typing tool does.
     void Type(const std::string& text)
     {
-        for (const char c : text)
-            Key(KeySym(std::uint8_t(c)));
+        for (std::size_t at = 0; at < text.size();) {
+            const auto lead = std::uint8_t(text[at]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            std::uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (std::size_t i = 1; i < length && at + i < text.size(); ++i)
+                code = code << 6 | (std::uint8_t(text[at + i]) & 0x3F);
+            at += length;
+            if (code < 0x80)
+                Key(KeySym(code));
+            else
+                SpareKey(KeySym(0x01000000 | code));
+        }
     }
 
     // A click and the keys typed straight after it, all sent before the
@@ -289,6 +314,41 @@ public:
     }
 
 private:
+    // The key pressed on the last key code with no symbol, mapped to `sym`
+    // while it is down and given back after.
+    void SpareKey(KeySym sym)
+    {
+        int low = 0, high = 0, perCode = 0;
+        XDisplayKeycodes(m_display, &low, &high);
+        KeySym* map = XGetKeyboardMapping(m_display, KeyCode(low), high - low + 1, &perCode);
+        int spare = 0;
+        for (int code = high; code >= low && !spare && map; --code) {
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i)
+                empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+            if (empty)
+                spare = code;
+        }
+        if (map)
+            XFree(map);
+        if (!spare)
+            return;
+        KeySym syms[2] = {sym, sym};
+        XChangeKeyboardMapping(m_display, spare, 2, syms, 1);
+        XSync(m_display, False);
+        // The client reads the new mapping before the key.
+        std::this_thread::sleep_for(50ms);
+        XTestFakeKeyEvent(m_display, KeyCode(spare), True, CurrentTime);
+        XFlush(m_display);
+        std::this_thread::sleep_for(60ms);
+        XTestFakeKeyEvent(m_display, KeyCode(spare), False, CurrentTime);
+        XSync(m_display, False);
+        std::this_thread::sleep_for(60ms);
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(m_display, spare, 2, none, 1);
+        XSync(m_display, False);
+    }
+
     platform::Image Grab(Window from, int x, int y, int w, int h)
     {
         platform::Image image;

@@ -7,8 +7,16 @@
 // never reaches him. A married pair: his wife's profile names them both,
 // he adds her as a friend and she, told so, adds him back; her options
 // open and close; his locked room's invitation asks her for its password.
+// A friend added by the nickname typed into the lobby's add-friend dialog
+// is told, and a name nobody has, one's own and a friend's are refused. A
+// player saves his own details from the lobby, an age that does not fit
+// refused, and finds them on opening his profile again, as another player
+// finds them on his. An option changed and left by Escape is as before;
+// full screen saved covers the screen, and the window comes back.
 // What each sees is compared with pictures.
 #include "tests/e2e/DemoWorld.h"
+
+#include <atomic>
 
 namespace {
 
@@ -36,6 +44,102 @@ constexpr int kOptionsSaveX = 400, kOptionsSaveY = 469;
 constexpr int kSecondRowX = 650, kSecondRowY = 361;
 // A seat's portrait in the room: seat 0, the host's.
 constexpr int kHostPortraitX = 63, kHostPortraitY = 100;
+// The lobby's add-friend button under its lists, and the add-friend
+// dialog's nickname field and Add button.
+constexpr int kLobbyAddFriendX = 582, kLobbyAddFriendY = 572;
+constexpr int kFriendNameX = 420, kFriendNameY = 316, kFriendAddX = 340, kFriendAddY = 354;
+// The lobby's detail button; the profile's page of private details, its
+// age and QQ fields.
+constexpr int kDetailX = 595, kDetailY = 278;
+constexpr int kDetailsPageX = 483, kDetailsPageY = 88;
+constexpr int kAgeX = 500, kAgeY = 137, kQqX = 500, kQqY = 205;
+// The options' screen page, and on it the full-screen and window choices
+// and the centred lanes.
+constexpr int kScreenPageX = 332, kScreenPageY = 149;
+constexpr int kFullScreenX = 319, kWindowX = 459, kScreenModeY = 191;
+constexpr int kLanesCentredX = 459, kLanesY = 267;
+
+// What a desktop's window manager does for a game that asks for full
+// screen: a bare X server has none, and the window would keep its size
+// while the game draws for the whole screen. It maps and places windows as
+// they ask, and a window that asks for full screen (_NET_WM_STATE) covers
+// the screen until it asks back, when it gets its place and size again.
+class StandInWindowManager {
+public:
+    explicit StandInWindowManager(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
+    {
+        if (!m_display)
+            return;
+        m_state = XInternAtom(m_display, "_NET_WM_STATE", False);
+        m_fullScreen = XInternAtom(m_display, "_NET_WM_STATE_FULLSCREEN", False);
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(m_display, False);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~StandInWindowManager()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    StandInWindowManager(const StandInWindowManager&) = delete;
+    StandInWindowManager& operator=(const StandInWindowManager&) = delete;
+
+private:
+    void Run()
+    {
+        while (!m_stop) {
+            if (!XPending(m_display)) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(m_display, &e);
+            if (e.type == MapRequest) {
+                XMapWindow(m_display, e.xmaprequest.window);
+            } else if (e.type == ConfigureRequest) {
+                const XConfigureRequestEvent& r = e.xconfigurerequest;
+                XWindowChanges changes{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+                XConfigureWindow(m_display, r.window, unsigned(r.value_mask), &changes);
+            } else if (e.type == ClientMessage && e.xclient.message_type == m_state &&
+                       (Atom(e.xclient.data.l[1]) == m_fullScreen || Atom(e.xclient.data.l[2]) == m_fullScreen)) {
+                SetFullScreen(e.xclient.window, e.xclient.data.l[0] == 1 || (e.xclient.data.l[0] == 2 && !m_covering));
+            }
+            XFlush(m_display);
+        }
+    }
+
+    void SetFullScreen(Window window, bool on)
+    {
+        if (on == m_covering)
+            return;
+        if (on) {
+            XWindowAttributes a{};
+            Window child = 0;
+            XGetWindowAttributes(m_display, window, &a);
+            XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &m_x, &m_y, &child);
+            m_width = a.width;
+            m_height = a.height;
+            XMoveResizeWindow(m_display, window, 0, 0, unsigned(DisplayWidth(m_display, DefaultScreen(m_display))),
+                              unsigned(DisplayHeight(m_display, DefaultScreen(m_display))));
+            XChangeProperty(m_display, window, m_state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&m_fullScreen), 1);
+        } else {
+            XMoveResizeWindow(m_display, window, m_x, m_y, unsigned(m_width), unsigned(m_height));
+            XDeleteProperty(m_display, window, m_state);
+        }
+        m_covering = on;
+    }
+
+    Display* m_display;
+    Atom m_state = 0, m_fullScreen = 0;
+    bool m_covering = false;
+    int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // The invitation's line, inside its box (a petal that lands on the box's
 // glass stays there while the box is up).
@@ -43,6 +147,14 @@ platform::Image InvitationLine(Client& c) { return c.P().Shot(262, 280, 276, 20)
 
 // The first two rows of the channel's list.
 platform::Image UserRows(Client& c) { return c.P().Shot(545, 332, 225, 44); }
+
+// The add-friend dialog, its nickname field, and the options dialog.
+platform::Image AddFriendDialog(Client& c) { return c.P().Shot(250, 220, 300, 160); }
+platform::Image FriendName(Client& c) { return c.P().Shot(kFriendNameX - 100, kFriendNameY - 8, 200, 16); }
+platform::Image Options(Client& c) { return c.P().Shot(162, 102, 476, 396); }
+// The profile's name and level, and its page of private details.
+platform::Image ProfileName(Client& c) { return c.P().Shot(60, 108, 250, 20); }
+platform::Image Details(Client& c) { return c.P().Shot(340, 120, 400, 190); }
 
 class PlayersDemoTest : public DemoWorldTest {
 protected:
@@ -63,6 +175,58 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CloseBox(host, sent));
         host.P().Key(XK_Escape);
         std::this_thread::sleep_for(1s);
+    }
+
+    // The nickname typed into the lobby's add-friend dialog and added; the
+    // answer's box, showing `box`, closed.
+    void AddFriendByName(Client& c, const std::string& nickname, const std::string& box)
+    {
+        c.P().Click(kLobbyAddFriendX, kLobbyAddFriendY);
+        ASSERT_TRUE(Shows([&] { return AddFriendDialog(c); }, "players_add_friend_dialog.png", 30s)) << Logs();
+        std::this_thread::sleep_for(1s);
+        // The dialog takes no keys until it has opened: typed afresh until
+        // the field shows it.
+        const auto empty = FriendName(c).pixels;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Retype(c, kFriendNameX, kFriendNameY, nickname);
+            if (Within(5s, [&] { return FriendName(c).pixels != empty; }))
+                break;
+        }
+        c.P().Click(kFriendAddX, kFriendAddY);
+        ASSERT_TRUE(Shows([&] { return c.Box(); }, box, 30s)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(CloseBox(c, box));
+    }
+
+    // The own profile by the lobby's detail button, on its page of private
+    // details.
+    void OpenOwnDetails(Client& c, const std::string& details)
+    {
+        c.P().Click(kDetailX, kDetailY);
+        ASSERT_TRUE(Shows([&] { return ProfileName(c); }, "players_profile_dancer_name.png", 30s)) << Logs();
+        std::this_thread::sleep_for(1s);
+        c.P().Click(kDetailsPageX, kDetailsPageY);
+        ASSERT_TRUE(Shows([&] { return Details(c); }, details, 30s)) << Logs();
+    }
+
+    // A field's text replaced by `text`.
+    static void Retype(Client& c, int x, int y, const std::string& text)
+    {
+        c.P().Click(x, y);
+        c.P().Key(XK_End);
+        for (int i = 0; i < 10; ++i)
+            c.P().Key(XK_BackSpace);
+        c.P().Type(text);
+    }
+
+    // The options by the settings button, on their screen page.
+    void OpenScreenOptions(Client& c)
+    {
+        c.P().Click(kSettingsX, kSettingsY);
+        ASSERT_TRUE(Shows([&] { return Options(c); }, "players_options.png", 30s)) << Logs();
+        std::this_thread::sleep_for(1s);
+        c.P().Click(kScreenPageX, kScreenPageY);
+        c.P().MoveTo(700, 560);
+        ASSERT_TRUE(Shows([&] { return Options(c); }, "players_options_screen.png", 30s)) << Logs();
     }
 };
 
@@ -216,6 +380,114 @@ TEST_F(PlayersDemoTest, AMarriedPlayersProfileShowsBothAndAFriendAddedIsNoticedA
     jenny.P().Type("4321");
     jenny.P().Click(kPasswordOkX, kPasswordOkY);
     EXPECT_TRUE(Shows([&] { return jenny.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+}
+
+TEST_F(PlayersDemoTest, AFriendAddedByNicknameIsToldAndTheRefusalsSaySo)
+{
+    if (!Meet({"tom", "jenny"}, 0, "2033"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& tom = C(0);
+    Client& jenny = C(1);
+    // A name nobody has, his own, then his wife's, who is told, and hers
+    // again: the server refuses all but the third, each refusal in the same
+    // words.
+    ASSERT_NO_FATAL_FAILURE(AddFriendByName(tom, "无名氏", "players_box_friend_refused.png"));
+    ASSERT_NO_FATAL_FAILURE(AddFriendByName(tom, "汤姆", "players_box_friend_refused.png"));
+    ASSERT_NO_FATAL_FAILURE(AddFriendByName(tom, "珍妮", "players_box_friend_added_lobby.png"));
+    EXPECT_EQ(Traced(ServerLog(), "from session 1 (tom): 2033 d5e4c4dd00\n"), 1) << ServerLog();
+    jenny.P().Click(kFriendTabX, kFriendTabY);
+    EXPECT_TRUE(Shows([&] { return jenny.P().Shot(242, 212, 316, 176); }, "players_friend_notice.png", 30s))
+        << Logs();
+    ASSERT_NO_FATAL_FAILURE(AddFriendByName(tom, "珍妮", "players_box_friend_refused.png"));
+    EXPECT_EQ(Traced(ServerLog(), "from session 1 (tom): 2033"), 4) << ServerLog();
+}
+
+TEST_F(PlayersDemoTest, OwnDetailsAreSavedFromTheLobbyAndAnAgeThatDoesNotFitIsRefused)
+{
+    if (!Meet({"sally", "dancer"}, 0, "2043"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    ASSERT_NO_FATAL_FAILURE(OpenOwnDetails(dancer, "players_own_details.png"));
+
+    // 300 does not fit the age's byte: said so, nothing sent, the profile
+    // left open.
+    Retype(dancer, kAgeX, kAgeY, "300");
+    dancer.P().Click(kProfileOkX, kProfileOkY);
+    ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "players_box_age_refused.png", 30s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "players_box_age_refused.png"));
+    EXPECT_EQ(Traced(ServerLog(), "from session 2 (dancer): 2043"), 0) << ServerLog();
+
+    // 25 and a new QQ number go to the server, with the three switches as
+    // they were; the profile closes.
+    Retype(dancer, kAgeX, kAgeY, "25");
+    Retype(dancer, kQqX, kQqY, "10086777");
+    dancer.P().Click(kProfileOkX, kProfileOkY);
+    EXPECT_TRUE(TracedWithin(10s, "from session 2 (dancer): 2043 01010119c9cfbaa3003130303836373737")) << Logs();
+    EXPECT_TRUE(Within(10s, [&] {
+        return !LooksLike(ProfileName(dancer), "players_profile_dancer_name.png", false, IsPetal);
+    })) << Logs();
+    std::this_thread::sleep_for(1s);
+
+    // Opened again, it shows them; so does his profile as she opens it
+    // from her list, his details being public.
+    ASSERT_NO_FATAL_FAILURE(OpenOwnDetails(dancer, "players_own_details_saved.png"));
+    sally.P().MoveTo(kSecondRowX, kSecondRowY);
+    sally.P().Click(kSecondRowX, kSecondRowY, 3);
+    ASSERT_TRUE(Shows([&] { return ProfileName(sally); }, "players_profile_dancer_name.png", 30s)) << Logs();
+    std::this_thread::sleep_for(1s);
+    sally.P().Click(kDetailsPageX, kDetailsPageY);
+    EXPECT_TRUE(Shows([&] { return Details(sally); }, "players_details_dancer_saved.png", 30s)) << Logs();
+}
+
+TEST_F(PlayersDemoTest, AnOptionLeftByEscapeIsAsBeforeAndFullScreenIsSavedAndLeft)
+{
+    if (!Meet({"tom"}, 0, "2039"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& tom = C(0);
+    const StandInWindowManager desktop(tom.P().XName());
+    ASSERT_TRUE(Shows([&] { return UserRows(tom); }, "players_list_tom.png", 40s)) << Logs();
+
+    // The lanes centred, then Escape: opened again, they are at the left.
+    ASSERT_NO_FATAL_FAILURE(OpenScreenOptions(tom));
+    tom.P().Click(kLanesCentredX, kLanesY);
+    tom.P().MoveTo(700, 560);
+    ASSERT_TRUE(Shows([&] { return Options(tom); }, "players_options_lanes_centred.png", 30s)) << Logs();
+    tom.P().Key(XK_Escape);
+    ASSERT_TRUE(Within(10s, [&] {
+        return !LooksLike(Options(tom), "players_options_lanes_centred.png", false, IsPetal);
+    })) << Logs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(OpenScreenOptions(tom));
+    EXPECT_EQ(Traced(ServerLog(), "from session 1 (tom): 2039"), 0) << ServerLog();
+
+    // Full screen saved: the window covers the screen, the game drawn over
+    // all of it, and the server has the options.
+    tom.P().Click(kFullScreenX, kScreenModeY);
+    tom.P().Click(kOptionsSaveX, kOptionsSaveY);
+    const auto size = [&] {
+        int w = 0, h = 0;
+        tom.P().Size(w, h);
+        return std::to_string(w) + "x" + std::to_string(h);
+    };
+    ASSERT_TRUE(Within(10s, [&] { return size() == "1024x768"; })) << size() << Logs();
+    EXPECT_TRUE(TracedWithin(10s, "from session 1 (tom): 2039")) << Logs();
+    // On the screen the dialog is 1.28 times its size.
+    const auto scaled = [](int at) { return at * 1024 / 800; };
+    tom.P().MoveTo(1000, 740);
+    EXPECT_TRUE(Shows([&] { return tom.P().Screen(scaled(162), scaled(102), scaled(476), scaled(396)); },
+                      "players_options_full_screen.png", 30s))
+        << Logs();
+
+    // Back to a window, saved again, which the server has too.
+    tom.P().Click(scaled(kWindowX), scaled(kScreenModeY));
+    tom.P().Click(scaled(kOptionsSaveX), scaled(kOptionsSaveY));
+    ASSERT_TRUE(Within(10s, [&] { return size() == "800x600"; })) << size() << Logs();
+    tom.P().MoveTo(700, 560);
+    EXPECT_TRUE(Shows([&] { return Options(tom); }, "players_options_screen.png", 30s)) << Logs();
+    EXPECT_TRUE(Within(10s, [&] { return Traced(ServerLog(), "from session 1 (tom): 2039") == 2; })) << ServerLog();
 }
 
 } // namespace
