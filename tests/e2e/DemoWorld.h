@@ -161,6 +161,18 @@ public:
 
     void Stop() { m_process.Kill(); }
 
+    // The client closed and started again on the folders its first run
+    // left, with `env` added, at its login form.
+    bool Restart(const std::string& port, const std::vector<std::string>& env)
+    {
+        m_process.Kill();
+        // The window's connection goes before its X server does.
+        m_player.reset();
+        m_x.reset();
+        m_env.insert(m_env.end(), env.begin(), env.end());
+        return Start(port);
+    }
+
 private:
     std::filesystem::path m_dir;
     std::string m_account;
