@@ -67,16 +67,65 @@ std::vector<std::string> ReadNames(ByteReader& in)
     return names;
 }
 
+// One row's cells written through the row itself, as SetCell and
+// SetCellPicture write them (a text in its column's font, colour 0 meaning
+// the column's): the channel's list fills hundreds of rows at once, and
+// looking the row up again for every cell costs more than writing it. A
+// list without columns gets its own calls, and their error.
+class RowCells {
+public:
+    RowCells(CCtlReportList* list, std::int32_t row)
+        : m_list(list), m_index(row), m_row(list->FindRow(row)), m_columns(list->GetColumns())
+    {
+    }
+    void Text(std::int32_t column, const std::string& text, std::uint32_t colour = 0)
+    {
+        if (m_columns.empty()) {
+            SetCell(m_list, m_index, column, text, colour);
+            return;
+        }
+        if (CCtlListCtrl::Cell* cell = At(column)) {
+            const CCtlListCtrl::Column& look = m_columns[std::size_t(column)];
+            cell->text = text;
+            cell->font = look.font;
+            cell->colour = colour != 0 ? colour : look.colour;
+        }
+    }
+    void Picture(std::int32_t column, TextureHandle picture)
+    {
+        if (m_columns.empty()) {
+            m_list->SetCellPicture(m_index, column, picture);
+            return;
+        }
+        if (CCtlListCtrl::Cell* cell = At(column)) {
+            cell->picture = picture;
+            cell->animation.reset();
+        }
+    }
+
+private:
+    CCtlListCtrl::Cell* At(std::int32_t column) const
+    {
+        if (!m_row || column < 0 || std::size_t(column) >= m_row->cells.size() ||
+            std::size_t(column) >= m_columns.size())
+            return nullptr;
+        return &m_row->cells[std::size_t(column)];
+    }
+
+    CCtlReportList* m_list;
+    std::int32_t m_index;
+    CCtlListCtrl::Row* m_row;
+    const std::vector<CCtlListCtrl::Column>& m_columns;
+};
+
 // A new row at `at` (-1: the end) whose first cell, the nickname the row is
 // found by, takes its column's font and colour: the layout keeps that column
-// unseen. An appended row gets them from the list itself, in the one call.
+// unseen.
 std::int32_t NewRow(CCtlReportList* list, const std::string& nickname, std::int32_t at = -1)
 {
-    if (at < 0)
-        return list->AddItemAndRefresh(nickname.c_str());
-    const std::int32_t row = list->InsertItem(at, nickname.c_str());
+    const std::int32_t row = at < 0 ? list->AddItem(nickname.c_str()) : list->InsertItem(at, nickname.c_str());
     if (row >= 0)
-        SetCell(list, row, CUserLists::kNameKey, nickname);
+        RowCells(list, row).Text(CUserLists::kNameKey, nickname);
     return row;
 }
 
@@ -191,11 +240,12 @@ void CUserLists::FillPresent(EList which, std::int32_t row, const SUserInfo& pla
     CCtlReportList* list = m_lists[which];
     if (!list || row < 0)
         return;
-    SetCell(list, row, kName, player.nickname, kPresentColour);
-    list->SetCellPicture(row, kName, MarkOf(player, which == kAllUsers));
-    SetCell(list, row, kPlace, PlaceText(player.roomNumber));
-    SetCell(list, row, kLevel, std::to_string(player.level));
-    list->SetCellPicture(row, kSex, player.sex == 1 ? Pictures().male : Pictures().female);
+    RowCells cells(list, row);
+    cells.Text(kName, player.nickname, kPresentColour);
+    cells.Picture(kName, MarkOf(player, which == kAllUsers));
+    cells.Text(kPlace, PlaceText(player.roomNumber));
+    cells.Text(kLevel, std::to_string(player.level));
+    cells.Picture(kSex, player.sex == 1 ? Pictures().male : Pictures().female);
 }
 
 void CUserLists::FillAbsent(EList which, std::int32_t row, bool wasPresent)
