@@ -97,6 +97,20 @@ protected:
         ASSERT_TRUE(Shows([&] { return c.Box(); }, picture, 30s)) << Logs();
         ASSERT_NO_FATAL_FAILURE(CloseBox(c, picture));
     }
+
+    // The host's start refused with the box of `picture`. A click that came
+    // while the song choice was still closing over the room is lost, so it
+    // is given again; once the box is up the room takes no clicks.
+    void StartRefused(Client& host, const std::string& picture)
+    {
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            host.P().Click(kReadyStartX, kReadyStartY);
+            shown = Shows([&] { return host.Box(); }, picture, 10s);
+        }
+        ASSERT_TRUE(shown) << picture << ": " << Logs();
+        ASSERT_NO_FATAL_FAILURE(CloseBox(host, picture));
+    }
 };
 
 TEST_F(RoomHostDemoTest, TheHostsSettingsNameAndTeamsShowOnTheOtherDancersScreen)
@@ -196,18 +210,15 @@ TEST_F(RoomHostDemoTest, TheStartIsRefusedUntilEveryoneIsReadyAndTheTeamsHoldThe
     // of whom one has no team.
     sally.P().Click(kTeamAX, kTeamY);
     EXPECT_TRUE(Shows([&] { return dancer.SeatBand(0); }, "roomhost_band_sally_a.png", 30s)) << Logs();
-    sally.P().Click(kReadyStartX, kReadyStartY);
-    ASSERT_NO_FATAL_FAILURE(SeeBox(sally, "roomhost_box_teams.png"));
+    ASSERT_NO_FATAL_FAILURE(StartRefused(sally, "roomhost_box_teams.png"));
     ASSERT_NO_FATAL_FAILURE(NextMode(sally));
     EXPECT_TRUE(Shows([&] { return dancer.P().Shot(kMode.x, kMode.y, kMode.w, kMode.h); }, "roomhost_mode_match.png", 30s))
         << Logs();
-    sally.P().Click(kReadyStartX, kReadyStartY);
-    ASSERT_NO_FATAL_FAILURE(SeeBox(sally, "roomhost_box_match_count.png"));
+    ASSERT_NO_FATAL_FAILURE(StartRefused(sally, "roomhost_box_match_count.png"));
     ASSERT_NO_FATAL_FAILURE(NextMode(sally));
     EXPECT_TRUE(Shows([&] { return dancer.P().Shot(kMode.x, kMode.y, kMode.w, kMode.h); }, "roomhost_mode_couples.png", 30s))
         << Logs();
-    sally.P().Click(kReadyStartX, kReadyStartY);
-    ASSERT_NO_FATAL_FAILURE(SeeBox(sally, "roomhost_box_couples.png"));
+    ASSERT_NO_FATAL_FAILURE(StartRefused(sally, "roomhost_box_couples.png"));
 
     // A woman and a man in one team: the couples' start takes both to the
     // song screen, whose box says the couples' game is not in this build and
