@@ -197,6 +197,26 @@ inline NoteLog ChartClock(Client& c, std::chrono::seconds limit)
     return log;
 }
 
+// Once the dancer's chart clock runs, his first `hits` notes pressed on the
+// virtual mat on their beat, each for a perfect; no key after them.
+inline void HitFirstNotesOnTheMat(Client& dancer, std::size_t hits)
+{
+    const NoteLog noteLog = ChartClock(dancer, 90s);
+    ASSERT_TRUE(ClockRuns(noteLog)) << "the chart clock did not run";
+    float bpm = 0;
+    const auto notes = ReadRoomNotes(dancer.Dir() / "game" / "music" / noteLog.chart,
+                                     BuiltProgram("tools/devserver/charts"), false, bpm);
+    ASSERT_GT(notes.size(), hits + 30) << noteLog.chart;
+    const std::vector<Step> steps(hits, Step{0, CNewNote::kPerfect});
+    const double ticksPerMs = TicksPerMs(bpm);
+    const auto button = [&](int lane, bool down) {
+        std::ofstream out(dancer.MatFile(), std::ios::app);
+        out << lane << (down ? " 1\n" : " 0\n");
+    };
+    PlaySteps(notes, steps, TickZero(noteLog, ticksPerMs), ticksPerMs, [&](int lane) { button(lane, true); },
+              [&](int lane) { button(lane, false); });
+}
+
 // The lines of the server's trace that begin with `prefix` ("to session 2
 // (dancer): 4034 01"), counted.
 inline int Traced(const std::string& log, const std::string& prefix)

@@ -191,21 +191,8 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
     sally.P().Click(kReadyStartX, kReadyStartY);
 
     // Once the chart clock runs, the mat's first notes on their beat.
-    const NoteLog noteLog = ChartClock(dancer, 90s);
-    ASSERT_TRUE(ClockRuns(noteLog)) << Logs();
-    float bpm = 0;
-    const auto notes = ReadRoomNotes(dancer.Dir() / "game" / "music" / noteLog.chart,
-                                     BuiltProgram("tools/devserver/charts"), false, bpm);
     constexpr std::size_t kHits = 12;
-    ASSERT_GT(notes.size(), kHits + 30) << noteLog.chart;
-    const std::vector<Step> steps(kHits, Step{0, CNewNote::kPerfect});
-    const double ticksPerMs = TicksPerMs(bpm);
-    const auto button = [&](int lane, bool down) {
-        std::ofstream out(dancer.MatFile(), std::ios::app);
-        out << lane << (down ? " 1\n" : " 0\n");
-    };
-    PlaySteps(notes, steps, TickZero(noteLog, ticksPerMs), ticksPerMs, [&](int lane) { button(lane, true); },
-              [&](int lane) { button(lane, false); });
+    ASSERT_NO_FATAL_FAILURE(HitFirstNotesOnTheMat(dancer, kHits)) << Logs();
 
     // The ranking: the scorer first, the local player in his own colour.
     EXPECT_TRUE(Eventually([&] { return RankNames(sally); }, "songplay_ranking_sally.png", 30s, BesideText))
