@@ -69,35 +69,12 @@ protected:
         EXPECT_TRUE(Eventually([&] { return P().Shot(300, 180, 200, 200); }, "chart_test_menu.png", 20s));
         // Down to "Chart test", the fourth row, one key at a time: a loaded
         // client that missed a key would open another row.
-        EXPECT_TRUE(Within(20s, [&] {
-            const int row = MenuRow();
-            if (row < kChartTestRow)
-                P().Key(XK_Down);
-            std::this_thread::sleep_for(400ms);
-            return MenuRow() == kChartTestRow;
-        }));
+        EXPECT_TRUE(DownToDevMenuRow(P(), kChartTestRow));
         P().Key(XK_Return);
         return true;
     }
 
-    // The row of the developer menu its yellow marker stands at, -1 when
-    // none shows.
     static constexpr int kChartTestRow = 3;
-    int MenuRow()
-    {
-        const platform::Image marker = P().Shot(316, 214, 20, 150);
-        for (int row = 0; row < 5; ++row) {
-            int lit = 0;
-            for (std::uint32_t y = std::uint32_t(30 * row); y < std::uint32_t(30 * row + 30); ++y)
-                for (std::uint32_t x = 0; x < marker.width; ++x) {
-                    const std::uint32_t p = marker.At(x, y);
-                    lit += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 150 && (p & 0xFF) < 120;
-                }
-            if (lit > 6)
-                return row;
-        }
-        return -1;
-    }
 
     // Picks the chart of `row` in the chooser with a click and Open.
     void Pick(int row)

@@ -532,6 +532,36 @@ inline std::string Hex(const std::string& bytes)
     return out;
 }
 
+// The developer menu's row its yellow marker stands at, -1 when none shows.
+inline int DevMenuRow(Player& p)
+{
+    constexpr int kRows = 6;
+    const platform::Image marker = p.Shot(316, 214, 20, 30 * kRows);
+    for (int row = 0; row < kRows; ++row) {
+        int lit = 0;
+        for (std::uint32_t y = std::uint32_t(30 * row); y < std::uint32_t(30 * row + 30); ++y)
+            for (std::uint32_t x = 0; x < marker.width; ++x) {
+                const std::uint32_t c = marker.At(x, y);
+                lit += (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) > 150 && (c & 0xFF) < 120;
+            }
+        if (lit > 6)
+            return row;
+    }
+    return -1;
+}
+
+// Down the developer menu to `row` one key at a time, since a loaded client
+// that missed a key would open another row; whether the marker got there.
+inline bool DownToDevMenuRow(Player& p, int row)
+{
+    return Within(20s, [&] {
+        if (DevMenuRow(p) < row)
+            p.Key(XK_Down);
+        std::this_thread::sleep_for(400ms);
+        return DevMenuRow(p) == row;
+    });
+}
+
 class GameClientTest : public TempDirTest {
 protected:
     void SetUp() override

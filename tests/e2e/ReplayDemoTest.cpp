@@ -25,24 +25,7 @@ using namespace e2e;
 
 class ReplayDemoTest : public DemoWorldTest {
 protected:
-    // The developer menu's row its yellow marker stands at, -1 when none
-    // shows.
-    static int MenuRow(Client& c)
-    {
-        const platform::Image marker = c.P().Shot(316, 214, 20, 30 * kMenuRows);
-        for (int row = 0; row < kMenuRows; ++row) {
-            int lit = 0;
-            for (std::uint32_t y = std::uint32_t(30 * row); y < std::uint32_t(30 * row + 30); ++y)
-                for (std::uint32_t x = 0; x < marker.width; ++x) {
-                    const std::uint32_t p = marker.At(x, y);
-                    lit += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 150 && (p & 0xFF) < 120;
-                }
-            if (lit > 6)
-                return row;
-        }
-        return -1;
-    }
-    static constexpr int kMenuRows = 6, kReplayRow = 5;
+    static constexpr int kReplayRow = 5;
 };
 
 // What the replay screen's test log holds: the sections each seat began, in
@@ -221,12 +204,7 @@ TEST_F(ReplayDemoTest, ASavedSongPlaysBackTheSectionsAndEventsOfTheLiveSong)
         << Logs();
     ASSERT_TRUE(dancer.EnterLobby()) << Logs();
     ASSERT_TRUE(Eventually([&] { return dancer.P().Shot(300, 180, 200, 200); }, "chart_test_menu.png", 30s)) << Logs();
-    ASSERT_TRUE(Within(20s, [&] {
-        if (MenuRow(dancer) < kReplayRow)
-            dancer.P().Key(XK_Down);
-        std::this_thread::sleep_for(400ms);
-        return MenuRow(dancer) == kReplayRow;
-    })) << Logs();
+    ASSERT_TRUE(DownToDevMenuRow(dancer.P(), kReplayRow)) << Logs();
     dancer.P().Key(XK_Return);
     // The stage loads before the first section begins.
     ASSERT_TRUE(Within(60s, [&] { return !ReadPlayLog(playLog).steps[1].empty(); })) << Logs();
