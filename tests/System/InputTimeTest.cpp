@@ -22,6 +22,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -69,7 +70,7 @@ struct Figures {
 // Compares what arrived with what was sent: same order, each time inside
 // its sending window (1 ms either side for the millisecond clocks'
 // rounding, and `lateMs` after it when given), never after the frame read
-// it.
+// it (again but for the rounding).
 Figures CheckTimes(const std::vector<Sent>& sent, const std::vector<InputEvent>& got,
                    const std::vector<std::uint32_t>& readAt, std::optional<std::uint32_t> lateMs)
 {
@@ -84,7 +85,7 @@ Figures CheckTimes(const std::vector<Sent>& sent, const std::vector<InputEvent>&
         const auto early = static_cast<std::int32_t>(s.before - e.time);
         const auto late = static_cast<std::int32_t>(e.time - s.after);
         EXPECT_LE(early, 1) << "event " << i << " stamped before it was sent";
-        EXPECT_LE(static_cast<std::int32_t>(e.time - readAt[i]), 0) << "event " << i << " stamped after it was read";
+        EXPECT_LE(static_cast<std::int32_t>(e.time - readAt[i]), 1) << "event " << i << " stamped after it was read";
         if (lateMs) {
             EXPECT_LE(late, static_cast<std::int32_t>(*lateMs)) << "event " << i;
         }
@@ -123,6 +124,7 @@ ScriptRun RunScript(const std::vector<Step>& script, std::uint32_t endMs, Send s
     ScriptRun run;
     const std::uint32_t start = platform::GetTickCount() + 10;
     std::uint32_t senderLate = 0;
+    std::atomic<bool> senderDone{false};
     std::thread sender([&] {
         for (const Step& step : script) {
             while (static_cast<std::int32_t>(platform::GetTickCount() - (start + step.at)) < 0)
@@ -131,13 +133,16 @@ ScriptRun RunScript(const std::vector<Step>& script, std::uint32_t endMs, Send s
             senderLate = std::max(senderLate, s.before - (start + step.at));
             run.sent.push_back(s);
         }
+        senderDone = true;
     });
     auto collect = [&] {
         input.delivered.clear();
         frame();
         run.got.insert(run.got.end(), input.delivered.begin(), input.delivered.end());
     };
-    while (static_cast<std::int32_t>(platform::GetTickCount() - (start + endMs)) < 0) {
+    // A sender that waits for the frames (the mat's) must not be left
+    // waiting when a loaded machine made it late.
+    while (static_cast<std::int32_t>(platform::GetTickCount() - (start + endMs)) < 0 || !senderDone) {
         const std::uint32_t before = platform::GetTickCount();
         platform::Sleep(kFrameMs);
         run.late = std::max(run.late, platform::GetTickCount() - before - kFrameMs);
@@ -353,6 +358,7 @@ TEST(MatTime, MatButtonsCarryTheTimeOfThePumpThatFoundThem)
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 0, 10, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
     std::vector<std::uint32_t> readAt;
+    std::atomic<int> pumps{0};
     auto frame = [&] {
         platform::WindowMessage m;
         while (platform::PeekWindowMessage(m)) {
@@ -361,6 +367,7 @@ TEST(MatTime, MatButtonsCarryTheTimeOfThePumpThatFoundThem)
             input.OnWindowMessage(m);
         }
         input.Update();
+        ++pumps;
     };
     for (int i = 0; i < 100 && !input.HasDanceRug(); ++i) {
         platform::Sleep(5);
@@ -377,18 +384,27 @@ TEST(MatTime, MatButtonsCarryTheTimeOfThePumpThatFoundThem)
         bool down;
         std::uint32_t code;
     };
-    // A virtual joystick shows SDL only its state at each read, so the steps
-    // lie more than a frame apart: each is read by a pump of its own.
+    // A virtual joystick shows SDL only its state at each read, so each step
+    // must be read by a pump of its own: the steps lie more than a frame
+    // apart, and a step waits for the pump after the one before it when a
+    // loaded machine stretched a frame (two changes in one read would come
+    // out in button order, or a press and its release not at all).
     const std::vector<Step> script = {
         {15, 0, true, 0xCB},   {75, 3, true, 0xCD},   {135, 0, false, 0xCB}, {195, 3, false, 0xCD},
         {255, 1, true, 0xD0},  {315, 1, false, 0xD0}, {375, 2, true, 0xC8},  {435, 2, false, 0xC8},
         {495, 9, true, 0x1C},  {555, 9, false, 0x1C},
     };
+    std::atomic<int> pumpsAtLastPress{-2};
     auto press = [&](const Step& step) {
+        // A pump still running when the last step was made may not have
+        // seen it; the one after it has.
+        while (pumps.load() < pumpsAtLastPress.load() + 2)
+            platform::Sleep(1);
         Sent s{step.down ? 12u : 13u, step.code};
         s.before = platform::GetTickCount();
         SDL_JoystickSetVirtualButton(mat, step.button, step.down ? SDL_PRESSED : SDL_RELEASED);
         s.after = platform::GetTickCount();
+        pumpsAtLastPress = pumps.load();
         return s;
     };
     const ScriptRun run = RunScript(script, 620, press, frame, input);
