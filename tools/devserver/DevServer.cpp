@@ -195,6 +195,7 @@ RunResult DevServer::RunDemo()
     while (!m_stop) {
         loop.Pump(100);
         AnimateRooms(world, m_settings, api);
+        PlayRobots(world, m_settings, api);
         SendDueResults(world, m_settings, api);
         loop.Sweep();
     }

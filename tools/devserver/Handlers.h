@@ -133,6 +133,10 @@ void LeaveRoom(Context& ctx);
 // walkers take their next step when it is due, seen by whoever is there.
 void AnimateRooms(World& world, const ServerSettings& settings, ServerApi& server);
 
+// The players the world seated dance the songs started in their rooms as
+// their clients would, each step when it is due.
+void PlayRobots(World& world, const ServerSettings& settings, ServerApi& server);
+
 // The results of every song that owes them go out: its first result
 // window asked 10 s ago, or the last dancer it waited for has gone.
 void SendDueResults(World& world, const ServerSettings& settings, ServerApi& server);

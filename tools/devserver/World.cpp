@@ -191,6 +191,8 @@ constexpr std::size_t kRoomNameBytes = 24;  // the lobby's list keeps 24 bytes o
 constexpr std::size_t kSetMemberCount = 6;
 constexpr std::int64_t kI32Max = 0x7FFFFFFF;
 constexpr std::int64_t kI32Min = -kI32Max - 1;
+// More dance sections than a song's chart has bars.
+constexpr std::size_t kMaxPaceSections = 500;
 
 // A name that must turn out to be an account, with the line that gave it.
 struct Reference {
@@ -311,6 +313,7 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
             a.levelPrize = static_cast<std::uint32_t>(f.Number("level-prize", 1, 9999, std::nullopt));
         if (f.Has("online-prize"))
             a.onlinePrize = static_cast<std::uint32_t>(f.Number("online-prize", 1, kI32Max, std::nullopt));
+        a.robotSkill = static_cast<std::uint8_t>(f.Number("robot-skill", 0, 100, a.robotSkill));
         world.accounts.push_back(std::move(a));
     } else if (kind == "group") {
         Group g;
@@ -396,6 +399,19 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
                     return static_cast<int>(i);
             return -1;
         };
+        // The teams of the players seated from the start, in their order.
+        const std::vector<std::string> teams = f.List("teams", 1);
+        std::size_t dancer = 0;
+        for (const std::string& team : teams) {
+            while (dancer < r.seats.size() && r.seats[dancer].state != Seat::State::Occupied)
+                ++dancer;
+            if (dancer >= static_cast<std::size_t>(kDancerSeats))
+                throw BadLine{"teams= names more teams than the room has seated dancers"};
+            if (team[0] < '0' || team[0] > '3')
+                throw BadLine{"team " + team + " is not 0 to 3"};
+            r.seats[dancer++].team = static_cast<std::uint8_t>(team[0] - '0');
+        }
+        r.guestHost = f.Flag("guest-host", false);
         for (const std::string& account : f.List("ready", kNameBytes)) {
             const int at = seatOf(account);
             if (at < 0 || at >= kDancerSeats)
@@ -515,6 +531,27 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
                 throw BadLine{"play list song " + song + " is not a song index"};
             lists.push_back({owner, n});
         }
+    } else if (kind == "pace") {
+        const auto song = static_cast<std::uint32_t>(f.Number("song", 0, 0xFFFFFF, std::nullopt));
+        if (world.paces.count(song) != 0)
+            throw BadLine{"the pace of song " + std::to_string(song) + " is given twice"};
+        std::vector<std::uint32_t> sections;
+        for (const std::string& part : f.List("section-ms", 16)) {
+            const auto star = part.find('*');
+            const std::string ms = part.substr(0, star), times = star == std::string::npos ? "1" : part.substr(star + 1);
+            std::uint32_t length = 0, count = 0;
+            const auto [lengthEnd, lengthEc] = std::from_chars(ms.data(), ms.data() + ms.size(), length);
+            const auto [countEnd, countEc] = std::from_chars(times.data(), times.data() + times.size(), count);
+            if (lengthEc != std::errc() || lengthEnd != ms.data() + ms.size() || length == 0 || length > 60000 ||
+                countEc != std::errc() || countEnd != times.data() + times.size() || count == 0 ||
+                sections.size() + count > kMaxPaceSections)
+                throw BadLine{"section-ms " + part + " is not MS or MS*COUNT of at most 60000 ms and " +
+                              std::to_string(kMaxPaceSections) + " sections"};
+            sections.insert(sections.end(), count, length);
+        }
+        if (sections.empty())
+            throw BadLine{"pace needs section-ms="};
+        world.paces[song] = std::move(sections);
     } else if (kind == "bulletin") {
         world.bulletin = f.Text("text", 1023, {}, true);
     } else if (kind == "banner") {

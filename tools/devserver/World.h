@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ constexpr int kSeatCount = 16;
 constexpr int kDancerSeats = 6;       // seats 0 to 5 dance, 6 to 15 look on
 constexpr std::uint32_t kSceneCount = 19;
 constexpr std::size_t kOptionBytes = 32;
+constexpr std::uint32_t kDefaultSectionMs = 2000;  // a bar of four beats at 120 a minute
 
 struct Version {
     std::uint16_t major = 5;
@@ -98,6 +100,9 @@ struct Account {
     // 105); empty: single.
     std::string spouse;
     std::uint8_t ring = 0;
+    // How well the account dances when the world seats it in a room and a
+    // song starts there: 0 misses every note, 100 hits every one perfectly.
+    std::uint8_t robotSkill = 75;
 };
 
 struct Group {
@@ -167,6 +172,18 @@ struct SongSeat {
     bool roundEnded = false;  // the duel: it has seen the current round end (4021)
 };
 
+// A dancer the world seated, who has no client, as the server plays him:
+// the round his sections count in, the next section he reports, and his
+// life, combo and judgement generator as his client would keep them.
+struct RobotDancer {
+    std::uint32_t round = 0;
+    std::uint32_t next = 0;
+    std::int32_t life = 1000;
+    std::uint32_t combo = 0, maxCombo = 0;
+    std::uint32_t random = 0;
+    bool seeded = false;
+};
+
 // The song under way in a room, from its start answer on.
 struct SongPlay {
     bool started = false;        // the start value went out
@@ -183,6 +200,8 @@ struct SongPlay {
     std::uint8_t dancersAtStart = 0;
     std::uint32_t round = 0;
     bool punished = false;
+    std::array<std::uint32_t, 5> roundSongs{};  // the duel's song index of each round
+    std::array<RobotDancer, kDancerSeats> robots{};
 };
 
 struct Room {
@@ -228,6 +247,9 @@ struct Room {
     // then and puts it away again; empty: none.
     std::string lover;
     std::chrono::steady_clock::time_point nextLook{};
+    // The first player who comes in hosts the room while he is there: the
+    // players the world seated only dance the songs he starts.
+    bool guestHost = false;
 
     int Occupants() const;
 };
@@ -359,6 +381,10 @@ struct World {
     std::uint32_t catalogueVersion = 1;
     std::vector<Offer> offers;
     std::vector<SetMember> setMembers;
+    // The length in milliseconds of each dance section of a song, by song
+    // index, as the seated players dance it; a song without one is danced
+    // in sections of kDefaultSectionMs until it is over.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> paces;
 
     Account* FindAccount(const std::string& name);
     Channel* FindChannel(std::uint16_t group, std::uint16_t index);

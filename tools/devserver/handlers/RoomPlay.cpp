@@ -415,14 +415,16 @@ bool Couples(Context& ctx, const Room& room, const Dancers& d)
 }
 
 // Every player in the room goes to the song, the onlookers to watch it; the
-// room plays until the last of them is back, and readiness starts anew.
-// Poses end with the start.
-void StartSong(Room& room)
+// room plays until the last of them is back, and readiness starts anew,
+// but for the players the world seated, who are always ready. Poses end
+// with the start.
+void StartSong(Context& ctx, Room& room)
 {
     for (Seat& s : room.seats)
         if (s.state == Seat::State::Occupied) {
             s.playing = true;
-            s.ready = 0;
+            if (SessionOf(ctx, s.occupant) != nullptr)
+                s.ready = 0;
             s.pose = kNoPose;
         }
     room.state = Room::State::Playing;
@@ -463,7 +465,7 @@ void StartTogether(Context& ctx, std::uint16_t answer, bool couples)
         Refuse(ctx, answer, kMixedDevices);
         return;
     }
-    StartSong(room);
+    StartSong(ctx, room);
     ToRoom(ctx, room, answer, PayloadWriter().I32(kOk).Fixed(*headers, headers->size()).Take());
     TellChannel(ctx, room);
 }
@@ -568,7 +570,9 @@ void OnGameStartTeamReq(Context& ctx, PayloadReader& in)
     room.host = host;
     room.difficulty = difficulty;
     room.song = static_cast<std::int32_t>(songs[0] & 0xFFFFFF);
-    StartSong(room);
+    StartSong(ctx, room);
+    for (int i = 0; i < picks; ++i)
+        room.play.roundSongs[static_cast<std::size_t>(i)] = songs[i] & 0xFFFFFF;
     ToRoom(ctx, room, kMsgGameStartTeamAck, ack.Take());
     TellChannel(ctx, room);
 }
@@ -632,12 +636,16 @@ void OnRoomEnterDoneReq(Context& ctx, PayloadReader& in) { ctx.Finish(kMsgRoomEn
 
 } // namespace
 
+// The players the world seated have no client to come back: the song is
+// over for them with the last of the others.
 void EndSongIfOver(Context& ctx, Room& room)
 {
-    if (!room.songUnderWay || std::any_of(room.seats.begin(), room.seats.end(), [](const Seat& s) {
-            return s.state == Seat::State::Occupied && s.playing;
+    if (!room.songUnderWay || std::any_of(room.seats.begin(), room.seats.end(), [&](const Seat& s) {
+            return s.state == Seat::State::Occupied && s.playing && SessionOf(ctx, s.occupant) != nullptr;
         }))
         return;
+    for (Seat& s : room.seats)
+        s.playing = false;
     room.songUnderWay = false;
     room.state = Room::State::Waiting;
     TellChannel(ctx, room);

@@ -65,6 +65,17 @@ std::uint8_t FirstOccupied(const Room& room)
     return 0;
 }
 
+// The first seat whose player has a client, else the first occupied seat.
+std::uint8_t FirstWithClient(Context& ctx, const Room& room)
+{
+    for (int i = 0; i < kSeatCount; ++i) {
+        const Seat& s = room.seats[static_cast<std::size_t>(i)];
+        if (s.state == Seat::State::Occupied && SessionOf(ctx, s.occupant) != nullptr)
+            return static_cast<std::uint8_t>(i);
+    }
+    return FirstOccupied(room);
+}
+
 struct Counts {
     std::uint8_t players = 0;  // occupied dancer seats
     std::uint8_t men = 0;
@@ -190,7 +201,7 @@ void OnIntoRoomReq(Context& ctx, PayloadReader& in)
         ctx.Reply(kMsgIntoRoomAck, PayloadWriter().I32(kRefused).I32(code).Take());
         return;
     }
-    if (room->Occupants() == 0)
+    if (room->Occupants() == 0 || (room->guestHost && SessionOf(ctx, room->seats[room->host].occupant) == nullptr))
         room->host = static_cast<std::uint8_t>(seat);
     room->seats[static_cast<std::size_t>(seat)] = Seat::TakenBy(ctx.session.account);
     ctx.session.room = number;
@@ -471,7 +482,7 @@ void LeaveRoom(Context& ctx)
         return;
     }
     if (room->seats[room->host].state != Seat::State::Occupied)
-        room->host = FirstOccupied(*room);
+        room->host = room->guestHost ? FirstWithClient(ctx, *room) : FirstOccupied(*room);
     EndSongIfOver(ctx, *room);
     const Bytes state = RoomStatePayload(ctx.world, *room);
     const auto others = OthersInRoom(ctx, room->group, room->channel, number);
