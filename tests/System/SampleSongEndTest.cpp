@@ -1,9 +1,11 @@
 // What the end of a song takes from the sample installation: the winners' and
 // losers' motions, played once while the screen waits for them (and those of
 // a lesson's end, with the lesson's opening greeting and demonstration); the
-// tutorial choice's preview dances; the couple meter's pictures, which the
-// couple game and the replay load; and the photograph's camera path of the
-// couple game.
+// motions of the duel and the couple game, from their openings to the
+// forfeits, for both sexes; the tutorial choice's preview dances; the couple
+// meter's pictures, which the couple game and the replay load; and the
+// photograph's camera path of the couple game, whose end is its event.
+#include "2DControl/Delegate.h"
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/Hierarchy.h"
@@ -185,6 +187,129 @@ TEST_F(SampleSongEndTest, WinnersAndLosersFinishOnceOnAHeldPose)
     motions.ReleaseAll();
 }
 
+TEST_F(SampleSongEndTest, TheDuelAndTheCoupleGameFindTheirMotionsForBothSexes)
+{
+    CResourceMgr resources;
+    CMotionMgr motions;
+    motions.Load();
+    // What each group is played for: the duel's opening by either team
+    // (played once, and looped after a dance by the women's figures, so it
+    // ends where it began), its wins (arms over the head) and losses (the
+    // head hung), the couple game's happy and sad ends, its opening and
+    // photograph poses (held still for the picture), the forfeits' idle
+    // (a loop) and the forfeits played once by a dressed loser.
+    enum Kind { kOpening, kWin, kLoss, kHappy, kSad, kPose, kForfeitIdle, kForfeit };
+    const struct {
+        int group;
+        std::size_t count;
+        Kind kind;
+    } groups[] = {{7, 2, kOpening}, {8, 2, kWin},   {9, 2, kLoss},  {10, 1, kHappy},       {11, 1, kSad},
+                  {12, 3, kPose},    {13, 1, kPose},  {14, 2, kPose}, {15, 2, kPose},        {16, 2, kPose},
+                  {17, 1, kForfeitIdle}, {18, 1, kForfeit}, {19, 2, kForfeit}, {20, 1, kForfeit},
+                  {27, 1, kForfeit}, {28, 1, kForfeit}};
+    const auto distance = [](const std::vector<D3DXVECTOR3>& a, const std::vector<D3DXVECTOR3>& b) {
+        float most = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            const D3DXVECTOR3 d = a[i] - b[i];
+            most = std::max(most, D3DXVec3Length(&d));
+        }
+        return most;
+    };
+    for (const int sex : {1, 0}) {
+        SetArcFolder("Datas\\Avatar.bin");
+        CHierarchy* skeleton = resources.LoadHierarchy(sex ? "male.hrc" : "female.hrc");
+        ASSERT_NE(skeleton, nullptr) << sex;
+        // The plain rest, group 0, to hold the forfeits' idle against.
+        ASSERT_NE(motions.GetMotion(0, 0, sex), nullptr);
+        const std::vector<D3DXVECTOR3> rest = Pose(*skeleton, *motions.GetMotion(0, 0, sex), 0);
+        const float restHands = std::max(At(*skeleton, "Bip01_L_Hand").y, At(*skeleton, "Bip01_R_Hand").y);
+        for (const auto& g : groups) {
+            ASSERT_EQ(motions.GetMotionCount(g.group, sex), g.count) << g.group;
+            // Each motion's poses at fractions of its length.
+            std::vector<std::vector<std::vector<D3DXVECTOR3>>> courses;
+            for (std::size_t i = 0; i < g.count; ++i) {
+                const std::string what = "sex " + std::to_string(sex) + " group " + std::to_string(g.group) + "/" +
+                                         std::to_string(i);
+                const CMotion* motion = motions.GetMotion(g.group, i, sex);
+                ASSERT_NE(motion, nullptr) << what;
+                const float length = motion->GetLength();
+                EXPECT_GE(length, 60.0f) << what;
+                EXPECT_LE(length, 120.0f) << what;
+                const std::vector<D3DXVECTOR3> first = Pose(*skeleton, *motion, 0);
+                const D3DXVECTOR3 restCrown = Crown(*skeleton), restRight = At(*skeleton, "Bip01_R_Hand");
+                // On the way: the hands over the head, a hand reaching
+                // forward (the figure faces -z), and how far any bone goes.
+                bool bothUp = false, reached = false;
+                float travel = 0;
+                for (float t = 0; t <= length; t += 2) {
+                    const std::vector<D3DXVECTOR3> now = Pose(*skeleton, *motion, t);
+                    const float top = At(*skeleton, "Bip01_Head").y;
+                    bothUp = bothUp || (At(*skeleton, "Bip01_L_Hand").y > top && At(*skeleton, "Bip01_R_Hand").y > top);
+                    reached = reached || At(*skeleton, "Bip01_R_Hand").z < restRight.z - 12;
+                    travel = std::max(travel, distance(now, first));
+                }
+                courses.emplace_back();
+                for (const float at : {0.2f, 0.4f, 0.6f, 0.8f})
+                    courses.back().push_back(Pose(*skeleton, *motion, length * at));
+                const std::vector<D3DXVECTOR3> half = Pose(*skeleton, *motion, length * 0.5f);
+                const std::vector<D3DXVECTOR3> last = Pose(*skeleton, *motion, length);
+                const D3DXVECTOR3 crown = Crown(*skeleton), neck = At(*skeleton, "Bip01_Neck");
+                const float left = At(*skeleton, "Bip01_L_Hand").y, right = At(*skeleton, "Bip01_R_Hand").y;
+                EXPECT_GT(g.kind == kForfeitIdle ? distance(first, rest) : travel, 10.0f) << what;
+                switch (g.kind) {
+                case kOpening:
+                    EXPECT_TRUE(reached) << what;
+                    EXPECT_LT(distance(last, first), 0.5f) << what;
+                    break;
+                case kWin:
+                case kHappy:
+                    EXPECT_TRUE(bothUp) << what;
+                    break;
+                case kLoss:
+                case kSad:
+                    EXPECT_LT(crown.y, restCrown.y - 3) << what;
+                    EXPECT_LT(left, neck.y - 15) << what;
+                    EXPECT_LT(right, neck.y - 15) << what;
+                    EXPECT_FALSE(g.kind == kLoss && bothUp) << what;
+                    break;
+                case kPose:
+                    // Still from its middle to its end, away from the rest.
+                    EXPECT_LT(distance(last, half), 0.5f) << what;
+                    EXPECT_GT(distance(last, first), 8.0f) << what;
+                    break;
+                case kForfeitIdle:
+                    // A loop that hugs the body, the hands up off the hips.
+                    EXPECT_LT(distance(last, first), 0.5f) << what;
+                    EXPECT_GT(std::min(left, right), restHands + 10) << what;
+                    break;
+                case kForfeit:
+                    // Back at rest at the end, ready for the idle.
+                    EXPECT_LT(distance(last, first), 1.0f) << what;
+                    break;
+                }
+            }
+            // Two motions of one group are two different movements.
+            for (std::size_t i = 0; i < courses.size(); ++i)
+                for (std::size_t j = i + 1; j < courses.size(); ++j) {
+                    float apart = 0;
+                    for (std::size_t k = 0; k < courses[i].size(); ++k)
+                        apart = std::max(apart, distance(courses[i][k], courses[j][k]));
+                    EXPECT_GT(apart, 8.0f) << "sex " << sex << " group " << g.group << ": " << i << " and " << j;
+                }
+        }
+        ReleaseResource(skeleton);
+    }
+    // A loser rebuilt in a forfeit costume stands on the costume's skeleton.
+    for (const char* name : {"male.hrc", "female.hrc", "manbone.hrc", "womanbone.hrc"}) {
+        SetArcFolder("Datas\\Avatar.bin");
+        CHierarchy* skeleton = resources.LoadHierarchy(name);
+        ASSERT_NE(skeleton, nullptr) << name;
+        EXPECT_NE(skeleton->FindBone("Bip01_Head"), nullptr) << name;
+        ReleaseResource(skeleton);
+    }
+    motions.ReleaseAll();
+}
+
 TEST_F(SampleSongEndTest, TheTutorialChoicesPreviewsDanceARoutineThatLoops)
 {
     CResourceMgr resources;
@@ -272,11 +397,18 @@ TEST_F(SampleSongEndTest, ThePhotographsPathEndsOnTheCoupleAtTheFrontHeadToFeet)
         D3DXVec3TransformCoord(&out, &point, &both);
         return out;
     };
+    // Its end is the event the photograph waits for to show its frame.
+    struct EndCounter {
+        int calls = 0;
+        void OnEnd(CCamera*) { ++calls; }
+    } ends;
+    camera.GetEndCallbacks().Add(MakeDelegate(&ends, &EndCounter::OnEnd));
     SetTime(100000);
     camera.Restart();
     std::uint32_t lastKey = 0;
     for (std::uint32_t t = 0; t <= 3 * camera.GetDuration() && lastKey + 1 < camera.GetKeyCount(); t += 40) {
         SetTime(100000 + t);
+        EXPECT_EQ(ends.calls, 0) << "before the last key, at " << t << " ms";
         camera.Update();
         lastKey = std::max(lastKey, camera.GetKeyIndex());
         // Every key shows both of them whole, inside the photo frame's edge.
@@ -288,6 +420,10 @@ TEST_F(SampleSongEndTest, ThePhotographsPathEndsOnTheCoupleAtTheFrontHeadToFeet)
             }
     }
     EXPECT_EQ(lastKey + 1, camera.GetKeyCount());
+    // The step past the last key ends the path, once.
+    SetTime(100000 + 4 * camera.GetDuration());
+    camera.Update();
+    EXPECT_EQ(ends.calls, 1);
     // The picture: the couple from head to feet over most of its height,
     // seen from the front.
     EXPECT_GT(screen({0, 70, 0}).y - screen({0, 0, 0}).y, 1.2f);

@@ -370,6 +370,483 @@ Move Demonstration(float arm, float hips)
     };
 }
 
+// A whole-body pose for the keyed motions of the team and couple games:
+// the knees' dip, the spine's bend (back positive), side lean and twist,
+// the head's nod (up positive), turn and tilt, the pelvis moved sideways
+// and up and turned about the vertical, each leg's lift, bend and spread,
+// both arms as the keyed arms take them and a turn of each wrist.
+struct Body {
+    float dip = 0, bend = 0, lean = 0, twist = 0, nod = 0, look = 0, tilt = 0;
+    float sway = 0, lift = 0, spin = 0;
+    float lLift = 0, lBend = 0, lOut = 0, rLift = 0, rBend = 0, rOut = 0;
+    std::array<float, 4> left = kArmRest, right = kArmRest;
+    float lWrist = 0, rWrist = 0;
+};
+
+constexpr float Body::*kBodyFields[] = {&Body::dip,   &Body::bend,  &Body::lean,  &Body::twist,  &Body::nod,
+                                        &Body::look,  &Body::tilt,  &Body::sway,  &Body::lift,   &Body::spin,
+                                        &Body::lLift, &Body::lBend, &Body::lOut,  &Body::rLift,  &Body::rBend,
+                                        &Body::rOut,  &Body::lWrist, &Body::rWrist};
+
+struct BodyKey {
+    float beat;
+    Body body;
+};
+
+// Eased from key to key, held before the first and after the last.
+Body BodyAt(const std::vector<BodyKey>& keys, float b)
+{
+    if (b <= keys.front().beat)
+        return keys.front().body;
+    for (std::size_t k = 1; k < keys.size(); ++k) {
+        if (b < keys[k].beat) {
+            const float t = (b - keys[k - 1].beat) / (keys[k].beat - keys[k - 1].beat);
+            const float e = t * t * (3 - 2 * t);
+            const Body &from = keys[k - 1].body, &to = keys[k].body;
+            Body out = from;
+            for (float Body::*field : kBodyFields)
+                out.*field = from.*field + (to.*field - from.*field) * e;
+            for (std::size_t i = 0; i < 4; ++i) {
+                out.left[i] = from.left[i] + (to.left[i] - from.left[i]) * e;
+                out.right[i] = from.right[i] + (to.right[i] - from.right[i]) * e;
+            }
+            return out;
+        }
+    }
+    return keys.back().body;
+}
+
+void Apply(const Body& v, float arm, float hips, Pose& p)
+{
+    Dip(p, v.dip);
+    p.turn[kSpine].x += v.bend;
+    p.turn[kSpine1].x += 0.5f * v.bend;
+    p.turn[kSpine].z += v.lean;
+    p.turn[kSpine1].y += v.twist;
+    p.turn[kHead].x += v.nod;
+    p.turn[kHead].y += v.look;
+    p.turn[kNeck].y += 0.3f * v.look;
+    p.turn[kHead].z += v.tilt;
+    p.shift.x += v.sway * hips;
+    p.turn[kPelvis].z += 3 * v.sway * hips;
+    p.shift.y += v.lift;
+    p.turn[kPelvis].y += v.spin;
+    Leg(p, true, v.lLift, v.lBend, v.lOut);
+    Leg(p, false, v.rLift, v.rBend, v.rOut);
+    Arms(p, v.left[0], arm * v.left[1], v.left[2], v.right[0], arm * v.right[1], v.right[2]);
+    p.turn[kLUpperArm].y += v.left[3];
+    p.turn[kRUpperArm].y -= v.right[3];
+    p.turn[kLForearm].z += v.lWrist;
+    p.turn[kRForearm].z -= v.rWrist;
+}
+
+// A keyed motion with an optional movement laid over it (a tremble, a
+// hop, a clap), which gets the beat.
+Move KeyedMove(std::vector<BodyKey> keys, float arm, float hips, Move over = {})
+{
+    return [=](float b, Pose& p) {
+        Apply(BodyAt(keys, b), arm, hips, p);
+        if (over)
+            over(b, p);
+    };
+}
+
+// 1 between two beats, easing in and out over the first and last half
+// beat, 0 outside: a movement laid over a keyed one starts and stops
+// without a jump.
+float Within(float b, float from, float to)
+{
+    const float in = std::clamp((b - from) / 0.5f, 0.0f, 1.0f), out = std::clamp((to - b) / 0.5f, 0.0f, 1.0f);
+    const float e = std::min(in, out);
+    return e * e * (3 - 2 * e);
+}
+
+// Arms keyed for the poses below: a fist pumped high, hands framing a face,
+// a finger pointing ahead, an arm crossed over the chest, a palm up
+// beckoning, a hand at the eyes.
+constexpr std::array<float, 4> kArmPoint{88, 8, 4, 0}, kArmHigh{8, 165, 10, 0}, kArmV{10, 135, 6, 0},
+    kArmFace{60, 40, 140, 30}, kArmCross{25, 5, 100, 75}, kArmBeckon{88, 8, 45, -40},
+    kArmEyes{62, 20, 150, 35}, kArmOpen{30, 70, 20, 0}, kArmEar{20, 150, 120, 0}, kArmWing{-10, 40, 120, 80},
+    kArmStiff{-6, 14, 0, -20}, kArmScratch{30, 150, 140, 0}, kArmHug{45, 0, 120, 80}, kArmKnee{60, 10, 20, 0};
+
+// The duel's opening, played once by the first team (4 beats): a step
+// toward the other team with a finger pointed at it, a nod, and back at
+// rest, so the motion can loop as well.
+Move Challenge(float arm, float hips)
+{
+    Body rest, point, nod;
+    point.dip = 0.25f;
+    point.bend = -4;
+    point.right = kArmPoint;
+    point.left = kArmOnHip;
+    point.lLift = 14;
+    point.lBend = 10;
+    point.nod = 6;
+    nod = point;
+    nod.nod = -8;
+    nod.right = {82, 10, 12, 0};
+    return KeyedMove({{0, rest}, {0.8f, point}, {1.6f, point}, {2.0f, nod}, {2.4f, point}, {2.8f, nod},
+                      {3.5f, rest}},
+                     arm, hips);
+}
+
+// The other team's answer (4 beats): a beckoning hand, palm up, curled in
+// twice, the chin raised, and back at rest.
+Move Beckon(float arm, float hips)
+{
+    Body rest, ask, curl;
+    ask.right = kArmBeckon;
+    ask.left = kArmOnHip;
+    ask.nod = 10;
+    ask.bend = 4;
+    ask.sway = 0.6f;
+    curl = ask;
+    curl.right = {88, 8, 110, -40};
+    return KeyedMove({{0, rest}, {0.7f, ask}, {1.1f, curl}, {1.5f, ask}, {1.9f, curl}, {2.3f, ask},
+                      {3.4f, rest}},
+                     arm, hips);
+}
+
+// A duel won by the best of the team (5 beats): a full turn on the spot, a
+// jump with both arms thrown up in a V, and the V held, head high.
+Move Champion(float arm, float hips)
+{
+    Body rest, crouch, turn, up, held;
+    crouch.dip = 0.8f;
+    crouch.bend = -8;
+    crouch.left = crouch.right = kArmBack;
+    turn.spin = 360;
+    turn.left = turn.right = kArmOpen;
+    turn.dip = 0.2f;
+    up = turn;
+    up.dip = 0;
+    up.lift = 6;
+    up.left = up.right = kArmV;
+    up.nod = 14;
+    up.bend = 6;
+    held = up;
+    held.lift = 0;
+    return KeyedMove({{0, rest}, {0.5f, crouch}, {1.8f, turn}, {2.2f, crouch}, {2.6f, up}, {3.0f, held},
+                      {5.0f, held}},
+                     arm, hips, [](float b, Pose& p) {
+                         // The fists shake in the air at the end.
+                         const float shake = Within(b, 3.0f, 5.5f);
+                         p.turn[kLForearm].x += 12 * Pos(Sin(b * 2)) * shake;
+                         p.turn[kRForearm].x += 12 * Pos(-Sin(b * 2)) * shake;
+                     });
+}
+
+// A duel won by a team mate (5 beats): hopping on the spot, clapping over
+// the head.
+Move Applause(float arm, float hips)
+{
+    Body rest, up;
+    up.left = up.right = {20, 150, 40, 0};
+    up.nod = 10;
+    return KeyedMove({{0, rest}, {0.6f, up}, {4.2f, up}, {5.0f, rest}}, arm, hips, [](float b, Pose& p) {
+        const float on = Within(b, 0.6f, 4.2f), clap = OnBeat(b * 2);
+        p.turn[kLUpperArm].z -= 22 * clap * on;
+        p.turn[kRUpperArm].z += 22 * clap * on;
+        p.shift.y += 2.2f * std::fabs(std::sin(kPi * b)) * on;
+    });
+}
+
+// A duel lost in anger (5 beats): both fists beaten down, a foot stamped
+// twice, the head shaken, and the figure left glaring at the floor.
+Move Stomp(float arm, float hips)
+{
+    Body rest, fists, stamp, shake1, shake2, sulk;
+    fists.left = fists.right = {30, 20, 110, 20};
+    fists.bend = -6;
+    fists.nod = -10;
+    stamp = fists;
+    stamp.left = stamp.right = {-10, 14, 60, 0};
+    stamp.rLift = 40;
+    stamp.rBend = 50;
+    stamp.dip = 0.3f;
+    shake1 = fists;
+    shake1.look = 28;
+    shake2 = fists;
+    shake2.look = -28;
+    sulk = fists;
+    sulk.left = sulk.right = kArmHang;
+    sulk.nod = -28;
+    sulk.bend = -12;
+    sulk.dip = 0.2f;
+    return KeyedMove({{0, rest}, {0.5f, fists}, {1.0f, stamp}, {1.3f, fists}, {1.8f, stamp}, {2.1f, fists},
+                      {2.5f, shake1}, {2.9f, shake2}, {3.3f, shake1}, {3.7f, shake2}, {4.4f, sulk}},
+                     arm, hips);
+}
+
+// The couple game ended well (5 beats): a jump with both arms waving over
+// the head, then both hands pressed to the heart, head tilted.
+Move Delight(float arm, float hips)
+{
+    Body rest, crouch, jump, wave, heart;
+    crouch.dip = 0.7f;
+    jump.lift = 5;
+    jump.left = jump.right = kArmHigh;
+    jump.nod = 12;
+    wave = jump;
+    wave.lift = 0;
+    heart.left = heart.right = {55, -4, 130, 55};
+    heart.tilt = 14;
+    heart.nod = 4;
+    heart.lLift = 6;
+    heart.lBend = 30;
+    return KeyedMove({{0, rest}, {0.5f, crouch}, {0.9f, jump}, {1.3f, wave}, {3.0f, wave}, {3.6f, heart},
+                      {5.0f, heart}},
+                     arm, hips, [](float b, Pose& p) {
+                         const float waving = Within(b, 1.3f, 3.0f);
+                         p.turn[kLUpperArm].z += 18 * waving * Sin(b);
+                         p.turn[kRUpperArm].z += 18 * waving * Sin(b);
+                         p.turn[kPelvis].z += 3 * waving * Sin(b);
+                     });
+}
+
+// The couple game ended poorly (5 beats): a shrug with the palms up, a
+// sigh with the shoulders falling and the head turned aside.
+Move Shrug(float arm, float hips)
+{
+    Body rest, shrug, sigh;
+    shrug.left = shrug.right = {40, 28, 90, -60};
+    shrug.nod = 6;
+    shrug.tilt = 12;
+    shrug.lift = 0.8f;
+    sigh.left = sigh.right = kArmHang;
+    sigh.bend = -14;
+    sigh.nod = -32;
+    sigh.look = 24;
+    sigh.dip = 0.15f;
+    return KeyedMove({{0, rest}, {0.8f, shrug}, {2.2f, shrug}, {3.0f, sigh}, {5.0f, sigh}}, arm, hips);
+}
+
+// The couple game's opening poses (4 beats each, held), played by both
+// partners facing each other: a bow, a hand held out to the partner, and a
+// heart made of both arms over the head.
+Move OpeningPose(int pose, float arm, float hips)
+{
+    Body rest, to;
+    switch (pose) {
+    case 0:
+        to.bend = -28;
+        to.nod = -14;
+        to.left = to.right = {22, 8, 88, 55};
+        break;
+    case 1:
+        to.right = {80, 20, 10, 0};
+        to.left = kArmOnHip;
+        to.bend = -6;
+        to.rLift = 12;
+        to.rBend = 8;
+        to.nod = 6;
+        break;
+    default:
+        to.left = to.right = {6, 165, 115, 0};
+        to.tilt = 10;
+        to.nod = 8;
+        break;
+    }
+    return KeyedMove({{0, rest}, {1.2f, to}, {4.0f, to}}, arm, hips);
+}
+
+// The photographs' poses: each moves into its pose in a beat and a half and
+// holds it still to the end of its four beats, for the picture. `man`
+// chooses between the partners' forms of a pose.
+Move PhotoPose(int pose, bool man, float arm, float hips)
+{
+    Body to;
+    switch (pose) {
+    case 0:  // a V sign by the face, the other hand on the hip
+        to.right = kArmFace;
+        to.left = kArmOnHip;
+        to.tilt = -10;
+        to.sway = 0.8f;
+        break;
+    case 1:  // both arms thrown up in a V, chin up
+        to.left = to.right = kArmV;
+        to.nod = 12;
+        to.bend = 4;
+        break;
+    case 2:  // leaning forward, hands on the knees
+        to.left = to.right = kArmKnee;
+        to.bend = -22;
+        to.dip = 0.5f;
+        to.nod = 16;
+        break;
+    case 3:  // pointing at the camera with both hands
+        to.left = to.right = kArmPoint;
+        to.lift = 0;
+        to.dip = 0.3f;
+        to.lOut = 10;
+        to.rOut = 10;
+        break;
+    case 4:  // both hands framing the face
+        to.left = to.right = kArmFace;
+        to.tilt = 12;
+        break;
+    case 5:
+        if (man) {  // down on one knee, arms opened to the partner
+            // The pelvis comes down by a thigh's length onto the right
+            // knee; the left thigh level, its shin upright.
+            to.lift = -16;
+            to.lLift = 88;
+            to.lBend = 88;
+            to.rLift = -8;
+            to.rBend = 98;
+            to.left = to.right = kArmOpen;
+            to.nod = 8;
+        } else {  // a kiss blown from the hand, one heel raised
+            to.right = {105, 30, 25, 0};
+            to.left = kArmOnHip;
+            to.rLift = -14;
+            to.rBend = 50;
+            to.tilt = 14;
+            to.bend = 4;
+        }
+        break;
+    default:  // arms crossed, chin up
+        to.left = to.right = kArmCross;
+        to.nod = 10;
+        to.sway = man ? 0 : 0.8f;
+        break;
+    }
+    return KeyedMove({{0, Body{}}, {1.5f, to}, {4.0f, to}}, arm, hips);
+}
+
+// The forfeits of the losing team. The shiver is the dressed dancer's idle
+// and loops; the others are played once (5 beats) and end at rest.
+Move Forfeit(int kind, float arm, float hips)
+{
+    Body rest;
+    switch (kind) {
+    case 0: {  // shivering, arms hugging the body
+        Body hug;
+        hug.left = hug.right = kArmHug;
+        hug.bend = -8;
+        hug.nod = -8;
+        hug.dip = 0.2f;
+        return KeyedMove({{0, hug}}, arm, hips, [](float b, Pose& p) {
+            p.turn[kSpine].z += 2.5f * std::sin(2 * kPi * 4 * b);
+            p.turn[kHead].z += 2 * std::sin(2 * kPi * 4 * b + 1);
+            p.shift.x += 0.3f * std::sin(2 * kPi * 4 * b);
+        });
+    }
+    case 1: {  // a bunny's hops, hands as ears on the head
+        Body ears;
+        ears.left = ears.right = kArmEar;
+        ears.dip = 0.4f;
+        return KeyedMove({{0, rest}, {0.6f, ears}, {4.2f, ears}, {5.0f, rest}}, arm, hips, [](float b, Pose& p) {
+            const float hop = std::fabs(std::sin(kPi * (b - 0.6f))) * Within(b, 0.6f, 4.2f);
+            p.shift.y += 3.5f * hop;
+            Leg(p, true, 20 * hop, 40 * hop);
+            Leg(p, false, 20 * hop, 40 * hop);
+        });
+    }
+    case 2: {  // a chicken's flapping, knees bobbing, head pecking
+        Body wings;
+        wings.left = wings.right = kArmWing;
+        wings.dip = 0.4f;
+        wings.bend = -6;
+        return KeyedMove({{0, rest}, {0.5f, wings}, {4.3f, wings}, {5.0f, rest}}, arm, hips, [](float b, Pose& p) {
+            const float on = Within(b, 0.5f, 4.3f), flap = OnBeat(b * 2) * on;
+            p.turn[kLUpperArm].z += 30 * flap;
+            p.turn[kRUpperArm].z -= 30 * flap;
+            p.turn[kHead].x -= 14 * OnBeat(b) * on;
+            p.turn[kNeck].x += 10 * OnBeat(b) * on;
+            Dip(p, 0.3f * OnBeat(b) * on);
+        });
+    }
+    case 3: {  // bowing again and again, hands together
+        Body bow, up;
+        up.left = up.right = {22, 8, 88, 55};
+        bow = up;
+        bow.bend = -34;
+        bow.nod = -14;
+        return KeyedMove({{0, rest}, {0.5f, up}, {1.0f, bow}, {1.5f, up}, {2.0f, bow}, {2.5f, up}, {3.0f, bow},
+                          {3.5f, up}, {4.4f, rest}},
+                         arm, hips);
+    }
+    case 4: {  // crying, both hands at the eyes, shoulders shaking
+        Body cry;
+        cry.left = cry.right = kArmEyes;
+        cry.nod = -16;
+        cry.bend = -10;
+        cry.dip = 0.15f;
+        return KeyedMove({{0, rest}, {0.6f, cry}, {4.2f, cry}, {5.0f, rest}}, arm, hips, [](float b, Pose& p) {
+            const float on = Within(b, 0.6f, 4.2f);
+            p.turn[kSpine1].x += 4 * OnBeat(b * 3) * on;
+            p.turn[kHead].y += 10 * Sin(b / 2) * on;
+        });
+    }
+    case 5: {  // a penguin's waddle, arms stiff at the sides
+        Body stiff;
+        stiff.left = stiff.right = kArmStiff;
+        stiff.lOut = stiff.rOut = -4;
+        return KeyedMove({{0, rest}, {0.5f, stiff}, {4.3f, stiff}, {5.0f, rest}}, arm, hips, [](float b, Pose& p) {
+            const float rock = std::sin(kPi * b) * Within(b, 0.5f, 4.3f);
+            p.turn[kPelvis].z += 9 * rock;
+            p.turn[kSpine].z -= 4 * rock;
+            p.turn[kHead].z -= 6 * rock;
+            p.turn[kPelvis].y += 8 * rock;
+        });
+    }
+    default: {  // a monkey: one hand scratching the head, the other the ribs
+        Body monkey;
+        monkey.left = kArmScratch;
+        monkey.right = {20, 70, 140, 80};
+        monkey.dip = 0.6f;
+        monkey.lOut = monkey.rOut = 12;
+        return KeyedMove({{0, rest}, {0.6f, monkey}, {4.2f, monkey}, {5.0f, rest}}, arm, hips,
+                         [](float b, Pose& p) {
+                             const float on = Within(b, 0.6f, 4.2f);
+                             p.turn[kLForearm].x += 20 * OnBeat(b * 2) * on;
+                             p.turn[kRForearm].x += 20 * OnBeat(b * 2 + 0.5f) * on;
+                             p.shift.y += 1.2f * OnBeat(b) * on;
+                             p.turn[kHead].y += 20 * Sin(b / 2) * on;
+                         });
+    }
+    }
+}
+
+// The motions of the duel's and the couple game's groups, by file name:
+// what each group plays them for (the duel's opening, win and loss, the
+// couple game's ends, opening and photograph poses, the forfeits).
+enum class Special { kChallenge, kBeckon, kChampion, kApplause, kStomp, kDefeat, kDelight, kShrug, kOpening,
+                     kPhoto, kForfeit };
+struct SpecialMotion {
+    const char* name;
+    Special kind;
+    int variant;
+};
+constexpr SpecialMotion kSpecialMotions[] = {
+    {"mrest0031.mot", Special::kChallenge, 0}, {"mrest0029.mot", Special::kBeckon, 0},
+    {"wrest0011.mot", Special::kChallenge, 0}, {"wrest0014.mot", Special::kBeckon, 0},
+    {"mdance0141.mot", Special::kChampion, 0}, {"mrest0023.mot", Special::kApplause, 0},
+    {"wrest0003.mot", Special::kChampion, 0},  {"wrest0027.mot", Special::kApplause, 0},
+    {"mrest0020.mot", Special::kStomp, 0},     {"wrest0028.mot", Special::kStomp, 0},
+    {"wrest0004.mot", Special::kDefeat, 0},
+    {"mrest0045.mot", Special::kDelight, 0},   {"wrest0035.mot", Special::kDelight, 0},
+    {"mrest0050.mot", Special::kShrug, 0},     {"wrest0040.mot", Special::kShrug, 0},
+    {"mrest0041.mot", Special::kOpening, 0},   {"mrest0042.mot", Special::kOpening, 1},
+    {"mrest0043.mot", Special::kOpening, 2},   {"wrest0031.mot", Special::kOpening, 0},
+    {"wrest0032.mot", Special::kOpening, 1},   {"wrest0033.mot", Special::kOpening, 2},
+    {"mrest0044.mot", Special::kPhoto, 0},     {"wrest0034.mot", Special::kPhoto, 0},
+    {"mrest0046.mot", Special::kPhoto, 1},     {"mrest0060.mot", Special::kPhoto, 2},
+    {"wrest0036.mot", Special::kPhoto, 1},     {"wrest0049.mot", Special::kPhoto, 2},
+    {"mrest0048.mot", Special::kPhoto, 3},     {"mrest0061.mot", Special::kPhoto, 4},
+    {"wrest0038.mot", Special::kPhoto, 3},     {"wrest0050.mot", Special::kPhoto, 4},
+    {"mrest0047.mot", Special::kPhoto, 5},     {"mrest0062.mot", Special::kPhoto, 6},
+    {"wrest0037.mot", Special::kPhoto, 5},     {"wrest0051.mot", Special::kPhoto, 6},
+    {"mrest0080.mot", Special::kForfeit, 0},   {"wrest0070.mot", Special::kForfeit, 0},
+    {"mrest0055.mot", Special::kForfeit, 1},   {"wrest0047.mot", Special::kForfeit, 1},
+    {"mrest0052.mot", Special::kForfeit, 2},   {"mrest0054.mot", Special::kForfeit, 3},
+    {"wrest0043.mot", Special::kForfeit, 2},   {"wrest0046.mot", Special::kForfeit, 3},
+    {"mrest0065.mot", Special::kForfeit, 4},   {"wrest0052.mot", Special::kForfeit, 4},
+    {"mrest0066.mot", Special::kForfeit, 5},   {"wrest0053.mot", Special::kForfeit, 5},
+    {"mrest0058.mot", Special::kForfeit, 6},   {"wrest0057.mot", Special::kForfeit, 6},
+};
+
 // The tutorial choice's previews: a routine of two dances, four beats each,
 // the second easing into the first again at the end, so that the preview
 // loops without a jump.
@@ -509,6 +986,26 @@ Choreography GroupMotion(const std::string& name, bool man)
     const int n = NumberIn(name);
     if (name.find("walk") != std::string::npos)
         return {24, 12, 2, Walk(arm, hips)};
+    for (const SpecialMotion& special : kSpecialMotions) {
+        if (name != special.name)
+            continue;
+        switch (special.kind) {
+        case Special::kChallenge: return {64, 16, 2, Challenge(arm, hips)};
+        case Special::kBeckon: return {64, 16, 2, Beckon(arm, hips)};
+        case Special::kChampion: return {88, 16, 2, Champion(arm, hips)};
+        case Special::kApplause: return {80, 16, 2, Applause(arm, hips)};
+        case Special::kStomp: return {80, 16, 2, Stomp(arm, hips)};
+        case Special::kDefeat: return {80, 16, 2, Defeat(arm, hips)};
+        case Special::kDelight: return {80, 16, 2, Delight(arm, hips)};
+        case Special::kShrug: return {80, 16, 2, Shrug(arm, hips)};
+        case Special::kOpening: return {64, 16, 2, OpeningPose(special.variant, arm, hips)};
+        case Special::kPhoto: return {64, 16, 2, PhotoPose(special.variant, man, arm, hips)};
+        case Special::kForfeit:
+            // The shiver loops: four beats, a whole number of its trembles.
+            return special.variant == 0 ? Choreography{64, 16, 1, Forfeit(0, arm, hips)}
+                                        : Choreography{80, 16, 2, Forfeit(special.variant, arm, hips)};
+        }
+    }
     // The ends of a song, a duel or a lesson are played once and held: the
     // wins, the losses, and the men's loss that is named as a rest.
     if (name.find("win") != std::string::npos)

@@ -45,7 +45,11 @@ Choreography SampleDance(int dance, bool man);
 // The wins and losses (the ends of a song, a duel or a lesson) and the
 // lessons' greeting and demonstration are played once: they move for about
 // five beats and hold their last pose. The tutorial choice's previews
-// ("dance9000" to "dance9003") are routines of eight beats that loop.
+// ("dance9000" to "dance9003") are routines of eight beats that loop. The
+// duel's and the couple game's groups name motions of their own: the
+// duel's challenge and answer, its wins and losses, the couple game's
+// happy and sad ends, its opening and photograph poses (held still), and
+// the forfeits of a dressed loser with the shiver it idles with.
 Choreography GroupMotion(const std::string& fileName, bool man);
 
 }  // namespace modelgen::figure
