@@ -1,9 +1,11 @@
 // The sample installation as the client reads it: the archive opens with the
 // installation's constants, and what later screens load from it is there and
 // makes sense (cameras that look at the figure, every song camera set with
-// the dancers in view as it plays, a figure that animates, the
+// the dancers in view as it plays, the duel's and the couple game's sets
+// with their places in view, a figure that animates, the
 // items the dress table names, both figures dressed in every skin colour and
-// outfit, every motion of the motion library, the songs of the song list).
+// outfit, every motion of the motion library, the songs of the song list,
+// enough of them for a duel's rounds).
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
@@ -13,7 +15,9 @@
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
 #include "platform/InstallConfig.h"
+#include "game/RoomState.h"
 #include "game/SongMgr.h"
+#include "System/GameConfig.h"
 #include "System/TextureMgrD3D.h"
 #include "world/Avatar.h"
 #include "world/DanceScript.h"
@@ -101,29 +105,45 @@ const std::vector<Spot>& SongPlaces(bool fewDancers)
     return fewDancers ? few : all;
 }
 
-// Every dancer wholly on the screen: feet, head and both sides of each
-// place inside the view of the camera manager's projection. False at the
-// first point outside.
-bool ExpectFramesTheDancers(const CCamera& camera, bool fewDancers, const std::string& what)
+// A dancer standing at each place: feet, head and both sides.
+std::vector<D3DXVECTOR3> FigurePoints(const std::vector<Spot>& places)
 {
-    const D3DXVECTOR3 eye = camera.GetEye(), target = camera.GetTarget(), up = camera.GetUp();
+    std::vector<D3DXVECTOR3> points;
+    for (const Spot& spot : places)
+        for (const D3DXVECTOR3& point : {D3DXVECTOR3(spot.x, 0, spot.z), D3DXVECTOR3(spot.x, 70, spot.z),
+                                         D3DXVECTOR3(spot.x - 12, 36, spot.z), D3DXVECTOR3(spot.x + 12, 36, spot.z)})
+            points.push_back(point);
+    return points;
+}
+
+// Every point inside the view of the camera manager's projection, the
+// camera looking at its target moved by the manager's target point. False
+// at the first point outside.
+bool ExpectFramesPoints(const CCamera& camera, const std::vector<D3DXVECTOR3>& points, const std::string& what,
+                        const D3DXVECTOR3& targetPoint = {0, 0, 0})
+{
+    const D3DXVECTOR3 eye = camera.GetEye(), target = camera.GetTarget() + targetPoint, up = camera.GetUp();
     D3DXMATRIX view, projection, both;
     D3DXMatrixLookAtLH(&view, &eye, &target, &up);
     D3DXMatrixPerspectiveFovLH(&projection, 3.1415927f / 4, 4.0f / 3.0f, 5, 75000);
     D3DXMatrixMultiply(&both, &view, &projection);
-    for (const Spot& spot : SongPlaces(fewDancers))
-        for (const D3DXVECTOR3& point : {D3DXVECTOR3(spot.x, 0, spot.z), D3DXVECTOR3(spot.x, 70, spot.z),
-                                         D3DXVECTOR3(spot.x - 12, 36, spot.z), D3DXVECTOR3(spot.x + 12, 36, spot.z)}) {
-            D3DXVECTOR3 screen;
-            D3DXVec3TransformCoord(&screen, &point, &both);
-            const bool inside = std::abs(screen.x) <= 0.97f && std::abs(screen.y) <= 0.97f && screen.z > 0 &&
-                                screen.z < 1;
-            EXPECT_TRUE(inside) << what << ": (" << point.x << ", " << point.y << ", " << point.z << ") at ("
-                                << screen.x << ", " << screen.y << ")";
-            if (!inside)
-                return false;
-        }
+    for (const D3DXVECTOR3& point : points) {
+        D3DXVECTOR3 screen;
+        D3DXVec3TransformCoord(&screen, &point, &both);
+        const bool inside = std::abs(screen.x) <= 0.97f && std::abs(screen.y) <= 0.97f && screen.z > 0 &&
+                            screen.z < 1;
+        EXPECT_TRUE(inside) << what << ": (" << point.x << ", " << point.y << ", " << point.z << ") at ("
+                            << screen.x << ", " << screen.y << ")";
+        if (!inside)
+            return false;
+    }
     return true;
+}
+
+// Every dancer of a song wholly on the screen.
+bool ExpectFramesTheDancers(const CCamera& camera, bool fewDancers, const std::string& what)
+{
+    return ExpectFramesPoints(camera, FigurePoints(SongPlaces(fewDancers)), what);
 }
 
 } // namespace
@@ -167,6 +187,9 @@ TEST_F(SampleInstallTest, EverySongCameraSetKeepsTheDancersInView)
     // own, the couple game and each stage's tighter set.
     const auto fewDancers = [](int set) { return set == 1 || set == 4 || set == 5 || set == 6 || (set >= 10 && set % 2 == 0); };
     for (int set = 0; set < CCameraMgr::kCameraSetCount; ++set) {
+        // The duel's ends film one team's side (below).
+        if (set == 7 || set == 8)
+            continue;
         SCOPED_TRACE(CCameraMgr::GetCameraSetFile(set));
         CCameraMgr mgr;
         mgr.Startup();
@@ -202,6 +225,91 @@ TEST_F(SampleInstallTest, EverySongCameraSetKeepsTheDancersInView)
                 const D3DXVECTOR3 eye = camera.GetEye();
                 EXPECT_GT(eye.y, 10) << name;
                 const D3DXVECTOR3 moved = eye - first;
+                travel = std::max(travel, D3DXVec3Length(&moved));
+            }
+            EXPECT_EQ(lastKey + 1, camera.GetKeyCount()) << name;
+            EXPECT_GT(travel, 60) << name;
+        }
+    }
+}
+
+TEST_F(SampleInstallTest, DuelAndCoupleCameraSetsFrameTheirPlaces)
+{
+    // The duel's six places, two teams facing each other; the couples'
+    // places, front and back, with the heart over each couple (a billboard
+    // about 77 units across), the cameras' target moved to the local
+    // couple's place as the couple game moves it (60 under its heart):
+    // everybody in view from the front couple, the local couple from a
+    // back one; and the duel's end on either team's side, looking at its
+    // front place, where the team's best dancer steps.
+    const std::vector<Spot> firstTeam = {{-30, -20}, {-50, 60}, {-90, 20}};
+    const std::vector<Spot> secondTeam = {{30, -20}, {50, 60}, {90, 20}};
+    std::vector<Spot> duel = firstTeam;
+    duel.insert(duel.end(), secondTeam.begin(), secondTeam.end());
+    const std::vector<Spot> couples = {{-20, -20}, {20, -20}, {-105, 75}, {-65, 75}, {65, 75}, {105, 75}};
+    const auto withHearts = [](std::vector<D3DXVECTOR3> points, std::vector<D3DXVECTOR3> hearts) {
+        for (const D3DXVECTOR3& heart : hearts)
+            for (const D3DXVECTOR3& edge : {D3DXVECTOR3(-38, 0, 0), D3DXVECTOR3(38, 0, 0), D3DXVECTOR3(0, -38, 0),
+                                            D3DXVECTOR3(0, 38, 0)})
+                points.push_back(heart + edge);
+        return points;
+    };
+    const D3DXVECTOR3 front(0, 0, 10), backLeft(-90, 0, 105), backRight(90, 0, 105);
+    const auto backCouple = [&](int first, const D3DXVECTOR3& place) {
+        return withHearts(FigurePoints({couples.begin() + first, couples.begin() + first + 2}),
+                          {place + D3DXVECTOR3(0, 60, 0)});
+    };
+    const struct {
+        int set;
+        D3DXVECTOR3 targetPoint;
+        std::vector<D3DXVECTOR3> framed;
+        bool looks;
+        D3DXVECTOR3 at;
+    } sets[] = {
+        {3, {}, FigurePoints(duel), false, {}},
+        {4, front, withHearts(FigurePoints(couples), {{0, 60, 10}, {-90, 60, 105}, {90, 60, 105}}), false, {}},
+        {4, backLeft, backCouple(2, backLeft), false, {}},
+        {4, backRight, backCouple(4, backRight), false, {}},
+        {5, front, withHearts(FigurePoints({couples.begin(), couples.begin() + 4}), {{0, 60, 10}, {-90, 60, 105}}),
+         false, {}},
+        {5, backLeft, backCouple(2, backLeft), false, {}},
+        {7, {}, FigurePoints(firstTeam), true, {-30, 36, -20}},
+        {8, {}, FigurePoints(secondTeam), true, {30, 36, -20}},
+    };
+    for (const auto& row : sets) {
+        SCOPED_TRACE(std::string(CCameraMgr::GetCameraSetFile(row.set)) + ", target point at x " +
+                     std::to_string(int(row.targetPoint.x)));
+        CCameraMgr mgr;
+        mgr.Startup();
+        mgr.LoadCameraSet(row.set);
+        ASSERT_GE(mgr.GetMainListSize(), 3u);
+        for (std::size_t i = 0; i < mgr.GetMainListSize(); ++i) {
+            CCamera& camera = *mgr.GetMainCamera(i);
+            const std::string name = "camera " + std::to_string(i);
+            ASSERT_TRUE(camera.HasKeys()) << name;
+            EXPECT_FALSE(camera.IsStill()) << name;
+            EXPECT_GE(camera.GetDuration(), 3000u) << name;
+            EXPECT_LE(camera.GetDuration(), 12000u) << name;
+            SetTime(100000);
+            camera.Restart();
+            const D3DXVECTOR3 first = camera.GetEye();
+            float travel = 0;
+            std::uint32_t lastKey = 0;
+            for (std::uint32_t t = 0; t <= 3 * camera.GetDuration() && lastKey + 1 < camera.GetKeyCount(); t += 40) {
+                SetTime(100000 + t);
+                camera.Update();
+                lastKey = std::max(lastKey, camera.GetKeyIndex());
+                const std::string when = name + " at " + std::to_string(t) + " ms";
+                if (!ExpectFramesPoints(camera, row.framed, when, row.targetPoint))
+                    break;
+                if (row.looks) {
+                    D3DXVECTOR3 view = camera.GetTarget() - camera.GetEye(), toPlace = row.at - camera.GetEye();
+                    D3DXVec3Normalize(&view, &view);
+                    D3DXVec3Normalize(&toPlace, &toPlace);
+                    ASSERT_GT(D3DXVec3Dot(&view, &toPlace), 0.97f) << when;
+                }
+                EXPECT_GT(camera.GetEye().y, 10) << name;
+                const D3DXVECTOR3 moved = camera.GetEye() - first;
                 travel = std::max(travel, D3DXVec3Length(&moved));
             }
             EXPECT_EQ(lastKey + 1, camera.GetKeyCount()) << name;
@@ -302,6 +410,32 @@ TEST_F(SampleInstallTest, SongListNamesTheSongsOfTheMusicFolder)
             songs.GetSong(position, entry, list);
             EXPECT_EQ(entry.songId % 10000 - 1, position) << entry.FileNameText();
             EXPECT_EQ(songs.IsFilePresent(position, list), 1u) << entry.FileNameText();
+        }
+    }
+}
+
+TEST_F(SampleInstallTest, ADuelOfSixDrawsFiveDifferentSongsAtEveryInputAndLevel)
+{
+    std::filesystem::copy(BuiltProgram("install") / "music", Dir() / "music");
+    CSongMgr songs;
+    ASSERT_TRUE(songs.Load());
+    // The development server's groups list every song of the installation.
+    CGameConfig config;
+    for (std::int32_t position = 0; position < songs.keyboardCount; ++position)
+        config.m_songGroups[0][0].push_back(position);
+    CRoomState room;
+    room.serverIndex = 0;
+    for (std::uint8_t input : {0, 1}) {
+        for (std::uint8_t level = 0; level < 3; ++level) {
+            room.keyboardMode = input;
+            room.difficulty = level;
+            std::array<std::uint32_t, CRoomState::kPkSongs> picks{};
+            ASSERT_TRUE(room.PickPkSongs(6, picks)) << int(input) << "/" << int(level);
+            std::vector<std::uint32_t> sorted(picks.begin(), picks.end());
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+                << int(input) << "/" << int(level);
+            EXPECT_LT(sorted.back(), std::uint32_t(songs.keyboardCount));
         }
     }
 }

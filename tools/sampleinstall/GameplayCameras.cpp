@@ -196,6 +196,85 @@ std::vector<Shot> ShowTimeShots()
     return shots;
 }
 
+// The duel: the two teams face each other across the middle, the duellists
+// at (-30, -20) and (30, -20) in front, their team mates behind them out to
+// x -90 and 90 and z 60. A low face-off push-in, an arc from behind one
+// team round the front to behind the other, a track along the front and a
+// fall from high over it.
+std::vector<Shot> DuelShots()
+{
+    std::vector<Shot> shots;
+    shots.push_back({6000, [](float t) {
+                         const float e = Ease(t);
+                         return PathKey{{0, 62 - 16 * e, -430 + 110 * e}, {0, 40, 15 - 10 * e}};
+                     }});
+    shots.push_back({9000, [](float t) {
+                         const float a = (-65 + 130 * Ease(t)) * kPi / 180;
+                         return PathKey{{380 * std::sin(a), 95, 20 - 380 * std::cos(a)}, {0, 36, 20}};
+                     }});
+    shots.push_back({7000, [](float t) {
+                         const float x = -210 + 420 * Ease(t);
+                         return PathKey{{x, 42, -330}, {x * 0.2f, 40, 15}};
+                     }});
+    shots.push_back({7000, [](float t) {
+                         const float e = Ease(t);
+                         return PathKey{Mix({0, 320, -180}, {0, 110, -360}, e), {0, 30 + 8 * e, 20}};
+                     }});
+    return shots;
+}
+
+// A duel's end on one team's side (`side` -1 the first team's, on the left,
+// +1 the second's): the team's front place, where its best dancer steps,
+// filmed with its team mates behind: a push-in, an arc round the front
+// place and a crane rising over it.
+std::vector<Shot> DuelEndShots(float side)
+{
+    const float x = 30 * side;
+    std::vector<Shot> shots;
+    shots.push_back({5000, [=](float t) {
+                         const float e = Ease(t);
+                         return PathKey{{x + side * 60 * (1 - e), 80 - 32 * e, -330 + 170 * e}, {x, 40 - 4 * e, -20}};
+                     }});
+    shots.push_back({6000, [=](float t) {
+                         const float a = side * (-45 + 70 * Ease(t)) * kPi / 180;
+                         return PathKey{{x + 170 * std::sin(a), 58, -20 - 170 * std::cos(a)}, {x, 37, -20}};
+                     }});
+    shots.push_back({5000, [=](float t) {
+                         const float e = Ease(t);
+                         return PathKey{Mix({x + side * 95, 16, -175}, {x + side * 25, 125, -200}, e),
+                                        {x, 38 - 6 * e, -20}};
+                     }});
+    return shots;
+}
+
+// The couple game: a couple at the front round (0, 0, -20) and the others
+// at the back corners, x -105 to -65 and 65 to 105 at z 75, each with its
+// heart 60 units over it. `middle` is the x the shots centre on: 0 for the
+// front and both back places, further left for the front and the left one
+// of a game of two couples. `side` turns the moves the other way.
+std::vector<Shot> CoupleShots(float middle, float side)
+{
+    std::vector<Shot> shots;
+    shots.push_back({7000, [=](float t) {
+                         const float e = Ease(t);
+                         return PathKey{{middle, 105 - 30 * e, -520 + 110 * e}, {middle, 48, 30}};
+                     }});
+    shots.push_back({9000, [=](float t) {
+                         const float a = side * (-35 + 70 * Ease(t)) * kPi / 180;
+                         return PathKey{{middle + 470 * std::sin(a), 120, 30 - 470 * std::cos(a)}, {middle, 45, 30}};
+                     }});
+    shots.push_back({7000, [=](float t) {
+                         const float e = Ease(t);
+                         return PathKey{Mix({middle - side * 170, 20, -400}, {middle - side * 50, 190, -370}, e),
+                                        {middle, 50 - 6 * e, 30}};
+                     }});
+    shots.push_back({6000, [=](float t) {
+                         const float x = -side * (-230 + 460 * Ease(t));
+                         return PathKey{{middle + x, 40, -440}, {middle + x * 0.25f, 50, 30}};
+                     }});
+    return shots;
+}
+
 // A list file of the camera manager's table and the shots it names.
 struct CameraList {
     std::string file;
@@ -207,16 +286,18 @@ std::vector<CameraList> Lists()
 {
     std::vector<CameraList> lists;
     // The sets of a stage without a set of its own, by dancer count, and
-    // those of the duel and couple games.
+    // those of the duel and couple games: the duel, the couple game of one
+    // or three couples and that of two, and the duel's end on the first
+    // team's side and on the second's.
     lists.push_back({"6.cdt", Shots({true, 1, 0, 1}, {0, 1, 2, 3, 4})});
     lists.push_back({"3.cdt", Shots({false, 1, 0, 1}, {0, 1, 3, 2})});
     lists.push_back({"2v2v2.cdt", Shots({true, -1, 10, 1}, {1, 5, 4, 0})});
-    lists.push_back({"3Pk3.cdt", Shots({true, 1, 0, 1.1f}, {5, 1, 0, 2})});
-    lists.push_back({"lovers.cdt", Shots({false, 1, -10, 1.2f}, {0, 6, 2, 5})});
-    lists.push_back({"lovers2.cdt", Shots({false, -1, 0, 1.2f}, {1, 0, 4, 3})});
+    lists.push_back({"3Pk3.cdt", DuelShots()});
+    lists.push_back({"lovers.cdt", CoupleShots(0, 1)});
+    lists.push_back({"lovers2.cdt", CoupleShots(-35, -1)});
     lists.push_back({"1.cdt", Shots({false, 1, 0, 1}, {0, 1, 2})});
-    lists.push_back({"3pk3_elw.cdt", Shots({true, 1, 0, 1}, {5, 2, 1})});
-    lists.push_back({"3pk3_erw.cdt", Shots({true, -1, 0, 1}, {5, 2, 1})});
+    lists.push_back({"3pk3_elw.cdt", DuelEndShots(-1)});
+    lists.push_back({"3pk3_erw.cdt", DuelEndShots(1)});
     lists.push_back({"showtime.cdt", ShowTimeShots()});
     // The stages' own sets: the tighter one for up to three dancers, then
     // the one for more.

@@ -6,8 +6,11 @@
  * floor is y = 0, the figures about 70 units tall in the places between
  * x -100 and 100 and z -25 and 50, and move as a music show's cameras do:
  * push-ins, arcs round the dancers, crane rises, low sweeps and high
- * swoops, tighter for up to three dancers and wider for more. Beside them
- * the couple game's photograph path "Couple\TakePhoto.cv".
+ * swoops, tighter for up to three dancers and wider for more. The duel's
+ * sets film the two teams facing each other and, at its end, one team's
+ * front place; the couple game's sets the couples' places with the hearts
+ * over them. Beside them the couple game's photograph path
+ * "Couple\TakePhoto.cv".
  */
 #pragma once
 
