@@ -161,7 +161,9 @@ TEST_F(SampleNoteFieldTest, SongScreenSoundsAreWhereTheSoundTableLooks)
     // at random: several seconds each), the knock-out, the cheers, the
     // energy game's sounds, the song end's winner and loser calls and the
     // energy bonus rolling into the score (over the second the score rolls
-    // for), and the low-life voice the screen names itself.
+    // for), the low-life voice the screen names itself, the duel's and the
+    // couple game's endings, the forfeit's call, the photograph's shutter
+    // and a perfect couple's flash, and the duel's start and end calls.
     struct Sound {
         std::string name;
         double shortest, longest;
@@ -177,6 +179,12 @@ TEST_F(SampleNoteFieldTest, SongScreenSoundsAreWhereTheSoundTableLooks)
         sounds.push_back({CSoundMgr::EffectName(end), 1, 3});
     sounds.push_back({CSoundMgr::EffectName(84), 1, 1.5});
     sounds.push_back({"SE\\VOICE_0012.wav", 0.5, 3});
+    for (int end : {25, 26, 59})
+        sounds.push_back({CSoundMgr::EffectName(end), 1, 4});
+    sounds.push_back({CSoundMgr::EffectName(18), 0.1, 0.6});
+    sounds.push_back({CSoundMgr::EffectName(19), 0.5, 2});
+    for (int voice = 13; voice <= 16; ++voice)
+        sounds.push_back({"SE\\VOICE_00" + std::to_string(voice) + ".wav", 0.5, 3});
     EXPECT_EQ(sounds[0].name, "SE\\SE_0001.wav");
     for (Sound& sound : sounds) {
         std::replace(sound.name.begin(), sound.name.end(), '\\', '/');

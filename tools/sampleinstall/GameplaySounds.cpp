@@ -1,7 +1,8 @@
 // The song screen's sounds, made of the synthesiser's instruments: surf and
 // wind are shaped noise, the crowd is noise with claps and whistles, the
 // show-time sounds are sweeps, chords and bells over booms, and the song's
-// end calls in brass for a win and a falling pluck for a loss.
+// end calls in brass for a win and a falling pluck for a loss. The duel's
+// calls are gliding saws, the sketch of a voice.
 #include "tools/sampleinstall/GameplaySounds.h"
 
 #include <algorithm>
@@ -267,6 +268,111 @@ Samples CountRoll()
     return mix.Mono();
 }
 
+// A called word, the sketch of a voice: a saw gliding through the word's
+// pitch with a breath of noise on its first consonant.
+void Call(Mix& mix, double at, double fromNote, double toNote, double seconds, float gain, std::uint32_t seed)
+{
+    mix.Add(at, Glide(NoteHz(fromNote), NoteHz(toNote), seconds), gain);
+    mix.Add(at, Glide(NoteHz(fromNote + 12), NoteHz(toNote + 12), seconds * 0.8), gain * 0.3f);
+    mix.Add(at, Shaped(Band(0.06, 2500, 7000, seed), [](double t) { return 1 - t / 0.06; }), gain * 0.6f);
+}
+
+// The duel's first round begins: a drum roll into a shouted "fight!" on a
+// low hit.
+Samples DuelStart()
+{
+    Mix mix(1.8);
+    for (int k = 0; k < 8; ++k)
+        mix.Add(0.05 * k, Snare(std::uint32_t(60 + k), 0.12), 0.2f + 0.05f * float(k));
+    Call(mix, 0.5, 67, 60, 0.45, 0.55f, 61);
+    mix.Add(0.5, Kick(0.6), 0.8f);
+    mix.Add(0.5, Pad({NoteHz(43), NoteHz(50), NoteHz(55)}, 0.9), 0.3f);
+    mix.Finish(0.3);
+    return mix.Mono();
+}
+
+// The duel's end, one of three calls chosen at random: "finish!" falling on
+// a cymbal, a rising "yeah!" over a cheer, and a "wow" that rises and falls
+// over bells.
+Samples DuelEndCall(int which)
+{
+    Mix mix(2.0);
+    switch (which) {
+    case 0:
+        Call(mix, 0.0, 70, 67, 0.22, 0.5f, 71);
+        Call(mix, 0.3, 67, 62, 0.5, 0.5f, 72);
+        mix.Add(0.3, HiHat(73, true), 0.5f);
+        mix.Add(0.3, Kick(0.5), 0.6f);
+        break;
+    case 1:
+        Call(mix, 0.0, 60, 72, 0.7, 0.5f, 74);
+        mix.Add(0.2, Shaped(Band(1.6, 300, 2500, 75), [](double t) { return std::min(1.0, t / 0.3) * (1 - t / 1.6); }),
+                0.35f);
+        for (int k = 0; k < 6; ++k)
+            mix.Add(0.3 + 0.18 * k, Clap(std::uint32_t(76 + k)), 0.15f, k % 2 ? 0.5f : -0.5f);
+        break;
+    default:
+        Call(mix, 0.0, 62, 69, 0.35, 0.5f, 82);
+        Call(mix, 0.35, 69, 60, 0.55, 0.45f, 83);
+        for (int k = 0; k < 4; ++k)
+            mix.Add(0.2 + 0.15 * k, Bell(NoteHz(84 + 3 * k), 0.6), 0.2f, k % 2 ? 0.4f : -0.4f);
+        break;
+    }
+    mix.Finish(0.4);
+    return mix.Mono();
+}
+
+// The duel's ending begins: a gong over a low chord swelling.
+Samples DuelEnd()
+{
+    Mix mix(2.6);
+    mix.Add(0, Kick(0.8), 0.8f);
+    mix.Add(0, Shaped(Band(2.4, 150, 1400, 91), [](double t) { return std::exp(-t / 0.7); }), 0.45f);
+    for (const double note : {43.0, 50.0, 55.0, 62.0})
+        mix.Add(0, Bell(NoteHz(note), 2.2), 0.22f);
+    mix.Add(0.1, Pad({NoteHz(43), NoteHz(47), NoteHz(50)}, 2.0), 0.3f);
+    mix.Finish(0.6);
+    return mix.Mono();
+}
+
+// The couple game's ending begins: a harp's rising arpeggio to a soft
+// chord.
+Samples CoupleEnd()
+{
+    Mix mix(2.2);
+    const double notes[6] = {65, 69, 72, 77, 81, 84};
+    for (int k = 0; k < 6; ++k)
+        mix.Add(0.09 * k, Pluck(NoteHz(notes[k]), 1.2, std::uint32_t(100 + k)), 0.35f, float(k) * 0.15f - 0.4f);
+    mix.Add(0.55, Pad({NoteHz(53), NoteHz(60), NoteHz(65), NoteHz(69)}, 1.4), 0.3f);
+    mix.Finish(0.6);
+    return mix.Mono();
+}
+
+// The camera's shutter: the click of the mirror and the shutter closing a
+// moment later.
+Samples Shutter()
+{
+    Mix mix(0.35);
+    mix.Add(0, Shaped(Band(0.03, 1500, 9000, 111), [](double t) { return 1 - t / 0.03; }), 0.8f);
+    mix.Add(0, Tone(1800, 0.02, 0.006), 0.3f);
+    mix.Add(0.09, Shaped(Band(0.045, 800, 6000, 112), [](double t) { return 1 - t / 0.045; }), 0.7f);
+    mix.Add(0.09, Tone(1200, 0.03, 0.01), 0.25f);
+    mix.Finish(0.05);
+    return mix.Mono();
+}
+
+// A perfect couple's flash: a sparkle of bells running up over a shimmer.
+Samples PerfectFlash()
+{
+    Mix mix(1.6);
+    mix.Add(0, Sweep(0.6, true, 121), 0.3f);
+    for (int k = 0; k < 8; ++k)
+        mix.Add(0.05 * k, Bell(NoteHz(84 + 2 * k), 0.8), 0.2f, k % 2 ? 0.5f : -0.5f);
+    mix.Add(0.45, Bell(NoteHz(101), 1.0), 0.3f);
+    mix.Finish(0.4);
+    return mix.Mono();
+}
+
 } // namespace
 
 std::vector<NamedSound> GameplaySounds()
@@ -291,5 +397,13 @@ std::vector<NamedSound> GameplaySounds()
         {"SE_0014.wav", Winner()},
         {"SE_0015.wav", Loser()},
         {"countroll.wav", CountRoll()},
+        {"VOICE_0013.wav", DuelEndCall(0)},
+        {"VOICE_0014.wav", DuelEndCall(1)},
+        {"VOICE_0015.wav", DuelEndCall(2)},
+        {"VOICE_0016.wav", DuelStart()},
+        {"SE_0026.wav", DuelEnd()},
+        {"SE_0025.wav", CoupleEnd()},
+        {"SE_0018.wav", Shutter()},
+        {"SE_0019.wav", PerfectFlash()},
     };
 }
