@@ -14,10 +14,15 @@ endfunction()
 # under GCC each test suite parses GoogleTest and GoogleMock, the heaviest
 # includes of every test file, once into a precompiled header. Optimised
 # builds keep neither: GCC's bounds warnings misfire on code inlined from a
-# precompiled header.
+# precompiled header. The checks' own code keeps the address checks but not
+# the undefined-behaviour checks or the fuzzing coverage, which are for the
+# code under test and cost a fifth of each test file's compile time.
 function(tarnwick_check_program name)
   if(TARNWICK_QUICK_CHECKS)
-    target_compile_options(${name} PRIVATE -O0)
+    target_compile_options(${name} PRIVATE -O0 -fno-sanitize=undefined)
+    if(TARNWICK_FUZZ)
+      target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
   endif()
 endfunction()
 
@@ -66,12 +71,17 @@ function(tarnwick_add_subfolders)
   endforeach()
 endfunction()
 
-# A benchmark program from the given sources.
+# A benchmark program from the given sources. The sanitiser builds only
+# compile them, so that they keep building: their figures come from an
+# optimised build, and their own code is not checked.
 function(tarnwick_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   tarnwick_check_program(${name})
+  if(TARNWICK_QUICK_CHECKS)
+    target_compile_options(${name} PRIVATE -fno-sanitize=all)
+  endif()
 endfunction()
 
 # A libFuzzer target; scripts/fuzz runs every one of them for a short while.
