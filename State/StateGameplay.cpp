@@ -16,6 +16,7 @@
 #include "Note/Replay.h"
 #include "State/GameplayMsg.h"
 #include "dialogs/StatisticDlg.h"
+#include "dialogs/TurnPlateDlg.h"
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
@@ -102,8 +103,14 @@ CStateGameplay::CStateGameplay()
         subMode = room->subMode;
         gaugeRule = room->modeRule;
     }
-    if (const CGameConfig* config = CGameConfig::GetInstance())
+    if (CGameConfig* config = CGameConfig::GetInstance()) {
         savedNotePadLeft = config->IsNotePadLeft() ? 1 : 0;
+        // The duel's field stands in the middle, between the two teams.
+        if (gameMode == 1)
+            config->SetNotePadLeft(0);
+    }
+    if (gameMode == 1)
+        InitPk();
     seatToDancer.fill(kNoDancer);
     if (room)
         for (int seat = 0; seat < kDancerSeats; ++seat)
@@ -357,7 +364,11 @@ void CStateGameplay::Render()
 {
     if (stage)
         stage->Render();
-    if (gameMode == 1 || gameMode == 2 || playPhase == kPhaseSetUp || refused)
+    if (gameMode == 1 && !refused) {
+        RenderPk();
+        return;
+    }
+    if (gameMode == 2 || playPhase == kPhaseSetUp || refused)
         return;
     for (const auto& list : {&dancers, &seatDancers}) {
         // The recorded figures are on the stage only for the replay.
@@ -378,6 +389,7 @@ void CStateGameplay::Leave()
 {
     JoinDanceThread();
     resultDlg.reset();
+    turnPlateDlg.reset();
     songEnded = 0;
     CSoundMgr* sound = CSoundMgr::GetInstance();
     if (sound)
@@ -396,6 +408,8 @@ void CStateGameplay::Leave()
     dancers = {};
     seatDancers = {};
     cameras = {};
+    if (gameMode == 1)
+        LeavePk();
     notePlayer.reset();
     replay.reset();
     dancerPlay = {};

@@ -18,8 +18,9 @@
  * A chart that does not load, or a song whose dance data would give no
  * section length, is explained in a box: the server hears the song is over
  * for this player (4016) and the screen goes back to the room. The
- * men-versus-women and couple games are not in this build: their rooms see
- * a box and go back; room modes past those play the plain game.
+ * men-versus-women game plays its duel rounds (StateGameplayPk.cpp); the
+ * couple game is not in this build: its rooms see a box and go back; room
+ * modes past those play the plain game.
  *
  * Every control is looked up by name and may be missing; what a missing
  * control would have done is skipped. Main thread only, but for the two
@@ -55,8 +56,12 @@ class CNotePlayer;
 class CReplay;
 class CStage;
 class CStatisticDlg;
+class CTurnPlateDlg;
 struct SReplayEvent;
 struct SongEntry;
+namespace gameplay_msg {
+struct SectionReportAck;
+}
 
 class CStateGameplay : public IState {
 public:
@@ -346,6 +351,12 @@ private:
         // Ranks: combined, among the mats, among the keyboards; the row byte.
         std::int32_t rank = -1, matRank = -1, keyRank = -1;
         std::uint8_t rankByte = 255;
+        // The duel's ending: 0 idle, 1 to walk, 2 walking, 3 placed; the
+        // slot walked to and when; the finish motion counted.
+        std::uint8_t endState = 0;
+        std::uint8_t endSlot = 0;
+        std::uint32_t endStamp = 0;
+        std::uint8_t finishCounted = 0;
     };
     std::array<SDancerPlay, kDancerSeats> dancerPlay;
 
@@ -383,6 +394,10 @@ private:
 
     // A judgement's milestone: 4044 and its expression over the local dancer.
     void SendJudgeMilestone(std::uint16_t code);
+    // The gauge rule 0 judgement of a dancer: combo, life, milestones, counts.
+    void ApplyJudgeHpTo(CDancer& dancer, std::int32_t code);
+    // A voice on the screen's voice player.
+    void PlayVoice(const wchar_t* file);
     // The knock-out report of the local dancer; its section's counts go with it.
     void ReportKnockOut();
     void SendReport(float stepValue, std::uint32_t section, std::int32_t gauge);
@@ -579,5 +594,124 @@ private:
         std::uint32_t stamp = 0;
     };
     std::array<SReplayMove, kDancerSeats> replayMoves{};
-};
+    // ---- The men-versus-women game (StateGameplayPk.cpp) ----
+public:
+    // Where slot `slot` of a duel of `dancers` (4 or 6) stands: slot 0 is
+    // team 1's front place, slot dancers / 2 team 2's; none for any other
+    // count or slot. The end facing is the ending's.
+    struct SPkSlot {
+        D3DXVECTOR3 position{0, 0, 0};
+        float facing = 0;
+        float endFacing = 0;
+    };
+    static std::optional<SPkSlot> PkSlot(std::uint32_t dancers, std::uint32_t slot);
+    static constexpr int kPkStartGroup = 7, kPkWinGroup = 8, kPkLoseGroup = 9;
+    static constexpr std::uint32_t kPkSwapMs = 1000;
 
+    // A waiting dancer's seat may walk and gesture now.
+    bool CanSeatAct(std::int32_t seat) const;
+    // The local waiting dancer's walk keys and gestures.
+    void StartWalk(int direction);
+    void StopWalk();
+    void SendGesture(std::uint8_t gesture);
+
+    std::int32_t GetPkRound() const { return pkRound; }
+    std::int32_t GetPkRoundCount() const { return pkRoundCount; }
+    bool IsPkOver() const { return pkOver != 0; }
+    std::uint8_t GetPkTeamDone(std::size_t team) const { return team < 2 ? pkTeamDone[team] : 0; }
+    CDancer* GetPkDuelist(std::size_t team) const { return team < 2 ? pkDuelists[team] : nullptr; }
+    bool IsPkLocalDancing() const { return pkLocalDances != 0; }
+    bool IsPkSetUpFailed() const { return pkSetUpFailed != 0; }
+    bool IsPkRoundEnded() const { return pkRoundEnded != 0; }
+    bool IsPkSwapping() const;
+    CTurnPlateDlg* GetTurnPlateDlg() const { return turnPlateDlg.get(); }
+    std::int32_t GetPkPunishment() const { return pkPunishment; }
+    std::uint8_t GetPkWinner() const { return pkWinner; }
+    bool IsPkDraw() const { return pkDraw != 0; }
+
+private:
+    void InitPk();
+    // The rounds' charts and scripts; false when the seats make no duel
+    // (the failure is sent) or a round cannot be played (the box is up).
+    bool SetUpPkRounds();
+    bool SetUpPk();
+    void UpdatePk();
+    void FirstFramePk();
+    void RenderPk();
+    void UpdateDancersPk();
+    void ApplyJudgePk(const std::int32_t* code);
+    void CheckKnockOutPk();
+    void UpdateStandingsPk();
+    void StartRoundPk();
+    void RunRoundPk();
+    void EndRound();
+    void SendRoundEnd();
+    void NextRound();
+    // The game is over once both teams have had their turns or the rounds
+    // have run out.
+    void CheckPkOver();
+    void RunPkSwap();
+    void ShowPkDuelists();
+    void ShowPkTeamScores();
+    // The round's note field and script take the screen's places, where the
+    // screen's shared parts find them; the ended round's go back.
+    void SwapInRound(std::int32_t round);
+    bool IsPkDuelist(const CDancer* dancer) const;
+    void SetPkLocalDances();
+    void OnSectionReportPk(CMsg& message);
+    void OnPkPlayerOut(CMsg& message);
+    void OnRoundEndAck(CMsg& message);
+    void OnGameReadyPk(std::int32_t value);
+    void OnPlayerLeftPk(CMsg& message);
+    void OnPlayerEffect(CMsg& message);
+    void OnPlayerAction(CMsg& message);
+    void LeavePk();
+    // The HP table of the room's level, in the three games that use it.
+    void SetHpTableChecked(std::uint32_t level);
+    void FinishSongPk();
+    void RunEndSequencePk();
+    // True, restamping, once `ms` have passed since the ending's stamp.
+    bool PkWaited(std::uint32_t ms);
+    // The host's draw of the losers' costume and the wait for its broadcast.
+    void RunPkDraw();
+    void OnPkPunishment(CMsg& message);
+    // The winners cheer and the losers put their costume on.
+    void DressPkTeams();
+    void DressPunished(std::uint8_t index, std::uint8_t punishment);
+    void OnGameResultPk(CMsg& message);
+    // A motion of a group played and kept in the replay for the seat.
+    void PlayRecordedMotion(std::uint8_t seat, int group, int index);
+    // A dancer following another's section report by how late it came.
+    void FollowReport(std::uint8_t index, const gameplay_msg::SectionReportAck& report);
+
+    std::vector<std::unique_ptr<CNotePlayer>> pkRoundNotePlayers;
+    std::vector<std::unique_ptr<CDanceScript>> pkRoundScripts;
+    std::vector<std::uint16_t> pkRoundSongs;
+    std::int32_t pkRoundCount = -1;
+    std::int32_t pkRound = 0;
+    // The round whose field and script stand in notePlayer and danceScript;
+    // -1 none.
+    std::int32_t pkRoundIn = -1;
+    std::array<CDancer*, 2> pkDuelists{};
+    std::uint8_t pkOver = 0;
+    std::array<std::uint8_t, 2> pkTeamDone{};
+    std::uint8_t pkLocalDances = 0;
+    std::uint8_t pkDraw = 0;
+    std::uint8_t pkRoundEnded = 0;
+    std::uint8_t pkRoundEndSent = 0;
+    std::uint8_t pkSetUpFailed = 0;
+    std::uint8_t pkTransitionLogged = 0;
+    // The front swap: team 1's leaving and arriving seat, then team 2's.
+    std::array<std::int32_t, 4> pkSwap{-1, -1, -1, -1};
+    std::array<SPkSlot, 4> pkSwapTargets{};
+    std::uint32_t pkSwapStamp = 0;
+    std::uint32_t pkStamp = 0;
+    std::array<std::int32_t, 2> pkTeamTotals{};
+    std::uint8_t pkWinner = 255;
+    std::int32_t pkPunishment = -1;
+    std::uint8_t pkPunishmentSent = 0;
+    std::uint8_t pkPunishmentReceived = 0;
+    // Per dancer: may walk about while the others duel.
+    std::array<std::uint8_t, kDancerSeats> pkMayWalk{};
+    std::unique_ptr<CTurnPlateDlg> turnPlateDlg;
+};

@@ -172,9 +172,10 @@ bool CStateGameplay::CheckTask() const
 
 void CStateGameplay::SongEndByMode()
 {
-    // The men-versus-women and couple games have ends of their own, which
-    // come with those games.
-    if (gameMode == 0 || gameMode > 2)
+    // The couple game's end comes with that game.
+    if (gameMode == 1)
+        FinishSongPk();
+    else if (gameMode == 0 || gameMode > 2)
         OnSongEnd();
 }
 
@@ -314,8 +315,10 @@ void CStateGameplay::OpenResultWindow(bool dropGauge)
 
 void CStateGameplay::OnGameResult(CMsg& message)
 {
-    // The other games read their results their own way.
-    if (gameMode == 0 || gameMode > 2)
+    // The couple game reads its results its own way.
+    if (gameMode == 1)
+        OnGameResultPk(message);
+    else if (gameMode == 0 || gameMode > 2)
         OnGameResultNormal(message);
 }
 

@@ -40,6 +40,21 @@ using screen_ui::Find;
 
 // DirectInput codes of the shortcut keys.
 constexpr std::uint32_t kKeyQ = 16, kKeyEnter = 28, kKeySpace = 57, kKeyF2 = 60, kKeyF5 = 63, kKeyF6 = 64;
+// The duel's gesture keys 1 to 9 and 0, and its walk keys.
+constexpr std::uint32_t kKeyFirstDigit = 2, kKeyLastDigit = 11;
+constexpr std::uint32_t kKeyUp = 200, kKeyLeft = 203, kKeyRight = 205, kKeyDown = 208;
+
+// The walking direction of an arrow key: up 0, left 1, down 2, right 3.
+int WalkDirection(std::uint32_t code)
+{
+    switch (code) {
+    case kKeyUp: return 0;
+    case kKeyLeft: return 1;
+    case kKeyDown: return 2;
+    case kKeyRight: return 3;
+    default: return -1;
+    }
+}
 
 constexpr std::uint8_t kNoLevel = 255;
 // A burst's first section travels as a byte, and so does its end on the
@@ -222,15 +237,23 @@ void CStateGameplay::OnShortcutKey(std::uint32_t code, std::uint32_t modifiers)
     case kKeyF5: StepScrollSpeed(true); return;
     case kKeyF6: StepScrollSpeed(false); return;
     default:
-        // The men-versus-women game's duel and walking keys belong to that
-        // game, which is not in this build.
+        break;
+    }
+    if (gameMode != 1)
+        return;
+    if (code >= kKeyFirstDigit && code <= kKeyLastDigit) {
+        SendGesture(std::uint8_t(code - kKeyFirstDigit));
         return;
     }
+    if (const int direction = WalkDirection(code); direction >= 0)
+        StartWalk(direction);
 }
 
-void CStateGameplay::OnShortcutKeyUp(std::uint32_t, std::uint32_t)
+void CStateGameplay::OnShortcutKeyUp(std::uint32_t code, std::uint32_t)
 {
-    // Only the men-versus-women game's walking keys act on release.
+    // Only the duel's walk keys act on release.
+    if (gameMode == 1 && keysEnabled && WalkDirection(code) >= 0)
+        StopWalk();
 }
 
 void CStateGameplay::StepScrollSpeed(bool up)
@@ -598,7 +621,8 @@ void CStateGameplay::UpdateExpressions()
     CUIPicMgr* pictures = CUIPicMgr::GetInstance();
     for (std::size_t i = 0; i < dancers.size(); ++i) {
         SDancerPlay& play = dancerPlay[i];
-        if (!dancers[i] || play.expressionFrames.empty())
+        // The duellists' faces are the duel's own.
+        if (!dancers[i] || play.expressionFrames.empty() || (gameMode == 1 && IsPkDuelist(dancers[i].get())))
             continue;
         const std::size_t count = play.expressionFrames.size();
         if (now - play.expressionStart >= kExpressionMs && play.expressionFrame + 1 >= count) {

@@ -140,10 +140,14 @@ void CStateGameplay::OnUpdate()
         if (const int ambient = AmbientSound(room->sceneId); ambient >= 0)
             if (CSoundMgr* sound = CSoundMgr::GetInstance())
                 sound->PlayAmbient(ambient);
-    if (gameMode == 1 || gameMode == 2) {
-        // The men-versus-women and couple games are not in this build.
+    if (gameMode == 1) {
+        UpdatePk();
+        return;
+    }
+    if (gameMode == 2) {
+        // The couple game is not in this build.
         if (WaitLoading() == 0)
-            Refuse(gbk::FromUtf8("这个版本的客户端还没有男女对战和情侣游戏，请回到房间选择其他模式。"), false);
+            Refuse(gbk::FromUtf8("这个版本的客户端还没有情侣游戏，请回到房间选择其他模式。"), false);
         return;
     }
     UpdateNormal();

@@ -122,24 +122,35 @@ void CStateGameplay::OnJudge(const std::int32_t* code)
             ApplyJudgeHp(code);
         else if (gaugeRule == 1)
             ApplyJudgeEnergy(code);
+    } else if (gameMode == 1) {
+        ApplyJudgePk(code);
     }
     if (isOnlooker || !localDancer)
         return;
     const std::uint32_t now = FrameNow();
     if (hpBefore >= kLowHp && localDancer->hp < kLowHp && now - localDancer->voiceStamp > kVoiceIntervalMs) {
-        if (!judgeMedia)
-            judgeMedia.reset(new SJudgeMedia);
-        judgeMedia->voicePlayer.Play(kLowHpVoice, 0, false, true);
+        PlayVoice(kLowHpVoice);
         localDancer->voiceStamp = now;
     }
+}
+
+void CStateGameplay::PlayVoice(const wchar_t* file)
+{
+    if (!judgeMedia)
+        judgeMedia.reset(new SJudgeMedia);
+    judgeMedia->voicePlayer.Play(file, 0, false, true);
 }
 
 void CStateGameplay::ApplyJudgeHp(const std::int32_t* code)
 {
     if (isOnlooker || !localDancer || !code)
         return;
-    CDancer& dancer = *localDancer;
-    const gameplay_msg::EJudgeSlot slot = ComboAndMagic(dancer, *code);
+    ApplyJudgeHpTo(*localDancer, *code);
+}
+
+void CStateGameplay::ApplyJudgeHpTo(CDancer& dancer, std::int32_t code)
+{
+    const gameplay_msg::EJudgeSlot slot = ComboAndMagic(dancer, code);
     if (slot == gameplay_msg::kPerfectSlot || slot == gameplay_msg::kGreatSlot) {
         // The engine's combo as the frame copied it: two hits in one frame
         // see the same count.
@@ -265,9 +276,10 @@ void CStateGameplay::ReportKnockOut()
 
 void CStateGameplay::CheckGameOverByMode()
 {
-    // The men-versus-women game has a rule of its own, not in this build;
-    // the couple game keeps the plain one.
-    if (gameMode != 1)
+    // The couple game keeps the plain rule; the duel's knock-out is its own.
+    if (gameMode == 1)
+        CheckKnockOutPk();
+    else
         CheckGameOver();
 }
 
@@ -379,7 +391,8 @@ void CStateGameplay::ReportSection(bool energyRule)
 {
     const std::int64_t sections = danceScript ? std::int64_t(danceScript->GetSectionCount()) : 0;
     const float step = SectionStep(sectionCounts);
-    const bool dancing = !isOnlooker && localDancer && localDancer->state == 0;
+    // In the duel only the local duellist reports and dances its sections.
+    const bool dancing = !isOnlooker && localDancer && localDancer->state == 0 && (gameMode != 1 || pkLocalDances);
     if (dancing) {
         const std::int32_t gauge = energyRule ? localDancer->energy : localDancer->hp;
         if (sectionIndex < sections - 2)
@@ -425,7 +438,7 @@ void CStateGameplay::MoveOtherDancers(bool energyRule)
     const std::size_t index = std::size_t(sectionIndex);
     for (std::size_t i = 0; i < dancers.size(); ++i) {
         CDancer* dancer = dancers[i].get();
-        if (!dancer || i == localDancerIndex)
+        if (!dancer || i == localDancerIndex || (gameMode == 1 && !IsPkDuelist(dancer)))
             continue;
         if (sectionIndex < 2) {
             // The energy rule's dancers go on with the section they have.

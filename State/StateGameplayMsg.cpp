@@ -10,6 +10,7 @@
 #include "Note/NotePlayer.h"
 #include "Note/Replay.h"
 #include "State/GameplayMsg.h"
+#include "State/PkMsg.h"
 #include "State/RoomMsg.h"
 #include "dialogs/StatisticDlg.h"
 #include "System/Timer.h"
@@ -65,12 +66,36 @@ void CStateGameplay::OnMessage(CMsg& message)
     const bool ownGame = gameMode != 1 && gameMode != 2;
     switch (message.GetID()) {
     case kMsgGameReadyAck:
-        if (const auto value = gameplay_msg::ReadGameReadyAck(message))
-            StartSong(*value);
+        if (const auto value = gameplay_msg::ReadGameReadyAck(message)) {
+            if (gameMode == 1)
+                OnGameReadyPk(*value);
+            else
+                StartSong(*value);
+        }
         return;
     case kMsgSectionReportAck:
-        if (gameMode != 1)
+        if (gameMode == 1)
+            OnSectionReportPk(message);
+        else
             OnSectionReport(message);
+        return;
+    case kMsgPkPlayerOutAck:
+        if (gameMode == 1)
+            OnPkPlayerOut(message);
+        return;
+    case kMsgRoundEndAck:
+        if (gameMode == 1)
+            OnRoundEndAck(message);
+        return;
+    case kMsgPkPunishmentAck:
+        if (gameMode == 1)
+            OnPkPunishment(message);
+        return;
+    case kMsgPlayerEffectAck:
+        OnPlayerEffect(message);
+        return;
+    case kMsgPlayerActionAck:
+        OnPlayerAction(message);
         return;
     case kMsgComboMilestoneAck:
         OnComboMilestoneAck(message);
@@ -90,6 +115,8 @@ void CStateGameplay::OnMessage(CMsg& message)
     case kMsgRoomLeaveBCAck:
         if (ownGame)
             OnPlayerLeft(message);
+        else if (gameMode == 1)
+            OnPlayerLeftPk(message);
         return;
     case kMsgGameSignalAck: {
         // One byte the song has no use for.
@@ -120,7 +147,6 @@ void CStateGameplay::OnMessage(CMsg& message)
             resultDlg->OnMatchPrize(message);
         return;
     default:
-        // The men-versus-women game's messages belong to that game.
         return;
     }
 }
@@ -208,23 +234,32 @@ void CStateGameplay::OnSectionReport(CMsg& message)
 
     if (stepSection >= sections)
         return;
+    FollowReport(index, *report);
+}
+
+void CStateGameplay::FollowReport(std::uint8_t index, const gameplay_msg::SectionReportAck& report)
+{
+    CDancer* dancer = index < kDancerSeats ? dancers[index].get() : nullptr;
+    const std::uint64_t stepSection = std::uint64_t(report.section) + 2;
+    if (!dancer || !danceScript || stepSection >= danceScript->GetSectionCount())
+        return;
     SDancerPlay& play = dancerPlay[index];
     const std::int64_t c = sectionIndex;
     ::DanceSection* section = danceScript->GetSection(std::size_t(stepSection));
     if (c == std::int64_t(stepSection)) {
         // Late by less than a section: the dancer joins the section the
         // local screen dances, as far into it as the song is.
-        dancer->SetDance(section, report->danceLength);
+        dancer->SetDance(section, report.danceLength);
         dancer->SeekDance(float(FrameNow() - sectionStamp) * 0.001f);
         play.following = 2;
         dancer->reportsPending = 2;
     } else if (c < std::int64_t(stepSection)) {
-        play.queue.push_back({std::int32_t(stepSection), report->danceLength});
+        play.queue.push_back({std::int32_t(stepSection), report.danceLength});
         play.following = 1;
         dancer->reportsPending = 1;
     } else {
         // Later still: the section is danced from its start all the same.
-        dancer->SetDance(section, report->danceLength);
+        dancer->SetDance(section, report.danceLength);
         dancer->PlaySection();
         play.following = 0;
         dancer->reportsPending = play.queue.empty() ? 0 : 1;

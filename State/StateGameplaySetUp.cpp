@@ -342,7 +342,13 @@ void CStateGameplay::SetUpDancers()
         dancer->inputKind = player->inputKind;
 
         D3DXVECTOR3 place(0, 0, 0);
-        if (teamMode == 0) {
+        if (gameMode == 1) {
+            // Every duel seat holds a dancer: the seat is the slot.
+            if (const auto slot = PkSlot(dancerCount, seat)) {
+                place = slot->position;
+                dancer->facing = twin->facing = slot->facing;
+            }
+        } else if (teamMode == 0) {
             place = FreePlace(set, dancerCount, seat == room->hostSeat ? 0 : nextFreePlace);
             if (seat != room->hostSeat)
                 ++nextFreePlace;

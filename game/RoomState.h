@@ -145,6 +145,9 @@ public:
     std::uint8_t teamStartByte = 0;
     std::array<std::optional<ChartHeader>, kPkSongs> pkHeaders;
     std::array<std::uint32_t, kPkSongs> pkSongs{};
+    // The men-versus-women room's punishment of the losing team. No message
+    // sets it: it stays off until one does.
+    std::uint8_t pkPunishmentOn = 0;
     // Taken at the start; an empty name for a dancer seat without occupant.
     std::array<std::string, kDancerSeats> dancerNames;
     std::array<std::uint8_t, kDancerSeats> dancerTeams{};

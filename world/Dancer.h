@@ -135,6 +135,8 @@ public:
     // A motion runs on the figure (a motion played once has not ended).
     bool IsMotionPlaying() const { return ControllerPlaying(); }
     bool HasWalkTarget() const { return m_walkTargetSet != 0; }
+    int GetWalkDirection() const { return m_walkDirection; }
+    int GetSex() const { return m_sex; }
 
     // Gauges and counts; the song-play screens set the caps and read them.
     std::int32_t hp = 0;

@@ -159,6 +159,7 @@ protected:
     std::uint32_t& SectionStamp() { return screen->sectionStamp; }
     std::int32_t& EnergyBurst() { return screen->energyBurst; }
     std::int32_t& PlayPhase() { return screen->playPhase; }
+    std::int32_t& EndPhase() { return screen->endPhase; }
     const CDanceScript& Script() { return *screen->danceScript; }
     const std::array<std::uint64_t, 5>& ConfirmedCounts() { return screen->confirmedCounts; }
     // Other players' reports waiting for their section, by dancer index.

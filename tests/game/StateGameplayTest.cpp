@@ -2,7 +2,7 @@
 // layout, song list, charts and dance scripts, and a network handler that
 // keeps what is sent: the tables of the set-up, the dancers in formation,
 // the ready request and the start value, the intro, the way back, the songs
-// that cannot be played and the games not in this build.
+// that cannot be played and the game not in this build.
 #include "State/StateGameplay.h"
 
 #include "Note/NotePlayer.h"
@@ -247,7 +247,6 @@ TEST_F(StateGameplayTest, ASongThatCannotBePlayedIsExplainedAndTheRoomComesBack)
     } cases[] = {
         {"damaged header", 0, true, false, true, nullptr},
         {"no header", 0, false, true, true, nullptr},
-        {"men against women", 1, false, false, false, "男女对战"},
         {"couples", 2, false, false, false, "情侣"},
     };
     const CRoomState::ChartHeader header = *room.chartHeader;
