@@ -33,6 +33,8 @@ constexpr int kBoxNoX = 456, kBoxNoY = 367;
 // column (the dancer seats 0 to 2).
 constexpr int kLeaveRoomX = 754, kLeaveRoomY = 24;
 constexpr int kReadyStartX = 740, kReadyStartY = 550;
+// The room's team buttons, the first (A) of them.
+constexpr int kTeamAX = 522, kTeamY = 544;
 // The song's result window: OK and the replay's save button.
 constexpr int kResultOkX = 664, kResultOkY = 469, kSaveReplayX = 548, kSaveReplayY = 525;
 constexpr int kSeatColumnX = 4, kSeatColumnY = 52;
@@ -97,9 +99,9 @@ public:
         return true;
     }
 
-    // Through the login form and the server selection into the first channel
-    // of the group (0: the first).
-    bool EnterLobby(int group = 0)
+    // Through the login form and the server selection into a channel (0:
+    // the first) of the group (0: the first).
+    bool EnterLobby(int group = 0, int channel = 0)
     {
         if (!LogIn())
             return false;
@@ -113,7 +115,7 @@ public:
                 return false;
         }
         P().Click(ServerX(), ServerY(group));
-        P().DoubleClick(ChannelX(), ChannelY(0));
+        P().DoubleClick(ChannelX(), ChannelY(channel));
         return true;
     }
 
@@ -253,8 +255,9 @@ protected:
         return true;
     }
 
-    // The server on the demo world, tracing the frames of the `traced` ids.
-    bool StartServer(const std::string& traced = {})
+    // The server on the demo world (or on `world`), tracing the frames of
+    // the `traced` ids.
+    bool StartServer(const std::string& traced = {}, const std::filesystem::path& world = {})
     {
         m_port = FreePort();
         if (m_port.empty())
@@ -262,7 +265,7 @@ protected:
         const auto install = BuiltProgram("install");
         std::vector<std::string> command = {BuiltProgram("tools/devserver/devserver").string(), "--port", m_port,
                                             "--install", (install / "install.cfg").string(), "--world",
-                                            (install / "world.txt").string()};
+                                            (world.empty() ? install / "world.txt" : world).string()};
         if (!traced.empty())
             command.insert(command.end(), {"--trace", traced});
         if (!m_server.Start(command, Dir(), ClientEnv(Dir() / "server-home"), Dir() / "server.txt"))
