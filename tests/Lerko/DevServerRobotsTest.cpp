@@ -207,8 +207,9 @@ TEST_F(DevServerRobotsTest, TheDuelOfOneClientAndThreeSeatedPlayersToItsResults)
                 auto& mine = reports[seat / 2];
                 ExpectPlausible(r, mine.empty() ? nullptr : &mine.back(), 8);
                 EXPECT_EQ(r.section, k < 6 && (seat != 0 || k != c.outAt) ? std::uint32_t(k) : 8u) << hex;
-                if (seat == 0 && k == 0)
+                if (seat == 0 && k == 0) {
                     EXPECT_EQ(hex, c.firstReport);
+                }
                 if (seat == 0 && k == c.outAt) {
                     EXPECT_EQ(hex, c.knockOut);
                     EXPECT_EQ(Await(p, 4020), "00");
