@@ -270,8 +270,8 @@ bool CStateGameplay::SetUpPkRounds()
 
 void CStateGameplay::SetHpTableChecked(std::uint32_t level)
 {
-    // A level past the table keeps the gauge's last one rather than none.
-    SetHpTable(std::min<std::uint32_t>(level, 2));
+    if (gameMode >= 0 && gameMode <= 2)
+        SetHpTable(level);
 }
 
 bool CStateGameplay::SetUpPk()
@@ -909,6 +909,9 @@ void CStateGameplay::OnGameReadyPk(std::int32_t value)
         Show(("hp" + std::to_string(i) + "_progress").c_str(), false);
     }
     if (CCameraMgr* manager = CCameraMgr::GetInstance()) {
+        // The duel's cameras look at the stage's middle, whatever point the
+        // screen before left them.
+        manager->SetTargetPoint(D3DXVECTOR3(0, 0, 0));
         manager->LoadCameraSet(kPkCameraSet);
         manager->StartMainCameras();
     }
