@@ -143,6 +143,35 @@ inline constexpr std::size_t kReplayPlayerBlockSizeUntagged = 1152;
 bool WriteReplayPlayerBlock(ByteWriter& out, const SUserInfo& player);
 bool ReadReplayPlayerBlock(ByteReader& in, SUserInfo& player, bool untagged);
 
+// The types of the events the song screens record and the replay screen
+// plays back.
+namespace replay_event {
+enum : std::int32_t {
+    kLeaveEvent = 1,
+    kMoveEvent = 2,
+    kMoveAwayEvent = 3,
+    kRoundStartEvent = 4,
+    kReactionEvent = 5,
+    kComboEvent = 6,
+    kSongOverEvent = 7,
+    kWalkEvent = 8,
+    kWalkStopEvent = 9,
+    kRoundEndEvent = 10,
+    kHeartEvent = 12,
+    kMotionEvent = 13,
+    kCamerasResetEvent = 14,
+    kPhotoEvent = 15,
+    kPhotoCameraEvent = 16,
+    kPhotoFrameEvent = 17,
+    kCameraSetEvent = 18,
+    kPunishInEvent = 19,
+    kPunishOutEvent = 20,
+    kOutfitEvent = 21,
+    kShowTimeStartEvent = 22,
+    kShowTimeEndEvent = 23,
+};
+} // namespace replay_event
+
 class CReplay {
 public:
     // Recorder states.
@@ -150,9 +179,9 @@ public:
     // Seat states.
     static constexpr std::int32_t kSeatDancing = 1, kSeatOut = 2, kSeatMoving = 3, kSeatStopped = 4;
     // The event that ends the song, and so the recording.
-    static constexpr std::int32_t kSongOverEvent = 7;
+    static constexpr std::int32_t kSongOverEvent = replay_event::kSongOverEvent;
     // The one event type whose show values AddShowEvent keeps.
-    static constexpr std::int32_t kShowTimeStartEvent = 22;
+    static constexpr std::int32_t kShowTimeStartEvent = replay_event::kShowTimeStartEvent;
 
     CReplay();
     CReplay(const CReplay&) = delete;

@@ -52,6 +52,7 @@ class CDanceScript;
 class CDancer;
 class CLight;
 class CMsg;
+class CNewNote;
 class CNotePlayer;
 class CReplay;
 class CStage;
@@ -103,6 +104,8 @@ public:
     // other number.
     std::uint8_t SeatToDancer(std::uint32_t seat) const;
     void OnMusicStart();
+    // The screen hears the engine's judgements and its music start.
+    void ListenTo(CNewNote& engine);
     void FillLookers();
     void SendGameReady();
     // The start value of the server's ready answer.
@@ -546,6 +549,9 @@ public:
     std::uint32_t GetReplayCursor() const { return replayCursor; }
 
 private:
+    // The results are in: the song-over event, and the replay behind the
+    // window unless the player only watched.
+    void StartResultReplay();
     // The result window over the song; `dropGauge` lets the energy gauge go.
     void OpenResultWindow(bool dropGauge);
     // Step 3 of the frame: true when the window holds the frame.

@@ -366,12 +366,16 @@ void CStateGameplay::OnGameResultNormal(CMsg& message)
     std::vector<gameplay_msg::ResultRecord> shown = gameplay_msg::OrderResultRows(records, teams, rows);
     for (std::size_t i = 0; i < shown.size(); ++i)
         resultDlg->SetPlayerResult(shown[i], std::int32_t(i));
+    StartResultReplay();
+}
 
-    if (replay) {
-        replay->AddEvent(GetSongElapsed(), -1, CReplay::kSongOverEvent, 0, 0, 0, -1);
-        if (!isOnlooker && replay->GetState() != CReplay::kPlaying)
-            replay->StartPlayback();
-    }
+void CStateGameplay::StartResultReplay()
+{
+    if (!replay)
+        return;
+    replay->AddEvent(GetSongElapsed(), -1, CReplay::kSongOverEvent, 0, 0, 0, -1);
+    if (!isOnlooker && replay->GetState() != CReplay::kPlaying)
+        replay->StartPlayback();
 }
 
 // ---- The window ----

@@ -216,8 +216,7 @@ void CStateGameplay::FirstFrame()
     if (!SetUp())
         return;
     CNewNote& engine = notePlayer->GetEngine();
-    engine.AddJudgementListener(std::make_unique<CJudgementListener>(this));
-    engine.AddMusicStartListener(std::make_unique<CMusicStartListener>(this));
+    ListenTo(engine);
     m_testLog.Open(engine);
     SetSectionTime();
     playPhase = subMode == 2 ? kPhaseNoteData : kPhaseWaitStart;
@@ -234,6 +233,12 @@ void CStateGameplay::FirstFrame()
     SetText("musiclev", std::to_string(taskStars));
     songLength = song.length[level];
     SetText("musictime", "-- : --    " + Clock(songLength));
+}
+
+void CStateGameplay::ListenTo(CNewNote& engine)
+{
+    engine.AddJudgementListener(std::make_unique<CJudgementListener>(this));
+    engine.AddMusicStartListener(std::make_unique<CMusicStartListener>(this));
 }
 
 void CStateGameplay::SendGameReady()

@@ -54,9 +54,7 @@ namespace {
 using screen_ui::Find;
 using screen_ui::SetText;
 
-constexpr std::int32_t kRoundStartEvent = 4, kReactionEvent = 5, kSongOverEvent = 7, kWalkEvent = 8,
-                       kWalkStopEvent = 9, kRoundEndEvent = 10, kMotionEvent = 13, kCameraSetEvent = 18,
-                       kPlayerLeftEvent = 1, kMoveEvent = 2;
+using namespace replay_event;
 constexpr int kPkCameraSet = 3;
 constexpr const wchar_t* kFirstRoundVoice = L"SE\\VOICE_0016.wav";
 constexpr std::uint32_t kOwnRow = 0xFFFEFF96, kOtherRow = 0xFFFFAE11;
@@ -106,36 +104,6 @@ std::string SongCaption(SongEntry& song)
 {
     song.caption.back() = '\0';
     return std::string(song.caption.data());
-}
-
-class CPkMusicStart final : public CDelegateBase<std::int32_t, CNewNote*> {
-public:
-    explicit CPkMusicStart(CStateGameplay* screen) : m_screen(screen) {}
-    void Invoke(std::int32_t, CNewNote*) override { m_screen->OnMusicStart(); }
-    const void* GetObject() const override { return m_screen; }
-    bool HasFunctionOf(const CDelegateBase&) const override { return false; }
-
-private:
-    CStateGameplay* m_screen;
-};
-
-class CPkJudgement final : public CDelegateBase<std::int32_t*> {
-public:
-    explicit CPkJudgement(CStateGameplay* screen) : m_screen(screen) {}
-    void Invoke(std::int32_t* code) override { m_screen->OnJudge(code); }
-    const void* GetObject() const override { return m_screen; }
-    bool HasFunctionOf(const CDelegateBase&) const override { return false; }
-
-private:
-    CStateGameplay* m_screen;
-};
-
-void Listen(CStateGameplay* screen, CNotePlayer* notes)
-{
-    if (!notes)
-        return;
-    notes->GetEngine().AddJudgementListener(std::make_unique<CPkJudgement>(screen));
-    notes->GetEngine().AddMusicStartListener(std::make_unique<CPkMusicStart>(screen));
 }
 
 } // namespace
@@ -347,7 +315,7 @@ void CStateGameplay::FirstFramePk()
     } else {
         localDancer = DancerAtSeat(localSeat);
     }
-    Listen(this, notePlayer.get());
+    ListenTo(notePlayer->GetEngine());
     m_testLog.Open(notePlayer->GetEngine());
     sectionIndex = 0;
     SetSectionTime();
@@ -684,7 +652,8 @@ void CStateGameplay::NextRound()
         SwapInRound(pkRound);
         sectionIndex = 0;
         sectionCounts = {};
-        Listen(this, notePlayer.get());
+        if (notePlayer)
+            ListenTo(notePlayer->GetEngine());
         if (notePlayer && danceScript) {
             const CNewNote& engine = notePlayer->GetEngine();
             if (const auto unit = MsPerUnit(engine.GetLengthValue(), engine.GetBarCount(), danceScript->headerValue))
@@ -942,7 +911,7 @@ void CStateGameplay::OnPlayerLeftPk(CMsg& message)
         room->seats[*seat] = nullptr;
     FillLookers();
     if (replay)
-        replay->AddEvent(GetSongElapsed(), *seat, kPlayerLeftEvent, 0, 0, 0, 0);
+        replay->AddEvent(GetSongElapsed(), *seat, kLeaveEvent, 0, 0, 0, 0);
     const std::uint8_t d = SeatToDancer(*seat);
     if (d >= kDancerSeats || !dancers[d])
         return;
@@ -1120,7 +1089,6 @@ constexpr std::uint32_t kPunish1Ms = 2000, kPunish2Ms = 3000, kPunish3Ms = 700, 
 constexpr std::uint32_t kPunishmentWaitMs = 10000;
 constexpr int kEndSound = 26, kDressedSound = 59;
 constexpr int kWinnerCameras1 = 7, kWinnerCameras2 = 8;
-constexpr std::int32_t kPunishInEvent = 19, kPunishOutEvent = 20, kOutfitEvent = 21;
 constexpr const wchar_t* kEndVoices[3] = {L"SE\\VOICE_0013.wav", L"SE\\VOICE_0014.wav", L"SE\\VOICE_0015.wav"};
 
 struct SCostume {
@@ -1477,11 +1445,7 @@ void CStateGameplay::OnGameResultPk(CMsg& message)
         if (SUserInfo* player = room->seats[r.seat])
             player->level += r.levelUp;
     }
-    if (replay) {
-        replay->AddEvent(GetSongElapsed(), -1, kSongOverEvent, 0, 0, 0, -1);
-        if (!isOnlooker && replay->GetState() != CReplay::kPlaying)
-            replay->StartPlayback();
-    }
+    StartResultReplay();
     const std::uint32_t n = std::uint32_t(std::max(pkRoundCount, 0)) * 2;
     pk_msg::PkRows rows = pk_msg::OrderPkRows(records, n);
     for (std::size_t i = 0; i < rows.rows.size(); ++i)

@@ -27,31 +27,7 @@
 
 namespace {
 
-// Event types.
-enum : std::int32_t {
-    kLeaveEvent = 1,
-    kMoveEvent = 2,
-    kMoveAwayEvent = 3,
-    kRoundStartEvent = 4,
-    kReactionEvent = 5,
-    kComboEvent = 6,
-    kSongOverEvent = 7,
-    kWalkEvent = 8,
-    kWalkStopEvent = 9,
-    kRoundEndEvent = 10,
-    kHeartEvent = 12,
-    kMotionEvent = 13,
-    kCamerasResetEvent = 14,
-    kPhotoEvent = 15,
-    kPhotoCameraEvent = 16,
-    kPhotoFrameEvent = 17,
-    kCameraSetEvent = 18,
-    kPunishInEvent = 19,
-    kPunishOutEvent = 20,
-    kOutfitEvent = 21,
-    kShowTimeStartEvent = 22,
-    kShowTimeEndEvent = 23,
-};
+using namespace replay_event;
 
 // Couple subjects: a pair's first flag and move, its second flag.
 constexpr std::uint8_t kPairFirst = 240, kPairSecond = 224;
