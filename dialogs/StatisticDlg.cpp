@@ -484,6 +484,8 @@ void CStatisticDlg::HideWinLoseOnDraw()
 {
     if (!m_allFirst)
         return;
+    // Told before the banner's step, the draw keeps it away too.
+    m_draw = 1;
     SetVisible(m_youWin, false);
     SetVisible(m_youLose, false);
 }
@@ -578,15 +580,18 @@ void CStatisticDlg::RunReveal()
     case 4:
         if (!FrameElapsed(m_stepStamp, kBannerWaitMs))
             return;
-        if (m_win) {
-            SetVisible(m_youWin, true);
-            StartEffect(m_scaleWin);
-        } else {
-            SetVisible(m_youLose, true);
-            StartEffect(m_scaleLose);
+        // Nobody wins or loses a draw.
+        if (!m_draw) {
+            if (m_win) {
+                SetVisible(m_youWin, true);
+                StartEffect(m_scaleWin);
+            } else {
+                SetVisible(m_youLose, true);
+                StartEffect(m_scaleLose);
+            }
+            PlaySound(kBannerSound);
         }
         m_bannerShown = 1;
-        PlaySound(kBannerSound);
         m_step = 5;
         return;
     case 5:

@@ -144,6 +144,8 @@ private:
     std::uint8_t m_saveRequested = 0;
     std::uint8_t m_resultsStarted = 0;
     std::uint8_t m_allFirst = 1;
+    // The rows were told to be a draw: no winner's or loser's banner.
+    std::uint8_t m_draw = 0;
     std::uint8_t m_noneRanked = 1;
     std::uint8_t m_win = 0;
     std::uint8_t m_hasPrize = 0;

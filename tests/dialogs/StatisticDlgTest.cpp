@@ -287,6 +287,19 @@ TEST_F(StatisticDlgTest, ADrawShowsNoBannerAndADecidedDuelMarksTheFirstRank)
     EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "statistic_draw.png", 8));
     dialog.reset();
 
+    // Told of the draw as the rows come, before the banner's turn, the
+    // window shows no banner then either.
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(1));
+    dialog->SetRowCount(2);
+    for (std::size_t i = 0; i < draw.size(); ++i)
+        dialog->SetPlayerResult(draw[i], std::int32_t(i));
+    dialog->HideWinLoseOnDraw();
+    Run(5000);
+    ASSERT_EQ(dialog->GetStep(), 7);
+    EXPECT_FALSE(Visible("YouWin"));
+    EXPECT_FALSE(Visible("YouLose"));
+    dialog.reset();
+
     ASSERT_NO_FATAL_FAILURE(OpenWindow(1));
     std::vector<ResultRecord> decided = {Record(1, 1, 10, 0, 0, 0, "Lulu", 2),
                                          Record(0, 2, 5, 0, 0, 5, kNickname, 1)};
