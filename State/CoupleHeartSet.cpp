@@ -189,6 +189,8 @@ void CCoupleHeartSet::SetVisible(bool visible)
         m_glow->SetVisible(visible);
 }
 
+bool CCoupleHeartSet::IsVisible() const { return m_big && m_big->IsVisible(); }
+
 void CCoupleHeartSet::SetPosition(const D3DXVECTOR3& at)
 {
     m_at = at;

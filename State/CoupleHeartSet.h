@@ -57,6 +57,7 @@ public:
 
     // What the tests look at.
     bool IsShown(int heart) const;
+    bool IsVisible() const;
     bool IsLit(int heart) const;
     std::uint32_t GetShownCount(int member) const { return m_counts[std::size_t(member & 1)]; }
     std::int32_t GetLitCount(int member) const { return m_litCounts[std::size_t(member & 1)]; }

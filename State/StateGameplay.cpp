@@ -14,7 +14,9 @@
 #include "2DControl/UIFolder.h"
 #include "Note/NotePlayer.h"
 #include "Note/Replay.h"
+#include "State/CoupleHeartSet.h"
 #include "State/GameplayMsg.h"
+#include "dialogs/PhotoFrameDlg.h"
 #include "dialogs/StatisticDlg.h"
 #include "dialogs/TurnPlateDlg.h"
 #include "System/ArcFile.h"
@@ -38,6 +40,7 @@
 #include "sound/SoundMgr.h"
 #include "world/DanceScript.h"
 #include "world/Dancer.h"
+#include "world/Effect.h"
 #include "world/MotionMgr.h"
 #include "world/Random.h"
 #include "world/Stage.h"
@@ -111,6 +114,11 @@ CStateGameplay::CStateGameplay()
     }
     if (gameMode == 1)
         InitPk();
+    if (gameMode == 2) {
+        // Couples dance on the life gauge whatever the room's rule.
+        gaugeRule = 0;
+        InitCouple();
+    }
     seatToDancer.fill(kNoDancer);
     if (room)
         for (int seat = 0; seat < kDancerSeats; ++seat)
@@ -136,6 +144,10 @@ CStateGameplay::~CStateGameplay()
 {
     JoinDanceThread();
     resultDlg.reset();
+    if (coupleCameraListening)
+        if (CCameraMgr* manager = CCameraMgr::GetInstance())
+            manager->GetEventCallbacks().Remove(MakeDelegate(this, &CStateGameplay::OnCoupleCameraEvent));
+    heartSets = {};
     // A screen dropped before it was left (the program ends) lets its
     // figures go before the stage under them.
     dancers = {};
@@ -368,11 +380,12 @@ void CStateGameplay::Render()
         RenderPk();
         return;
     }
-    if (gameMode == 2 || playPhase == kPhaseSetUp || refused)
+    if (playPhase == kPhaseSetUp || refused)
         return;
     for (const auto& list : {&dancers, &seatDancers}) {
-        // The recorded figures are on the stage only for the replay.
-        if (list == &seatDancers && !replayShowStarted)
+        // The recorded figures are on the stage only for the replay; the
+        // couples' ending draws no trails.
+        if ((list == &seatDancers && !replayShowStarted) || (gameMode == 2 && coupleEnding))
             continue;
         for (const auto& dancer : *list)
             if (dancer && dancer->trailsHidden == 0) {
@@ -410,6 +423,8 @@ void CStateGameplay::Leave()
     cameras = {};
     if (gameMode == 1)
         LeavePk();
+    if (gameMode == 2)
+        LeaveCouple();
     notePlayer.reset();
     replay.reset();
     dancerPlay = {};

@@ -18,8 +18,8 @@
  * A chart that does not load, or a song whose dance data would give no
  * section length, is explained in a box: the server hears the song is over
  * for this player (4016) and the screen goes back to the room. The
- * men-versus-women game plays its duel rounds (StateGameplayPk.cpp); the
- * couple game is not in this build: its rooms see a box and go back; room
+ * men-versus-women game plays its duel rounds (StateGameplayPk.cpp), the
+ * couple game its hearts and photographs (StateGameplayCouple.cpp); room
  * modes past those play the plain game.
  *
  * Every control is looked up by name and may be missing; what a missing
@@ -28,6 +28,7 @@
  */
 #pragma once
 
+#include "State/CoupleHearts.h"
 #include "State/DanceScriptLoad.h"
 #include "State/NoteTestLog.h"
 #include "State/ScreenChange.h"
@@ -45,6 +46,9 @@
 
 class CBillboardSet;
 class CCamera;
+class CCoupleHeartSet;
+class CEffect;
+class CPhotoFrameDlg;
 class CCtlBase;
 class CCtlLabel;
 class CCtlStatic;
@@ -251,6 +255,8 @@ private:
     // The frame (StateGameplayFrame.cpp).
     void UpdateNormal();
     void FirstFrame();
+    // The start's panels: the song window, full gauges, empty standings.
+    void ResetSongPanels();
     // False when the frame ends in the intro.
     bool RunIntro();
     void RunNotes();
@@ -720,4 +726,122 @@ private:
     // Per dancer: may walk about while the others duel.
     std::array<std::uint8_t, kDancerSeats> pkMayWalk{};
     std::unique_ptr<CTurnPlateDlg> turnPlateDlg;
+
+    // ---- The couple game (StateGameplayCouple.cpp) ----
+public:
+    static constexpr int kCouples = 3;
+    static constexpr int kPoseGroup = 12, kHappyGroup = 10, kSadGroup = 11;
+    static constexpr std::uint32_t kCoupleSwapMs = 1000, kPhotoFrameWaitMs = 1000, kPhotoShowMs = 5000;
+    // A couple place: where member A and member B stand, and the big heart.
+    struct SCouplePlace {
+        D3DXVECTOR3 a{0, 0, 0}, b{0, 0, 0}, heart{0, 0, 0};
+    };
+    static const SCouplePlace& CouplePlace(std::size_t place);
+    // The photo steps past idle: the stage cleared, a couple posed, its
+    // poses watched, the camera path, the frame and the shutter.
+    enum PhotoPhase : std::int32_t {
+        kPhotoIdle = 0,
+        kPhotoClear = 1,
+        kPhotoPose = 2,
+        kPhotoPosing = 3,
+        kPhotoPath = 4,
+        kPhotoPathRuns = 5,
+        kPhotoFrame = 6,
+        kPhotoFrameShown = 7,
+        kPhotoShot = 8,
+        kPhotoResults = 9,
+    };
+
+    // The couple's photo value (0 for a record that holds no couple).
+    float GetCoupleValue(std::uint8_t record) const;
+    couple::SPhotoValue CouplePhotoValue(std::uint8_t record) const;
+    // The camera path's events continue the opening poses.
+    void OnCoupleCameraEvent(CCamera* camera);
+    // The photograph's camera path reached its picture.
+    void ShowPhotoFrame(CCamera* camera);
+
+    std::uint8_t GetCoupleCount() const { return coupleCount; }
+    // Dancer index of member A (0) or B (1) of a record, kNoDancer for none.
+    std::uint8_t GetCoupleMember(std::size_t record, std::size_t member) const
+    {
+        return record < kCouples && member < 2 ? couplePairs[record][member] : kNoDancer;
+    }
+    CCoupleHeartSet* GetHeartSet(std::size_t record) const { return record < kCouples ? heartSets[record].get() : nullptr; }
+    bool IsCoupleSwapping() const { return coupleSwapping != 0; }
+    bool IsCoupleSetUpFailed() const { return coupleSetUpFailed != 0; }
+    bool IsCoupleEnding() const { return coupleEnding != 0; }
+    std::int32_t GetPoseStep() const { return poseStep; }
+    std::int32_t GetPhotoPhase() const { return photoPhase; }
+    std::uint8_t GetPhotoCouple() const { return photoCouple; }
+    std::int32_t GetPhotoFrameStyle() const { return photoFrameStyle; }
+    CPhotoFrameDlg* GetPhotoFrameDlg() const { return photoFrameDlg.get(); }
+    std::uint8_t GetHeartSizeClass() const { return heartSizeClass; }
+    std::int32_t GetTotalNotes() const { return totalNotes; }
+    bool AreKeysEnabled() const { return keysEnabled != 0; }
+    // How many pictures this screen has saved.
+    std::uint32_t GetPhotosSaved() const { return photosSaved; }
+
+private:
+    void InitCouple();
+    // The couples' places and their hearts, after the dancers are built;
+    // false when the seats make no couples.
+    bool SetUpCouple();
+    void UpdateCouple();
+    void UpdateHearts();
+    void UpdateHeartLights();
+    couple::SPair CouplePairOf(std::uint8_t record) const;
+    void MoveOffStage(std::uint8_t dancer);
+    void PlaceCoupleFront(std::uint8_t record);
+    // Replay event 13 for the seat of dancer `dancer`.
+    void RecordMotion(std::uint8_t dancer, int group, int motion);
+    // Both members of a record play one random motion of a group, once.
+    void PoseCouple(std::uint8_t record, int group);
+    void StartCoupleSwap(std::uint8_t best);
+    void RunCoupleSwap();
+    void OnGameReadyCouple(std::int32_t value);
+    void CheckGameOverCouple();
+    // The plain knock-out rule; a dancer out goes to `outState`.
+    void CheckGameOverWith(std::int32_t outState);
+    void OnPlayerLeftCouple(CMsg& message);
+    void UpdateStandingsCouple();
+    void UpdateCoupleCameraTarget();
+    void LeaveCouple();
+    void FreeHearts();
+    void FinishSongCouple();
+    void RunEndSequenceCouple();
+    void RunPhotoSequence();
+    // State 2: the couple of `photoCouple` posed at the front, or the next
+    // one when its value earns no pose.
+    void PosePhotoCouple();
+    void NextPhotoCouple();
+    void RestartPhotoFlash();
+    void OnGameResultCouple(CMsg& message);
+
+    std::uint8_t coupleCount = 0;
+    std::array<std::array<std::uint8_t, 2>, kCouples> couplePairs{};
+    std::array<std::unique_ptr<CCoupleHeartSet>, kCouples> heartSets;
+    std::uint8_t coupleSwapping = 0;
+    // The running swap: the leaving couple's members and record, the
+    // arriving couple's; their targets (members A, B of each, then the two
+    // hearts).
+    std::array<std::uint8_t, 6> coupleSwap{};
+    std::array<D3DXVECTOR3, 4> coupleSwapTargets{};
+    std::array<float, 4> coupleSwapFacings{};
+    std::array<D3DXVECTOR3, 2> heartSwapTargets{};
+    std::int32_t totalNotes = 0;
+    std::uint8_t heartSizeClass = 255;
+    std::uint8_t coupleSetUpFailed = 0;
+    std::uint8_t coupleEnding = 0;
+    std::int32_t poseStep = 0;
+    std::unique_ptr<CCamera> photoCamera;
+    std::unique_ptr<CCamera> photoPath;
+    std::int32_t photoPhase = kPhotoIdle;
+    std::uint8_t photoCouple = 0;
+    std::uint32_t photoStamp = 0;
+    std::unique_ptr<CPhotoFrameDlg> photoFrameDlg;
+    std::unique_ptr<CEffect> photoFlash;
+    std::int32_t photoFrameStyle = -1;
+    std::uint32_t photosSaved = 0;
+    std::uint8_t coupleCameraListening = 0;
+    std::uint8_t couplePicturesLoaded = 0;
 };

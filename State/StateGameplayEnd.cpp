@@ -1,6 +1,7 @@
 // The song's end in the plain game: the finish motions, the beginner task,
 // the result window and its rows, and the instant replay that the stage
 // plays behind the window once the results are in.
+#include "State/CoupleHeartSet.h"
 #include "State/StateGameplay.h"
 
 #include "2DControl/CtlLabel.h"
@@ -172,10 +173,11 @@ bool CStateGameplay::CheckTask() const
 
 void CStateGameplay::SongEndByMode()
 {
-    // The couple game's end comes with that game.
     if (gameMode == 1)
         FinishSongPk();
-    else if (gameMode == 0 || gameMode > 2)
+    else if (gameMode == 2)
+        FinishSongCouple();
+    else
         OnSongEnd();
 }
 
@@ -315,10 +317,11 @@ void CStateGameplay::OpenResultWindow(bool dropGauge)
 
 void CStateGameplay::OnGameResult(CMsg& message)
 {
-    // The couple game reads its results its own way.
     if (gameMode == 1)
         OnGameResultPk(message);
-    else if (gameMode == 0 || gameMode > 2)
+    else if (gameMode == 2)
+        OnGameResultCouple(message);
+    else
         OnGameResultNormal(message);
 }
 
@@ -434,6 +437,10 @@ void CStateGameplay::RunReplayShow()
         return;
     if (!replayShowStarted) {
         replayShowStarted = 1;
+        // The replay's heart events build the couples' hearts again.
+        for (const auto& hearts : heartSets)
+            if (hearts)
+                hearts->ResetForReplay();
         replayPhase = kReplayStart;
         replayStepStamp = FrameNow();
         arrowFrame = 0;

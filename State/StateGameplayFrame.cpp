@@ -13,6 +13,7 @@
 #include "Note/NotePlayer.h"
 #include "Note/Replay.h"
 #include "State/GameplayMsg.h"
+#include "dialogs/PhotoFrameDlg.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
 #include "System/GameConfig.h"
@@ -145,9 +146,7 @@ void CStateGameplay::OnUpdate()
         return;
     }
     if (gameMode == 2) {
-        // The couple game is not in this build.
-        if (WaitLoading() == 0)
-            Refuse(gbk::FromUtf8("这个版本的客户端还没有情侣游戏，请回到房间选择其他模式。"), false);
+        UpdateCouple();
         return;
     }
     UpdateNormal();
@@ -177,12 +176,19 @@ void CStateGameplay::UpdateNormal()
     }
     if (TickResultWindow())
         return;
+    if (!resultDlg && photoFrameDlg)
+        photoFrameDlg->Tick();
     if (!resultDlg)
         UpdateExpressions();
     if (stage)
         stage->Update();
     UpdateDancersNormal();
-    RunEndSequence();
+    if (gameMode == 2) {
+        RunEndSequenceCouple();
+        RunPhotoSequence();
+    } else {
+        RunEndSequence();
+    }
     RunReplayShow();
     UpdateArrow();
     if (playPhase == kPhaseWaitStart) {
@@ -200,14 +206,22 @@ void CStateGameplay::UpdateNormal()
         Show("space", false);
     }
     if (!replay || replay->GetState() != CReplay::kPlaying) {
-        UpdateRanking();
+        // The couples' standings follow the section reports alone.
+        if (gameMode != 2)
+            UpdateRanking();
         CheckGameOverByMode();
     }
-    if (teamMode == 0)
-        UpdateLeader();
-    else
-        UpdateLeadersTeams();
-    UpdateCameraTarget();
+    if (gameMode == 2) {
+        UpdateHearts();
+        UpdateHeartLights();
+        UpdateCoupleCameraTarget();
+    } else {
+        if (teamMode == 0)
+            UpdateLeader();
+        else
+            UpdateLeadersTeams();
+        UpdateCameraTarget();
+    }
     PlayCheers();
 }
 
@@ -215,11 +229,25 @@ void CStateGameplay::FirstFrame()
 {
     if (!SetUp())
         return;
+    if (gameMode == 2 && coupleSetUpFailed) {
+        // Seats that make no couples: the server hears this player is done
+        // and sends the room back, which is not waited for.
+        CMsg finish;
+        gameplay_msg::WriteGameFinishReq(finish);
+        Send(finish, true);
+        playPhase = kPhaseBack;
+        BackToRoom();
+        return;
+    }
     CNewNote& engine = notePlayer->GetEngine();
     ListenTo(engine);
     m_testLog.Open(engine);
     SetSectionTime();
-    playPhase = subMode == 2 ? kPhaseNoteData : kPhaseWaitStart;
+    playPhase = subMode == 2 && gameMode != 2 ? kPhaseNoteData : kPhaseWaitStart;
+    if (gameMode == 2) {
+        totalNotes = std::int32_t(engine.GetNoteCount());
+        heartSizeClass = couple::SizeClass(totalNotes);
+    }
     SendGameReady();
 
     const CRoomState* room = CRoomState::GetInstance();
@@ -263,17 +291,7 @@ void CStateGameplay::StartSong(std::int32_t value)
         return;
     }
     playPhase = kPhaseIntro;
-    Show("win1", false);
-    Show("win2", true);
-    for (const char* name : {"myhp_progress", "HpEft_Progress"})
-        if (auto* bar = Find<CCtlProgressBar>(name))
-            bar->SetPos(1000);
-    Show(gameMode == 1 ? "normalgame" : "PKgame", false);
-    for (int i = 0; i < kDancerSeats; ++i) {
-        SetText("nick" + std::to_string(i), "");
-        SetText("score" + std::to_string(i), "");
-        Show(("hp" + std::to_string(i) + "_progress").c_str(), false);
-    }
+    ResetSongPanels();
     const CRoomState* room = CRoomState::GetInstance();
     if (CCameraMgr* manager = CCameraMgr::GetInstance()) {
         manager->LoadCameraSet(CameraSet(room ? room->sceneId : 0, activeDancerCount));
@@ -292,6 +310,21 @@ void CStateGameplay::StartSong(std::int32_t value)
         PlaySound(kShowTimeSound);
     } else if (room && room->roomFlag) {
         StartEffect("TransFamilyBattle1");
+    }
+}
+
+void CStateGameplay::ResetSongPanels()
+{
+    Show("win1", false);
+    Show("win2", true);
+    for (const char* name : {"myhp_progress", "HpEft_Progress"})
+        if (auto* bar = Find<CCtlProgressBar>(name))
+            bar->SetPos(1000);
+    Show(gameMode == 1 ? "normalgame" : "PKgame", false);
+    for (int i = 0; i < kDancerSeats; ++i) {
+        SetText("nick" + std::to_string(i), "");
+        SetText("score" + std::to_string(i), "");
+        Show(("hp" + std::to_string(i) + "_progress").c_str(), false);
     }
 }
 

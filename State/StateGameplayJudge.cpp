@@ -276,14 +276,19 @@ void CStateGameplay::ReportKnockOut()
 
 void CStateGameplay::CheckGameOverByMode()
 {
-    // The couple game keeps the plain rule; the duel's knock-out is its own.
+    // The duel's knock-out is its own; in the couple game a dancer is out
+    // at once.
     if (gameMode == 1)
         CheckKnockOutPk();
+    else if (gameMode == 2)
+        CheckGameOverCouple();
     else
         CheckGameOver();
 }
 
-void CStateGameplay::CheckGameOver()
+void CStateGameplay::CheckGameOver() { CheckGameOverWith(1); }
+
+void CStateGameplay::CheckGameOverWith(std::int32_t outState)
 {
     const bool solo = activeDancerCount == 1 && !isOnlooker;
     if (solo) {
@@ -305,7 +310,7 @@ void CStateGameplay::CheckGameOver()
                 if (dancer.get() == localDancer && !isOnlooker)
                     ReportKnockOut();
                 ++outCount;
-                dancer->state = 1;
+                dancer->state = outState;
             }
             allOut = allOut && dancer->state != 0;
         }

@@ -69,6 +69,8 @@ void CStateGameplay::OnMessage(CMsg& message)
         if (const auto value = gameplay_msg::ReadGameReadyAck(message)) {
             if (gameMode == 1)
                 OnGameReadyPk(*value);
+            else if (gameMode == 2)
+                OnGameReadyCouple(*value);
             else
                 StartSong(*value);
         }
@@ -117,6 +119,8 @@ void CStateGameplay::OnMessage(CMsg& message)
             OnPlayerLeft(message);
         else if (gameMode == 1)
             OnPlayerLeftPk(message);
+        else
+            OnPlayerLeftCouple(message);
         return;
     case kMsgGameSignalAck: {
         // One byte the song has no use for.

@@ -44,9 +44,10 @@ void CompactLeaders(const std::array<std::int32_t, 3>& seats, std::array<std::in
 
 void CStateGameplay::RefreshStandings()
 {
-    // The men-versus-women and couple games rank in forms of their own,
-    // not in this build.
-    if (gameMode != 1 && gameMode != 2)
+    // The men-versus-women game ranks its duellists its own way.
+    if (gameMode == 2)
+        UpdateStandingsCouple();
+    else if (gameMode != 1)
         UpdateRanking();
 }
 

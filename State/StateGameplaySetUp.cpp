@@ -201,6 +201,8 @@ bool CStateGameplay::SetUp()
         leaderSeats[0] = room->hostSeat;
     dancerCount = activeDancerCount = CountDancers();
     SetUpDancers();
+    if (gameMode == 2)
+        SetUpCouple();
     for (const auto& dancer : dancers)
         if (dancer)
             dancer->LoadRandomDances();
@@ -348,6 +350,8 @@ void CStateGameplay::SetUpDancers()
                 place = slot->position;
                 dancer->facing = twin->facing = slot->facing;
             }
+        } else if (gameMode == 2) {
+            // The couples' places come once every dancer is known.
         } else if (teamMode == 0) {
             place = FreePlace(set, dancerCount, seat == room->hostSeat ? 0 : nextFreePlace);
             if (seat != room->hostSeat)

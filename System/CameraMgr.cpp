@@ -221,8 +221,10 @@ void CCameraMgr::StartMainCameras()
     m_showTime = false;
 }
 
-void CCameraMgr::NextMainCamera(CCamera*)
+void CCameraMgr::NextMainCamera(CCamera* ended)
 {
+    if (ended)
+        m_events.Fire1(ended);
     const std::uint32_t n = Wrap(m_mainList, m_mainCount);
     m_mainIndex = (n == 0 || m_mainIndex + 1 >= n) ? 0 : m_mainIndex + 1;
     SwitchTo(m_mainList, m_mainIndex);
@@ -245,8 +247,10 @@ void CCameraMgr::StartShowCameras()
     m_showTime = true;
 }
 
-void CCameraMgr::NextShowCamera(CCamera*)
+void CCameraMgr::NextShowCamera(CCamera* ended)
 {
+    if (ended)
+        m_events.Fire1(ended);
     const std::uint32_t n = Wrap(m_showList, m_showCount);
     m_showIndex = (n == 0 || m_showIndex + 1 >= n) ? 0 : m_showIndex + 1;
     SwitchTo(m_showList, m_showIndex);

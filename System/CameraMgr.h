@@ -35,6 +35,9 @@ public:
     void SetTargetPoint(const D3DXVECTOR3& point) { m_targetPoint = point; }
     const D3DXVECTOR3& GetTargetPoint() const { return m_targetPoint; }
     CCamera* GetCurrentCamera() const { return m_current; }
+    // Fired each time the running main or show camera path reaches its
+    // event, before the next camera of the set takes over.
+    CCallbackList<CCamera*>& GetEventCallbacks() { return m_events; }
     CCamera& GetDefaultCamera() { return m_defaultCamera; }
 
     const D3DXMATRIX& GetViewMatrix() const { return m_view; }
@@ -124,4 +127,5 @@ private:
     std::uint32_t m_showCount = 0;
     std::uint32_t m_showIndex = 0;
     bool m_showTime = false;
+    CCallbackList<CCamera*> m_events;
 };

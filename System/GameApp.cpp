@@ -184,7 +184,11 @@ void CGameApp::TakeScreenshotOnPrintScreen()
     const CInputMgrDInput* input = CInputMgrDInput::GetInstance();
     if (!input || !input->IsKeyPressed(kPrintScreenKey))
         return;
-    const std::string folder = "screensave";
+    SaveScreenshotInFolder("screensave");
+}
+
+void CGameApp::SaveScreenshotInFolder(const std::string& folder)
+{
     if (!platform::IsDirectory(folder) && (platform::PathExists(folder) || !platform::MakeDirectory(folder)))
         return;
     SaveScreenshot(folder + "/", ".bmp");

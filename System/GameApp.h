@@ -41,6 +41,9 @@ public:
     // Writes the screen to folder + "YYYYMMDD_hhmmss" + extension; a second
     // picture in the same second gets "_1", "_2", ... before the extension.
     void SaveScreenshot(const std::string& folder, const std::string& extension) override;
+    // A picture of the screen in `folder` (made when missing) as ".bmp";
+    // nothing when the folder cannot be made.
+    void SaveScreenshotInFolder(const std::string& folder);
     // The connection-lost box's button: back to the login scene and screen.
     void OnConnectionLostOk(int result = 0);
 

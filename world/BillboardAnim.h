@@ -36,6 +36,7 @@ public:
     void Update(std::uint32_t interval, bool noPause, bool needAllowed);
 
     void SetVisible(bool visible);
+    bool IsVisible() const { return m_visible; }
     // True also starts again from the first frame.
     void SetLoop(bool loop);
     void SetLoopAllowed(bool allowed) { m_loopAllowed = allowed; }

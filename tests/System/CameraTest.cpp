@@ -517,6 +517,22 @@ TEST_F(CameraTest, BoxesInsideOutsideAndAcrossEachFrustumPlane)
         EXPECT_EQ(mgr.IsBoxVisible(c.box), c.visible) << c.name;
 }
 
+namespace {
+
+// What the manager's event list told: the camera whose path reached its
+// event, and the camera current at that moment.
+struct SPathEvents {
+    void OnEvent(CCamera* ended)
+    {
+        ends.push_back(ended);
+        current.push_back(mgr ? mgr->GetCurrentCamera() : nullptr);
+    }
+    CCameraMgr* mgr = nullptr;
+    std::vector<CCamera*> ends, current;
+};
+
+} // namespace
+
 TEST_F(CameraTest, MainAndShowListsCycleThroughTheirCameras)
 {
     for (int i = 0; i < 4; ++i)
@@ -528,6 +544,9 @@ TEST_F(CameraTest, MainAndShowListsCycleThroughTheirCameras)
 
     CCameraMgr mgr;
     mgr.Startup();
+    SPathEvents events;
+    events.mgr = &mgr;
+    mgr.GetEventCallbacks().Add(MakeDelegate(&events, &SPathEvents::OnEvent));
     mgr.LoadCameraSet(0);
     mgr.LoadCameraSet(9);
     EXPECT_EQ(GetArcFolder(), "Datas\\Camera.bin");
@@ -555,6 +574,11 @@ TEST_F(CameraTest, MainAndShowListsCycleThroughTheirCameras)
         mgr.Update();
     }
     EXPECT_EQ(mgr.GetMainIndex(), 0u); // wrapped after camera 3
+    // Each path's end is an event, told before the next camera takes over.
+    const std::vector<CCamera*> ended = {mgr.GetMainCamera(0), mgr.GetMainCamera(1), mgr.GetMainCamera(2),
+                                         mgr.GetMainCamera(3)};
+    EXPECT_EQ(events.ends, ended);
+    EXPECT_EQ(events.current, ended);
 
     // Leaving show time restarts the current main camera, or at index 0
     // moves on to camera 1.
@@ -573,6 +597,9 @@ TEST_F(CameraTest, MainAndShowListsCycleThroughTheirCameras)
     SetTime(5000 + 5000);
     mgr.Update();
     EXPECT_EQ(mgr.GetCurrentCamera(), mgr.GetShowCamera(1));
+    // Moves the manager makes itself are none; a show path's end is one.
+    EXPECT_EQ(events.ends.size(), 5u);
+    EXPECT_EQ(events.ends.back(), mgr.GetShowCamera(0));
     mgr.StopShowCameras();
     EXPECT_EQ(mgr.GetShowIndex(), 0u);
     EXPECT_FALSE(mgr.IsShowTime());

@@ -221,19 +221,12 @@ TEST_F(RoomHostDemoTest, TheStartIsRefusedUntilEveryoneIsReadyAndTheTeamsHoldThe
     ASSERT_NO_FATAL_FAILURE(StartRefused(sally, "roomhost_box_couples.png"));
 
     // A woman and a man in one team: the couples' start takes both to the
-    // song screen, whose box says the couples' game is not in this build and
-    // leads back to the room.
+    // song screen, where the one couple dances the song.
     dancer.P().Click(kTeamAX, kTeamY);
     EXPECT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomhost_band_dancer_a.png", 30s)) << Logs();
     sally.P().Click(kReadyStartX, kReadyStartY);
-    EXPECT_TRUE(Shows([&] { return sally.P().Shot(200, 200, 400, 200); }, "roomhost_song_couples_not_built.png", 30s))
-        << Logs();
-    EXPECT_TRUE(Shows([&] { return dancer.P().Shot(200, 200, 400, 200); }, "roomhost_song_couples_not_built.png", 30s))
-        << Logs();
-    sally.P().Click(kBoxButtonX, kBoxButtonY);
-    EXPECT_TRUE(Shows([&] { return sally.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
-    EXPECT_TRUE(Shows([&] { return sally.P().Shot(kMode.x, kMode.y, kMode.w, kMode.h); }, "roomhost_mode_couples.png"))
-        << Logs();
+    EXPECT_TRUE(ClockRuns(ChartClock(sally, 60s))) << Logs();
+    EXPECT_TRUE(ClockRuns(ChartClock(dancer, 60s))) << Logs();
 }
 
 } // namespace

@@ -240,14 +240,10 @@ TEST_F(StateGameplayTest, ASongThatCannotBePlayedIsExplainedAndTheRoomComesBack)
 {
     const struct Case {
         const char* what;
-        std::uint8_t mode;
         bool damageHeader, noHeader;
-        bool finish;
-        const char* text;
     } cases[] = {
-        {"damaged header", 0, true, false, true, nullptr},
-        {"no header", 0, false, true, true, nullptr},
-        {"couples", 2, false, false, false, "情侣"},
+        {"damaged header", true, false},
+        {"no header", false, true},
     };
     const CRoomState::ChartHeader header = *room.chartHeader;
     for (const Case& c : cases) {
@@ -255,7 +251,6 @@ TEST_F(StateGameplayTest, ASongThatCannotBePlayedIsExplainedAndTheRoomComesBack)
         room.seats.fill(nullptr);
         room.seatStates.fill(CRoomState::kSeatOpen);
         Seat(0, "Host", true);
-        room.roomMode = c.mode;
         room.chartHeader = header;
         if (c.damageHeader)
             (*room.chartHeader)[40] ^= 0x5A;
@@ -266,12 +261,9 @@ TEST_F(StateGameplayTest, ASongThatCannotBePlayedIsExplainedAndTheRoomComesBack)
         EXPECT_FALSE(screen->IsBusy());
         EXPECT_EQ(ui.GetMessageBoxType(), 1);
         const std::string text = ui.GetMessageBoxText();
-        if (c.text)
-            EXPECT_NE(text.find(gbk::FromUtf8(c.text)), std::string::npos) << text;
-        else
-            EXPECT_NE(text.find(songs.keyboardSongs[0].FileNameText()), std::string::npos) << text;
-        // Nobody is told the song is ready; a chart that failed ends it.
-        EXPECT_EQ(Sent(), c.finish ? std::vector<Bytes>{kGameFinishReq} : std::vector<Bytes>{});
+        EXPECT_NE(text.find(songs.keyboardSongs[0].FileNameText()), std::string::npos) << text;
+        // Nobody is told the song is ready; the chart that failed ends it.
+        EXPECT_EQ(Sent(), std::vector<Bytes>{kGameFinishReq});
         Step(10);
         EXPECT_EQ(states->GetCurrentStateId(), 8);
         ASSERT_NO_FATAL_FAILURE(CloseBox());
