@@ -731,7 +731,8 @@ private:
 public:
     static constexpr int kCouples = 3;
     static constexpr int kPoseGroup = 12, kHappyGroup = 10, kSadGroup = 11;
-    static constexpr std::uint32_t kCoupleSwapMs = 1000, kPhotoFrameWaitMs = 1000, kPhotoShowMs = 5000;
+    static constexpr std::uint32_t kCoupleSwapMs = 1000, kPhotoFrameWaitMs = 1000, kPhotoShowMs = 5000,
+                                   kPhotoPathWaitMs = 5000;
     // A couple place: where member A and member B stand, and the big heart.
     struct SCouplePlace {
         D3DXVECTOR3 a{0, 0, 0}, b{0, 0, 0}, heart{0, 0, 0};

@@ -687,16 +687,23 @@ void CStateGameplay::RunPhotoSequence()
             manager->ChangeCamera(photoPath.get());
         }
         photoPhase = kPhotoPathRuns;
+        photoStamp = now;
         if (replay)
             replay->AddEvent(GetSongElapsed(), -1, kPhotoCameraEvent, 0, 0, 0, 0);
         // A path without keys reaches no event: the frame comes at once.
         if (!photoPath || !photoPath->HasKeys())
             ShowPhotoFrame(photoPath.get());
         return;
-    case kPhotoPathRuns:
+    case kPhotoPathRuns: {
         if (photoFlash && photoFlash->IsFinished())
             RestartPhotoFlash();
+        // A path whose event never comes holds the photographs no longer
+        // than its length and a second, or 5 s.
+        const std::uint32_t length = photoPath ? photoPath->GetPathLength() : 0;
+        if (now - photoStamp >= std::max(length + kPhotoFrameWaitMs, kPhotoPathWaitMs))
+            ShowPhotoFrame(photoPath.get());
         return;
+    }
     case kPhotoFrame:
         if (photoPath)
             photoPath->GetEndCallbacks().Remove(MakeDelegate(this, &CStateGameplay::ShowPhotoFrame));

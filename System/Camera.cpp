@@ -217,6 +217,18 @@ D3DXVECTOR3 CCamera::GetUp() const
     return m_upKeys[m_still ? 0 : std::min<std::size_t>(m_keyIndex, m_upKeys.size() - 1)];
 }
 
+std::uint32_t CCamera::GetPathLength() const
+{
+    if (m_eyeKeys.empty())
+        return 0;
+    if (m_still)
+        return m_duration;
+    if (!(m_keyRate > 0.0f))
+        return 0;
+    const double ms = double(m_keyCount) / double(m_keyRate);
+    return ms >= 4294967295.0 ? UINT32_MAX : std::uint32_t(std::llround(ms));
+}
+
 void CCamera::Update()
 {
     const std::uint32_t now = FrameNow();

@@ -54,6 +54,9 @@ public:
     std::uint32_t GetKeyCount() const { return m_keyCount; }
     float GetKeyRate() const { return m_keyRate; }
     std::uint32_t GetDuration() const { return m_duration; }
+    // Milliseconds from a restart to the end of the path (a still camera's
+    // duration); 0 for a camera without keys.
+    std::uint32_t GetPathLength() const;
     bool IsStill() const { return m_still; }
     bool IsEyeFixed() const { return m_eyeFixed; }
     bool IsTargetFixed() const { return m_targetFixed; }

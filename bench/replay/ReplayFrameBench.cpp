@@ -19,8 +19,9 @@
 // Each screen runs in a process of its own, the replay's forked before
 // either is made, since one state manager holds one screen; the two take
 // turns, a block of frames each, so that the machine's load falls on both
-// alike, and the process waiting sleeps on its pipe. Each block begins with
-// frames that are not counted. Per frame, medians over the blocks:
+// alike, and the process waiting sleeps on its pipe
+// (bench/support/ScreenTurns.h). Each block begins with frames that are not
+// counted. Per frame, medians over the blocks:
 //  - ours_us: the main thread's CPU time outside the GL driver and the
 //    present (bench/support/GlDriverTime.h), less what the timing itself
 //    costs; ours_worst_us: the slowest single frame's of all the blocks;
@@ -38,34 +39,25 @@
 #include "Note/NoteChart.h"
 #include "Note/Replay.h"
 #include "System/ArcFile.h"
-#include "bench/support/BenchClient.h"
-#include "bench/support/Median.h"
+#include "bench/support/ScreenTurns.h"
 #include "platform/PathResolver.h"
 #include "world/DanceScript.h"
 
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <vector>
 
 namespace {
 
 using bench_support::FrameCost;
-using bench_support::kFrameMs;
-
-constexpr int kBlock = 20;
-// Frames of a screen before a block's count, after the other's block.
-constexpr int kSettleFrames = 10;
+using bench_support::MedianOf;
 constexpr std::int32_t kReplayScreen = 14;
 // Event types of the replay.
 constexpr std::int32_t kMoveEvent = 2, kComboEvent = 6;
@@ -239,81 +231,6 @@ private:
     ReplayFolder m_folder;
 };
 
-// What the replay's process reports for a block, and once when it is ready.
-struct BlockReport {
-    std::int32_t ok = 0;
-    std::int32_t playing = 0;
-    FrameCost cost;
-    double untimed = 0;
-};
-
-bool WriteAll(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, void* data, std::size_t size)
-{
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, bytes, size);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-// A block of a screen's frames: the settling frames, the counted ones, then
-// as many with the driver's timing off; the last's CPU time per frame into
-// `untimed`.
-template <class Play>
-FrameCost Block(Play& play, const bench_support::ProbeCost& probe, double& untimed)
-{
-    for (int i = 0; i < kSettleFrames; ++i)
-        play.Frame();
-    const FrameCost c = bench_support::MeasureFrames([&] { play.Frame(); }, kBlock, probe);
-    bench_support::SetDriverTiming(false);
-    const std::uint64_t start = bench_support::ThreadCpuNs();
-    for (int i = 0; i < kBlock; ++i)
-        play.Frame();
-    untimed = double(bench_support::ThreadCpuNs() - start) / kBlock / 1000.0;
-    bench_support::SetDriverTiming(true);
-    return c;
-}
-
-// The replay's process: the screen made, then a block for every 'b' read,
-// until anything else.
-int ReplaySide(int in, int out)
-{
-    ReplayPlay play;
-    BlockReport ready;
-    ready.ok = play.ok;
-    ready.playing = play.Playing();
-    if (!WriteAll(out, &ready, sizeof ready) || !play.ok)
-        return 1;
-    const bench_support::ProbeCost probe = bench_support::MeasureProbeCost();
-    char command = 0;
-    while (ReadAll(in, &command, 1) && command == 'b') {
-        BlockReport report;
-        report.ok = 1;
-        report.cost = Block(play, probe, report.untimed);
-        report.playing = play.Playing();
-        if (!WriteAll(out, &report, sizeof report))
-            return 1;
-    }
-    return 0;
-}
-
 void ReplayFrameBesideSongFrame(benchmark::State& state)
 {
     const char* display = std::getenv("DISPLAY");
@@ -321,104 +238,30 @@ void ReplayFrameBesideSongFrame(benchmark::State& state)
         state.SkipWithError("no X display");
         return;
     }
-    int toReplay[2], fromReplay[2];
-    if (pipe(toReplay) != 0 || pipe(fromReplay) != 0) {
-        state.SkipWithError("no pipe to the replay's process");
-        return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(toReplay[1]);
-        close(fromReplay[0]);
-        const int code = ReplaySide(toReplay[0], fromReplay[1]);
-        // Nothing of the benchmark's own process runs down in this one.
-        _exit(code);
-    }
-    close(toReplay[0]);
-    close(fromReplay[1]);
-    const int command = toReplay[1], reports = fromReplay[0];
-    // A replay's process that ended leaves a pipe whose writes must fail
-    // rather than end this one.
-    signal(SIGPIPE, SIG_IGN);
-    const auto endReplay = [&] {
-        close(command);
-        close(reports);
-        int status = 0;
-        if (child > 0)
-            waitpid(child, &status, 0);
-    };
-    if (child < 0) {
-        endReplay();
+    bench_support::ForkedScreen replay(&bench_support::ServeBlocks<ReplayPlay>);
+    if (!replay.Started()) {
         state.SkipWithError("the replay's process was not started");
         return;
     }
-    {
-        bench_support::SongPlay play;
-        BlockReport ready;
-        const bool replayReady = ReadAll(reports, &ready, sizeof ready) && ready.ok;
-        if (!play.ok || !replayReady) {
-            endReplay();
-            state.SkipWithError(!play.ok ? "the song screen did not reach its dance sections"
-                                         : "the replay screen did not reach its dancers' sections");
-            return;
-        }
-        const bench_support::ProbeCost probe = bench_support::MeasureProbeCost();
-        std::vector<FrameCost> song, replay;
-        std::vector<double> songUntimed, replayUntimed;
-        bool replayPlaying = true, lost = false;
-        for (auto _ : state) {
-            double untimed = 0;
-            song.push_back(Block(play, probe, untimed));
-            songUntimed.push_back(untimed);
-            BlockReport report;
-            if (!WriteAll(command, "b", 1) || !ReadAll(reports, &report, sizeof report)) {
-                lost = true;
-                break;
-            }
-            replay.push_back(report.cost);
-            replayUntimed.push_back(report.untimed);
-            replayPlaying = report.playing != 0;
-            if (!play.Playing() || !replayPlaying)
-                break;
-        }
-        WriteAll(command, "q", 1);
-        endReplay();
-        if (lost || replay.empty()) {
-            state.SkipWithError("the replay's process stopped answering");
-            return;
-        }
-        const auto median = [](const std::vector<FrameCost>& costs, double FrameCost::*figure) {
-            std::vector<double> values;
-            for (const FrameCost& c : costs)
-                values.push_back(c.*figure);
-            return bench_support::Median(values);
-        };
-        const auto worst = [](const std::vector<FrameCost>& costs) {
-            double w = 0;
-            for (const FrameCost& c : costs)
-                w = std::max(w, c.worst);
-            return w;
-        };
-        const struct {
-            const char* name;
-            double FrameCost::*figure;
-        } figures[] = {{"ours_us", &FrameCost::ours},       {"main_us", &FrameCost::main},
-                       {"driver_cpu_us", &FrameCost::driverCpu}, {"driver_us", &FrameCost::driver},
-                       {"present_us", &FrameCost::present}, {"probes_us", &FrameCost::probes}};
-        for (const auto& f : figures) {
-            state.counters[f.name] = median(replay, f.figure);
-            state.counters[std::string("song_") + f.name] = median(song, f.figure);
-        }
-        state.counters["ours_worst_us"] = worst(replay);
-        state.counters["song_ours_worst_us"] = worst(song);
-        state.counters["main_untimed_us"] = bench_support::Median(replayUntimed);
-        state.counters["song_main_untimed_us"] = bench_support::Median(songUntimed);
-        const double songOurs = median(song, &FrameCost::ours), songMain = median(song, &FrameCost::main);
-        state.counters["ours_ratio"] = songOurs > 0 ? median(replay, &FrameCost::ours) / songOurs : 0;
-        state.counters["main_ratio"] = songMain > 0 ? median(replay, &FrameCost::main) / songMain : 0;
-        state.SetLabel(play.Playing() && replayPlaying ? "a block of 20 frames of each screen per iteration"
-                                                       : "a song ended before the last block");
+    bench_support::SongPlay play;
+    const bool replayReady = replay.Ready();
+    if (!play.ok || !replayReady) {
+        state.SkipWithError(!play.ok ? "the song screen did not reach its dance sections"
+                                     : "the replay screen did not reach its dancers' sections");
+        return;
     }
+    const bench_support::Turns turns = bench_support::TakeTurns(state, play, replay);
+    if (turns.lost || turns.there.empty()) {
+        state.SkipWithError("the replay's process stopped answering");
+        return;
+    }
+    bench_support::SetBlockCounters(state, "", turns.there, turns.thereUntimed);
+    bench_support::SetBlockCounters(state, "song_", turns.here, turns.hereUntimed);
+    const double songOurs = MedianOf(turns.here, &FrameCost::ours), songMain = MedianOf(turns.here, &FrameCost::main);
+    state.counters["ours_ratio"] = songOurs > 0 ? MedianOf(turns.there, &FrameCost::ours) / songOurs : 0;
+    state.counters["main_ratio"] = songMain > 0 ? MedianOf(turns.there, &FrameCost::main) / songMain : 0;
+    state.SetLabel(turns.herePlaying && turns.therePlaying ? "a block of 20 frames of each screen per iteration"
+                                                           : "a song ended before the last block");
 }
 
 } // namespace

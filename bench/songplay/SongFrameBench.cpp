@@ -33,15 +33,13 @@
 //    frame's ours_us over the dancers'.
 // Skipped without an X display.
 #include "bench/support/BenchClient.h"
-#include "bench/support/Median.h"
+#include "bench/support/BlockCounters.h"
 #include "bench/support/SixDancers.h"
 #include "System/RenderQueue.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace {
@@ -136,34 +134,10 @@ void SongFrameAgainstSixDancers(benchmark::State& state)
         moveChildren(songGroup, root);
         cameras.ChangeCamera(songCamera);
         delete songGroup;
-        const auto median = [](const std::vector<Cost>& costs, double Cost::*figure) {
-            std::vector<double> values;
-            for (const Cost& c : costs)
-                values.push_back(c.*figure);
-            return bench_support::Median(values);
-        };
-        const struct {
-            const char* name;
-            double Cost::*figure;
-        } figures[] = {{"ours_us", &Cost::ours},       {"main_us", &Cost::main},
-                       {"driver_cpu_us", &Cost::driverCpu}, {"driver_us", &Cost::driver},
-                       {"present_us", &Cost::present}, {"probes_us", &Cost::probes}};
-        for (const auto& f : figures) {
-            state.counters[f.name] = median(song, f.figure);
-            state.counters[std::string("dancers_") + f.name] = median(six, f.figure);
-        }
-        // The slowest single frame of all the blocks.
-        const auto worst = [](const std::vector<Cost>& costs) {
-            double w = 0;
-            for (const Cost& c : costs)
-                w = std::max(w, c.worst);
-            return w;
-        };
-        state.counters["ours_worst_us"] = worst(song);
-        state.counters["main_untimed_us"] = bench_support::Median(untimed);
-        state.counters["dancers_ours_worst_us"] = worst(six);
-        const double dancersOurs = median(six, &Cost::ours);
-        state.counters["ours_ratio"] = dancersOurs > 0 ? median(song, &Cost::ours) / dancersOurs : 0;
+        bench_support::SetBlockCounters(state, "", song, untimed);
+        bench_support::SetBlockCounters(state, "dancers_", six);
+        const double dancersOurs = bench_support::MedianOf(six, &Cost::ours);
+        state.counters["ours_ratio"] = dancersOurs > 0 ? bench_support::MedianOf(song, &Cost::ours) / dancersOurs : 0;
         state.counters["song_phase"] = play.screen->GetPlayPhase();
         state.SetLabel(play.Playing() ? "a block of 20 frames of each scene per iteration"
                                       : "the song ended before the last block");

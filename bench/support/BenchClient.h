@@ -292,12 +292,16 @@ private:
 // The local player presses nothing, so every note is a miss, and he is
 // never knocked out (his HP is filled before each frame); the other five
 // players' section reports come back as the server passes them on.
+// `arrange`, when given, changes the filled room before the screen is come
+// to.
 class SongPlay : public BenchClient {
 public:
-    SongPlay()
+    explicit SongPlay(const std::function<void(CRoomState&)>& arrange = {})
     {
         if (!ready)
             return;
+        if (arrange)
+            arrange(*room);
         screen = dynamic_cast<CStateGameplay*>(EnterFromRoom(kSongScreen));
         for (int i = 0; screen && i < 500 && screen->GetPlayPhase() == CStateGameplay::kPhaseSetUp; ++i)
             Frame();

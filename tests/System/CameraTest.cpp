@@ -246,7 +246,9 @@ TEST_F(CameraTest, MalformedPathsAreRefusedWithoutKeys)
 TEST_F(CameraTest, PlaysKeysAtTheKeyRateAndCallsTheEndOnce)
 {
     CCamera camera;
+    EXPECT_EQ(camera.GetPathLength(), 0u); // no keys
     ASSERT_TRUE(camera.ReadPath(MovingPath(3, 3000, 3)));
+    EXPECT_EQ(camera.GetPathLength(), 3000u);
     EndCounter ends;
     camera.GetEndCallbacks().Add(MakeDelegate(&ends, &EndCounter::OnEnd));
     camera.Restart();
@@ -283,6 +285,7 @@ TEST_F(CameraTest, StillCameraEndsAfterItsDurationAtEveryUpdate)
 {
     CCamera camera;
     ASSERT_TRUE(camera.ReadPath(kStillV3));
+    EXPECT_EQ(camera.GetPathLength(), 5000u);
     EndCounter ends;
     camera.GetEndCallbacks().Add(MakeDelegate(&ends, &EndCounter::OnEnd));
     camera.Restart();

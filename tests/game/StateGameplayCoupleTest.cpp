@@ -378,10 +378,13 @@ TEST_F(CoupleGameTest, TheEndingPhotographsTheCouplesThatDancedWellThenOpensTheR
     // The couple stands at the front, the others off the stage.
     EXPECT_EQ(screen->GetDancer(0)->walkPosition.z, 0);
     EXPECT_EQ(screen->GetDancer(2)->walkPosition.y, -500);
-    ASSERT_TRUE(StepUntil([&] { return screen->GetPhotoPhase() == CStateGameplay::kPhotoPathRuns ||
-                                       screen->GetPhotoPhase() >= CStateGameplay::kPhotoFrame; }));
-    if (screen->GetPhotoPhase() == CStateGameplay::kPhotoPathRuns)
-        screen->ShowPhotoFrame(nullptr);
+    // Nothing runs the path here: its event never comes, and the frame
+    // comes after the path's length and a second, or 5 s.
+    ASSERT_TRUE(StepUntil([&] { return screen->GetPhotoPhase() == CStateGameplay::kPhotoPathRuns; }));
+    Step(1);
+    const std::uint32_t pathStart = now;
+    ASSERT_TRUE(StepUntil([&] { return screen->GetPhotoPhase() >= CStateGameplay::kPhotoFrame; }, 60000));
+    EXPECT_GE(now - pathStart, CStateGameplay::kPhotoPathWaitMs - 100);
     ASSERT_NE(screen->GetPhotoFrameDlg(), nullptr);
     const std::int32_t style = screen->GetPhotoFrameStyle();
     EXPECT_GE(style, 0);
