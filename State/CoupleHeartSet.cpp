@@ -96,13 +96,7 @@ void CCoupleHeartSet::Update(std::uint8_t record, const couple::SPair& pair, std
 {
     if (!m_big)
         return;
-    // A heart that was lit, or showed its plain picture, shows the plain one
-    // again: the lights of this frame light it anew.
-    for (int i = kStringStart; i < kHearts; ++i)
-        if (CBillboardAnim* anim = m_small[std::size_t(i)].get(); anim && anim->GetFrames().size() == 1 && m_plain)
-            anim->SetFrame(m_plain);
-    for (int i = 0; i < kHearts; ++i)
-        Show(i, false);
+    ClearHearts();
     if (couple::TipShown(pair, totalNotes)) {
         Show(kTip, true);
         if (!m_tipShown) {
@@ -125,19 +119,56 @@ void CCoupleHeartSet::Update(std::uint8_t record, const couple::SPair& pair, std
             events.push_back(std::uint8_t(2 * record + m));
         if (n > m_counts[m])
             m_counts[m] = n;
-        const int first = m == 0 ? kStringStart : kSecondString;
-        bool litCounted = false;
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const int heart = first + int(k);
-            Show(heart, true);
-            const CBillboardAnim* anim = m_small[std::size_t(heart)].get();
-            // The light runs up to the first heart still coming in.
-            if (!litCounted && anim && anim->GetFrames().size() > 1 && !anim->HasEnded()) {
-                m_litCounts[m] = 1 + std::int32_t(k + 1);
-                litCounted = true;
-            }
+        ShowString(m, n);
+    }
+}
+
+void CCoupleHeartSet::ClearHearts()
+{
+    // A heart that was lit, or showed its plain picture, shows the plain one
+    // again: the lights of this frame light it anew.
+    for (int i = kStringStart; i < kHearts; ++i)
+        if (CBillboardAnim* anim = m_small[std::size_t(i)].get(); anim && anim->GetFrames().size() == 1 && m_plain)
+            anim->SetFrame(m_plain);
+    for (int i = 0; i < kHearts; ++i)
+        Show(i, false);
+}
+
+void CCoupleHeartSet::ShowString(std::size_t member, std::uint32_t n)
+{
+    const int first = member == 0 ? kStringStart : kSecondString;
+    bool litCounted = false;
+    for (std::uint32_t k = 0; k < n && k < couple::kStringHearts; ++k) {
+        const int heart = first + int(k);
+        Show(heart, true);
+        const CBillboardAnim* anim = m_small[std::size_t(heart)].get();
+        // The light runs up to the first heart still coming in.
+        if (!litCounted && anim && anim->GetFrames().size() > 1 && !anim->HasEnded()) {
+            m_litCounts[member] = 1 + std::int32_t(k + 1);
+            litCounted = true;
         }
     }
+}
+
+void CCoupleHeartSet::ShowReplayed()
+{
+    if (!m_big)
+        return;
+    ClearHearts();
+    Show(kTip, m_tipShown);
+    Show(kMiddle, m_middleShown);
+    for (std::size_t m = 0; m < 2; ++m)
+        ShowString(m, m_counts[m]);
+}
+
+void CCoupleHeartSet::ReplayCode(std::uint8_t code)
+{
+    if ((code & 0xF0) == kTipCode)
+        m_tipShown = true;
+    else if ((code & 0xF0) == kMiddleCode)
+        m_middleShown = true;
+    else if (code < 2 * kCouplesInReplay && m_counts[code & 1] < couple::kStringHearts)
+        ++m_counts[code & 1];
 }
 
 void CCoupleHeartSet::UpdateLights(std::uint32_t now)
@@ -172,14 +203,6 @@ void CCoupleHeartSet::UpdateLights(std::uint32_t now)
             heart->Update(kFrameMs, true, false);
 }
 
-void CCoupleHeartSet::ResetForReplay()
-{
-    SetVisible(true);
-    for (int i = 0; i < kHearts; ++i)
-        Show(i, false);
-    m_counts = {};
-    m_tipShown = m_middleShown = false;
-}
 
 void CCoupleHeartSet::SetVisible(bool visible)
 {

@@ -30,6 +30,7 @@ public:
     // The replay's heart codes of record c: a heart of member A's string 2c,
     // of B's 2c + 1, the tip 0xF0 + c, the middle 0xE0 + c.
     static constexpr std::uint8_t kTipCode = 0xF0, kMiddleCode = 0xE0;
+    static constexpr std::uint8_t kCouplesInReplay = 3;
 
     // Where heart `i` (0 to 41) sits in the big heart.
     static D3DXVECTOR2 HeartOffset(int i);
@@ -48,9 +49,13 @@ public:
                 std::vector<std::uint8_t>& events);
     // The big heart's, the glow's and the small hearts' frames and the lights.
     void UpdateLights(std::uint32_t now);
-    // The replay show builds the hearts again from its events: the big
-    // heart shown, the small ones hidden and nothing recorded yet.
-    void ResetForReplay();
+    // The replay's hearts: what its heart codes have shown so far (the
+    // tip, the middle and each string's count), drawn every frame.
+    void ShowReplayed();
+    // A replay heart code of this set's record: 0xF0 + record the tip,
+    // 0xE0 + record the middle heart, 2 record + member (below 6) one more
+    // heart of the member's string (up to 20).
+    void ReplayCode(std::uint8_t code);
     void SetVisible(bool visible);
     void SetPosition(const D3DXVECTOR3& at);
     D3DXVECTOR3 GetPosition() const { return m_at; }
@@ -65,6 +70,10 @@ public:
 
 private:
     void Show(int heart, bool shown);
+    // Every small heart hidden, each with its plain picture again.
+    void ClearHearts();
+    // Hearts 1 to n of a member's string shown, and the string's lit count.
+    void ShowString(std::size_t member, std::uint32_t n);
     void Light(int heart);
 
     D3DXVECTOR3 m_at{0, 0, 0};

@@ -845,4 +845,31 @@ private:
     std::uint32_t photosSaved = 0;
     std::uint8_t coupleCameraListening = 0;
     std::uint8_t couplePicturesLoaded = 0;
+
+    // The instant replay of the couple game: the recorded seat pairs as
+    // the replay's moves leave them, the hearts walking to their places,
+    // and the first of two heart moves waiting for its partner (255 none).
+    void StartCoupleReplay();
+    // The couples' seats and lights into the replay's header.
+    void RecordCouples();
+    void ShowReplayHearts(std::uint32_t now);
+    // Whether the event was the couple game's, and so applied.
+    bool ApplyCoupleReplayEvent(const SReplayEvent& event);
+    // The side (1 first seat, 2 second) of a seat in the replay's pairs, 0
+    // none.
+    int ReplayPairSide(std::uint8_t seat) const;
+    struct SHeartMove {
+        std::uint8_t active = 0;
+        D3DXVECTOR3 target{0, 0, 0};
+        std::uint32_t stamp = 0;
+    };
+    std::array<std::array<std::uint8_t, 2>, kCouples> replayPairs{};
+    std::array<SHeartMove, kCouples> heartMoves{};
+    std::uint8_t pendingCoupleSwap = 255;
+
+public:
+    std::uint8_t GetReplayPairSeat(std::size_t pair, std::size_t side) const
+    {
+        return pair < kCouples && side < 2 ? replayPairs[pair][side] : kNoDancer;
+    }
 };

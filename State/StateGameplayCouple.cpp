@@ -812,3 +812,175 @@ void CStateGameplay::OnGameResultCouple(CMsg& message)
     pk_msg::WriteCoupleEventReq(report, *ack, names, present);
     Send(report, false);
 }
+
+// ---- The instant replay ----
+
+void CStateGameplay::RecordCouples()
+{
+    if (!replay)
+        return;
+    for (std::uint8_t c = 0; c < coupleCount; ++c) {
+        for (std::uint8_t m = 0; m < 2; ++m) {
+            const std::int32_t seat = couplePairs[c][m] < kDancerSeats ? SeatOfDancer(couplePairs[c][m]) : -1;
+            replay->SetPartner(2 * c + m, seat >= 0 ? std::uint8_t(seat) : kNoDancer);
+        }
+        if (heartSets[c])
+            replay->SetCoupleByte(c, heartSets[c]->IsBlinking() ? 1 : 0);
+    }
+}
+
+void CStateGameplay::StartCoupleReplay()
+{
+    // The replay begins where the song did: each couple's hearts at their
+    // own place again, empty, lighting as the song's set-up chose.
+    const SReplayHeader& header = replay->GetHeader();
+    for (std::uint8_t c = 0; c < kCouples; ++c) {
+        replayPairs[c] = {header.coupleMap[2u * c], header.coupleMap[2u * c + 1]};
+        heartMoves[c] = {};
+        heartSets[c].reset();
+        if (c >= coupleCount)
+            continue;
+        const std::uint8_t light = header.coupleBytes[c];
+        heartSets[c] = std::make_unique<CCoupleHeartSet>();
+        heartSets[c]->Create(kPlaces[c].heart, light == 0xFF ? (Random() & 1) != 0 : light != 0);
+    }
+    pendingCoupleSwap = 255;
+    coupleEnding = 0;
+}
+
+void CStateGameplay::ShowReplayHearts(std::uint32_t now)
+{
+    for (std::uint8_t c = 0; c < kCouples; ++c) {
+        CCoupleHeartSet* hearts = heartSets[c].get();
+        if (!hearts)
+            continue;
+        hearts->ShowReplayed();
+        hearts->UpdateLights(now);
+        SHeartMove& move = heartMoves[c];
+        if (!move.active)
+            continue;
+        if (now - move.stamp >= kReplayMoveMs) {
+            hearts->SetPosition(move.target);
+            move = {};
+        } else {
+            hearts->SetPosition(Blend(hearts->GetPosition(), move.target));
+        }
+    }
+}
+
+int CStateGameplay::ReplayPairSide(std::uint8_t seat) const
+{
+    for (const auto& pair : replayPairs) {
+        if (pair[0] == seat)
+            return 1;
+        if (pair[1] == seat)
+            return 2;
+    }
+    return 0;
+}
+
+bool CStateGameplay::ApplyCoupleReplayEvent(const SReplayEvent& event)
+{
+    const std::uint8_t code = event.subject;
+    CDancer* dancer = code < kDancerSeats ? seatDancers[code].get() : nullptr;
+    CCameraMgr* manager = CCameraMgr::GetInstance();
+    switch (event.type) {
+    case kLeaveEvent:
+        // The pair loses the seat; a pair with nobody left loses its hearts.
+        for (std::uint8_t c = 0; c < kCouples; ++c) {
+            for (std::uint8_t& seat : replayPairs[c])
+                if (seat == code)
+                    seat = kNoDancer;
+            if (replayPairs[c][0] == kNoDancer && replayPairs[c][1] == kNoDancer)
+                heartSets[c].reset();
+        }
+        return false; // the plain game's departure follows
+    case kMoveEvent: {
+        if (code < CCoupleHeartSet::kTipCode)
+            return false;
+        const std::uint8_t k = code & 0x0F;
+        if (k >= kCouples)
+            return true;
+        heartMoves[k] = {1, D3DXVECTOR3(event.a, event.b, event.c), FrameNow()};
+        if (pendingCoupleSwap == 255) {
+            pendingCoupleSwap = k;
+            return true;
+        }
+        // The two hearts of a swap have their targets: the records change
+        // places with their hearts and pairs.
+        std::swap(heartSets[k], heartSets[pendingCoupleSwap]);
+        std::swap(replayPairs[k], replayPairs[pendingCoupleSwap]);
+        pendingCoupleSwap = 255;
+        return true;
+    }
+    case kHeartEvent: {
+        const bool whole = (code & 0xF0) == CCoupleHeartSet::kTipCode || (code & 0xF0) == CCoupleHeartSet::kMiddleCode;
+        const std::uint8_t k = whole ? code & 0x0F : code / 2;
+        if (k < kCouples && heartSets[k])
+            heartSets[k]->ReplayCode(code);
+        return true;
+    }
+    case kMotionEvent: {
+        if (!dancer)
+            return true;
+        // The photographs' poses meet as they did.
+        const int side = ReplayPairSide(code);
+        const int group = event.f, pose = event.g;
+        float dx = 0;
+        if (group == 14 && pose == 0)
+            dx = -15;
+        else if ((group == 14 || group == 15) && pose == 1 && side == 2)
+            dx = -40;
+        else if (group == 15 && pose == 0 && side != 0)
+            dx = side == 1 ? 3.5f : -3.5f;
+        else if (group == 16 && (pose == 0 || pose == 1) && side == 1)
+            dx = 5;
+        else if (group == 16 && pose == 1 && side == 2)
+            dx = -35;
+        if (side != 0)
+            dancer->walkPosition.x += dx;
+        if (group == 16 && (pose == 0 || pose == 1) && side == 1) {
+            photoFlash = std::make_unique<CEffect>();
+            photoFlash->StartAt(kFlashEffect, kFlashAt, {0, 0, 0}, kFlashScale, CEffect::kAlways);
+        }
+        dancer->PlayGroupMotion(group, pose);
+        return true;
+    }
+    case kCamerasResetEvent:
+        keysEnabled = 0;
+        if (manager)
+            manager->Reset();
+        FreeHearts();
+        return true;
+    case kPhotoEvent: {
+        if (photoCamera && manager) {
+            photoCamera->Restart();
+            manager->ChangeCamera(photoCamera.get());
+        }
+        photoFrameDlg.reset();
+        photoFlash.reset();
+        for (const auto& d : seatDancers)
+            if (d)
+                d->walkPosition = {0, -50, -150};
+        if (code < kCouples)
+            for (const std::uint8_t seat : replayPairs[code])
+                if (CDancer* member = seat < kDancerSeats ? seatDancers[seat].get() : nullptr) {
+                    member->walkPosition = {member->GetSex() == 1 ? 20.0f : -20.0f, 0, 0};
+                    member->facing = 0;
+                    member->noIdle = 1;
+                }
+        return true;
+    }
+    case kPhotoCameraEvent:
+        if (photoPath && manager) {
+            photoPath->Restart();
+            manager->ChangeCamera(photoPath.get());
+        }
+        return true;
+    case kPhotoFrameEvent:
+        photoFrameDlg = std::make_unique<CPhotoFrameDlg>(event.d);
+        return true;
+    default:
+        return false;
+    }
+}

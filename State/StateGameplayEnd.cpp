@@ -438,9 +438,8 @@ void CStateGameplay::RunReplayShow()
     if (!replayShowStarted) {
         replayShowStarted = 1;
         // The replay's heart events build the couples' hearts again.
-        for (const auto& hearts : heartSets)
-            if (hearts)
-                hearts->ResetForReplay();
+        if (gameMode == 2)
+            StartCoupleReplay();
         replayPhase = kReplayStart;
         replayStepStamp = FrameNow();
         arrowFrame = 0;
@@ -538,6 +537,8 @@ void CStateGameplay::PlayReplayFrame()
         else if (replayStepState > 0 && now - replayStepStamp > std::uint32_t(replaySectionMs))
             StepReplayDancers(false);
     }
+    if (gameMode == 2)
+        ShowReplayHearts(now);
     SReplayEvent event;
     if (replay->TakeDueEvent(event))
         ApplyReplayEvent(event);
@@ -546,6 +547,8 @@ void CStateGameplay::PlayReplayFrame()
 
 void CStateGameplay::ApplyReplayEvent(const SReplayEvent& event)
 {
+    if (gameMode == 2 && ApplyCoupleReplayEvent(event))
+        return;
     const std::uint8_t seat = event.subject;
     CDancer* dancer = seat < kDancerSeats ? seatDancers[seat].get() : nullptr;
     const D3DXVECTOR3 position(event.a, event.b, event.c);

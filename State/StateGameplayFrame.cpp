@@ -213,7 +213,9 @@ void CStateGameplay::UpdateNormal()
     }
     if (gameMode == 2) {
         UpdateHearts();
-        UpdateHeartLights();
+        // The replay shows its own hearts.
+        if (!replay || replay->GetState() != CReplay::kPlaying)
+            UpdateHeartLights();
         UpdateCoupleCameraTarget();
     } else {
         if (teamMode == 0)
@@ -247,6 +249,7 @@ void CStateGameplay::FirstFrame()
     if (gameMode == 2) {
         totalNotes = std::int32_t(engine.GetNoteCount());
         heartSizeClass = couple::SizeClass(totalNotes);
+        RecordCouples();
     }
     SendGameReady();
 

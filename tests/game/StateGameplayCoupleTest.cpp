@@ -451,3 +451,43 @@ TEST_F(CoupleGameTest, TheResultsComeByCoupleAndTheWinnersAreToldToTheServer)
     EXPECT_EQ(reports[0], (Bytes{0x0A, 0x00, 0xCA, 0x0F, 255, 255, 254, 255, 255, 255}));
     EXPECT_EQ(EventsOf(7).size(), 1u);
 }
+
+TEST_F(CoupleGameTest, TheInstantReplayBuildsTheHeartsAgainAndSwapsTheCouplesAsTheSongDid)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCouples({1, 1, 2, 2}));
+    ASSERT_NO_FATAL_FAILURE(MusicStarts());
+    // The back couple perfect walks to the front; then everyone drops out.
+    for (std::size_t d = 0; d < 4; ++d)
+        Perfects(d, d < 2 ? 0.5 : 1.0);
+    Step(25, 50);
+    ASSERT_EQ(screen->GetCoupleMember(0, 0), 2);
+    for (std::size_t d = 0; d < 4; ++d)
+        screen->GetDancer(d)->hp = CDancer::kHpFloor;
+    ASSERT_TRUE(StepUntil([&] { return screen->GetResultDlg() != nullptr; }));
+    // The pairs as the song began, in the replay's header.
+    EXPECT_EQ(screen->GetReplay()->GetHeader().coupleMap, (std::array<std::uint8_t, 6>{0, 1, 2, 3, 255, 255}));
+    Payload results;
+    results.u32(4);
+    for (std::uint8_t seat = 0; seat < 4; ++seat)
+        Record(results, seat, 100, seat < 2 ? 2 : 1);
+    Receive(kGameResultAck, results);
+    Step(1);
+    ASSERT_TRUE(screen->IsReplayShowStarted());
+    // The replay's hearts start empty at the song's places.
+    ASSERT_NE(screen->GetHeartSet(0), nullptr);
+    EXPECT_EQ(screen->GetReplayPairSeat(0, 0), 0);
+    const D3DXVECTOR3 front = screen->GetHeartSet(0)->GetPosition();
+    EXPECT_TRUE(front.x == 0 && front.y == 60 && front.z == 10);
+    // Its events fill them and swap the couples as the song did.
+    ASSERT_TRUE(StepUntil([&] { return screen->GetReplayPairSeat(0, 0) == 2; }, 10000));
+    EXPECT_EQ(screen->GetReplayPairSeat(1, 0), 0);
+    Step(25, 50);
+    CCoupleHeartSet* best = screen->GetHeartSet(0);
+    EXPECT_TRUE(best->IsShown(20));
+    EXPECT_TRUE(best->IsShown(40));
+    EXPECT_TRUE(best->IsShown(41));
+    const D3DXVECTOR3 at = best->GetPosition();
+    EXPECT_TRUE(at.x == 0 && at.y == 60 && at.z == 10);
+    EXPECT_TRUE(screen->GetHeartSet(1)->IsShown(10));
+    EXPECT_FALSE(screen->GetHeartSet(1)->IsShown(11));
+}
