@@ -727,6 +727,29 @@ private:
     std::array<std::uint8_t, kDancerSeats> pkMayWalk{};
     std::unique_ptr<CTurnPlateDlg> turnPlateDlg;
 
+    // The duel's instant replay: its rounds one after the other, each with
+    // its pair at the front dancing the round's recorded sections to the
+    // round's music.
+    void StartPkReplay();
+    // The pair of round `r` at the front: their seats and dancers, turned
+    // to the front slots' facings; a seat that left has no dancer.
+    void SetReplayDuel(std::int32_t r);
+    // Whether the event was the duel's own (and so applied).
+    bool ApplyPkReplayEvent(const SReplayEvent& event);
+    CDanceScript* PkRoundScript(std::int32_t round) const;
+    CNotePlayer* PkRoundNotes(std::int32_t round) const;
+    std::int32_t replayRound = 0;
+    std::int32_t replayMusicRound = -1;
+    std::uint8_t replayMusicPlaying = 0;
+    std::array<std::int32_t, 2> replayDuelSeats{-1, -1};
+    std::vector<std::int32_t> replayOutSeats;
+
+public:
+    std::int32_t GetReplayRound() const { return replayRound; }
+    std::int32_t GetReplayMusicRound() const { return replayMusicRound; }
+    std::int32_t GetReplayDuelSeat(std::size_t team) const { return team < 2 ? replayDuelSeats[team] : -1; }
+
+private:
     // ---- The couple game (StateGameplayCouple.cpp) ----
 public:
     static constexpr int kCouples = 3;

@@ -466,14 +466,18 @@ void CStateGameplay::RunReplayShow()
         }
         DanceSection* first = danceScript ? danceScript->GetSection(0) : nullptr;
         const float length = danceScript ? danceScript->GetSectionLength(0) : 0.0f;
-        for (const std::int32_t seat : ReplaySeats())
-            if (CDancer* dancer = seatDancers[std::size_t(seat)].get()) {
-                dancer->SetDance(first, length);
-                if (first)
-                    dancer->PlaySection();
-            }
+        // The duel's rounds start with their own music and pairs.
+        if (gameMode == 1)
+            StartPkReplay();
+        else
+            for (const std::int32_t seat : ReplaySeats())
+                if (CDancer* dancer = seatDancers[std::size_t(seat)].get()) {
+                    dancer->SetDance(first, length);
+                    if (first)
+                        dancer->PlaySection();
+                }
         // The song plays again under its dance.
-        if (const CSongMgr* songs = CSongMgr::GetInstance(); songs && room) {
+        if (const CSongMgr* songs = CSongMgr::GetInstance(); songs && room && gameMode != 1) {
             SongEntry song;
             songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
             const std::string file = song.FileNameText();
@@ -491,23 +495,28 @@ void CStateGameplay::RunReplayShow()
 
 void CStateGameplay::StepReplayDancers(bool first)
 {
-    const std::size_t sections = danceScript ? danceScript->GetSectionCount() : 0;
+    // The duel steps its pair of the round on the round's script.
+    const bool duel = gameMode == 1;
+    CDanceScript* script = duel ? PkRoundScript(replayMusicRound) : danceScript.get();
+    const std::size_t sections = script ? script->GetSectionCount() : 0;
     for (const std::int32_t seat : ReplaySeats()) {
-        CDancer* dancer = seatDancers[std::size_t(seat)].get();
+        if (duel && seat != replayDuelSeats[0] && seat != replayDuelSeats[1])
+            continue;
+        CDancer* dancer = duel ? pkDuelists[seat == replayDuelSeats[0] ? 0 : 1] : seatDancers[std::size_t(seat)].get();
         const std::int32_t state = replay->GetSeatState(seat);
         if (!dancer || state == CReplay::kSeatOut || state == CReplay::kSeatStopped)
             continue;
-        const std::vector<SReplayStep>& steps = replay->GetSteps(0, seat);
+        const std::vector<SReplayStep>& steps = replay->GetSteps(duel ? replayRound : 0, seat);
         if (replayCursor >= steps.size())
             continue;
         const SReplayStep& step = steps[replayCursor];
         if (step.section < 0 || std::size_t(step.section) >= sections)
             continue;
         const std::size_t section = std::size_t(step.section);
-        dancer->SetDance(danceScript->GetSection(section), step.value);
+        dancer->SetDance(script->GetSection(section), step.value);
         dancer->PlaySection();
         dancer->reportsPending = 0;
-        replaySectionMs = float(danceScript->GetSectionValue(section)) * float(msPerUnit);
+        replaySectionMs = float(script->GetSectionValue(section)) * float(msPerUnit);
         if (first)
             replayStepState = 1;
     }
@@ -528,10 +537,13 @@ void CStateGameplay::PlayReplayFrame()
         replayCursor = 0;
         replayStepState = 0;
         replayPhase = kReplayStepping;
-        replay->RestartPlayback(true);
+        // A duel's later rounds go on reading its events where they are.
+        if (!(gameMode == 1 && replayMusicRound >= 0))
+            replay->RestartPlayback(true);
     }
     const std::uint32_t now = FrameNow();
-    if (replayPhase == kReplayStepping) {
+    // A duel's round is stepped once its music plays.
+    if (replayPhase == kReplayStepping && !(gameMode == 1 && replayMusicRound < 0)) {
         if (replayStepState == 0)
             StepReplayDancers(true);
         else if (replayStepState > 0 && now - replayStepStamp > std::uint32_t(replaySectionMs))
@@ -543,11 +555,19 @@ void CStateGameplay::PlayReplayFrame()
     if (replay->TakeDueEvent(event))
         ApplyReplayEvent(event);
     BlendReplayMoves(now);
+    // A duel round's first section has been danced: its records follow.
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    if (gameMode == 1 && replayMusicPlaying && timer && CTimer::HasElapsed(*timer, sectionStamp, nextSectionTime, 1)) {
+        replayMusicPlaying = 0;
+        replayPhase = kReplayStart;
+    }
 }
 
 void CStateGameplay::ApplyReplayEvent(const SReplayEvent& event)
 {
     if (gameMode == 2 && ApplyCoupleReplayEvent(event))
+        return;
+    if (gameMode == 1 && ApplyPkReplayEvent(event))
         return;
     const std::uint8_t seat = event.subject;
     CDancer* dancer = seat < kDancerSeats ? seatDancers[seat].get() : nullptr;
@@ -634,6 +654,8 @@ void CStateGameplay::BlendReplayMoves(std::uint32_t now)
         }
         if (now - move.stamp >= kReplayMoveMs) {
             dancer->walkPosition = move.target;
+            if (gameMode == 1)
+                dancer->ResetMotionBlend();
             move = {};
             continue;
         }

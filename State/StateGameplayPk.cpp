@@ -377,6 +377,13 @@ void CStateGameplay::UpdatePk()
         UpdateExpressions();
     if (TickResultWindow())
         return;
+    // The instant replay behind the results takes the stage.
+    if (replay && replay->GetState() == CReplay::kPlaying) {
+        if (stage)
+            stage->Update();
+        RunReplayShow();
+        return;
+    }
     for (std::size_t i = 0; i < dancers.size(); ++i) {
         CDancer* dancer = dancers[i].get();
         if (!dancer)
@@ -842,6 +849,8 @@ void CStateGameplay::OnSectionReportPk(CMsg& message)
     if (replay && s + 2 < sections) {
         SReplayStep step;
         step.seat = report->seat;
+        // Each round's sections go to its own list, as its replay dances them.
+        step.round = pkRound;
         if (s == 0) {
             step.section = 1;
             step.value = danceScript->GetSectionLength(1);
@@ -1455,4 +1464,112 @@ void CStateGameplay::OnGameResultPk(CMsg& message)
         resultDlg->MarkPkOutcome();
     Show("win2", false);
     resultDlg->HideWinLoseOnDraw();
+}
+
+// ---- The instant replay ----
+
+CDanceScript* CStateGameplay::PkRoundScript(std::int32_t round) const
+{
+    if (round < 0)
+        return nullptr;
+    if (round == pkRoundIn)
+        return danceScript.get();
+    return std::size_t(round) < pkRoundScripts.size() ? pkRoundScripts[std::size_t(round)].get() : nullptr;
+}
+
+CNotePlayer* CStateGameplay::PkRoundNotes(std::int32_t round) const
+{
+    if (round < 0)
+        return nullptr;
+    if (round == pkRoundIn)
+        return notePlayer.get();
+    return std::size_t(round) < pkRoundNotePlayers.size() ? pkRoundNotePlayers[std::size_t(round)].get() : nullptr;
+}
+
+void CStateGameplay::StartPkReplay()
+{
+    replayRound = 0;
+    replayMusicRound = -1;
+    replayMusicPlaying = 0;
+    replayOutSeats.clear();
+    pkSwap = {-1, -1, -1, -1};
+    SetReplayDuel(0);
+}
+
+void CStateGameplay::SetReplayDuel(std::int32_t r)
+{
+    const std::uint32_t m = replay && replay->GetHeader().DancerCount() == 6 ? 6 : 4;
+    const std::int32_t half = std::int32_t(m / 2);
+    replayDuelSeats = {r, half + r};
+    for (std::size_t team = 0; team < 2; ++team) {
+        const std::int32_t seat = replayDuelSeats[team];
+        const bool out = std::find(replayOutSeats.begin(), replayOutSeats.end(), seat) != replayOutSeats.end();
+        CDancer* dancer = seat >= 0 && seat < half * std::int32_t(team + 1) && seat < kDancerSeats && !out
+                              ? seatDancers[std::size_t(seat)].get()
+                              : nullptr;
+        if (const auto slot = PkSlot(m, team == 0 ? 0 : std::uint32_t(half)); dancer && slot)
+            dancer->facing = slot->facing;
+        pkDuelists[team] = dancer;
+    }
+}
+
+bool CStateGameplay::ApplyPkReplayEvent(const SReplayEvent& event)
+{
+    switch (event.type) {
+    case kLeaveEvent: {
+        const std::int32_t seat = event.subject;
+        replayOutSeats.push_back(seat);
+        for (CDancer*& duelist : pkDuelists)
+            if (seat < kDancerSeats && duelist && duelist == seatDancers[std::size_t(seat)].get())
+                duelist = nullptr;
+        return false; // the plain game's departure follows
+    }
+    case kRoundStartEvent: {
+        ++replayMusicRound;
+        const CDanceScript* script = PkRoundScript(replayMusicRound);
+        const CRoomState* room = CRoomState::GetInstance();
+        const std::size_t round = std::size_t(replayMusicRound);
+        if (round < kReplayRounds && room)
+            if (const CSongMgr* songs = CSongMgr::GetInstance()) {
+                SongEntry song;
+                songs->GetSong(replay->GetHeader().roundMusic[round], song, room->keyboardMode);
+                const std::string file = song.FileNameText();
+                if (CSoundMgr* sound = CSoundMgr::GetInstance(); sound && file.size() > 4) {
+                    sound->PlaySong("music\\" + file.substr(0, file.size() - 4) + ".ogg");
+                    sound->ResumeSong();
+                }
+            }
+        replayMusicPlaying = 1;
+        sectionStamp = FrameNow();
+        // The round's own timing, as the live round had it.
+        if (const CNotePlayer* notes = PkRoundNotes(replayMusicRound); notes && script) {
+            const CNewNote& engine = notes->GetEngine();
+            if (const auto unit = MsPerUnit(engine.GetLengthValue(), engine.GetBarCount(), script->headerValue))
+                msPerUnit = *unit;
+        }
+        nextSectionTime = script ? script->GetSectionValue(0) * msPerUnit : 0;
+        for (CDancer* duelist : pkDuelists)
+            if (duelist && script) {
+                duelist->SetDance(script->GetSection(0), script->GetSectionLength(0));
+                duelist->PlaySection();
+            }
+        return true;
+    }
+    case kRoundEndEvent: {
+        if (CSoundMgr* sound = CSoundMgr::GetInstance())
+            sound->StopSong();
+        ++replayRound;
+        replayPhase = kReplayIdle;
+        // The pair that danced turns towards its places at the back.
+        const std::uint32_t m = replay->GetHeader().DancerCount() == 6 ? 6 : 4;
+        for (std::size_t team = 0; team < 2; ++team)
+            if (const auto slot = PkSlot(m, std::uint32_t(replayRound) + (team == 0 ? 0 : m / 2));
+                slot && pkDuelists[team])
+                pkDuelists[team]->facing = slot->facing;
+        SetReplayDuel(replayRound);
+        return true;
+    }
+    default:
+        return false;
+    }
 }

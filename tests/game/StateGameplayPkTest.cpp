@@ -543,3 +543,47 @@ TEST_F(PkGameTest, TheResultsAreListedTeamByTeamAndEqualFirstsAreADraw)
         EXPECT_FALSE(Visible("win2"));
     }
 }
+
+TEST_F(PkGameTest, TheInstantReplayDancesTheRoundsPairByPairToTheirOwnMusic)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDuel(4));
+    ASSERT_NO_FATAL_FAILURE(MusicStarts());
+    Receive(kSectionReportAck, Report(2, 0, 700, 800));
+    for (const std::uint8_t seat : {0, 2})
+        Receive(kPkPlayerOutAck, Payload().u8(seat));
+    ASSERT_NO_FATAL_FAILURE(NextRoundStarts());
+    ASSERT_TRUE(StepUntil([&] { return screen->GetPlayPhase() == CStateGameplay::kPhaseNotes; }));
+    ASSERT_NO_FATAL_FAILURE(MusicStarts());
+    Receive(kSectionReportAck, Report(3, 0, 600, 800));
+    for (const std::uint8_t seat : {1, 3})
+        Receive(kPkPlayerOutAck, Payload().u8(seat));
+    ASSERT_TRUE(StepUntil([&] { return screen->GetResultDlg() != nullptr; }));
+    // Each round's reports went to that round's list.
+    EXPECT_FALSE(screen->GetReplay()->GetSteps(0, 2).empty());
+    EXPECT_TRUE(screen->GetReplay()->GetSteps(0, 3).empty());
+    EXPECT_FALSE(screen->GetReplay()->GetSteps(1, 3).empty());
+    Step();
+    Payload results;
+    results.u32(4);
+    for (std::uint8_t seat = 0; seat < 4; ++seat)
+        Record(results, seat, 100, seat < 2 ? 1 : 2);
+    Receive(kGameResultAck, results);
+    Step(1);
+    ASSERT_TRUE(screen->IsReplayShowStarted());
+    // Round 0's pair at the front, the recorded figures, waiting for its music.
+    EXPECT_EQ(screen->GetReplayDuelSeat(0), 0);
+    EXPECT_EQ(screen->GetReplayDuelSeat(1), 2);
+    EXPECT_EQ(screen->GetPkDuelist(0), screen->GetSeatDancer(0));
+    EXPECT_EQ(screen->GetPkDuelist(1), screen->GetSeatDancer(2));
+    EXPECT_EQ(screen->GetPkDuelist(1)->facing, 90);
+    ASSERT_TRUE(StepUntil([&] { return screen->GetReplayMusicRound() == 0; }));
+    // The round's end brings the next pair, whose music starts its round.
+    ASSERT_TRUE(StepUntil([&] { return screen->GetReplayRound() == 1; }));
+    EXPECT_EQ(screen->GetReplayDuelSeat(0), 1);
+    EXPECT_EQ(screen->GetReplayDuelSeat(1), 3);
+    EXPECT_EQ(screen->GetPkDuelist(0), screen->GetSeatDancer(1));
+    EXPECT_EQ(screen->GetPkDuelist(0)->facing, 270);
+    // The pair that danced turned to its places at the back.
+    EXPECT_EQ(screen->GetSeatDancer(0)->facing, 305);
+    ASSERT_TRUE(StepUntil([&] { return screen->GetReplayMusicRound() == 1; }));
+}
