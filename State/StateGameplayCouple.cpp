@@ -846,6 +846,13 @@ void CStateGameplay::StartCoupleReplay()
     }
     pendingCoupleSwap = 255;
     coupleEnding = 0;
+    // The photographs' cameras give the stage back to the song's.
+    if (CCameraMgr* manager = CCameraMgr::GetInstance()) {
+        manager->Reset();
+        manager->ClearCameras();
+        manager->LoadCameraSet(activeDancerCount == 4 ? kOpeningSetOfFour : kOpeningSet);
+        manager->StartMainCameras();
+    }
 }
 
 void CStateGameplay::ShowReplayHearts(std::uint32_t now)

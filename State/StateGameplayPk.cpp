@@ -1494,6 +1494,14 @@ void CStateGameplay::StartPkReplay()
     replayOutSeats.clear();
     pkSwap = {-1, -1, -1, -1};
     SetReplayDuel(0);
+    // The ending's cameras give the stage back to the duel's.
+    if (CCameraMgr* manager = CCameraMgr::GetInstance()) {
+        manager->Reset();
+        manager->ClearCameras();
+        manager->SetTargetPoint(D3DXVECTOR3(0, 0, 0));
+        manager->LoadCameraSet(kPkCameraSet);
+        manager->StartMainCameras();
+    }
 }
 
 void CStateGameplay::SetReplayDuel(std::int32_t r)

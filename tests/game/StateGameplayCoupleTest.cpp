@@ -408,6 +408,18 @@ TEST_F(CoupleGameTest, TheEndingPhotographsTheCouplesThatDancedWellThenOpensTheR
     // The back couple's value earns neither a pose nor a path.
     EXPECT_EQ(EventsOf(16).size(), 1u);
     EXPECT_EQ(EventsOf(15).size(), 3u);
+    EXPECT_FALSE(cameras.IsMainRunning());
+
+    // The replay behind the results films the song again with its cameras.
+    Payload results;
+    results.u32(4);
+    for (std::uint8_t seat = 0; seat < 4; ++seat)
+        Record(results, seat, 100, seat < 2 ? 1 : 2);
+    Receive(kGameResultAck, results);
+    Step(1);
+    ASSERT_TRUE(screen->IsReplayShowStarted());
+    EXPECT_TRUE(cameras.IsMainRunning());
+    EXPECT_GT(cameras.GetMainCount(), 0u);
 }
 
 TEST_F(CoupleGameTest, EveryoneKnockedOutGoesToTheResultsWithoutPhotographs)
