@@ -66,6 +66,7 @@ struct SReplayEvent;
 struct SongEntry;
 namespace gameplay_msg {
 struct SectionReportAck;
+struct GameResultAck;
 }
 
 class CStateGameplay : public IState {
@@ -266,6 +267,9 @@ private:
     void UpdateCameraTarget();
     void PlayCheers();
     void BackToRoom();
+    // The server hears the song is over for this player (4016), and the
+    // screen goes back to the room.
+    void FinishAndGoBack();
     void OnBoxClosed(int result);
 
     CScreenChange m_change;
@@ -691,6 +695,10 @@ private:
     void DressPkTeams();
     void DressPunished(std::uint8_t index, std::uint8_t punishment);
     void OnGameResultPk(CMsg& message);
+    // The results of the two team games (records of sixteen fields) into
+    // the open window: the seats' names, teams and inputs, the level gains,
+    // the best score, then the replay; none without a window or records.
+    std::optional<gameplay_msg::GameResultAck> ReadTeamResults(CMsg& message);
     // A motion of a group played and kept in the replay for the seat.
     void PlayRecordedMotion(std::uint8_t seat, int group, int index);
     // A dancer following another's section report by how late it came.

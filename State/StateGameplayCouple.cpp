@@ -768,36 +768,16 @@ void CStateGameplay::ShowPhotoFrame(CCamera*)
 
 void CStateGameplay::OnGameResultCouple(CMsg& message)
 {
-    if (!resultDlg)
-        return;
-    CRoomState* room = CRoomState::GetInstance();
-    if (room)
-        room->resultArrived = 0;
-    const auto ack = pk_msg::ReadPkResultAck(message);
+    const auto ack = ReadTeamResults(message);
     if (!ack)
         return;
-    resultDlg->SetRowCount(std::int32_t(std::min<std::uint32_t>(ack->count, kDancerSeats)));
+    const CRoomState* room = CRoomState::GetInstance();
     gameplay_msg::SeatBytes teams;
     teams.fill(0);
-    std::vector<gameplay_msg::ResultRecord> records = ack->records;
-    std::int32_t best = 0;
-    for (gameplay_msg::ResultRecord& r : records) {
-        if (!room || r.seat >= CRoomState::kSeats)
-            continue;
-        if (r.seat < kDancerSeats) {
-            r.nickname = room->dancerNames[r.seat];
-            r.team = teams[r.seat] = room->dancerTeams[r.seat];
-            r.seatFlag = room->dancerInputs[r.seat];
-        }
-        if (r.seat == room->localSeat) {
-            best = std::max(best, std::int32_t(r.score));
-            resultDlg->SetBestScore(best);
-        }
-        if (SUserInfo* player = room->seats[r.seat])
-            player->level += r.levelUp;
-    }
-    StartResultReplay();
-    std::vector<gameplay_msg::ResultRecord> rows = pk_msg::OrderCoupleRows(records, teams);
+    for (const gameplay_msg::ResultRecord& r : ack->records)
+        if (r.seat < kDancerSeats)
+            teams[r.seat] = r.team;
+    std::vector<gameplay_msg::ResultRecord> rows = pk_msg::OrderCoupleRows(ack->records, teams);
     for (std::size_t i = 0; i < rows.size() && i < std::size_t(kDancerSeats); ++i)
         resultDlg->SetPlayerResult(rows[i], std::int32_t(i));
 

@@ -232,13 +232,8 @@ void CStateGameplay::FirstFrame()
     if (!SetUp())
         return;
     if (gameMode == 2 && coupleSetUpFailed) {
-        // Seats that make no couples: the server hears this player is done
-        // and sends the room back, which is not waited for.
-        CMsg finish;
-        gameplay_msg::WriteGameFinishReq(finish);
-        Send(finish, true);
-        playPhase = kPhaseBack;
-        BackToRoom();
+        // Seats that make no couples.
+        FinishAndGoBack();
         return;
     }
     CNewNote& engine = notePlayer->GetEngine();
@@ -286,11 +281,7 @@ void CStateGameplay::StartSong(std::int32_t value)
         return;
     readyValue = value;
     if (dancerCount == 0) {
-        CMsg finish;
-        gameplay_msg::WriteGameFinishReq(finish);
-        Send(finish, true);
-        playPhase = kPhaseBack;
-        BackToRoom();
+        FinishAndGoBack();
         return;
     }
     playPhase = kPhaseIntro;
@@ -509,6 +500,16 @@ void CStateGameplay::OnMusicStart()
 }
 
 void CStateGameplay::OnBoxClosed(int) { BackToRoom(); }
+
+void CStateGameplay::FinishAndGoBack()
+{
+    CMsg finish;
+    gameplay_msg::WriteGameFinishReq(finish);
+    Send(finish, true);
+    playPhase = kPhaseBack;
+    // Not left waiting for the server's answer, which may never come.
+    BackToRoom();
+}
 
 void CStateGameplay::BackToRoom()
 {

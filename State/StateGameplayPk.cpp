@@ -285,14 +285,8 @@ void CStateGameplay::FirstFramePk()
     CRoomState* room = CRoomState::GetInstance();
     const bool rounds = SetUpPkRounds();
     if (pkSetUpFailed) {
-        // Seats that make no duel: the server hears this player is done and
-        // sends the room back.
-        CMsg finish;
-        gameplay_msg::WriteGameFinishReq(finish);
-        Send(finish, true);
-        playPhase = kPhaseBack;
-        // Not left waiting for an answer that may never come.
-        BackToRoom();
+        // Seats that make no duel.
+        FinishAndGoBack();
         return;
     }
     if (!rounds || refused || !SetUpPk())
@@ -1427,25 +1421,26 @@ void CStateGameplay::DressPunished(std::uint8_t i, std::uint8_t punishment)
     PlayRecordedMotion(i, costume.dressedGroup, CDancer::kRandomIndex);
 }
 
-void CStateGameplay::OnGameResultPk(CMsg& message)
+std::optional<gameplay_msg::GameResultAck> CStateGameplay::ReadTeamResults(CMsg& message)
 {
     if (!resultDlg)
-        return;
+        return std::nullopt;
     CRoomState* room = CRoomState::GetInstance();
     if (room)
         room->resultArrived = 0;
-    const auto ack = pk_msg::ReadPkResultAck(message);
+    auto ack = pk_msg::ReadPkResultAck(message);
     if (!ack)
-        return;
+        return std::nullopt;
     resultDlg->SetRowCount(std::int32_t(std::min<std::uint32_t>(ack->count, kDancerSeats)));
-    std::vector<gameplay_msg::ResultRecord> records = ack->records;
     std::int32_t best = 0;
-    for (gameplay_msg::ResultRecord& r : records) {
+    for (gameplay_msg::ResultRecord& r : ack->records) {
         if (!room || r.seat >= CRoomState::kSeats)
             continue;
         if (r.seat < kDancerSeats) {
             r.nickname = room->dancerNames[r.seat];
             r.team = room->dancerTeams[r.seat];
+            // 0 marks a dancer on the mat.
+            r.seatFlag = room->dancerInputs[r.seat];
         }
         if (r.seat == room->localSeat) {
             best = std::max(best, std::int32_t(r.score));
@@ -1455,6 +1450,15 @@ void CStateGameplay::OnGameResultPk(CMsg& message)
             player->level += r.levelUp;
     }
     StartResultReplay();
+    return ack;
+}
+
+void CStateGameplay::OnGameResultPk(CMsg& message)
+{
+    const auto ack = ReadTeamResults(message);
+    if (!ack)
+        return;
+    const std::vector<gameplay_msg::ResultRecord>& records = ack->records;
     const std::uint32_t n = std::uint32_t(std::max(pkRoundCount, 0)) * 2;
     pk_msg::PkRows rows = pk_msg::OrderPkRows(records, n);
     for (std::size_t i = 0; i < rows.rows.size(); ++i)
