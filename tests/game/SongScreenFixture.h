@@ -10,6 +10,7 @@
 
 #include "2DControl/CtlLabel.h"
 #include "2DControl/MessageBoxDlg.h"
+#include "Note/Replay.h"
 #include "State/StateGameplay.h"
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
@@ -123,6 +124,25 @@ protected:
         for (CMsg& m : net.sent)
             frames.push_back(RecordingNet::Frame(m));
         return frames;
+    }
+    // The frames sent with message id `id`, whole.
+    std::vector<Bytes> FramesSent(std::uint16_t id)
+    {
+        std::vector<Bytes> frames;
+        for (const Bytes& f : Sent())
+            if (f.size() >= 4 && std::uint16_t(f[2] | f[3] << 8) == id)
+                frames.push_back(f);
+        return frames;
+    }
+    // The replay's events of a type, in their order.
+    std::vector<SReplayEvent> ReplayEvents(std::int32_t type)
+    {
+        std::vector<SReplayEvent> found;
+        if (const CReplay* replay = screen ? screen->GetReplay() : nullptr)
+            for (const SReplayEvent& e : replay->GetEvents())
+                if (e.type == type)
+                    found.push_back(e);
+        return found;
     }
     template <class T = CCtlBase>
     T* Control(const std::string& name)

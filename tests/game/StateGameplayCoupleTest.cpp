@@ -29,8 +29,6 @@ constexpr std::uint16_t kCoupleEventReq = 4042;
 const Bytes kReadyReqFrame = {0x04, 0x00, 0xBB, 0x0F};
 const Bytes kGameFinishFrame = {0x0A, 0x00, 0xB0, 0x0F, 0, 0, 0, 0, 1, 0};
 
-std::uint16_t IdOf(const Bytes& frame) { return frame.size() < 4 ? 0 : std::uint16_t(frame[2] | frame[3] << 8); }
-
 // One record of the couple game's results: sixteen fields, 49 bytes.
 void Record(Payload& p, std::uint8_t seat, std::uint32_t score, std::uint8_t placement)
 {
@@ -103,22 +101,6 @@ protected:
         }
         return done();
     }
-    std::vector<SReplayEvent> EventsOf(std::int32_t type)
-    {
-        std::vector<SReplayEvent> found;
-        for (const SReplayEvent& e : screen->GetReplay()->GetEvents())
-            if (e.type == type)
-                found.push_back(e);
-        return found;
-    }
-    std::vector<Bytes> SentOf(std::uint16_t id)
-    {
-        std::vector<Bytes> frames;
-        for (const Bytes& f : Sent())
-            if (IdOf(f) == id)
-                frames.push_back(f);
-        return frames;
-    }
     // Perfects of every member as a share of the chart's notes.
     void Perfects(std::size_t dancer, double share)
     {
@@ -184,7 +166,7 @@ TEST_F(CoupleGameTest, SeatsThatMakeNoCouplesEndTheSongAndGoBack)
         EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseBack);
         ASSERT_FALSE(Sent().empty());
         EXPECT_EQ(Sent()[0], kGameFinishFrame);
-        EXPECT_TRUE(SentOf(4027).empty());
+        EXPECT_TRUE(FramesSent(4027).empty());
         StepUntilLeft();
         EXPECT_EQ(states->GetCurrentStateId(), 5);
     }
@@ -212,11 +194,11 @@ TEST_F(CoupleGameTest, TheStartPosesTheCouplesOneCameraEventAfterAnotherThenGive
         room.seatStates.fill(CRoomState::kSeatOpen);
         ASSERT_NO_FATAL_FAILURE(StartCouples(c.teams));
         EXPECT_FALSE(screen->AreKeysEnabled());
-        EXPECT_EQ(EventsOf(18).size(), 1u);
+        EXPECT_EQ(ReplayEvents(18).size(), 1u);
         EXPECT_GT(cameras.GetMainCount(), 0u);
         const auto posed = [&] {
             std::vector<std::uint8_t> seats;
-            for (const SReplayEvent& e : EventsOf(13))
+            for (const SReplayEvent& e : ReplayEvents(13))
                 if (e.f == CStateGameplay::kPoseGroup)
                     seats.push_back(std::uint8_t(e.subject));
             return seats;
@@ -268,14 +250,14 @@ TEST_F(CoupleGameTest, HeartsFillWithPerfectsAndTheBetterCoupleWalksToTheFront)
     EXPECT_TRUE(backHearts->IsShown(41));
     // Each heart shown the first time is in the replay once, by its code.
     std::vector<std::int32_t> codes;
-    for (const SReplayEvent& e : EventsOf(12))
+    for (const SReplayEvent& e : ReplayEvents(12))
         codes.push_back(e.subject);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xF0), 1);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xE1), 1); // the middle heart, then of record 1
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 2), 20);   // member A of record 1, heart by heart
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 10);
     // Four walkers and two hearts move.
-    EXPECT_EQ(EventsOf(2).size(), 6u);
+    EXPECT_EQ(ReplayEvents(2).size(), 6u);
 
     Step(10, 50);
     EXPECT_TRUE(screen->IsCoupleSwapping());
@@ -365,14 +347,14 @@ TEST_F(CoupleGameTest, TheEndingPhotographsTheCouplesThatDancedWellThenOpensTheR
     EXPECT_TRUE(screen->IsCoupleEnding());
     // Happy for the perfect couple, sad for the other, each kept.
     std::vector<std::pair<std::int32_t, std::uint8_t>> ending;
-    for (const SReplayEvent& e : EventsOf(13))
+    for (const SReplayEvent& e : ReplayEvents(13))
         if (e.f == CStateGameplay::kHappyGroup || e.f == CStateGameplay::kSadGroup)
             ending.emplace_back(e.subject, e.f);
     EXPECT_EQ(ending, (std::vector<std::pair<std::int32_t, std::uint8_t>>{{0, 10}, {1, 10}, {2, 11}, {3, 11}}));
 
     ASSERT_TRUE(StepUntil([&] { return screen->GetPhotoPhase() >= CStateGameplay::kPhotoPosing; }));
     EXPECT_EQ(screen->GetPhotoCouple(), 0);
-    EXPECT_EQ(EventsOf(14).size(), 1u);
+    EXPECT_EQ(ReplayEvents(14).size(), 1u);
     EXPECT_FALSE(ui.GetLayer(CQelUIMgr::kMainLayer)->IsVisible());
     EXPECT_FALSE(ui.GetLayer(CQelUIMgr::kPanelLayer)->IsVisible());
     // The couple stands at the front, the others off the stage.
@@ -392,8 +374,8 @@ TEST_F(CoupleGameTest, TheEndingPhotographsTheCouplesThatDancedWellThenOpensTheR
     EXPECT_EQ(screen->GetPhotoFrameDlg()->GetFrameStyle(), style);
     Step(1);
     EXPECT_EQ(screen->GetPhotoPhase(), CStateGameplay::kPhotoFrameShown);
-    ASSERT_EQ(EventsOf(17).size(), 1u);
-    EXPECT_EQ(EventsOf(17)[0].d, style);
+    ASSERT_EQ(ReplayEvents(17).size(), 1u);
+    EXPECT_EQ(ReplayEvents(17)[0].d, style);
     // A second later the shutter; five more and the next couple, which at
     // half perfect gets no photograph, and the results.
     Step(10, 50);
@@ -406,8 +388,8 @@ TEST_F(CoupleGameTest, TheEndingPhotographsTheCouplesThatDancedWellThenOpensTheR
     EXPECT_TRUE(ui.GetLayer(CQelUIMgr::kMainLayer)->IsVisible());
     EXPECT_TRUE(ui.GetLayer(CQelUIMgr::kPanelLayer)->IsVisible());
     // The back couple's value earns neither a pose nor a path.
-    EXPECT_EQ(EventsOf(16).size(), 1u);
-    EXPECT_EQ(EventsOf(15).size(), 3u);
+    EXPECT_EQ(ReplayEvents(16).size(), 1u);
+    EXPECT_EQ(ReplayEvents(15).size(), 3u);
     EXPECT_FALSE(cameras.IsMainRunning());
 
     // The replay behind the results films the song again with its cameras.
@@ -430,7 +412,7 @@ TEST_F(CoupleGameTest, EveryoneKnockedOutGoesToTheResultsWithoutPhotographs)
         screen->GetDancer(d)->hp = CDancer::kHpFloor;
     ASSERT_TRUE(StepUntil([&] { return screen->GetResultDlg() != nullptr; }));
     EXPECT_EQ(screen->GetPhotoPhase(), CStateGameplay::kPhotoIdle);
-    EXPECT_TRUE(EventsOf(14).empty());
+    EXPECT_TRUE(ReplayEvents(14).empty());
     EXPECT_FALSE(screen->IsCoupleEnding());
 }
 
@@ -441,7 +423,7 @@ TEST_F(CoupleGameTest, TheResultsComeByCoupleAndTheWinnersAreToldToTheServer)
     Payload early;
     early.u32(0);
     Receive(kGameResultAck, early);
-    EXPECT_TRUE(SentOf(kCoupleEventReq).empty());
+    EXPECT_TRUE(FramesSent(kCoupleEventReq).empty());
 
     ASSERT_NO_FATAL_FAILURE(MusicStarts());
     // Seat 3 leaves before the results.
@@ -458,10 +440,10 @@ TEST_F(CoupleGameTest, TheResultsComeByCoupleAndTheWinnersAreToldToTheServer)
     Record(results, 2, 500, 1);
     Record(results, 3, 400, 1);
     Receive(kGameResultAck, results);
-    const std::vector<Bytes> reports = SentOf(kCoupleEventReq);
+    const std::vector<Bytes> reports = FramesSent(kCoupleEventReq);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], (Bytes{0x0A, 0x00, 0xCA, 0x0F, 255, 255, 254, 255, 255, 255}));
-    EXPECT_EQ(EventsOf(7).size(), 1u);
+    EXPECT_EQ(ReplayEvents(7).size(), 1u);
 }
 
 TEST_F(CoupleGameTest, TheInstantReplayBuildsTheHeartsAgainAndSwapsTheCouplesAsTheSongDid)

@@ -127,28 +127,12 @@ protected:
         }
         return done();
     }
-    std::vector<Bytes> SentOf(std::uint16_t id)
-    {
-        std::vector<Bytes> frames;
-        for (const Bytes& f : Sent())
-            if (IdOf(f) == id)
-                frames.push_back(f);
-        return frames;
-    }
     // The round ends and the server lets the next begin at once.
     void NextRoundStarts()
     {
-        ASSERT_TRUE(StepUntil([&] { return !SentOf(kRoundEndReq).empty(); }));
+        ASSERT_TRUE(StepUntil([&] { return !FramesSent(kRoundEndReq).empty(); }));
         net.sent.clear();
         Receive(kRoundEndAck, Payload().i32(std::int32_t(game.GetNow())));
-    }
-    std::vector<SReplayEvent> EventsOf(std::int32_t type)
-    {
-        std::vector<SReplayEvent> found;
-        for (const SReplayEvent& e : screen->GetReplay()->GetEvents())
-            if (e.type == type)
-                found.push_back(e);
-        return found;
     }
     static bool At(const CDancer* d, float x, float z) { return d && d->walkPosition.x == x && d->walkPosition.z == z; }
 
@@ -237,7 +221,7 @@ TEST_F(PkGameTest, TwoRoundsPlayTheirPairsAndTheNextPairWalksToTheFront)
     EXPECT_TRUE(screen->IsPkRoundEnded());
     // The winner cheers, the loser droops, each kept in the replay.
     std::vector<std::pair<std::uint8_t, std::uint8_t>> motionsPlayed;
-    for (const SReplayEvent& e : EventsOf(13))
+    for (const SReplayEvent& e : ReplayEvents(13))
         if (e.f == 8 || e.f == 9)
             motionsPlayed.emplace_back(e.subject, e.f);
     EXPECT_EQ(motionsPlayed, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0, 8}, {2, 9}}));
@@ -246,9 +230,9 @@ TEST_F(PkGameTest, TwoRoundsPlayTheirPairsAndTheNextPairWalksToTheFront)
     EXPECT_EQ(screen->GetDancer(2)->points, 0);
 
     // The round end is told once, when the motions are over.
-    ASSERT_TRUE(StepUntil([&] { return !SentOf(kRoundEndReq).empty(); }));
+    ASSERT_TRUE(StepUntil([&] { return !FramesSent(kRoundEndReq).empty(); }));
     Step(5);
-    EXPECT_EQ(SentOf(kRoundEndReq), std::vector<Bytes>{kRoundEndFrame});
+    EXPECT_EQ(FramesSent(kRoundEndReq), std::vector<Bytes>{kRoundEndFrame});
     net.sent.clear();
 
     const CDancer* first = screen->GetDancer(0);
@@ -296,7 +280,7 @@ TEST_F(PkGameTest, AKnockedOutDuellistIsReportedAndTwoKnockOutsEndTheRound)
     CDancer* local = screen->GetLocalDancer();
     local->hp = CDancer::kHpFloor + 1;
     Step(1);
-    EXPECT_TRUE(SentOf(kPkKnockOutReq).empty());
+    EXPECT_TRUE(FramesSent(kPkKnockOutReq).empty());
     local->hp = CDancer::kHpFloor;
     Step(3);
     // Its last report (the section count, no step, life at the floor), then
@@ -326,7 +310,7 @@ TEST_F(PkGameTest, AKnockedOutDuellistIsReportedAndTwoKnockOutsEndTheRound)
     EXPECT_TRUE(screen->IsPkRoundEnded());
     // Equal scores: both duellists play the losing motion.
     std::vector<std::uint8_t> losers;
-    for (const SReplayEvent& e : EventsOf(13))
+    for (const SReplayEvent& e : ReplayEvents(13))
         if (e.f == 9)
             losers.push_back(e.subject);
     EXPECT_EQ(losers, (std::vector<std::uint8_t>{0, 2}));
@@ -395,11 +379,11 @@ TEST_F(PkGameTest, OnlyAWaitingDancerWalksAndGesturesAndOnlyWhileTheDuelRuns)
     local->motionFlag = 0;
     const D3DXVECTOR3 at = local->walkPosition;
     screen->OnShortcutKey(200, 0);
-    ASSERT_EQ(SentOf(kPlayerActionReq).size(), 1u);
+    ASSERT_EQ(FramesSent(kPlayerActionReq).size(), 1u);
     Payload want;
     want.u8(0).u8(0).u32(std::bit_cast<std::uint32_t>(at.x)).u32(std::bit_cast<std::uint32_t>(at.y))
         .u32(std::bit_cast<std::uint32_t>(at.z));
-    const Bytes walk = SentOf(kPlayerActionReq)[0];
+    const Bytes walk = FramesSent(kPlayerActionReq)[0];
     EXPECT_EQ(Bytes(walk.begin() + 4, walk.end()), want.bytes);
     // A duellist's walk answer is refused; a waiting dancer's is taken.
     Receive(kPlayerActionAck, Payload().u8(0).u8(3).u8(0).u32(0).u32(0).u32(0));
@@ -408,8 +392,8 @@ TEST_F(PkGameTest, OnlyAWaitingDancerWalksAndGesturesAndOnlyWhileTheDuelRuns)
     EXPECT_TRUE(screen->GetDancer(3)->IsWalking());
     net.sent.clear();
     screen->OnShortcutKeyUp(200, 0);
-    ASSERT_EQ(SentOf(kPlayerActionReq).size(), 1u);
-    EXPECT_EQ(SentOf(kPlayerActionReq)[0][5], 1) << "the stop";
+    ASSERT_EQ(FramesSent(kPlayerActionReq).size(), 1u);
+    EXPECT_EQ(FramesSent(kPlayerActionReq)[0][5], 1) << "the stop";
 }
 
 TEST_F(PkGameTest, TheEndingWithThePunishmentWaitsForTheHostsDrawAndDressesTheLosers)
@@ -437,8 +421,8 @@ TEST_F(PkGameTest, TheEndingWithThePunishmentWaitsForTheHostsDrawAndDressesTheLo
     EXPECT_EQ(screen->GetTurnPlateDlg(), nullptr);
 
     // 2 s, 3 s, 0.7 s of the punishment's pictures, then 3 s: the host draws.
-    ASSERT_TRUE(StepUntil([&] { return !SentOf(kPkPunishmentReq).empty(); }, 12000));
-    const Bytes draw = SentOf(kPkPunishmentReq)[0];
+    ASSERT_TRUE(StepUntil([&] { return !FramesSent(kPkPunishmentReq).empty(); }, 12000));
+    const Bytes draw = FramesSent(kPkPunishmentReq)[0];
     ASSERT_EQ(draw.size(), 10u);
     EXPECT_EQ(screen->GetEndPhase(), 2);
     // The winners' seats and those past the duel carry none; the losers
@@ -446,7 +430,7 @@ TEST_F(PkGameTest, TheEndingWithThePunishmentWaitsForTheHostsDrawAndDressesTheLo
     const std::uint8_t costume = screen->GetPkPunishment() < 0 ? 255 : std::uint8_t(screen->GetPkPunishment());
     EXPECT_EQ(Bytes(draw.begin() + 4, draw.end()), (Bytes{255, 255, costume, costume, 255, 255}));
     Step(20, 50);
-    EXPECT_EQ(SentOf(kPkPunishmentReq).size(), 1u) << "once";
+    EXPECT_EQ(FramesSent(kPkPunishmentReq).size(), 1u) << "once";
 
     // The broadcast spins the wheel; its last costume is the one shown.
     Receive(kPkPunishmentAck, Payload().u8(255).u8(255).u8(4).u8(4));
@@ -459,7 +443,7 @@ TEST_F(PkGameTest, TheEndingWithThePunishmentWaitsForTheHostsDrawAndDressesTheLo
     // The losers wear the costume: new figures in the same places.
     EXPECT_NE(screen->GetDancer(2), loser);
     EXPECT_EQ(screen->GetDancer(2)->outfit, 4);
-    EXPECT_EQ(EventsOf(21).size(), 2u);
+    EXPECT_EQ(ReplayEvents(21).size(), 2u);
     ASSERT_TRUE(StepUntil([&] { return screen->GetResultDlg() != nullptr; }, 15000));
 }
 
@@ -490,7 +474,7 @@ TEST_F(PkGameTest, WithoutTheHostsDrawOrWithEqualTotalsTheResultsOpenAnyway)
             Receive(kPkPlayerOutAck, Payload().u8(seat));
         const std::uint32_t before = now;
         ASSERT_TRUE(StepUntil([&] { return screen->GetResultDlg() != nullptr; }, 30000));
-        EXPECT_TRUE(SentOf(kPkPunishmentReq).empty());
+        EXPECT_TRUE(FramesSent(kPkPunishmentReq).empty());
         if (c.score == 0) {
             EXPECT_EQ(screen->GetPkWinner(), 255);
         } else {
