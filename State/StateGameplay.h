@@ -829,7 +829,8 @@ private:
     // Both members of a record play one random motion of a group, once.
     void PoseCouple(std::uint8_t record, int group);
     void StartCoupleSwap(std::uint8_t best);
-    void RunCoupleSwap();
+    // One frame of the walk; `finish` puts the walkers at their targets.
+    void RunCoupleSwap(bool finish = false);
     void OnGameReadyCouple(std::int32_t value);
     void CheckGameOverCouple();
     // The plain knock-out rule; a dancer out goes to `outState`.

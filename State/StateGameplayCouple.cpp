@@ -322,7 +322,6 @@ void CStateGameplay::UpdateCouple() { UpdateNormal(); }
 
 void CStateGameplay::UpdateHearts()
 {
-    const std::uint32_t now = FrameNow();
     RunCoupleSwap();
     // The replay show rebuilds the hearts from its own events.
     const bool replaying = replay && replay->GetState() == CReplay::kPlaying;
@@ -342,7 +341,6 @@ void CStateGameplay::UpdateHearts()
         if (best && *best != 0)
             StartCoupleSwap(*best);
     }
-    (void)now;
     for (const auto& dancer : dancers)
         if (dancer) {
             dancer->NextStep(gameMode);
@@ -356,10 +354,8 @@ void CStateGameplay::StartCoupleSwap(std::uint8_t best)
         return;
     // A walk that still runs gives way: its walkers are placed where it
     // was taking them.
-    if (coupleSwapping) {
-        leaderMoveStamp = FrameNow() - kCoupleSwapMs - 1;
-        RunCoupleSwap();
-    }
+    if (coupleSwapping)
+        RunCoupleSwap(true);
     const SCouplePlace& front = kPlaces[0];
     const SCouplePlace& back = kPlaces[best];
     coupleSwap = {couplePairs[0][0], couplePairs[0][1], 0, couplePairs[best][0], couplePairs[best][1], best};
@@ -387,11 +383,11 @@ void CStateGameplay::StartCoupleSwap(std::uint8_t best)
                      front.heart.z, -1);
 }
 
-void CStateGameplay::RunCoupleSwap()
+void CStateGameplay::RunCoupleSwap(bool finish)
 {
     if (!coupleSwapping)
         return;
-    const bool done = FrameNow() - leaderMoveStamp >= kCoupleSwapMs;
+    const bool done = finish || FrameNow() - leaderMoveStamp >= kCoupleSwapMs;
     const std::uint8_t walkers[4] = {coupleSwap[0], coupleSwap[1], coupleSwap[3], coupleSwap[4]};
     for (std::size_t k = 0; k < 4; ++k) {
         CDancer* dancer = walkers[k] < kDancerSeats ? dancers[walkers[k]].get() : nullptr;
