@@ -239,6 +239,26 @@ TEST_F(DevServerScriptClientsTest, ASilenceFailsWhenSomethingArrives)
     }
 }
 
+TEST_F(DevServerScriptClientsTest, ALongWaitKeepsTheClientAliveAndLeavesTheAnswersOut)
+{
+    // The player takes longer than the usual five seconds to get to the
+    // request; meanwhile the server's keep-alive is answered, and the answer
+    // is not taken for the frame waited for.
+    ScriptServer server("key\nexpect 2068 plain\nexpect 3000 enc 01 within 9000 ms\nexpect 3000 enc 02\nsend 9 plain\n");
+    Client c;
+    ASSERT_TRUE(c.Connect(server.Port()));
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(5500);
+         std::chrono::steady_clock::now() < end;) {
+        c.handler->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(c.Send(3000, "01"));
+    ASSERT_TRUE(c.Send(3000, "02"));
+    EXPECT_TRUE(c.Received(9));
+    const auto result = server.Finish();
+    EXPECT_TRUE(result.ok) << result.message;
+}
+
 TEST_F(DevServerScriptClientsTest, AKeyChangeTakesEffectOnceTheClientsAnswerHasArrived)
 {
     ScriptServer server(R"(
@@ -273,6 +293,7 @@ TEST(DevServerScriptTest, MalformedScriptsNameTheirLine)
         {"unordered\nsend 1 plain\nend\n", "line 2: only expect lines may stand between unordered and end"},
         {"unordered\nexpect 1 any\n", "line 1: unordered without end"},
         {"end\n", "line 1: end without unordered"},
+        {"unordered\nexpect 1 any within 5 s\nend\n", "line 2: expect ... within takes \"MS ms\" at its end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

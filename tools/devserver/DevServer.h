@@ -58,7 +58,10 @@ public:
     //   send ID plain|enc [HEX]    send a frame
     //   expect ID plain|enc|any [HEX]
     //                              the client's next frame: its id, its form and,
-    //                              when given, its payload exactly
+    //                              when given, its payload exactly; "within
+    //                              MS ms" at the end waits that long instead of
+    //                              5 s, the server's keep-alives keeping the
+    //                              client from falling silent meanwhile
     //   expect nothing for MS ms   no frame arrives within MS milliseconds
     //   unordered ... end          the expect lines between, met in any order
     //   raw HEX                    send bytes as they stand

@@ -18,6 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWaitMs = 5000;
 constexpr int kConnectWaitMs = 10000;
+// Well inside the client's 15 s of silence before its own keep-alive.
+constexpr int kKeepAliveMs = 4000;
 
 struct Failure {
     int line;
@@ -31,6 +33,7 @@ struct Expectation {
     std::string form;  // plain, enc or any
     bool checkPayload = false;
     Bytes payload;
+    int waitMs = 0; // 0: the usual wait; longer ones keep the connection alive
 };
 
 std::string Blank(const std::string& s)
@@ -105,7 +108,23 @@ private:
         PollLoop::Connection* conn = nullptr;
         bool holding = false;
         Bytes held;
+        int keepAliveAnswersOwed = 0;
     };
+
+    // The answers to the server's own keep-alives, which may come after the
+    // frame that was waited for.
+    static void DropKeepAliveAnswers(Client& client)
+    {
+        auto& inbox = client.conn->inbox;
+        while (client.keepAliveAnswersOwed > 0) {
+            const auto it = std::find_if(inbox.begin(), inbox.end(),
+                                         [](const Frame& f) { return f.id == kMsgClientKeepAlive; });
+            if (it == inbox.end())
+                return;
+            inbox.erase(it);
+            --client.keepAliveAnswersOwed;
+        }
+    }
 
     static Limits ScriptLimits(Limits limits)
     {
@@ -340,6 +359,14 @@ private:
         e.id = static_cast<std::uint16_t>(id);
         std::string hexText;
         std::getline(args, hexText);
+        // "within MS" after the payload: hex has no such word.
+        if (const std::size_t at = hexText.find("within"); at != std::string::npos) {
+            std::istringstream limit(hexText.substr(at + 6));
+            std::string unit, more;
+            if (!(limit >> e.waitMs >> unit) || unit != "ms" || e.waitMs <= 0 || (limit >> more))
+                Fail("expect ... within takes \"MS ms\" at its end");
+            hexText.resize(at);
+        }
         const auto payload = ParseHex(hexText);
         if (!payload)
             Fail("bad hex payload");
@@ -361,6 +388,7 @@ private:
                 Fail("expect nothing takes \"for MS ms\"");
             const auto end = Clock::now() + std::chrono::milliseconds(ms);
             for (;;) {
+                DropKeepAliveAnswers(client);
                 if (!client.conn->inbox.empty())
                     Fail("message " + std::to_string(client.conn->inbox.front().id) + " arrived within " +
                          std::to_string(ms) + " ms (" + ToHex(client.conn->inbox.front().payload) + ")");
@@ -372,19 +400,32 @@ private:
             }
         }
         const Expectation e = ParseExpect(name, rest);
-        const Frame frame = NextFrame(name, *client.conn, e);
+        const Frame frame = NextFrame(name, client, e);
         if (const std::string why = Mismatch(e, frame); !why.empty())
             Fail(why);
     }
 
-    Frame NextFrame(const std::string& name, PollLoop::Connection& conn, const Expectation& e)
+    // A wait longer than the usual one lasts as long as the player takes to
+    // get to the request, which the script cannot know: the server then
+    // keeps the client from falling silent by its own keep-alives, whose
+    // answers are not part of the conversation.
+    Frame NextFrame(const std::string& name, Client& client, const Expectation& e)
     {
-        const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+        PollLoop::Connection& conn = *client.conn;
+        const auto start = Clock::now();
+        const auto end = start + std::chrono::milliseconds(e.waitMs > 0 ? e.waitMs : kWaitMs);
+        auto nextKeepAlive = start + std::chrono::milliseconds(kKeepAliveMs);
         for (;;) {
+            DropKeepAliveAnswers(client);
             if (!conn.inbox.empty()) {
                 Frame f = std::move(conn.inbox.front());
                 conn.inbox.pop_front();
                 return f;
+            }
+            if (e.waitMs > kWaitMs && Clock::now() >= nextKeepAlive) {
+                SendFrame(client, kMsgServerKeepAlive, {}, false);
+                ++client.keepAliveAnswersOwed;
+                nextKeepAlive += std::chrono::milliseconds(kKeepAliveMs);
             }
             const std::string who = name.empty() ? "the client" : "client " + name;
             if (!conn.Open())
@@ -437,6 +478,7 @@ private:
                 const auto waiting = [&, &who = name] {
                     return std::any_of(open.begin(), open.end(), [&](const Expectation& e) { return e.client == who; });
                 };
+                DropKeepAliveAnswers(client);
                 auto& inbox = client.conn->inbox;
                 while (!inbox.empty() && waiting()) {
                     const Frame frame = std::move(inbox.front());
