@@ -52,9 +52,9 @@ protected:
         std::vector<std::string> env = {"TARNWICK_TEST_DEV_MENU=1",
                                         "TARNWICK_TEST_NOTE_LOG=" + (Dir() / "note.txt").string()};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        const std::string script = LoginScript(1) + EntryScript("01", kOptions) + Pause(8) +
-                                   (mat ? "expect 1007 plain 00\n" + Pause(4) : std::string()) +
-                                   "expect 1004 plain 0000 0000\n"
+        const std::string script = LoginScript(1) + EntryScript("01", kOptions) +
+                                   (mat ? "expect 1007 plain 00 within 60000 ms\n" : std::string()) +
+                                   "expect 1004 plain 0000 0000 within 60000 ms\n"
                                    "send 1005 plain 00000000\n" +
                                    Pause(240);
         if (!LogIn(script, env))

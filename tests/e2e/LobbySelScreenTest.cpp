@@ -36,24 +36,21 @@ TEST_F(LobbySelScreenTest, PagesEntersRefusedAndAcceptedChannelsComesBackAndLeav
 {
     const std::string script = LoginScript(1) + EntryScript("01") +
                                // The player looks at three groups first.
-                               Pause(8) +
                                // Page 2 of group 2, slot 0: channel 15, which is full.
-                               "expect 1004 plain 0200 0f00\n"
+                               "expect 1004 plain 0200 0f00 within 60000 ms\n"
                                "send 1005 plain 01000000 ffffffff\n" +
                                // Group 1, slot 1: the server knows no such channel.
-                               Pause(4) +
-                               "expect 1004 plain 0100 0100\n"
+                               "expect 1004 plain 0100 0100 within 60000 ms\n"
                                "send 1005 plain 01000000 feffffff\n" +
                                // Double-clicked group 0, slot 1: accepted.
-                               Pause(4) +
-                               "expect 1004 plain 0000 0100\n"
+                               "expect 1004 plain 0000 0100 within 60000 ms\n"
                                "send 1005 plain 00000000\n" +
                                // The lobby asks for its lists and shows four
                                // rooms; leaving it tells the server. A loaded
                                // machine may take half a minute to show the
                                // lobby and fade it out again.
-                               LobbyEntryScript(LobbyRooms()) + Pause(28) +
-                               "expect 1009 plain\n"
+                               LobbyEntryScript(LobbyRooms()) +
+                               "expect 1009 plain within 90000 ms\n"
                                "send 1010 plain\n" +
                                // Back from the lobby the list is asked for again.
                                EntryScript("01") + "sleep 6000\nexpect-close\n";
@@ -123,13 +120,11 @@ TEST_F(LobbySelScreenTest, MakesTheCharacterOffersTheTutorialsRefusesAMissingMat
     const std::string script = LoginScript(0) + EntryScript("01") +
                                // The man's character: brown skin, thin, blue
                                // hair, the first top, trousers and shoes.
-                               Pause(8) +
-                               "expect 1015 plain 02 64 adbb0d00 a3bb0d00 a4bb0d00 a6bb0d00\n"
+                               "expect 1015 plain 02 64 adbb0d00 a3bb0d00 a4bb0d00 a6bb0d00 within 60000 ms\n"
                                "send 1016 plain 00\n" +
                                // The dance mat without a mat sends nothing:
                                // the tutorial request comes next.
-                               Pause(12) +
-                               "expect 1011 plain\n"
+                               "expect 1011 plain within 60000 ms\n"
                                "send 1012 plain 02\n" +
                                // The match group's channel is entered by the
                                // web screen, not here.
@@ -184,8 +179,8 @@ TEST_F(LobbySelScreenTest, MakesTheCharacterOffersTheTutorialsRefusesAMissingMat
 
 TEST_F(LobbySelScreenTest, ChoosesTheDanceMatWhenOneIsPluggedIn)
 {
-    const std::string script = LoginScript(1) + EntryScript("01") + Pause(4) +
-                               "expect 1007 plain 00\n"
+    const std::string script = LoginScript(1) + EntryScript("01") +
+                               "expect 1007 plain 00 within 60000 ms\n"
                                "expect 1007 plain 01\n"
                                "expect nothing for 500 ms\n" +
                                Pause(4);

@@ -111,8 +111,7 @@ inline std::string AcceptedHex(int character)
 inline std::string EntryScript(const std::string& inputMode, const std::string& options = "01000000")
 {
     // Loading the screen may take the client a while on a busy machine.
-    return "sleep 4000\n"
-           "expect 1002 plain\n"
+    return "expect 1002 plain within 30000 ms\n"
            "expect 2041 plain\n"
            "send 2042 plain " + options + "\n"
            "send 1003 plain " + ChannelListHex(DemoChannels()) + "\n"
@@ -190,8 +189,7 @@ inline std::string PlayerInfoHex()
 // list) and an empty item list.
 inline std::string LobbyEntryScript(const std::vector<Room>& rooms)
 {
-    return "sleep 3000\n"
-           "expect 2000 plain\n"
+    return "expect 2000 plain within 30000 ms\n"
            "expect 2073 plain\n"
            "expect 2010 plain\n"
            "expect 2002 plain\n"

@@ -158,8 +158,8 @@ protected:
     // The script's part up to the lobby, the channel entered.
     static std::string ToLobby()
     {
-        return LoginScript(1) + EntryScript("01") + Pause(12) +
-               "expect 1004 plain 0000 0100\n"
+        return LoginScript(1) + EntryScript("01") +
+               "expect 1004 plain 0000 0100 within 60000 ms\n"
                "send 1005 plain 00000000\n" +
                LobbyEntryScript({});
     }
@@ -225,13 +225,11 @@ TEST_F(PlayersScriptTest, TheUserListInPiecesTakesInANewcomerAndARowOpensAnother
                                "send 2026 plain " + ChannelEnterHex(mike) + "\n"
                                "send 2011 plain " + UserListHex({sally, tom}, false) + "\n" +
                                // A right click on sally's row.
-                               Pause(20) +
-                               "expect 2037 plain " + Str("sally") + "\n"
+                               "expect 2037 plain " + Str("sally") + " within 60000 ms\n"
                                "send 2038 plain " + ProfileAckHex(Sally()) + "\n" +
                                // She is looked at, her profile closed and
                                // tom's asked for.
-                               Pause(28) +
-                               "expect 2037 plain " + Str("tom") + "\n"
+                               "expect 2037 plain " + Str("tom") + " within 60000 ms\n"
                                "send 2038 plain " + cutShort + "\n" + Pause(16);
     if (!LogIn(script))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
@@ -274,8 +272,7 @@ TEST_F(PlayersScriptTest, TheOwnProfileShowsTheDetailsAndSavesThemRefusingAnAgeO
 {
     const std::string script = ToLobby() +
                                // The detail button.
-                               Pause(16) +
-                               "expect 2037 plain " + Str("Dancer") + "\n"
+                               "expect 2037 plain " + Str("Dancer") + " within 60000 ms\n"
                                "send 2038 plain " + ProfileAckHex(Own()) + "\n" +
                                // He edits and saves; the age 300 sends
                                // nothing, so the next request is the save
@@ -284,9 +281,8 @@ TEST_F(PlayersScriptTest, TheOwnProfileShowsTheDetailsAndSavesThemRefusingAnAgeO
                                // the age 26, the city typed anew, the QQ
                                // number, the constellation and the private
                                // text as they came.
-                               Pause(40) +
                                "expect 2043 plain 01 00 01 1a 7368616e6768616900 313233343536373800 "
-                               "ccecb3d3d7f900 b0aeccf8cee800\n"
+                               "ccecb3d3d7f900 b0aeccf8cee800 within 90000 ms\n"
                                "send 2044 plain 00000000\n" + Pause(8);
     if (!LogIn(script))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
