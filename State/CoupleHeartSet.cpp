@@ -46,6 +46,10 @@ void CCoupleHeartSet::Create(const D3DXVECTOR3& at, bool blink)
 {
     m_at = at;
     m_blink = blink;
+    // The glow and the small hearts hang from the big heart: they go first.
+    for (auto& heart : m_small)
+        heart.reset();
+    m_glow.reset();
     m_big = std::make_unique<CBillboardAnim>();
     m_big->Create(kBigHeart, {256, 256}, at.x, at.y, at.z, 0.3f, nullptr);
     m_big->SetLoop(true);

@@ -78,6 +78,7 @@ private:
 
     D3DXVECTOR3 m_at{0, 0, 0};
     std::unique_ptr<CBillboardAnim> m_big, m_glow;
+    // After the big heart, which they hang from, so that they go before it.
     std::array<std::unique_ptr<CBillboardAnim>, kHearts> m_small;
     std::array<bool, kHearts> m_shown{};
     TextureHandle m_plain = 0, m_lit = 0;

@@ -26,7 +26,7 @@ void CBillboardAnim::Create(const std::string& picture, const D3DXVECTOR2& size,
 
     m_set = CBillboardSet::Create();
     if (holder) {
-        m_parent = holder->GetParent();
+        m_parent = holder;
         m_set->CreateBillboard({x, y, z}, size.x, size.y);
         m_set->SetObjectPositionXYZ(0, 0, -1);
     } else {

@@ -26,8 +26,10 @@ public:
     CBillboardAnim& operator=(const CBillboardAnim&) = delete;
 
     // Replaces an earlier set. With a holder the quad sits at (x, y, z) in a
-    // set beside the holder; without one the set hangs from the scene root
-    // at (x, y, z). A picture without frames leaves no set.
+    // set hung from the holder, so that it moves, scales and hides with it
+    // (an animation held so is deleted before its holder's); without one the
+    // set hangs from the scene root at (x, y, z). A picture without frames
+    // leaves no set.
     void Create(const std::string& picture, const D3DXVECTOR2& size, float x, float y, float z, float scale,
                 CSceneNode* holder);
     // One step every `interval` ms. At the first frame the animation waits

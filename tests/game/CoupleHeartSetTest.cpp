@@ -6,6 +6,7 @@
 
 #include "State/StateBase.h"
 #include "System/RenderQueue.h"
+#include "System/SceneNode.h"
 #include "System/TextureMgrD3D.h"
 #include "System/Timer.h"
 #include "tests/game/ScreenFixture.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,41 @@ TEST_F(CoupleHeartSetTest, PerfectsShowTheStringsAndEachHeartIsRecordedOnce)
     // Nobody counting: not even the tip.
     set.Update(1, {95, 95, false, false}, 100, events);
     EXPECT_TRUE(Shown(set).empty());
+}
+
+TEST_F(CoupleHeartSetTest, TheGlowAndTheSmallHeartsSitInTheBigHeartAndGoWhereItGoes)
+{
+    CSceneNode* root = queue.GetRoot();
+    const auto children = [](const CSceneNode* node) {
+        std::vector<CSceneNode*> out;
+        for (CSceneNode* c = node->GetFirstChild(); c; c = c->GetNextSibling())
+            out.push_back(c);
+        return out;
+    };
+    const std::size_t before = children(root).size();
+    CCoupleHeartSet set;
+    set.Create({-90, 60, 105}, false);
+    std::vector<std::uint8_t> events;
+    set.Update(1, {95, 95, true, true}, 100, events);
+    ASSERT_EQ(Shown(set).size(), std::size_t(CCoupleHeartSet::kHearts));
+
+    // The scene holds the big heart alone, the glow and every shown heart
+    // in it, at its place and its scale.
+    ASSERT_EQ(children(root).size(), before + 1);
+    CSceneNode* big = root->GetFirstChild();
+    EXPECT_EQ(children(big).size(), 1u + CCoupleHeartSet::kHearts);
+    set.SetPosition({90, 60, 105});
+    root->UpdateTransform(true);
+    for (const CSceneNode* part : children(big)) {
+        EXPECT_NEAR(part->m_worldPosition.x, 90, 1e-4);
+        EXPECT_NEAR(part->m_worldPosition.y, 60, 1e-4);
+        EXPECT_NEAR(part->m_worldPosition.z, 105 - 0.3, 1e-4);
+        EXPECT_NEAR(part->m_worldScale.x, 0.3, 1e-6);
+    }
+
+    // Hidden for the photographs, none of it is left in the scene.
+    set.SetVisible(false);
+    EXPECT_EQ(children(root).size(), before);
 }
 
 TEST_F(CoupleHeartSetTest, TheChaseRunsOneLightUpEachStringAndTheBlinkLightsEveryOther)

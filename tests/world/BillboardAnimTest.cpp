@@ -111,7 +111,7 @@ protected:
 
 } // namespace
 
-TEST_F(BillboardAnimTest, TheSetHangsFromTheRootOrBesideItsHolder)
+TEST_F(BillboardAnimTest, TheSetHangsFromTheRootOrFromItsHolder)
 {
     CBillboardAnim free;
     free.Create("HEART", {2, 3}, 1, 2, 3, 0.5f, nullptr);
@@ -129,18 +129,23 @@ TEST_F(BillboardAnimTest, TheSetHangsFromTheRootOrBesideItsHolder)
     free.SetPosition(4, 5, 6);
     EXPECT_EQ(*free.GetPosition(), D3DXVECTOR3(4, 5, 6));
 
-    CSceneNode* holderParent = new CSceneNode;
-    queue->GetRoot()->AddChild(holderParent);
+    // A set held by another stands, scales and hides with its holder: the
+    // glow and the small hearts of a couple's heart sit in the big one.
     CSceneNode* holder = new CSceneNode;
-    holderParent->AddChild(holder);
+    queue->GetRoot()->AddChild(holder);
+    holder->SetObjectPositionXYZ(10, 20, 30);
+    holder->SetObjectScaleXYZ(0.5f, 0.5f, 0.5f);
     CBillboardAnim held;
     held.Create("heart", {2, 3}, 7, 8, 9, 1, holder);
     ASSERT_NE(held.GetSet(), nullptr);
-    EXPECT_EQ(held.GetSet()->GetParent(), holderParent);
+    EXPECT_EQ(held.GetSet()->GetParent(), holder);
     EXPECT_EQ(held.GetSet()->m_localPosition, D3DXVECTOR3(0, 0, -1));
+    queue->GetRoot()->UpdateTransform(true);
+    EXPECT_EQ(held.GetSet()->m_worldPosition, D3DXVECTOR3(10, 20, 29.5f));
+    EXPECT_EQ(held.GetSet()->m_worldScale, D3DXVECTOR3(0.5f, 0.5f, 0.5f));
     // Made again, the old set goes.
     held.Create("heart", {1, 1}, 0, 0, 0, 1, holder);
-    EXPECT_EQ(ChildCount(holderParent), 2);
+    EXPECT_EQ(ChildCount(holder), 1);
 
     CBillboardAnim unknown;
     unknown.Create("nothing", {1, 1}, 0, 0, 0, 1, nullptr);
