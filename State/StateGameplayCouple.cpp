@@ -609,6 +609,9 @@ void CStateGameplay::PosePhotoCouple()
         CDancer* dancer = pair[m] < kDancerSeats ? dancers[pair[m]].get() : nullptr;
         if (!dancer)
             continue;
+        // The couple holds its pose for the picture, as its replay does,
+        // instead of going back to its idle dance once the pose is over.
+        dancer->noIdle = 1;
         dancer->PlayGroupMotion(pose->group, r);
         // Small offsets bring the two poses together.
         float dx = 0;

@@ -368,6 +368,10 @@ TEST_F(CoupleGameTest, TheEndingPhotographsTheCouplesThatDancedWellThenOpensTheR
     ASSERT_TRUE(StepUntil([&] { return screen->GetPhotoPhase() >= CStateGameplay::kPhotoFrame; }, 60000));
     EXPECT_GE(now - pathStart, CStateGameplay::kPhotoPathWaitMs - 100);
     ASSERT_NE(screen->GetPhotoFrameDlg(), nullptr);
+    // The couple holds its pose for the picture: its idle dance does not
+    // come back once the pose is over.
+    for (const std::uint8_t d : {0, 1})
+        EXPECT_FALSE(screen->GetDancer(d)->IsMotionPlaying()) << int(d);
     const std::int32_t style = screen->GetPhotoFrameStyle();
     EXPECT_GE(style, 0);
     EXPECT_LT(style, 3);
