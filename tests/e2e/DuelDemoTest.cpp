@@ -3,10 +3,13 @@
 // takes the first team beside the seated man against the two seated women
 // and starts; the seated players dance their sections as clients would. The
 // two rounds, each with its own pair at the front, end in the teams' results,
-// and the OK button leads back to the room.
+// the winners' team first under the player's win banner, and the OK button
+// leads back to the room.
 #include "tests/e2e/DemoWorld.h"
 
+#include <algorithm>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -14,15 +17,21 @@ using namespace e2e;
 
 class DuelDemoTest : public DemoWorldTest {
 protected:
-    // The demo world with the duel room's seated players missing every
-    // note, so that each drops out of its round within seconds.
+    // The demo world with the duel room's seated women missing every note
+    // and the seated man hitting one now and then, so that each drops out of
+    // his round within seconds and the man's few points win the duel for
+    // the player's team: whichever song the round draws, a man of this
+    // skill hits a note or more before his life is gone, a section after
+    // the women's at most.
     std::filesystem::path HopelessWorld()
     {
         std::string world = ReadFileBytes(BuiltProgram("install") / "world.txt");
-        for (const char* skill : {"robot-skill=80", "robot-skill=70", "robot-skill=30"}) {
-            const std::size_t at = world.find(skill);
+        const std::pair<const char*, const char*> skills[] = {
+            {"robot-skill=80", "robot-skill=3"}, {"robot-skill=70", "robot-skill=0"}, {"robot-skill=30", "robot-skill=0"}};
+        for (const auto& [from, to] : skills) {
+            const std::size_t at = world.find(from);
             if (at != std::string::npos)
-                world.replace(at, std::string(skill).size(), "robot-skill=0");
+                world.replace(at, std::string(from).size(), to);
         }
         const std::filesystem::path file = Dir() / "world.txt";
         std::ofstream(file, std::ios::binary) << world;
@@ -32,6 +41,17 @@ protected:
 
 // The duel room is the first of the second channel of the first free group.
 constexpr int kFreeGroup = 1, kDuelChannel = 1;
+
+// The result window's rows (0 the first) and the banner under them.
+platform::Image ResultRow(Client& c, int row) { return c.P().Shot(72, 128 + 51 * row, 656, 46); }
+platform::Image ResultBanner(Client& c) { return c.P().Shot(280, 336, 240, 80); }
+
+// The stage shows through the window's glass around its texts.
+bool BesideText(std::uint32_t want, std::uint32_t)
+{
+    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
+    return std::max({r, g, b}) < 230;
+}
 
 } // namespace
 
@@ -55,7 +75,18 @@ TEST_F(DuelDemoTest, TwoRoundsOfTheDuelEndInTheTeamsResultsAndTheRoomComesBack)
     // starts the second. There the player, pressing no key, drops out as
     // his seated rival does, which ends the duel without a round end.
     ASSERT_TRUE(TracedWithin(120s, "to session 1 (dancer): 4022")) << Logs();
-    ASSERT_NO_FATAL_FAILURE(LeaveResultWindow(dancer, 120s));
+    // The results come team by team: the seated man, whose points won,
+    // first, then the player, who shares his team's first place, and the
+    // player's window tells him he won.
+    dancer.P().MoveTo(400, 200);
+    ASSERT_TRUE(Shows([&] { return dancer.P().Shot(kResultOkX - 52, kResultOkY - 15, 104, 30); },
+                      "songend_ok_button.png", 120s))
+        << Logs();
+    EXPECT_TRUE(Eventually([&] { return ResultRow(dancer, 1); }, "dueldemo_row_dancer.png", 20s, BesideText))
+        << Logs();
+    EXPECT_TRUE(Eventually([&] { return ResultBanner(dancer); }, "songend_banner_win.png", 20s, BesideText))
+        << Logs();
+    ASSERT_NO_FATAL_FAILURE(LeaveResultWindow(dancer, 10s));
     const std::string log = ServerLog();
     EXPECT_EQ(Traced(log, "from session 1 (dancer): 4021"), 1) << log;
     EXPECT_EQ(Traced(log, "to session 1 (dancer): 4022"), 1) << log;
