@@ -818,6 +818,10 @@ void CStateGameplay::ShowPkTeamScores()
         for (int k = 1; k <= 3; ++k) {
             const std::string name = "PKscore" + std::to_string(team + 1) + "_team" + std::to_string(k);
             if (auto* number = Find<CCtlNumLabel>(name.c_str())) {
+                // A number that does not roll ignores RollTo: the one shown
+                // under the duellist rolls to its team's total.
+                if (k == duelist->team)
+                    number->SetRolling(true);
                 number->RollTo(std::int32_t(total));
                 number->SetVisible(k == duelist->team);
             }

@@ -444,7 +444,7 @@ TEST_F(SampleGameplayScreenTest, TheSongLayoutHoldsEveryControlTheScreenLooksUp)
         {K::kLabel,
          {"AudiLabel", "lookerTitle", "musicname", "musiclev", "musictime", "CurPlayer1Name", "CurPlayer2Name",
           "MyCurRank", "PlayerCount", "medicine"}},
-        {K::kLabel, {"PKscore1_team%d", "PKscore2_team%d"}, 1, 3},
+        {K::kNumber, {"PKscore1_team%d", "PKscore2_team%d"}, 1, 3},
         {K::kProgress,
          {"magic_progress", "lefthp_progress", "righthp_progress", "myhp_progress", "HpEft_Progress",
           "myenergy_progress_g", "myenergy_progress_y", "myenergy_progress_r"}},

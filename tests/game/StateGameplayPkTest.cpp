@@ -4,6 +4,7 @@
 // end and the next pair's walk to the front, knock-outs, reports that come
 // after a round, the waiting dancers' walks and gestures, the ending with
 // and without the punishment, and the results by team.
+#include "2DControl/CtlNumLabel.h"
 #include "Note/NotePlayer.h"
 #include "Note/Replay.h"
 #include "System/RenderQueue.h"
@@ -215,6 +216,13 @@ TEST_F(PkGameTest, TwoRoundsPlayTheirPairsAndTheNextPairWalksToTheFront)
     // A report of team 1's duellist counts for team 1.
     Receive(kSectionReportAck, Report(0, 0, 900, 800));
     EXPECT_EQ(screen->GetDancer(0)->points, 900);
+    // Its team's number, the one of team 1's duellist, shows and rolls to
+    // the team's total.
+    const auto* teamScore = Control<CCtlNumLabel>("PKscore1_team1");
+    ASSERT_NE(teamScore, nullptr);
+    EXPECT_TRUE(teamScore->IsVisible());
+    EXPECT_EQ(teamScore->GetTarget(), 900);
+    EXPECT_FALSE(Visible("PKscore1_team2"));
 
     EndChart();
     Step(1);
