@@ -9,6 +9,8 @@
 #include "platform/Gbk.h"
 #include "tests/e2e/GameClient.h"
 
+#include <cstring>
+
 namespace e2e {
 
 inline constexpr int kUserX = 430, kUserY = 258;
@@ -61,6 +63,13 @@ inline std::string I32(std::int32_t v)
 {
     const auto u = std::uint32_t(v);
     return Hex(std::string{char(u & 0xFF), char(u >> 8 & 0xFF), char(u >> 16 & 0xFF), char(u >> 24)});
+}
+// An IEEE single as it lies in memory on the wire, little-endian.
+inline std::string F32(float v)
+{
+    std::int32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return I32(bits);
 }
 
 struct Channel {

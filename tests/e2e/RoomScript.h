@@ -1,0 +1,211 @@
+/*
+ * The way from the lobby into a room and on to a started song that the
+ * end-to-end tests of a room's games share, against a script of the
+ * development server: the room's record in the lobby's list, the room's
+ * answers with their seats written field by field, the requests of the
+ * room's entry, a team and readiness, the host's start of a team game with
+ * the chart headers of its songs, and the song screen's call to begin. The
+ * fixture's client dances from a copy of the sample songs and writes the
+ * note log, whose round starts and chart clock tell the test where a song
+ * stands.
+ */
+#pragma once
+
+#include "tests/e2e/DemoWorld.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace e2e {
+
+// A text on the wire: GBK, with its NUL.
+inline std::string TextHex(const char* utf8) { return Hex(gbk::FromUtf8(utf8)) + "00"; }
+
+// A player on a seat as the room's answers carry him: he plays on the
+// keyboard, wears the defaults of his sex and belongs to no family; `x`
+// and `z` are where he stands in the room.
+struct Occupant {
+    const char* nickname;
+    int level, sex, team, ready;
+    float x, z;
+};
+
+inline std::string OccupantHex(const Occupant& o)
+{
+    std::string out = TextHex(o.nickname) + I32(o.level) + I32(0) + U8(o.sex); // no MVP grade
+    out += U8(1) + U8(o.team) + U8(o.ready);                                  // the keyboard
+    out += I32(o.sex == 1 ? 110 : 90) + U8(0) + U8(255);                      // body shape, skin, no pose
+    out += U8(2) + U8(1) + F32(o.x) + F32(0) + F32(o.z);                      // standing, turned back
+    out += "00" + U16(0xFFFF);                                                // no family
+    for (int i = 0; i < 4 + 11; ++i)
+        out += I32(0x7FFFFFFF); // the base looks and the eleven items: nothing, the defaults
+    return out;
+}
+
+// A seat of the sixteen: open, occupied by `who`, or closed by the host.
+struct Seat {
+    enum State { kOpen = 0, kOccupied = 1, kClosed = 2 };
+    State state = kOpen;
+    std::optional<Occupant> who;
+};
+
+// The room's own settings as its header carries them; no wedding, the
+// host sets the speed.
+struct RoomHeader {
+    int number;
+    const char* name; // UTF-8; GBK on the wire
+    int song, scene, mode, difficulty, host;
+};
+
+// The header for the player on `localSeat`, of team `team`, with no random
+// difficulty class and no random scene.
+inline std::string RoomHeaderHex(const RoomHeader& r, int localSeat, int team)
+{
+    return I32(r.number) + U8(localSeat) + U8(team) + TextHex(r.name) + U8(0) + I32(r.song) + I32(r.scene) +
+           I32(0) + U8(r.mode) + U8(0) + U8(r.difficulty) + U8(0) + U8(1) + U8(r.host) + U8(255) + U8(0);
+}
+
+inline std::string SeatsHex(const std::array<Seat, 16>& seats)
+{
+    std::string out;
+    for (std::size_t i = 0; i < seats.size(); ++i) {
+        out += U8(int(i)) + I32(seats[i].state);
+        if (seats[i].state == Seat::kOccupied)
+            out += OccupantHex(*seats[i].who);
+    }
+    return out;
+}
+
+// IntoRoomAck: the status 0, the header, the sixteen seats.
+inline std::string IntoRoomAckHex(const RoomHeader& r, int localSeat, int team, const std::array<Seat, 16>& seats)
+{
+    return I32(0) + RoomHeaderHex(r, localSeat, team) + SeatsHex(seats);
+}
+
+// ReturnRoomAck: the whole room again, without a status.
+inline std::string ReturnRoomAckHex(const RoomHeader& r, int localSeat, int team, const std::array<Seat, 16>& seats)
+{
+    return RoomHeaderHex(r, localSeat, team) + SeatsHex(seats);
+}
+
+// The room's requests on entry: the tip, answered, and the end of the
+// entry, which has no answer.
+inline std::string RoomEntryScript(const char* tip)
+{
+    return "expect 2048 plain within 30000 ms\n"
+           "send 2049 plain " + TextHex(tip) + "\n"
+           "expect 4039 plain\n";
+}
+
+// A sample song's chart header for the keyboard, as the server's charts
+// folder holds it after the dance mat's: `song` is the song's index (song
+// id 10001 + index).
+inline std::string KeyboardChartHeaderHex(int song)
+{
+    constexpr std::size_t kHeaderSize = 84;
+    const std::string both =
+        ReadFileBytes(BuiltProgram("tools/devserver/charts") / (std::to_string(10001 + song) + ".hdr"));
+    return both.size() == 2 * kHeaderSize ? Hex(both.substr(kHeaderSize)) : std::string();
+}
+
+// GameStartTeamAck of a four-dancer duel: the status 0, the headers of
+// the three songs the host's client drew, the five songs with their
+// marker (the last two none), the line-up (dancer k is the player of seat
+// lineUp[k]) and the difficulty.
+inline std::string FourDancerStartHex(const std::array<int, 3>& songs, const std::array<int, 4>& lineUp,
+                                      int difficulty)
+{
+    std::string out = I32(0) + I32(3);
+    for (const int song : songs)
+        out += KeyboardChartHeaderHex(song);
+    for (const int song : songs)
+        out += I32(0x01000000 | song);
+    out += I32(-1) + I32(-1);
+    for (const int seat : lineUp)
+        out += U8(seat);
+    return out + U8(255) + U8(255) + U8(difficulty);
+}
+
+// The song screen's panels are glass over the stage, whose dancers and
+// lights move behind them: only the reference's bright pixels, its text and
+// digits, are compared.
+inline bool BesideTheText(std::uint32_t want, std::uint32_t)
+{
+    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
+    return std::max({r, g, b}) < 230;
+}
+
+class RoomScriptTest : public LobbySelClientTest {
+protected:
+    void SetUp() override
+    {
+        LobbySelClientTest::SetUp();
+        // The songs play their music and charts from the installation.
+        std::filesystem::create_directories(m_dir / "music");
+        for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("install") / "music"))
+            std::filesystem::copy_file(file.path(), m_dir / "music" / file.path().filename());
+    }
+
+    // Logs in under `script` with the note log written.
+    bool LogInWithNoteLog(const std::string& script)
+    {
+        return LogIn(script, {"TARNWICK_TEST_NOTE_LOG=" + NoteLogFile().string()});
+    }
+    std::filesystem::path NoteLogFile() const { return Dir() / "note.txt"; }
+
+    // The script up to the lobby of channel 1 of group 0 with `rooms` in
+    // its list. The lobby's other requests on entry are answered too, with
+    // no prize and empty lists: a request left unanswered is awaited until
+    // the client gives up on it, one such every five seconds, and until then
+    // the client does not send it again, the room's end of entry among them
+    // when the player comes back from a song.
+    static std::string ToLobby(const std::vector<Room>& rooms)
+    {
+        return LoginScript(1) + EntryScript("01") +
+               "expect 1004 plain 0000 0100 within 60000 ms\n"
+               "send 1005 plain 00000000\n" +
+               LobbyEntryScript(rooms) +
+               "send 2074 plain ffffffff\n"
+               "send 2011 plain " + I32(0) + U8(0) + "\n"
+               "send 2032 plain " + I32(0) + I32(0) + "\n"
+               "send 2060 plain " + I32(0) + I32(0) + "\n";
+    }
+    // From the channel list into the lobby, until the player's figures show.
+    void IntoLobby()
+    {
+        ASSERT_TRUE(Shows([&] { return Servers(); }, "lobbysel_servers.png", 30s)) << Logs();
+        std::this_thread::sleep_for(500ms);
+        P().Click(ServerX(), ServerY(0));
+        P().DoubleClick(ChannelX(), ChannelY(1));
+        ASSERT_TRUE(Shows([&] { return P().Shot(650, 66, 140, 190); }, "lobby_panel.png", 45s)) << Logs();
+    }
+    // A double click on the lobby's first room, until the room shows.
+    void IntoFirstRoom()
+    {
+        P().DoubleClick(kCellX, kCellY0);
+        ASSERT_TRUE(Shows([&] { return RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    }
+    platform::Image RoomButtons() { return P().Shot(484, 7, 306, 34); }
+
+    // How many rounds the song screen has started, from the note log.
+    int RoundsStarted() { return ReadLog(NoteLogFile()).starts; }
+    // Until the chart clock of the round under way has passed the chart's
+    // first beat: the song's sections run.
+    bool WaitForTheMusic(std::chrono::milliseconds limit)
+    {
+        return Within(limit, [&] {
+            const NoteLog log = ReadLog(NoteLogFile());
+            return !log.clock.empty() && log.clock.back().second > 0.0;
+        });
+    }
+
+    // The script's verdict once it has played to its end.
+    std::string Verdict()
+    {
+        Within(60s, [&] { return !m_server.Running(); });
+        return EndServer();
+    }
+};
+
+} // namespace e2e
