@@ -159,23 +159,24 @@ TEST_F(PkScriptTest, AWaitingDancerWalksAndGesturesAndADuellistKnockedOutEndsThe
         // milestones of his tenth and twentieth misses, and in the eighth
         // bar the report of his fall to the floor, with the bar's three
         // misses, and the knock-out. lily dances on; the server takes both
-        // out.
+        // out. The server says nothing to him for longer than his client
+        // stays quiet, so each wait keeps him alive.
         "expect nothing for 3000 ms\n"
         "expect 4014 plain " + MissedHex(0, 2, 900) + " within 60000 ms\n"
         "send 4015 plain " + RelayedHex({3, 0, 0, 600, 1000, 6, 0, 0, 0}) + "\n"
-        "expect 4014 plain " + MissedHex(1, 2, 800) + "\n"
+        "expect 4014 plain " + MissedHex(1, 2, 800) + " within 20000 ms\n"
         "send 4015 plain " + RelayedHex({3, 1, 0, 1200, 1000, 6, 0, 0, 0}) + "\n"
-        "expect 4014 plain " + MissedHex(2, 2, 700) + "\n"
+        "expect 4014 plain " + MissedHex(2, 2, 700) + " within 20000 ms\n"
         "send 4015 plain " + RelayedHex({3, 2, 0, 1800, 1000, 6, 0, 0, 0}) + "\n"
-        "expect 4014 plain " + MissedHex(3, 2, 600) + "\n"
+        "expect 4014 plain " + MissedHex(3, 2, 600) + " within 20000 ms\n"
         "send 4015 plain " + RelayedHex({3, 3, 0, 2400, 1000, 6, 0, 0, 0}) + "\n"
-        "expect 4044 plain 0000\n"
-        "expect 4014 plain " + MissedHex(4, 4, 400) + "\n"
-        "expect 4014 plain " + MissedHex(5, 4, 200) + "\n"
-        "expect 4044 plain 0100\n"
-        "expect 4014 plain " + MissedHex(6, 4, 0) + "\n"
-        "expect 4014 plain " + MissedHex(kLagoonSections, 3, -150) + "\n"
-        "expect 4019 plain\n"
+        "expect 4044 plain 0000 within 20000 ms\n"
+        "expect 4014 plain " + MissedHex(4, 4, 400) + " within 20000 ms\n"
+        "expect 4014 plain " + MissedHex(5, 4, 200) + " within 20000 ms\n"
+        "expect 4044 plain 0100 within 20000 ms\n"
+        "expect 4014 plain " + MissedHex(6, 4, 0) + " within 20000 ms\n"
+        "expect 4014 plain " + MissedHex(kLagoonSections, 3, -150) + " within 20000 ms\n"
+        "expect 4019 plain within 20000 ms\n"
         "send 4020 plain 01\n"
         "send 4020 plain 03\n";
     const std::string results =

@@ -61,7 +61,8 @@ public:
     //                              when given, its payload exactly; "within
     //                              MS ms" at the end waits that long instead of
     //                              5 s, the server's keep-alives keeping the
-    //                              client from falling silent meanwhile
+    //                              client from falling silent meanwhile once
+    //                              nothing has been sent to it for 4 s
     //   expect nothing for MS ms   no frame arrives within MS milliseconds
     //   unordered ... end          the expect lines between, met in any order
     //   raw HEX                    send bytes as they stand

@@ -109,6 +109,7 @@ private:
         bool holding = false;
         Bytes held;
         int keepAliveAnswersOwed = 0;
+        Clock::time_point lastSent = Clock::now();
     };
 
     // The answers to the server's own keep-alives, which may come after the
@@ -202,6 +203,7 @@ private:
 
     void Write(Client& client, const Bytes& bytes)
     {
+        client.lastSent = Clock::now();
         if (client.holding)
             client.held.insert(client.held.end(), bytes.begin(), bytes.end());
         else
@@ -405,16 +407,15 @@ private:
             Fail(why);
     }
 
-    // A wait longer than the usual one lasts as long as the player takes to
-    // get to the request, which the script cannot know: the server then
-    // keeps the client from falling silent by its own keep-alives, whose
-    // answers are not part of the conversation.
+    // A wait of its own ("within") lasts as long as the player takes to get
+    // to the request, which the script cannot know: the server then keeps
+    // the client from falling silent by its own keep-alives once it has sent
+    // nothing for a while, earlier expects' quiet included; their answers
+    // are not part of the conversation.
     Frame NextFrame(const std::string& name, Client& client, const Expectation& e)
     {
         PollLoop::Connection& conn = *client.conn;
-        const auto start = Clock::now();
-        const auto end = start + std::chrono::milliseconds(e.waitMs > 0 ? e.waitMs : kWaitMs);
-        auto nextKeepAlive = start + std::chrono::milliseconds(kKeepAliveMs);
+        const auto end = Clock::now() + std::chrono::milliseconds(e.waitMs > 0 ? e.waitMs : kWaitMs);
         for (;;) {
             DropKeepAliveAnswers(client);
             if (!conn.inbox.empty()) {
@@ -422,10 +423,9 @@ private:
                 conn.inbox.pop_front();
                 return f;
             }
-            if (e.waitMs > kWaitMs && Clock::now() >= nextKeepAlive) {
+            if (e.waitMs > 0 && Clock::now() - client.lastSent >= std::chrono::milliseconds(kKeepAliveMs)) {
                 SendFrame(client, kMsgServerKeepAlive, {}, false);
                 ++client.keepAliveAnswersOwed;
-                nextKeepAlive += std::chrono::milliseconds(kKeepAliveMs);
             }
             const std::string who = name.empty() ? "the client" : "client " + name;
             if (!conn.Open())
