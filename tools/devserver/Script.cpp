@@ -421,6 +421,13 @@ private:
             if (!conn.inbox.empty()) {
                 Frame f = std::move(conn.inbox.front());
                 conn.inbox.pop_front();
+                // A keep-alive of the client's own, sent before the server's
+                // reached it, is answered as a live server would.
+                if (e.waitMs > 0 && f.id == kMsgClientKeepAlive) {
+                    SendFrame(client, kMsgServerKeepAlive, {}, false);
+                    ++client.keepAliveAnswersOwed;
+                    continue;
+                }
                 return f;
             }
             if (e.waitMs > 0 && Clock::now() - client.lastSent >= std::chrono::milliseconds(kKeepAliveMs)) {
