@@ -10,6 +10,8 @@
 #include "tests/e2e/LobbySelScript.h"
 #include "tests/e2e/NoteScript.h"
 
+#include <algorithm>
+
 namespace e2e {
 
 // The lobby's places, in window coordinates.
@@ -448,5 +450,18 @@ protected:
     std::string m_port;
     std::vector<std::unique_ptr<Client>> m_clients;
 };
+
+// The song screen's panels and the result window are glass over the stage,
+// whose dancers and lights move behind them: only the reference's bright
+// pixels, its text and digits, are compared.
+inline bool BesideText(std::uint32_t want, std::uint32_t)
+{
+    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
+    return std::max({r, g, b}) < 230;
+}
+
+// The result window's rows (0 the first) and the banner under them.
+inline platform::Image ResultRow(Client& c, int row) { return c.P().Shot(72, 128 + 51 * row, 656, 46); }
+inline platform::Image ResultBanner(Client& c) { return c.P().Shot(280, 336, 240, 80); }
 
 } // namespace e2e

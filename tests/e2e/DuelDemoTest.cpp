@@ -42,17 +42,6 @@ protected:
 // The duel room is the first of the second channel of the first free group.
 constexpr int kFreeGroup = 1, kDuelChannel = 1;
 
-// The result window's rows (0 the first) and the banner under them.
-platform::Image ResultRow(Client& c, int row) { return c.P().Shot(72, 128 + 51 * row, 656, 46); }
-platform::Image ResultBanner(Client& c) { return c.P().Shot(280, 336, 240, 80); }
-
-// The stage shows through the window's glass around its texts.
-bool BesideText(std::uint32_t want, std::uint32_t)
-{
-    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
-    return std::max({r, g, b}) < 230;
-}
-
 } // namespace
 
 TEST_F(DuelDemoTest, TwoRoundsOfTheDuelEndInTheTeamsResultsAndTheRoomComesBack)

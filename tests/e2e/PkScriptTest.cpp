@@ -213,7 +213,7 @@ TEST_F(PkScriptTest, AWaitingDancerWalksAndGesturesAndADuellistKnockedOutEndsThe
     // The second: the player against lily. The first round's equal scores
     // stand, the late report left out.
     ASSERT_TRUE(Within(60s, [&] { return RoundsStarted() == 2; })) << Logs();
-    EXPECT_TRUE(Eventually([&] { return TeamScores(); }, "pkscript_scores_equal.png", 5s, BesideTheText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return TeamScores(); }, "pkscript_scores_equal.png", 5s, BesideText)) << Logs();
     P().Hold(XK_Left, 200ms);
     P().Key(XK_2);
 
@@ -222,7 +222,7 @@ TEST_F(PkScriptTest, AWaitingDancerWalksAndGesturesAndADuellistKnockedOutEndsThe
     ASSERT_TRUE(Shows([&] { return P().Shot(kResultOkX - 52, kResultOkY - 15, 104, 30); }, "songend_ok_button.png",
                       90s))
         << Logs();
-    EXPECT_TRUE(Eventually([&] { return ResultRows(); }, "pkscript_results.png", 10s, BesideTheText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return ResultRows(); }, "pkscript_results.png", 10s, BesideText)) << Logs();
     P().Click(kResultOkX, kResultOkY);
     P().MoveTo(400, 200);
     ASSERT_TRUE(Shows([&] { return RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();

@@ -127,15 +127,6 @@ inline std::string FourDancerStartHex(const std::array<int, 3>& songs, const std
     return out + U8(255) + U8(255) + U8(difficulty);
 }
 
-// The song screen's panels are glass over the stage, whose dancers and
-// lights move behind them: only the reference's bright pixels, its text and
-// digits, are compared.
-inline bool BesideTheText(std::uint32_t want, std::uint32_t)
-{
-    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
-    return std::max({r, g, b}) < 230;
-}
-
 class RoomScriptTest : public LobbySelClientTest {
 protected:
     void SetUp() override

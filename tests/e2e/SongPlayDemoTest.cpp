@@ -65,15 +65,6 @@ void ExpectReplayOf(const std::filesystem::path& file, const std::vector<Relayed
     EXPECT_EQ(replay.GetEvents().back().type, CReplay::kSongOverEvent);
 }
 
-// The chat box and the ranking's rows are glass over the stage, whose
-// dancers and lights move behind them: only the reference's bright pixels,
-// its text, are compared.
-bool BesideText(std::uint32_t want, std::uint32_t)
-{
-    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
-    return std::max({r, g, b}) < 230;
-}
-
 // The ranking's names, without the scores that move while a dancer scores.
 platform::Image RankNames(Client& c) { return c.P().Shot(602, 30, 112, 60); }
 
@@ -128,8 +119,6 @@ void ExpectReportsOf(const std::vector<int>& codes, const std::vector<Report>& r
 
 // The result window's rows (0 the first), its banner and its reward panel
 // with the buttons.
-platform::Image ResultRow(Client& c, int row) { return c.P().Shot(72, 128 + 51 * row, 656, 46); }
-platform::Image ResultBanner(Client& c) { return c.P().Shot(280, 336, 240, 80); }
 platform::Image ResultReward(Client& c) { return c.P().Shot(72, 446, 656, 100); }
 
 // The replays saved in a client's folder.
