@@ -98,6 +98,25 @@ Frames Digits(int w, int h, std::uint32_t top, std::uint32_t bottom, std::uint32
     return digits;
 }
 
+// The ranks' digits. No room holds seven dancers, so the seventh frame
+// is the winners' mark the duel's result window sets on its first row: a
+// gold crown in the digits' colours.
+Frames RankDigits()
+{
+    constexpr int w = 20, h = 28;
+    constexpr std::uint32_t top = 0xFFF4B0u, bottom = 0xF0A020u, edge = 0xFF2A1000u;
+    Frames digits = Digits(w, h, top, bottom, edge);
+    Canvas c(w, h);
+    Sdf crown = Polygon({{2, 9}, {6.5f, 15}, {10, 6}, {13.5f, 15}, {18, 9}, {16.5f, 21}, {3.5f, 21}});
+    crown = Union(crown, Box({10, 23}, {6.5f, 1.8f}, 0.8f));
+    for (const Vec tip : {Vec{2, 8}, Vec{10, 5}, Vec{18, 8}})
+        crown = Union(crown, Circle(tip, 1.8f));
+    c.Fill(Grown(crown, float(h) * 0.08f), Rgb(edge));
+    c.Fill(crown, [&](Vec p, float) { return Lerp(Rgb(top), Rgb(bottom), p.y / float(h)); });
+    digits[7] = c.ToImage();
+    return digits;
+}
+
 // A word in a badge or alone, centred.
 platform::Image Word(int w, int h, const std::string& utf8, int height, std::uint32_t ink, std::uint32_t edge)
 {
@@ -165,7 +184,7 @@ std::vector<SamplePicture> Folder(const Tone& tone, bool match)
         {"HeartBoard.an", One(Board(tone, true))},
         {"HeaderGlow.an", One(HeaderGlow(tone))},
         {"RowBand.an", One(RowBand(tone))},
-        {"RankDigits.an", Digits(20, 28, 0xFFF4B0u, 0xF0A020u, 0xFF2A1000u)},
+        {"RankDigits.an", RankDigits()},
         {"CountDigits.an", Digits(10, 16, 0xFFFFFFu, 0xB8D0FFu, 0xFF101838u)},
         {"HitDigits.an", Digits(12, 18, 0xFFFFFFu, 0x90E8FFu, 0xFF082030u)},
         {"ScoreDigits.an", Digits(10, 18, 0xFFF8C0u, 0xF0A020u, 0xFF2A1000u)},
