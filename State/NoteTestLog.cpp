@@ -56,6 +56,7 @@ void CNoteTestLog::Open(CNewNote& engine)
 void CNoteTestLog::Start(const std::string& chart)
 {
     WriteLine(m_fd, "start " + std::to_string(platform::GetTickCount()) + " " + chart + "\n");
+    m_hearts.fill({-1});
 }
 
 void CNoteTestLog::LogClock(const CNewNote& engine)
@@ -69,11 +70,23 @@ void CNoteTestLog::LogClock(const CNewNote& engine)
     WriteLine(m_fd, line);
 }
 
+void CNoteTestLog::LogHearts(std::size_t record, const Hearts& hearts)
+{
+    if (m_fd < 0 || record >= m_hearts.size() || m_hearts[record] == hearts)
+        return;
+    m_hearts[record] = hearts;
+    std::string line = "hearts " + std::to_string(record);
+    for (const int value : hearts)
+        line += " " + std::to_string(value);
+    WriteLine(m_fd, line + "\n");
+}
+
 #else
 
 CNoteTestLog::~CNoteTestLog() = default;
 void CNoteTestLog::Open(CNewNote&) {}
 void CNoteTestLog::Start(const std::string&) {}
 void CNoteTestLog::LogClock(const CNewNote&) {}
+void CNoteTestLog::LogHearts(std::size_t, const Hearts&) {}
 
 #endif

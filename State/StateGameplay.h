@@ -820,6 +820,8 @@ private:
     bool SetUpCouple();
     void UpdateCouple();
     void UpdateHearts();
+    // The hearts each couple record shows, to the test log.
+    void LogHearts();
     void UpdateHeartLights();
     couple::SPair CouplePairOf(std::uint8_t record) const;
     void MoveOffStage(std::uint8_t dancer);

@@ -340,12 +340,29 @@ void CStateGameplay::UpdateHearts()
         const auto best = couple::BestCouple(pairs.data(), coupleCount, totalNotes);
         if (best && *best != 0)
             StartCoupleSwap(*best);
+        LogHearts();
     }
     for (const auto& dancer : dancers)
         if (dancer) {
             dancer->NextStep(gameMode);
             dancer->Update();
         }
+}
+
+void CStateGameplay::LogHearts()
+{
+    for (std::uint8_t c = 0; c < coupleCount; ++c) {
+        const CCoupleHeartSet* set = heartSets[c].get();
+        if (!set)
+            continue;
+        CNoteTestLog::Hearts hearts{set->IsVisible(), set->IsShown(CCoupleHeartSet::kTip),
+                                    set->IsShown(CCoupleHeartSet::kMiddle), 0, 0};
+        for (int k = 0; k < int(couple::kStringHearts); ++k) {
+            hearts[3] += set->IsShown(CCoupleHeartSet::kStringStart + k);
+            hearts[4] += set->IsShown(CCoupleHeartSet::kSecondString + k);
+        }
+        m_testLog.LogHearts(c, hearts);
+    }
 }
 
 void CStateGameplay::StartCoupleSwap(std::uint8_t best)

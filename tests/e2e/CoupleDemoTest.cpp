@@ -20,7 +20,6 @@ using namespace e2e;
 // The couples' room is the second of the second channel of the first free
 // group.
 constexpr int kFreeGroup = 1, kCoupleChannel = 1, kCoupleRoomCell = 1;
-constexpr int kTeamBX = 572;
 
 class CoupleDemoTest : public DemoWorldTest {
 protected:

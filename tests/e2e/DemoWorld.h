@@ -35,8 +35,8 @@ constexpr int kBoxNoX = 456, kBoxNoY = 367;
 // column (the dancer seats 0 to 2).
 constexpr int kLeaveRoomX = 754, kLeaveRoomY = 24;
 constexpr int kReadyStartX = 740, kReadyStartY = 550;
-// The room's team buttons, the first (A) of them.
-constexpr int kTeamAX = 522, kTeamY = 544;
+// The room's first two team buttons (A and B).
+constexpr int kTeamAX = 522, kTeamBX = 572, kTeamY = 544;
 // The song's result window: OK and the replay's save button.
 constexpr int kResultOkX = 664, kResultOkY = 469, kSaveReplayX = 548, kSaveReplayY = 525;
 constexpr int kSeatColumnX = 4, kSeatColumnY = 52;

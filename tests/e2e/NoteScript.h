@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -55,8 +56,8 @@ inline std::vector<Note> ReadNotes(const std::filesystem::path& file, float& bpm
 // A room chart, whose keys come in the header a game start sends: the
 // song's headers "<song id>.hdr" of the folder `headers` (the dance mat's
 // first, the keyboard's second) tried until one opens it.
-inline std::vector<Note> ReadRoomNotes(const std::filesystem::path& file, const std::filesystem::path& headers,
-                                       bool keyboard, float& bpm)
+inline bool OpenRoomChart(const std::filesystem::path& file, const std::filesystem::path& headers, bool keyboard,
+                          CNewNote& engine)
 {
     const std::string bytes = testing_support::ReadFileBytes(file);
     constexpr std::size_t kHeaderSize = 84;
@@ -70,13 +71,22 @@ inline std::vector<Note> ReadRoomNotes(const std::filesystem::path& file, const 
                                             .subspan(keyboard ? kHeaderSize : 0, kHeaderSize),
                                         header))
             continue;
-        CNewNote engine;
+        // A header that does not open the chart is tried on an engine of
+        // its own, so that `engine` holds only the chart that opened.
         const auto songId = std::uint32_t(std::stoul(entry.path().stem().string()));
-        if (engine.LoadNoteFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), songId, header))
-            return NotesOf(engine, bpm);
+        const std::vector<std::uint8_t> body(bytes.begin(), bytes.end());
+        if (CNewNote trial; trial.LoadNoteFromMemory(body, songId, header))
+            return bool(engine.LoadNoteFromMemory(body, songId, header));
     }
     ADD_FAILURE() << "no header opens " << file;
-    return {};
+    return false;
+}
+
+inline std::vector<Note> ReadRoomNotes(const std::filesystem::path& file, const std::filesystem::path& headers,
+                                       bool keyboard, float& bpm)
+{
+    CNewNote engine;
+    return OpenRoomChart(file, headers, keyboard, engine) ? NotesOf(engine, bpm) : std::vector<Note>{};
 }
 
 // What the client's note log holds since the last start: its clock's
@@ -86,6 +96,9 @@ struct NoteLog {
     std::vector<int> codes;
     int starts = 0;
     std::string chart;
+    // The couple game's hearts as they changed: the record, its set's
+    // visibility, the tip and middle hearts, each member's string.
+    std::vector<std::array<int, 6>> hearts;
 };
 
 inline NoteLog ReadLog(const std::filesystem::path& file)
@@ -110,6 +123,12 @@ inline NoteLog ReadLog(const std::filesystem::path& file)
             ++log.starts;
             log.clock.clear();
             log.codes.clear();
+            log.hearts.clear();
+        } else if (word == "hearts") {
+            std::array<int, 6> line{};
+            for (int& value : line)
+                in >> value;
+            log.hearts.push_back(line);
         }
     }
     return log;

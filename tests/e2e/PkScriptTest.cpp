@@ -62,43 +62,11 @@ std::array<Seat, 16> RoomAfterTheDuel()
     return seats;
 }
 
-// SectionReportAck: the seat, the section, the length the section after
-// next is danced for, the score, the life and the four counts.
-struct Relayed {
-    int seat, section;
-    float length;
-    int score, life, perfect, great, bad, miss;
-};
-std::string RelayedHex(const Relayed& r)
-{
-    return U8(r.seat) + I32(r.section) + F32(r.length) + I32(r.score) + I32(r.life) + I32(r.perfect) +
-           I32(r.great) + I32(r.bad) + I32(r.miss);
-}
-
-// SectionReportReq of a section the player missed whole: the section, no
-// step, no hit, the misses, no combo and the life they leave (the
-// knock-out's names the script's section count and the floor).
-std::string MissedHex(int section, int misses, int life)
-{
-    return I32(section) + F32(0) + I32(0) + I32(0) + I32(0) + I32(misses) + I32(0) + I32(life);
-}
-
 // PlayerActionReq and its answer's tail: the direction, start (0) or stop
 // (1), and where the dancer stands.
 std::string WalkHex(int direction, int action, float x, float z)
 {
     return U8(direction) + U8(action) + F32(x) + F32(0) + F32(z);
-}
-
-// A record of the duel's results: its sixteen fields, those the window
-// shows given.
-struct Result {
-    int seat, perfect, great, bad, miss, score, placement, experience;
-};
-std::string ResultHex(const Result& r)
-{
-    return U8(r.seat) + I32(r.perfect) + I32(r.great) + I32(r.bad) + I32(r.miss) + I32(0) + I32(r.score) +
-           U8(r.placement) + I32(r.experience) + I32(0) + I32(0) + U8(0) + I32(0) + U8(0) + U8(0) + I32(0);
 }
 
 // The player's place at the back in the first round: the second slot of
@@ -164,18 +132,18 @@ TEST_F(PkScriptTest, AWaitingDancerWalksAndGesturesAndADuellistKnockedOutEndsThe
         "expect nothing for 3000 ms\n"
         "expect 4014 plain " + MissedHex(0, 2, 900) + " within 60000 ms\n"
         "send 4015 plain " + RelayedHex({3, 0, 0, 600, 1000, 6, 0, 0, 0}) + "\n"
-        "expect 4014 plain " + MissedHex(1, 2, 800) + " within 20000 ms\n"
+        "expect 4014 plain " + MissedSomeHex(1) + " within 20000 ms\n"
         "send 4015 plain " + RelayedHex({3, 1, 0, 1200, 1000, 6, 0, 0, 0}) + "\n"
-        "expect 4014 plain " + MissedHex(2, 2, 700) + " within 20000 ms\n"
+        "expect 4014 plain " + MissedSomeHex(2) + " within 20000 ms\n"
         "send 4015 plain " + RelayedHex({3, 2, 0, 1800, 1000, 6, 0, 0, 0}) + "\n"
-        "expect 4014 plain " + MissedHex(3, 2, 600) + " within 20000 ms\n"
+        "expect 4014 plain " + MissedSomeHex(3) + " within 20000 ms\n"
         "send 4015 plain " + RelayedHex({3, 3, 0, 2400, 1000, 6, 0, 0, 0}) + "\n"
         "expect 4044 plain 0000 within 20000 ms\n"
-        "expect 4014 plain " + MissedHex(4, 4, 400) + " within 20000 ms\n"
-        "expect 4014 plain " + MissedHex(5, 4, 200) + " within 20000 ms\n"
+        "expect 4014 plain " + MissedSomeHex(4) + " within 20000 ms\n"
+        "expect 4014 plain " + MissedSomeHex(5) + " within 20000 ms\n"
         "expect 4044 plain 0100 within 20000 ms\n"
-        "expect 4014 plain " + MissedHex(6, 4, 0) + " within 20000 ms\n"
-        "expect 4014 plain " + MissedHex(kLagoonSections, 3, -150) + " within 20000 ms\n"
+        "expect 4014 plain " + MissedSomeHex(6) + " within 20000 ms\n"
+        "expect 4014 plain " + KnockedOutHex(kLagoonSections, -150) + " within 20000 ms\n"
         "expect 4019 plain within 20000 ms\n"
         "send 4020 plain 01\n"
         "send 4020 plain 03\n";

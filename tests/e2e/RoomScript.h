@@ -98,15 +98,20 @@ inline std::string RoomEntryScript(const char* tip)
            "expect 4039 plain\n";
 }
 
-// A sample song's chart header for the keyboard, as the server's charts
-// folder holds it after the dance mat's: `song` is the song's index (song
-// id 10001 + index).
+// A sample song's two chart headers as the server's charts folder holds
+// them, the dance mat's and then the keyboard's: `song` is the song's
+// index (song id 10001 + index).
+inline std::string ChartHeadersHex(int song)
+{
+    return Hex(ReadFileBytes(BuiltProgram("tools/devserver/charts") / (std::to_string(10001 + song) + ".hdr")));
+}
+
+// The keyboard's header alone.
 inline std::string KeyboardChartHeaderHex(int song)
 {
     constexpr std::size_t kHeaderSize = 84;
-    const std::string both =
-        ReadFileBytes(BuiltProgram("tools/devserver/charts") / (std::to_string(10001 + song) + ".hdr"));
-    return both.size() == 2 * kHeaderSize ? Hex(both.substr(kHeaderSize)) : std::string();
+    const std::string both = ChartHeadersHex(song);
+    return both.size() == 2 * 2 * kHeaderSize ? both.substr(2 * kHeaderSize) : std::string();
 }
 
 // GameStartTeamAck of a four-dancer duel: the status 0, the headers of
@@ -125,6 +130,55 @@ inline std::string FourDancerStartHex(const std::array<int, 3>& songs, const std
     for (const int seat : lineUp)
         out += U8(seat);
     return out + U8(255) + U8(255) + U8(difficulty);
+}
+
+// SectionReportAck: the seat, the section, the length the section after
+// next is danced for, the score, the life and the four counts.
+struct Relayed {
+    int seat, section;
+    float length;
+    int score, life, perfect, great, bad, miss;
+};
+inline std::string RelayedHex(const Relayed& r)
+{
+    return U8(r.seat) + I32(r.section) + F32(r.length) + I32(r.score) + I32(r.life) + I32(r.perfect) +
+           I32(r.great) + I32(r.bad) + I32(r.miss);
+}
+
+// SectionReportReq of a section the player missed whole: the section, no
+// step, no hit, the misses, no combo and the life they leave (the
+// knock-out's names the script's section count and the floor).
+inline std::string MissedHex(int section, int misses, int life)
+{
+    return I32(section) + F32(0) + I32(0) + I32(0) + I32(0) + I32(misses) + I32(0) + I32(life);
+}
+
+// The same with the misses, and the life they leave, left unchecked
+// ("??" bytes in the script). The client ends a section at the first frame
+// after its time, counted from the frame that ended the one before, so each
+// late frame ends the sections after it later: on a loaded machine the
+// miss of the next bar's first note, which sits on the boundary, can fall
+// into the section before it.
+inline std::string MissedSomeHex(int section)
+{
+    return I32(section) + F32(0) + I32(0) + I32(0) + I32(0) + "????????" + I32(0) + "????????";
+}
+// The knock-out's report: the script's section count, the section's
+// misses unchecked as above, the floor's life.
+inline std::string KnockedOutHex(int sections, int life)
+{
+    return I32(sections) + F32(0) + I32(0) + I32(0) + I32(0) + "????????" + I32(0) + I32(life);
+}
+
+// A record of a team game's results: its sixteen fields, those the
+// result window shows given.
+struct Result {
+    int seat, perfect, great, bad, miss, score, placement, experience;
+};
+inline std::string ResultHex(const Result& r)
+{
+    return U8(r.seat) + I32(r.perfect) + I32(r.great) + I32(r.bad) + I32(r.miss) + I32(0) + I32(r.score) +
+           U8(r.placement) + I32(r.experience) + I32(0) + I32(0) + U8(0) + I32(0) + U8(0) + U8(0) + I32(0);
 }
 
 class RoomScriptTest : public LobbySelClientTest {

@@ -58,7 +58,8 @@ public:
     //   send ID plain|enc [HEX]    send a frame
     //   expect ID plain|enc|any [HEX]
     //                              the client's next frame: its id, its form and,
-    //                              when given, its payload exactly; "within
+    //                              when given, its payload exactly (a byte
+    //                              written "??" may be any); "within
     //                              MS ms" at the end waits that long instead of
     //                              5 s, the server's keep-alives keeping the
     //                              client from falling silent meanwhile once

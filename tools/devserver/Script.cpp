@@ -5,6 +5,7 @@
 #include "tools/devserver/PollLoop.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <random>
 #include <set>
@@ -33,6 +34,7 @@ struct Expectation {
     std::string form;  // plain, enc or any
     bool checkPayload = false;
     Bytes payload;
+    std::vector<bool> anyByte; // per payload byte: written "??", any value meets it
     int waitMs = 0; // 0: the usual wait; longer ones keep the connection alive
 };
 
@@ -41,12 +43,28 @@ std::string Blank(const std::string& s)
     return s.find_first_not_of(" \t\r") == std::string::npos ? std::string() : s;
 }
 
-std::size_t FirstDifference(const Bytes& a, const Bytes& b)
+std::size_t FirstDifference(const Bytes& got, const Expectation& e)
 {
     std::size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
+    while (i < got.size() && i < e.payload.size() && (got[i] == e.payload[i] || e.anyByte[i]))
         ++i;
     return i;
+}
+
+bool Meets(const Bytes& got, const Expectation& e)
+{
+    return got.size() == e.payload.size() && FirstDifference(got, e) == got.size();
+}
+
+// The expected payload as written: hex digits, or "??" for a byte whose
+// value is not checked.
+std::string ExpectedHex(const Expectation& e)
+{
+    std::string out = ToHex(e.payload);
+    for (std::size_t i = 0; i < e.anyByte.size(); ++i)
+        if (e.anyByte[i])
+            out.replace(2 * i, 2, "??");
+    return out;
 }
 
 // Empty when the frame meets the expectation, else what differs.
@@ -57,9 +75,9 @@ std::string Mismatch(const Expectation& e, const Frame& frame)
         return "expected message " + id + ", got " + std::to_string(frame.id) + " (" + ToHex(frame.payload) + ")";
     if (e.form != "any" && frame.encrypted != (e.form == "enc"))
         return "message " + id + " arrived " + (frame.encrypted ? "encrypted" : "plain");
-    if (e.checkPayload && frame.payload != e.payload)
-        return "message " + id + " differs at byte offset " + std::to_string(FirstDifference(frame.payload, e.payload)) +
-               ": got " + ToHex(frame.payload) + ", expected " + ToHex(e.payload);
+    if (e.checkPayload && !Meets(frame.payload, e))
+        return "message " + id + " differs at byte offset " + std::to_string(FirstDifference(frame.payload, e)) +
+               ": got " + ToHex(frame.payload) + ", expected " + ExpectedHex(e);
     return {};
 }
 
@@ -369,11 +387,23 @@ private:
                 Fail("expect ... within takes \"MS ms\" at its end");
             hexText.resize(at);
         }
-        const auto payload = ParseHex(hexText);
+        // "??" stands for a byte of any value: it is read as 00 and marked.
+        std::string digits;
+        for (const char c : hexText)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                digits += c;
+        for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+            const bool any = digits.compare(i, 2, "??") == 0;
+            if (any)
+                digits.replace(i, 2, "00");
+            e.anyByte.push_back(any);
+        }
+        const auto payload = ParseHex(digits);
         if (!payload)
             Fail("bad hex payload");
-        e.checkPayload = !Blank(hexText).empty();
+        e.checkPayload = !digits.empty();
         e.payload = *payload;
+        e.anyByte.resize(e.payload.size());
         return e;
     }
 
