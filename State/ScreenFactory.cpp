@@ -5,6 +5,7 @@
 #include "State/StateLobby.h"
 #include "State/StateLobbySel.h"
 #include "State/StateLogin.h"
+#include "State/StateMatchLobby.h"
 #include "State/StateReplay.h"
 #include "State/StateRoom.h"
 #include "State/StateTeaching.h"
@@ -33,6 +34,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateLobbySel;
     case kStateLobby:
         return new CStateLobby;
+    case kStateMatchLobby:
+        return new CStateMatchLobby;
     case kStateRoom:
         return new CStateRoom;
     case kStateTeaching:

@@ -46,6 +46,14 @@ inline constexpr std::uint16_t kMsgMailCheckReq = 6000;
 inline constexpr std::uint16_t kMsgMailCheckAck = 6001;
 inline constexpr std::uint16_t kMsgItemListReq = 7000;
 
+// The match lobby's own.
+inline constexpr std::uint16_t kMsgChannelExitAck = 1010;
+inline constexpr std::uint16_t kMsgMatchInfoReq = 2500;
+inline constexpr std::uint16_t kMsgMatchInfoAck = 2501;
+inline constexpr std::uint16_t kMsgMatchNoticeAck = 2508;
+inline constexpr std::uint16_t kMsgMatchRankReq = 2509;
+inline constexpr std::uint16_t kMsgMatchRankAck = 2510;
+
 // InputModeReq's input devices.
 inline constexpr std::uint8_t kInputDanceMat = 0, kInputKeyboard = 1;
 
@@ -145,5 +153,10 @@ struct LobbyValueAck {
     std::uint32_t value = 0;
 };
 LobbyValueAck ReadLobbyValueAck(CMsg& message);
+
+// MatchInfoAck: u32 the match time, in milliseconds of the game clock;
+// MatchRankAck: the 32-bit bonus. Both read as LobbyValueAck's value.
+inline LobbyValueAck ReadMatchInfoAck(CMsg& message) { return ReadLobbyValueAck(message); }
+inline LobbyValueAck ReadMatchRankAck(CMsg& message) { return ReadLobbyValueAck(message); }
 
 } // namespace screen_msg

@@ -6,6 +6,7 @@
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/Delegate.h"
@@ -45,6 +46,7 @@
 #include "world/Avatar.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -88,7 +90,13 @@ SUserInfo* LocalPlayer()
 
 using screen_ui::Find;
 
-CStateLobby::CStateLobby() : m_chat(m_filter)
+namespace {
+const CStateLobby::SForm kLobbyForm{kStateLobby, "Lobby", kStateRoom, false};
+}
+
+CStateLobby::CStateLobby() : CStateLobby(kLobbyForm) {}
+
+CStateLobby::CStateLobby(const SForm& form) : m_form(form), m_chat(m_filter)
 {
     if (const CGameConfig* config = CGameConfig::GetInstance())
         m_skipLobbyValue = config->m_openOptionsFlag;
@@ -104,9 +112,16 @@ void CStateLobby::PreLoad()
     if (states && states->GetPrevStateId() == kStateLobbySel)
         return;
     if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
-        pictures->LoadPics("lobby\\");
+        pictures->LoadPics(PictureFolder());
         pictures->LoadPics("lobbysel\\");
     }
+}
+
+std::string CStateLobby::PictureFolder() const
+{
+    std::string folder = m_form.folder;
+    std::transform(folder.begin(), folder.end(), folder.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return folder + "\\";
 }
 
 void CStateLobby::Load2DInterface()
@@ -115,24 +130,35 @@ void CStateLobby::Load2DInterface()
     if (!ui)
         return;
     SetArcFolder("Datas\\UI.bin");
-    ui->CreateStateScreen(kStateLobby);
+    ui->CreateStateScreen(m_form.screen);
     ui->EnableMainScreen(false);
-    Show(Find("xmas0"), false);
-    Show(Find("xmas1"), false);
-    Show(Find("normal"), true);
-
-    const CRoomState* room = CRoomState::GetInstance();
-    SetText("gamemode", gbk::FromUtf8(room && room->keyboardMode == kInputKeyboard ? "键盘" : "跳舞毯"));
-    SetText("server", std::string(ServerGroupName(room ? room->serverIndex : 0)));
-    SetText("channel", room ? room->channelName : std::string());
+    if (m_form.match) {
+        if (auto* bonus = Find<CCtlNumLabel>("bonus"))
+            bonus->SetNumber(0);
+        // The match lobby offers no web pages and no help.
+        Show(Find("web1"), false);
+        if (CCtlBase* help = Find("help"))
+            help->SetEnabled(false);
+    } else {
+        Show(Find("xmas0"), false);
+        Show(Find("xmas1"), false);
+        Show(Find("normal"), true);
+        const CRoomState* room = CRoomState::GetInstance();
+        SetText("gamemode", gbk::FromUtf8(room && room->keyboardMode == kInputKeyboard ? "键盘" : "跳舞毯"));
+        SetText("server", std::string(ServerGroupName(room ? room->serverIndex : 0)));
+        SetText("channel", room ? room->channelName : std::string());
+    }
 
     BindControls();
-    BindRoomCells();
+    if (m_form.match)
+        BindMatchRoomCells();
+    else
+        BindRoomCells();
     if (auto* avatar = Find<CCtlAvtShow>("AvatarShow"))
         avatar->SetPlacement(D3DXVECTOR3(0, -10, 0), 2.8f);
 
     SetArcFolder("Datas\\UI.bin");
-    ui->CreatePopMenu("Lobby\\LobbyPopMenu.xml");
+    ui->CreatePopMenu((std::string(m_form.folder) + "\\LobbyPopMenu.xml").c_str());
     m_picker.CreateInLobby(Find("popexp"));
     m_chat.Bind(&m_picker);
 
@@ -150,11 +176,17 @@ void CStateLobby::BindControls()
             control->GetClickList().Add(MakeDelegate(this, handler));
         return control;
     };
-    for (const char* name : {"web1", "entershop", "community", "help", "returnlubbysel"})
-        click(name, &CStateLobby::OnScreenButton);
-    for (const char* name : {"AddFriend", "createroom", "NotesButton", "NotesButtonFlash", "ItemsButton",
-                             "DetailButton", "qiuckintoroom", "setting"})
-        click(name, &CStateLobby::OnDialogButton);
+    if (m_form.match) {
+        click("returnlubbysel", &CStateLobby::OnScreenButton);
+        for (const char* name : {"AddFriend", "NotesButton", "NotesButtonFlash", "ItemsButton", "DetailButton", "setting"})
+            click(name, &CStateLobby::OnDialogButton);
+    } else {
+        for (const char* name : {"web1", "entershop", "community", "help", "returnlubbysel"})
+            click(name, &CStateLobby::OnScreenButton);
+        for (const char* name : {"AddFriend", "createroom", "NotesButton", "NotesButtonFlash", "ItemsButton",
+                                 "DetailButton", "qiuckintoroom", "setting"})
+            click(name, &CStateLobby::OnDialogButton);
+    }
     m_showWaiting = Find<CCtl3StateButton>("showwaitroom");
     m_showAll = Find<CCtl3StateButton>("showallroom");
     click("showwaitroom", &CStateLobby::OnViewButton);
@@ -162,14 +194,15 @@ void CStateLobby::BindControls()
     m_roomScroll = Find<CCtlScrollBar>("roomscroll");
     if (m_roomScroll)
         m_roomScroll->GetPositionList().Add(MakeDelegate(this, &CStateLobby::OnRoomScroll));
-    const char* panels[3] = {"win1", "win3", "win4"};
+    // The match lobby has two of the three panels.
+    const char* panels[3] = {"win1", "win3", m_form.match ? "" : "win4"};
     for (std::size_t i = 0; i < m_panels.size(); ++i) {
-        m_panels[i] = Find(panels[i]);
+        m_panels[i] = *panels[i] ? Find(panels[i]) : nullptr;
         if (m_panels[i])
             m_panels[i]->GetWheelTargetList().Add(MakeDelegate(this, &CStateLobby::OnPanelPress));
     }
     m_change.Bind(kClosing, kOpening);
-    m_users.Bind();
+    m_users.Bind(std::string(m_form.folder) + "\\");
     m_users.onWhisper = [this](const std::string& name) { m_chat.SetEditText("[" + name + "] "); };
     m_users.onProfile = [this](const std::string& name) { OpenProfile(name); };
     m_users.onFriendNotices = [this] {
@@ -195,26 +228,19 @@ void CStateLobby::BindControls()
 
 void CStateLobby::Initialize()
 {
+    if (m_form.match) {
+        InitializeMatch();
+        return;
+    }
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     CGameConfig* config = CGameConfig::GetInstance();
     if (config)
         config->m_tutorialProgress = 255;
-    if (CRoomState* room = CRoomState::GetInstance())
-        room->Reset();
-    if (CPlayerMgr* players = CPlayerMgr::GetInstance())
-        players->Clear();
+    ResetForEntry();
     SetArcFolder("Datas\\UI.bin");
     if (CRenderQueue* queue = CRenderQueue::GetInstance())
         queue->ClearScene();
-    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
-        m_emptyLevel = pictures->GetPic("Lobby\\Lobby123.an");
-        m_levelPictures[0] = pictures->GetPic("Lobby\\Lobby126.an");
-        m_levelPictures[1] = pictures->GetPic("Lobby\\Lobby125.an");
-        m_levelPictures[2] = pictures->GetPic("Lobby\\Lobby124.an");
-        m_maleFigure = pictures->GetPic("Lobby\\player_male.an");
-        m_femaleFigure = pictures->GetPic("Lobby\\player_female.an");
-        m_emptyFigure = pictures->GetPic("Lobby\\empty.an");
-    }
+    TakeCellPictures();
     m_effect.Start(kScreenEffectId, CEffect::kAlways, 2, 0, nullptr, nullptr);
     m_effect.SetTransform(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 90, 0), D3DXVECTOR3(10, 10, 15));
     ShowRooms(0);
@@ -235,11 +261,7 @@ void CStateLobby::Initialize()
         net->Send(&request, true, 0);
     }
     SendEmpty(kMsgBlackListReq, true);
-    if (CGameNetHandler* net = screen_ui::Net()) {
-        CMsg request;
-        screen_msg::WriteMailCheckReq(request);
-        net->Send(&request, true, 0);
-    }
+    SendMailCheck();
 
     screen_ui::ShowBox(0, gbk::FromUtf8("与服务器连接中……"));
     if (ui) {
@@ -255,6 +277,74 @@ void CStateLobby::Initialize()
     }
 }
 
+void CStateLobby::InitializeMatch()
+{
+    // The match lobby keeps the tutorial byte as it is, and the archive
+    // folder the layout's building set.
+    ResetForEntry();
+    if (CRenderQueue* queue = CRenderQueue::GetInstance())
+        queue->ClearScene();
+    TakeCellPictures();
+
+    using screen_ui::SendEmpty;
+    SendEmpty(kMsgPlayerInfoReq, true);
+    if (!m_skipLobbyValue)
+        SendEmpty(kMsgLobbyValueReq, true);
+    SendEmpty(kMsgUserListReq, true);
+    SendEmpty(kMsgRoomListReq, true);
+    SendEmpty(kMsgFriendListReq, true);
+    SendMailCheck();
+    SendEmpty(kMsgMatchRankReq, true);
+
+    screen_ui::ShowBox(0, gbk::FromUtf8("与服务器连接中……"));
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    if (ui) {
+        ui->ReverseFade();
+        ui->EnableMainScreen(false);
+    }
+    CLobbyScreenChange::PlayScreenSound();
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->PlayBgm(1, 1);
+    // The match information last, once everything else has been asked for.
+    SendEmpty(kMsgMatchInfoReq, true);
+    if (ui)
+        ui->EnableMainScreen(true);
+}
+
+void CStateLobby::ResetForEntry()
+{
+    if (CRoomState* room = CRoomState::GetInstance())
+        room->Reset();
+    if (CPlayerMgr* players = CPlayerMgr::GetInstance())
+        players->Clear();
+}
+
+void CStateLobby::TakeCellPictures()
+{
+    CUIPicMgr* pictures = CUIPicMgr::GetInstance();
+    if (!pictures)
+        return;
+    const std::string folder = std::string(m_form.folder) + "\\";
+    if (!m_form.match) {
+        m_emptyLevel = pictures->GetPic(folder + "Lobby123.an");
+        m_levelPictures[0] = pictures->GetPic(folder + "Lobby126.an");
+        m_levelPictures[1] = pictures->GetPic(folder + "Lobby125.an");
+        m_levelPictures[2] = pictures->GetPic(folder + "Lobby124.an");
+    }
+    m_maleFigure = pictures->GetPic(folder + "player_male.an");
+    m_femaleFigure = pictures->GetPic(folder + "player_female.an");
+    m_emptyFigure = pictures->GetPic(folder + "empty.an");
+}
+
+void CStateLobby::SendMailCheck()
+{
+    if (CGameNetHandler* net = screen_ui::Net()) {
+        CMsg request;
+        screen_msg::WriteMailCheckReq(request);
+        net->Send(&request, true, 0);
+    }
+}
+
 void CStateLobby::Leave()
 {
     if (CMailList* mail = CMailList::GetInstance())
@@ -262,9 +352,10 @@ void CStateLobby::Leave()
     m_chat.Leave();
     const CStateMgr* states = CStateMgr::GetInstance();
     const std::int32_t next = states ? states->GetCurrentStateId() : kStateNone;
-    if (next != kStateLobbySel && next != kStateLogin && next != kStateShop)
+    const std::int32_t kept = m_form.match ? kStateWeb : kStateShop;
+    if (next != kStateLobbySel && next != kStateLogin && next != kept)
         if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
-            pictures->UnloadPics("lobby\\");
+            pictures->UnloadPics(PictureFolder());
             pictures->UnloadPics("lobbysel\\");
         }
     m_effect.Stop();
@@ -360,11 +451,7 @@ void CStateLobby::CheckMail()
     const CFrameTimer* frame = CFrameTimer::GetInstance();
     if (!frame || !CTimer::HasElapsed(*frame, m_lastMailCheck, kMailCheckMs, 1))
         return;
-    if (CGameNetHandler* net = screen_ui::Net()) {
-        CMsg request;
-        screen_msg::WriteMailCheckReq(request);
-        net->Send(&request, true, 0);
-    }
+    SendMailCheck();
     if (CMailList* mail = CMailList::GetInstance())
         mail->Clear();
 }
@@ -384,8 +471,10 @@ void CStateLobby::OnEscape()
             dialog->Close();
             return;
         }
-    RequestScreen(kStateLobbySel, gbk::FromUtf8("退回服务器选择界面……"));
+    OnReturn();
 }
+
+void CStateLobby::OnReturn() { RequestScreen(kStateLobbySel, gbk::FromUtf8("退回服务器选择界面……")); }
 
 void CStateLobby::RequestScreen(std::int32_t next, const std::string& waitText)
 {
@@ -402,7 +491,7 @@ void CStateLobby::OnScreenButton(int, CCtlBase* sender, std::uint32_t)
     const std::string& name = sender->GetName();
     CGameConfig* config = CGameConfig::GetInstance();
     if (name == "returnlubbysel") {
-        RequestScreen(kStateLobbySel, gbk::FromUtf8("退回服务器选择界面……"));
+        OnReturn();
     } else if (name == "help") {
         if (config)
             config->m_webPageSelector = kHelpPage;
@@ -536,7 +625,8 @@ void CStateLobby::OnMessage(CMsg& message)
         case kMsgCreateRoomAck: OnCreateRoomAck(message); break;
         case kMsgIntoRoomAck: OnIntoRoomAck(message); break;
         case kMsgServerConfigAck:
-            if (CGameConfig* config = CGameConfig::GetInstance()) {
+            // The match lobby never downloads the server configuration.
+            if (CGameConfig* config = CGameConfig::GetInstance(); config && !m_form.match) {
                 message.Clear();
                 config->OnServerConfigMsg(&message);
             }
@@ -552,7 +642,11 @@ void CStateLobby::OnMessage(CMsg& message)
         case kMsgMailCheckAck: OnMailCheckAck(message); break;
         case kMsgItemListAck: OnItemListAck(); break;
         case kMsgFriendNotice: Show(Find("FriendNotice"), true); break;
-        case kMsgInviteAck: OnInviteAck(message); break;
+        case kMsgInviteAck:
+            // The match lobby takes no invitations.
+            if (!m_form.match)
+                OnInviteAck(message);
+            break;
         default: m_users.OnMessage(message); break;
         }
     }
@@ -661,7 +755,8 @@ void CStateLobby::OnMailCheckAck(CMsg& message)
     if (mail && mail->OnMailCheck(message))
         m_newMail = 1;
     if (m_itemListWanted) {
-        m_itemListWanted = 0;
+        // The match lobby asks for the item list after every mail check.
+        m_itemListWanted = m_form.match ? 1 : 0;
         screen_ui::SendEmpty(kMsgItemListReq, true);
     }
 }

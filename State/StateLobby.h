@@ -62,6 +62,18 @@ public:
     CStateLobby();
     ~CStateLobby() override;
 
+    // What sets the match lobby apart from the channel lobby it is built
+    // from: its screen and picture folder, the room screen its entry answers
+    // lead to, and that it shows no rooms, offers neither the shop, the
+    // community hub nor the web pages, and waits for the server to place
+    // the player.
+    struct SForm {
+        std::int32_t screen;
+        const char* folder; // the layout's and the pictures' folder
+        std::int32_t roomScreen;
+        bool match;
+    };
+
     void PreLoad() override;
     void Load2DInterface() override;
     void Initialize() override;
@@ -102,8 +114,25 @@ public:
     void OnNoticeAnswer(int result);
     void OnInviteAnswer(int result);
 
+protected:
+    explicit CStateLobby(const SForm& form);
+
+    // Back to the server selection, as the button and Escape ask for it.
+    virtual void OnReturn();
+    void RequestScreen(std::int32_t next, const std::string& waitText);
+
+    const SForm m_form;
+
 private:
     void BindRoomCells();
+    // The match lobby's cells: looked up, never filled.
+    void BindMatchRoomCells();
+    void InitializeMatch();
+    void ResetForEntry();
+    void TakeCellPictures();
+    void SendMailCheck();
+    // The folder's name as the picture manager loads it ("lobby\\").
+    std::string PictureFolder() const;
     void BindControls();
     // Shows the room list from `first` on.
     void ShowRooms(std::int32_t first);
@@ -112,7 +141,6 @@ private:
     void SetRoomScroll(std::int32_t maximum, std::int32_t position);
     void EnterRoom(std::uint32_t number, const char* password);
     void RunQuickJoin();
-    void RequestScreen(std::int32_t next, const std::string& waitText);
     void TickDialogs();
     void DeleteDialogs();
     // A part of the game this build lacks: a box that says so.

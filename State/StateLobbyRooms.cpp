@@ -75,6 +75,29 @@ void CStateLobby::BindRoomCells()
     }
 }
 
+void CStateLobby::BindMatchRoomCells()
+{
+    // The server places the players in the match rooms: the cells are there
+    // in the layout, emptied and hidden, and nothing fills them.
+    for (int i = 0; i < kCells; ++i) {
+        const std::string n = std::to_string(i);
+        for (int f = 0; f < RoomEntry::kFigures; ++f)
+            FindRequired("roomplayer" + n + "_" + std::to_string(f));
+        for (const char* part : {"roommusiclevel", "roomnum", "roomuser", "roommaxuser"})
+            FindRequired(part + n);
+        for (const std::string& hidden : {"room_chk" + n, "room_chk" + n + "_l", "notemptywin" + n,
+                                          "roomstate" + n + "_waitting", "roomstate" + n + "_playing",
+                                          "password" + n, "room" + n})
+            FindRequired(hidden)->SetVisible(false);
+        for (const char* part : {"roomname", "roommusic"}) {
+            auto* label = FindRequired<CCtlLabel>(part + n);
+            label->SetText("");
+            label->SetAlign(0);
+            label->SetTextColour(kNameColour);
+        }
+    }
+}
+
 bool CStateLobby::IsWaitingView() const { return !(m_showAll && m_showAll->IsTicked()); }
 
 const RoomEntry* CStateLobby::GetShownRoom(int cell) const
@@ -89,6 +112,9 @@ const RoomEntry* CStateLobby::GetShownRoom(int cell) const
 
 void CStateLobby::ShowRooms(std::int32_t first)
 {
+    // The match lobby keeps its room list but shows none of it.
+    if (m_form.match)
+        return;
     const std::int32_t size =
         std::int32_t(IsWaitingView() ? m_rooms.Waiting().size() : m_rooms.Rooms().size());
     m_firstShown = std::max(0, std::min(first, size - kCells));
@@ -248,7 +274,7 @@ void CStateLobby::OnIntoRoomAck(CMsg& message)
         return;
     if (ack.status == 0) {
         m_quickJoin.Stop();
-        RequestScreen(kStateRoom, gbk::FromUtf8("进入房间中……"));
+        RequestScreen(m_form.roomScreen, gbk::FromUtf8("进入房间中……"));
         return;
     }
     if (m_quickJoin.IsActive()) {
@@ -265,5 +291,5 @@ void CStateLobby::OnCreateRoomAck(CMsg& message)
 {
     const screen_msg::CreateRoomAck ack = screen_msg::ReadCreateRoomAck(message);
     if (ack.read && ack.status == 0)
-        RequestScreen(kStateRoom, gbk::FromUtf8("进入房间中……"));
+        RequestScreen(m_form.roomScreen, gbk::FromUtf8("进入房间中……"));
 }

@@ -136,8 +136,9 @@ void Box(const char* utf8) { screen_ui::ShowBox(1, gbk::FromUtf8(utf8)); }
 CUserLists::CUserLists() = default;
 CUserLists::~CUserLists() = default;
 
-void CUserLists::Bind()
+void CUserLists::Bind(const std::string& folder)
 {
+    m_folder = folder;
     for (int i = 0; i < kListCount; ++i) {
         auto* list = screen_ui::Find<CCtlReportList>(kListNames[i]);
         m_lists[std::size_t(i)] = list;
@@ -313,10 +314,10 @@ const CUserLists::SPictures& CUserLists::Pictures()
 {
     // Looked up once, on the main thread, when the first row is filled.
     if (!m_pictures.loaded) {
-        m_pictures.male = Picture("Lobby\\male.an");
-        m_pictures.female = Picture("Lobby\\female.an");
-        m_pictures.danceMat = Picture("Lobby\\twt.an");
-        m_pictures.empty = Picture("Lobby\\empty.an");
+        m_pictures.male = Picture(m_folder + "male.an");
+        m_pictures.female = Picture(m_folder + "female.an");
+        m_pictures.danceMat = Picture(m_folder + "twt.an");
+        m_pictures.empty = Picture(m_folder + "empty.an");
         m_pictures.noMark = Picture("Item2D_PackUse\\empty.an");
         m_pictures.loaded = true;
     }

@@ -47,8 +47,9 @@ public:
     ~CUserLists();
 
     // Looks the lists and tabs up in the layouts the UI manager holds, binds
-    // their events and shows the channel's list.
-    void Bind();
+    // their events and shows the channel's list; the rows' pictures come
+    // from `folder` ("Lobby\\").
+    void Bind(const std::string& folder = "Lobby\\");
     // 2011, 2026, 2027, 2028, 2032, 2034, 2036, 2060, 2062, 2064 and 7509,
     // the message at the start of its payload; false for any other id.
     bool OnMessage(CMsg& message);
@@ -110,6 +111,7 @@ private:
     std::array<CCtl3StateButton*, kListCount> m_tabs{};
     std::deque<CMsg> m_waiting;
     SPictures m_pictures;
+    std::string m_folder = "Lobby\\";
     std::string m_selectedName;
     EList m_shown = kAllUsers;
     std::uint8_t m_userListPending = 1;

@@ -371,7 +371,14 @@ bool WriteLobbyPictures(const std::filesystem::path& datas)
                        ScrollParts({{"ScrollBack.an", 276}, {"ChatScrollBack.an", 122}, {"UserScrollBack.an", 222}})})
         for (const SamplePicture& picture : set)
             pictures.push_back(picture);
-    return WritePictureFolder(datas, "Lobby", pictures);
+    if (!WritePictureFolder(datas, "Lobby", pictures))
+        return false;
+    // The match lobby ("MatchLobby\QelLobby.xml") is the lobby's art in a
+    // folder of its own, which that screen loads instead, with the match
+    // clock's glass and its large digits.
+    pictures.push_back({"ClockBack.an", One(Glass(260, 84, 0x10061Au, 0x24103Au, 0xFFFFE080u, 0.92f, 12))});
+    pictures.push_back({"ClockDigits.an", Digits(44, 44, 0xFFFFE080u)});
+    return WritePictureFolder(datas, "MatchLobby", pictures);
 }
 
 namespace {
