@@ -202,6 +202,7 @@ void CStateLobby::BindControls()
             m_panels[i]->GetWheelTargetList().Add(MakeDelegate(this, &CStateLobby::OnPanelPress));
     }
     m_change.Bind(kClosing, kOpening);
+    m_users.SetMatchForm(m_form.match);
     m_users.Bind(std::string(m_form.folder) + "\\");
     m_users.onWhisper = [this](const std::string& name) { m_chat.SetEditText("[" + name + "] "); };
     m_users.onProfile = [this](const std::string& name) { OpenProfile(name); };

@@ -3,6 +3,7 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/Delegate.h"
+#include "State/ScreenMsg.h"
 #include "System/UIPicMgr.h"
 #include "game/FamilyInfo.h"
 #include "game/GameMsg.h"
@@ -345,8 +346,9 @@ bool CUserLists::OnMessage(CMsg& message)
     case kMsgFriendDelAck: OnRemoved(message, true); return true;
     case kMsgBlackDelAck: OnRemoved(message, false); return true;
     case kMsgFamilyListAck: {
+        // The match lobby reads no field of it.
         ByteReader in = game_msg::PayloadOf(message);
-        if (game_msg::U8(in) != 0 && in.Ok())
+        if (m_match || (game_msg::U8(in) != 0 && in.Ok()))
             RefillFamily();
         return true;
     }
@@ -414,7 +416,10 @@ void CUserLists::OnChannelEnter(CMsg& message)
         const SUserInfo* local = LocalPlayer();
         const bool isPartner = local && !local->coupleName.empty() && local->coupleName == player->nickname;
         std::int32_t at = list->GetRowCount();
-        if (isPartner) {
+        if (m_match) {
+            if (player->inputKind == kDanceMat)
+                at = 1;
+        } else if (isPartner) {
             at = 1;
         } else if (player->inputKind == kDanceMat) {
             const SUserInfo* partner = local && !local->coupleName.empty() ? FindPlayer(local->coupleName) : nullptr;
@@ -424,9 +429,13 @@ void CUserLists::OnChannelEnter(CMsg& message)
         FillPresent(kAllUsers, NewRow(list, player->nickname, at), *player);
         Relayout(kAllUsers);
     }
-    if (FindRow(kFriends, player->nickname) >= 0) {
-        DeleteRow(kFriends, player->nickname);
-        InsertPresentAtTop(kFriends, *player);
+    if (const std::int32_t row = FindRow(kFriends, player->nickname); row >= 0) {
+        if (m_match) {
+            FillPresent(kFriends, row, *player);
+        } else {
+            DeleteRow(kFriends, player->nickname);
+            InsertPresentAtTop(kFriends, *player);
+        }
     }
     RefillFamily();
     if (const std::int32_t row = FindRow(kBlackList, player->nickname); row >= 0)
@@ -460,7 +469,7 @@ void CUserLists::OnUserStatus(CMsg& message)
         return;
     player->roomNumber = room;
     for (const EList which : {kAllUsers, kFriends, kFamily})
-        if (const std::int32_t row = FindRow(which, player->nickname); row >= 0) {
+        if (const std::int32_t row = FindRow(which, player->nickname); row >= 0 && !(m_match && which == kFamily)) {
             SetCell(m_lists[which], row, kName, player->nickname, kPresentColour);
             SetCell(m_lists[which], row, kPlace, PlaceText(room));
         }
@@ -474,14 +483,17 @@ void CUserLists::OnNameList(CMsg& message, bool friends)
     const std::vector<std::string> names = ReadNames(in);
     const EList which = friends ? kFriends : kBlackList;
     CCtlReportList* list = m_lists[which];
-    if (friends)
+    if (friends && !m_match)
         if (CPlayerMgr* players = Players())
             players->friendCount = std::int32_t(names.size());
     if (!list)
         return;
     list->Clear();
     for (const std::string& name : names)
-        ListName(which, name);
+        if (m_match)
+            AppendByPresence(which, name);
+        else
+            ListName(which, name);
     Relayout(which);
 }
 
@@ -519,6 +531,12 @@ void CUserLists::OnAdded(CMsg& message, bool friends)
                     friends ? "添加到好友列表" : "添加到黑名单", nickname))
         return;
     const EList which = friends ? kFriends : kBlackList;
+    if (friends && m_match) {
+        // The friend's row comes with the whole list asked for again.
+        screen_ui::SendEmpty(kMsgFriendListReq, true);
+        DeleteRow(kBlackList, nickname);
+        return;
+    }
     // A second answer for the same name does not list it twice.
     DeleteRow(which, nickname);
     if (friends)
@@ -534,6 +552,10 @@ void CUserLists::OnRemoved(CMsg& message, bool friends)
     if (!ReadAnswer(message, friends ? "删除好友失败" : "删除黑名单失败", friends ? "从好友列表删除" : "从黑名单中删除",
                     nickname))
         return;
+    if (friends && m_match) {
+        screen_ui::SendEmpty(kMsgFriendListReq, true);
+        return;
+    }
     DeleteRow(friends ? kFriends : kBlackList, nickname);
     if (friends)
         if (CPlayerMgr* players = Players())
@@ -544,8 +566,14 @@ void CUserLists::RefillFamily()
 {
     CCtlReportList* list = m_lists[kFamily];
     const CFamilyInfo* family = CFamilyInfo::GetInstance();
+    if (m_match && list)
+        list->Clear();
     if (!list || !family || family->Info().name.empty())
         return;
+    if (m_match) {
+        RefillFamilyKnown();
+        return;
+    }
     // Always from empty: the refill adds every member the family record holds.
     list->Clear();
     std::vector<const std::string*> absent;
@@ -558,6 +586,25 @@ void CUserLists::RefillFamily()
     }
     for (const std::string* name : absent)
         FillAbsent(kFamily, NewRow(list, *name), false);
+    Relayout(kFamily);
+}
+
+void CUserLists::RefillFamilyKnown()
+{
+    // The members the player manager knows, those in the channel first;
+    // each member's cells are set on his own new row.
+    CCtlReportList* list = m_lists[kFamily];
+    const CFamilyInfo* family = CFamilyInfo::GetInstance();
+    for (const bool present : {true, false})
+        for (const SFamilyMember& member : family->Info().members) {
+            const SUserInfo* player = FindPlayer(member.name);
+            if (!player || (player->inUserList != 0) != present)
+                continue;
+            if (present)
+                FillPresent(kFamily, NewRow(list, member.name), *player);
+            else
+                FillAbsent(kFamily, NewRow(list, member.name), false);
+        }
     Relayout(kFamily);
 }
 

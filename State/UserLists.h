@@ -50,6 +50,14 @@ public:
     // their events and shows the channel's list; the rows' pictures come
     // from `folder` ("Lobby\\").
     void Bind(const std::string& folder = "Lobby\\");
+    // The match lobby's lists: a player entering goes to the end of the
+    // channel's list, or to its second row on the dance mat, whoever his
+    // partner; a friend's row stays where it is; the friends come in the
+    // answer's order and an added or removed friend is asked for again with
+    // the whole list; the family lists only members the player manager
+    // knows, present first; a move updates the channel's and the friends'
+    // rows only.
+    void SetMatchForm(bool match) { m_match = match; }
     // 2011, 2026, 2027, 2028, 2032, 2034, 2036, 2060, 2062, 2064 and 7509,
     // the message at the start of its payload; false for any other id.
     bool OnMessage(CMsg& message);
@@ -84,6 +92,7 @@ private:
     void OnAdded(CMsg& message, bool friends);
     void OnRemoved(CMsg& message, bool friends);
     void RefillFamily();
+    void RefillFamilyKnown();
     static bool ReadAnswer(CMsg& message, const char* refused, const char* done, std::string& nickname);
     // A friend or black-list row of the name, by the player's presence.
     void ListName(EList which, const std::string& nickname);
@@ -115,4 +124,5 @@ private:
     std::string m_selectedName;
     EList m_shown = kAllUsers;
     std::uint8_t m_userListPending = 1;
+    bool m_match = false;
 };

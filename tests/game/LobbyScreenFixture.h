@@ -58,12 +58,14 @@ protected:
         frame.Tick();
     }
 
-    // The lobby come to from `from`, loaded, past its first update.
-    void Open(std::int32_t from = 0)
+    // The lobby (or the match lobby, screen 4) come to from `from`, loaded,
+    // past its first update.
+    void Open(std::int32_t from = 0, std::int32_t screen = 3)
     {
         net.sent.clear();
         net.replies.clear();
-        Run(3, from);
+        m_screen = screen;
+        Run(screen, from);
         lobby = dynamic_cast<CStateLobby*>(states->GetCurrentState());
         ASSERT_NE(lobby, nullptr);
         // The player record answer that comes first names the local player.
@@ -92,7 +94,7 @@ protected:
     // Frames until the screen has changed, at most ten seconds of them.
     void StepUntilLeft()
     {
-        for (int i = 0; i < 500 && states->GetCurrentStateId() == 3; ++i)
+        for (int i = 0; i < 500 && states->GetCurrentStateId() == m_screen; ++i)
             Step();
     }
     std::vector<std::uint16_t> SentIds() { return SentIdsOf(net); }
@@ -167,7 +169,8 @@ protected:
     CItemSlotList items;
     CMailList mail;
     CStateLobby* lobby = nullptr;
-    test_screen::Registration screens{{2, 5, 10, 12, 13}};
+    std::int32_t m_screen = 3;
+    test_screen::Registration screens{{2, 5, 6, 10, 12, 13}};
 };
 
 } // namespace

@@ -2,7 +2,8 @@
 // them, through the game's router: the user list in pieces with broadcasts
 // between them, the entering order, places, friends who leave and come
 // back, the black list, the family refill, the add and remove answers and
-// their boxes, the tabs and the row shortcuts, and room invitations.
+// their boxes, the tabs and the row shortcuts, and room invitations; and
+// where the match lobby's lists differ.
 #include "2DControl/CtlEdit.h"
 #include "2DControl/EditCore.h"
 #include "2DControl/CtlListCtrl.h"
@@ -15,6 +16,8 @@
 #include "world/DressTable.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -71,10 +74,11 @@ protected:
         StateLobbyTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_NO_FATAL_FAILURE(OpenScreen());
         FinishEntry();
         users = &lobby->GetUserLists();
     }
+    virtual void OpenScreen() { Open(); }
     CCtlReportList* List(CUserLists::EList which) { return users->GetList(which); }
     // The first cells of a list's rows, in order.
     std::vector<std::string> Rows(CUserLists::EList which)
@@ -121,6 +125,12 @@ protected:
     CFamilyInfo family;
     CFriendNoticeQueue notices;
     CUserLists* users = nullptr;
+};
+
+// The same lists in the match lobby, come to from the web page.
+class MatchLobbyUsersTest : public StateLobbyUsersTest {
+protected:
+    void OpenScreen() override { Open(10, 4); }
 };
 
 } // namespace
@@ -400,4 +410,68 @@ TEST_F(StateLobbyUsersTest, TheFriendDialogsOpenOnceAndTheNoticePictureGoesWithT
     // With no notice left the tab is a tab again.
     Press("FriendButton");
     EXPECT_TRUE(Visible("FriendList"));
+}
+
+TEST_F(MatchLobbyUsersTest, PlayersEnterAtTheEndOrSecondOnTheMatAndFriendsKeepTheAnswersOrder)
+{
+    LocalPlayer().coupleName = "Kay";
+    ListChannel({});
+    // The partner has no place of his own; a mat player comes second.
+    for (const auto& [name, input] : std::vector<std::pair<const char*, std::uint8_t>>{
+             {"Kay", kKeys}, {"Mat", kMat}, {"Key", kKeys}})
+        Receive(kEnter, Enter(name, input));
+    EXPECT_EQ(Rows(CUserLists::kAllUsers), (std::vector<std::string>{"Dancer", "Mat", "Kay", "Key"}));
+
+    // The friends in the answer's order, a friend who enters where he stands.
+    Receive(kFriendListAck, Names(0, 3, {"Zed", "Kay", "Amy"}));
+    EXPECT_EQ(Rows(CUserLists::kFriends), (std::vector<std::string>{"Zed", "Kay", "Amy"}));
+    EXPECT_EQ(Colour(CUserLists::kFriends, "Amy"), kGrey);
+    EXPECT_EQ(players.friendCount, 0);
+    Receive(kEnter, Enter("Amy", kKeys));
+    EXPECT_EQ(Rows(CUserLists::kFriends), (std::vector<std::string>{"Zed", "Kay", "Amy"}));
+    EXPECT_EQ(Colour(CUserLists::kFriends, "Amy"), kWhite);
+    Receive(kStatus, Payload().str("Kay").i32(5));
+    EXPECT_EQ(Cell(CUserLists::kAllUsers, "Kay", CUserLists::kPlace), "005");
+    EXPECT_EQ(Cell(CUserLists::kFriends, "Kay", CUserLists::kPlace), "005");
+
+    // An added or removed friend: the box, and the whole list asked for
+    // again; the black list loses the new friend at once.
+    Receive(kBlackListAck, Names(0, 1, {"Bob"}));
+    for (const auto& [id, name, text] : std::vector<std::tuple<std::uint16_t, const char*, const char*>>{
+             {kFriendAddAck, "Bob", "已将Bob添加到好友列表"}, {kFriendDelAck, "Kay", "已将Kay从好友列表删除"}}) {
+        net.sent.clear();
+        Receive(id, Payload().str(name).i32(0));
+        EXPECT_EQ(BoxText(), G(text));
+        ASSERT_EQ(net.sent.size(), 1u);
+        EXPECT_EQ(LastFrame(), (Bytes{0x04, 0x00, 0xEF, 0x07}));
+        EXPECT_EQ(Rows(CUserLists::kFriends), (std::vector<std::string>{"Zed", "Kay", "Amy"}));
+        ui.PressMessageBoxButton(1);
+    }
+    EXPECT_TRUE(Rows(CUserLists::kBlackList).empty());
+    EXPECT_EQ(players.friendCount, 0);
+}
+
+TEST_F(MatchLobbyUsersTest, TheFamilyListsTheMembersThePlayerManagerKnowsPresentFirst)
+{
+    LocalPlayer().familyName = "Stars";
+    Payload info;
+    info.i32(0).str("Stars").str("Bo").str("Up").str("Hi").i32(0).u16(0xFFFF).u16(0).u16(3).i32(-1);
+    Receive(kFamilyInfoAck, info);
+    ListChannel({{"Cid", 5, 1, kKeys, 3, kNoBadge}});
+    const Payload members = Payload().u8(1).i32(3).u8(1).str("Ann").i32(0).str("").i32(1).str("Cid").i32(0).str("")
+                                .i32(1).str("Dancer").i32(0).str("").i32(1);
+    // Ann has no record: she is not listed.
+    Receive(kFamilyListAck, members);
+    EXPECT_EQ(Rows(CUserLists::kFamily), (std::vector<std::string>{"Cid", "Dancer"}));
+    // Known and away, she comes last, grey; no field of the answer is read.
+    SUserInfo ann;
+    ann.nickname = "Ann";
+    players.AddPlayer(ann, false, false);
+    Receive(kFamilyListAck, Payload());
+    EXPECT_EQ(Rows(CUserLists::kFamily), (std::vector<std::string>{"Cid", "Dancer", "Ann"}));
+    EXPECT_EQ(Colour(CUserLists::kFamily, "Ann"), kGrey);
+    // A move leaves the family's row as it was.
+    Receive(kStatus, Payload().str("Cid").i32(8));
+    EXPECT_EQ(Cell(CUserLists::kAllUsers, "Cid", CUserLists::kPlace), "008");
+    EXPECT_EQ(Cell(CUserLists::kFamily, "Cid", CUserLists::kPlace), "003");
 }

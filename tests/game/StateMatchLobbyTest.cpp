@@ -17,16 +17,9 @@ class StateMatchLobbyTest : public StateLobbyTest {
 protected:
     void OpenMatch()
     {
-        net.sent.clear();
-        net.replies.clear();
-        Run(4, 10);
-        match = dynamic_cast<CStateMatchLobby*>(states->GetCurrentState());
+        ASSERT_NO_FATAL_FAILURE(Open(10, 4));
+        match = dynamic_cast<CStateMatchLobby*>(lobby);
         ASSERT_NE(match, nullptr);
-        lobby = match;
-        SUserInfo me;
-        me.nickname = "Dancer";
-        players.AddPlayer(me, true, true);
-        Step();
     }
     void StepMatch(int frames = 1, std::uint32_t ms = 20)
     {
@@ -40,15 +33,9 @@ protected:
             ui.RenderFade();
         }
     }
-    void StepUntilLeftMatch()
-    {
-        for (int i = 0; i < 500 && states->GetCurrentStateId() == 4; ++i)
-            StepMatch();
-    }
 
     CNormalTimer normal;
     CStateMatchLobby* match = nullptr;
-    test_screen::Registration matchScreens{{2, 6, 10}};
 };
 
 } // namespace
@@ -131,7 +118,7 @@ TEST_F(StateMatchLobbyTest, TheServerLocksTheWayBackAndItsOwnReturnLeavesWhateve
     Receive(kChannelExitAck, Payload());
     EXPECT_FALSE(match->IsReturnLocked());
     EXPECT_EQ(match->GetNextScreen(), 2);
-    StepUntilLeftMatch();
+    StepUntilLeft();
     EXPECT_EQ(states->GetCurrentStateId(), 2);
     ASSERT_FALSE(net.sent.empty());
     EXPECT_EQ(SentIds().back(), kChannelExitReq);
@@ -174,7 +161,7 @@ TEST_F(StateMatchLobbyTest, EntryAnswersLeadToTheMatchRoom)
             ui.PressMessageBoxButton(1);
         }
         if (c.next == 6) {
-            StepUntilLeftMatch();
+            StepUntilLeft();
             EXPECT_EQ(states->GetCurrentStateId(), 6);
         }
     }
