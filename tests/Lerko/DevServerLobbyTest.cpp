@@ -117,3 +117,23 @@ TEST(DevServerLobbyTest, ALostConnectionIsADeparture)
 }
 
 } // namespace
+
+TEST(DevServerLobbyTest, TheMatchBeginsMinutesAfterTheFirstQuestionAndEachPlayerHearsHisBonus)
+{
+    using namespace std::chrono_literals;
+    Harness h(std::string(kWorld) + "profile account=ann match-bonus=2500\n");
+    auto& ann = h.LogIn("ann", "pw", 0, 0);
+    auto& bob = h.LogIn("bob", "pw", 0, 0);
+    h.Advance(1000ms);
+    h.Run(ann, 2500);
+    // Three minutes after the first question: 181000 ms on the server's clock.
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2501, "08c30200"}}));
+    h.Advance(5000ms);
+    h.Run(bob, 2500);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2501, "08c30200"}}));
+    h.Run(ann, 2509);
+    h.Run(bob, 2509);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 2510, "c4090000"}, {bob.id, 2510, "00000000"}}));
+    h.Run(bob, 2500, "00");
+    EXPECT_TRUE(h.Closed(bob));
+}

@@ -81,6 +81,7 @@ HandlerTable BuildHandlerTable()
     RegisterProfileHandlers(table);
     RegisterPieceHandlers(table);
     RegisterRadarHandlers(table);
+    RegisterMatchHandlers(table);
     return table;
 }
 

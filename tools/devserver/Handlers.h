@@ -102,6 +102,7 @@ void RegisterCatalogueHandlers(HandlerTable& table);
 void RegisterProfileHandlers(HandlerTable& table);
 void RegisterPieceHandlers(HandlerTable& table);
 void RegisterRadarHandlers(HandlerTable& table);
+void RegisterMatchHandlers(HandlerTable& table);
 
 // Pushes of the notice family: the bulletin after a login, the world's
 // banners to a player entering a channel.

@@ -244,6 +244,7 @@ Profile ReadProfile(Fields& f)
     p.bad = u32("bad");
     p.miss = u32("miss");
     p.honour = u32("honour");
+    p.matchBonus = u32("match-bonus");
     p.mvp = u32("mvp");
     p.weeklyScore = u32("weekly-score");
     p.weeklyWins = u32("weekly-wins");

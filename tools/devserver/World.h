@@ -48,6 +48,7 @@ struct Profile {
     std::uint32_t wins = 0, draws = 0, losses = 0;
     std::uint32_t perfect = 0, good = 0, bad = 0, miss = 0;
     std::uint32_t honour = 0;
+    std::uint32_t matchBonus = 0; // the bonus the match lobby shows
     std::uint32_t mvp = 0;
     std::uint32_t weeklyScore = 0, weeklyWins = 0, weeklyGames = 0;
     std::int32_t bestScore = -1;  // none
@@ -385,6 +386,10 @@ struct World {
     // index, as the seated players dance it; a song without one is danced
     // in sections of kDefaultSectionMs until it is over.
     std::map<std::uint32_t, std::vector<std::uint32_t>> paces;
+    // The match's start on the server's clock (milliseconds, as the
+    // clients' game clocks count on the same machine), fixed when the first
+    // player asks for it.
+    std::optional<std::uint32_t> matchTime;
 
     Account* FindAccount(const std::string& name);
     Channel* FindChannel(std::uint16_t group, std::uint16_t index);
