@@ -246,13 +246,7 @@ void CStateLobby::Initialize()
     m_effect.SetTransform(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 90, 0), D3DXVECTOR3(10, 10, 15));
     ShowRooms(0);
 
-    using screen_ui::SendEmpty;
-    SendEmpty(kMsgPlayerInfoReq, true);
-    if (!m_skipLobbyValue)
-        SendEmpty(kMsgLobbyValueReq, true);
-    SendEmpty(kMsgUserListReq, true);
-    SendEmpty(kMsgRoomListReq, true);
-    SendEmpty(kMsgFriendListReq, true);
+    SendEntryRequests();
     if (CGameNetHandler* net = screen_ui::Net()) {
         // A download cut short on an earlier visit is not continued.
         if (config)
@@ -261,7 +255,7 @@ void CStateLobby::Initialize()
         screen_msg::WriteServerConfigReq(request, config ? config->m_configValue : -1);
         net->Send(&request, true, 0);
     }
-    SendEmpty(kMsgBlackListReq, true);
+    screen_ui::SendEmpty(kMsgBlackListReq, true);
     SendMailCheck();
 
     screen_ui::ShowBox(0, gbk::FromUtf8("与服务器连接中……"));
@@ -287,15 +281,9 @@ void CStateLobby::InitializeMatch()
         queue->ClearScene();
     TakeCellPictures();
 
-    using screen_ui::SendEmpty;
-    SendEmpty(kMsgPlayerInfoReq, true);
-    if (!m_skipLobbyValue)
-        SendEmpty(kMsgLobbyValueReq, true);
-    SendEmpty(kMsgUserListReq, true);
-    SendEmpty(kMsgRoomListReq, true);
-    SendEmpty(kMsgFriendListReq, true);
+    SendEntryRequests();
     SendMailCheck();
-    SendEmpty(kMsgMatchRankReq, true);
+    screen_ui::SendEmpty(kMsgMatchRankReq, true);
 
     screen_ui::ShowBox(0, gbk::FromUtf8("与服务器连接中……"));
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
@@ -307,9 +295,20 @@ void CStateLobby::InitializeMatch()
     if (CSoundMgr* sound = CSoundMgr::GetInstance())
         sound->PlayBgm(1, 1);
     // The match information last, once everything else has been asked for.
-    SendEmpty(kMsgMatchInfoReq, true);
+    screen_ui::SendEmpty(kMsgMatchInfoReq, true);
     if (ui)
         ui->EnableMainScreen(true);
+}
+
+void CStateLobby::SendEntryRequests()
+{
+    using screen_ui::SendEmpty;
+    SendEmpty(kMsgPlayerInfoReq, true);
+    if (!m_skipLobbyValue)
+        SendEmpty(kMsgLobbyValueReq, true);
+    SendEmpty(kMsgUserListReq, true);
+    SendEmpty(kMsgRoomListReq, true);
+    SendEmpty(kMsgFriendListReq, true);
 }
 
 void CStateLobby::ResetForEntry()

@@ -129,6 +129,8 @@ private:
     void BindMatchRoomCells();
     void InitializeMatch();
     void ResetForEntry();
+    // The player's record, the prize values, the user, room and friend lists.
+    void SendEntryRequests();
     void TakeCellPictures();
     void SendMailCheck();
     // The folder's name as the picture manager loads it ("lobby\\").

@@ -119,50 +119,6 @@ TEST(DevServerScriptTest, AMismatchNamesTheLineAndByteOffset)
     platform::SetInstallConfig({});
 }
 
-TEST(DevServerScriptTest, AByteWrittenAsQuestionMarksMayHaveAnyValue)
-{
-    struct Case {
-        const char* expected;
-        const char* failure; // empty: met
-    };
-    // The client sends 01 03.
-    const Case cases[] = {
-        {"01??", ""},
-        {"?? 03", ""},
-        {"????", ""},
-        {"02??", "byte offset 0: got 0103, expected 02??"},
-        {"01??05", "byte offset 2: got 0103, expected 01??05"},
-        {"??", "byte offset 1: got 0103, expected ??"},
-    };
-    std::string error;
-    auto config = platform::InstallConfig::Parse("KeyBytePosition = 5\n", "install.cfg", error);
-    ASSERT_TRUE(config);
-    platform::SetInstallConfig(std::move(*config));
-    FakeTimer timer;
-    SetNormalTime(&timer);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        std::unique_ptr<INetHandler> handler(CreateLerko());
-        ScriptServer server(std::string("key\nexpect 2068 plain\nexpect 3000 enc ") + c.expected + "\n");
-        ASSERT_TRUE(handler->Connect("127.0.0.1", server.Port()));
-        ASSERT_TRUE(PumpUntil([&] { handler->Update(); }, [&] { return handler->HasKey(); }));
-        CMsg m;
-        m.ID(3000);
-        m.WriteU8(1);
-        m.WriteU8(3);
-        ASSERT_TRUE(handler->Send(&m, false, 0));
-        const auto result = server.Finish();
-        if (*c.failure == 0) {
-            EXPECT_TRUE(result.ok) << result.message;
-        } else {
-            EXPECT_FALSE(result.ok);
-            EXPECT_NE(result.message.find(c.failure), std::string::npos) << result.message;
-        }
-    }
-    SetNormalTime(nullptr);
-    platform::SetInstallConfig({});
-}
-
 // Clients of the network library against a script.
 class DevServerScriptClientsTest : public ::testing::Test {
 protected:
@@ -260,6 +216,37 @@ B send 9 plain
         const auto result = server.Finish();
         EXPECT_EQ(result.ok, c.ok) << result.message;
         EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+    }
+}
+
+TEST_F(DevServerScriptClientsTest, AByteWrittenAsQuestionMarksMayHaveAnyValue)
+{
+    struct Case {
+        const char* expected;
+        const char* failure; // empty: met
+    };
+    // The client sends 01 03.
+    const Case cases[] = {
+        {"01??", ""},
+        {"?? 03", ""},
+        {"????", ""},
+        {"02??", "byte offset 0: got 0103, expected 02??"},
+        {"01??05", "byte offset 2: got 0103, expected 01??05"},
+        {"??", "byte offset 1: got 0103, expected ??"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ScriptServer server(std::string("key\nexpect 2068 plain\nexpect 3000 enc ") + c.expected + "\n");
+        Client client;
+        ASSERT_TRUE(client.Connect(server.Port()));
+        ASSERT_TRUE(client.Send(3000, "0103"));
+        const auto result = server.Finish();
+        if (*c.failure == 0) {
+            EXPECT_TRUE(result.ok) << result.message;
+        } else {
+            EXPECT_FALSE(result.ok);
+            EXPECT_NE(result.message.find(c.failure), std::string::npos) << result.message;
+        }
     }
 }
 

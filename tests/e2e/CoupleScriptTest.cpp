@@ -101,14 +101,8 @@ TEST_F(CoupleScriptTest, HeartsFollowTheReportsAndTheLeaverAndTheWinnersAreToldA
     ASSERT_LT(short95 * 20, notes * 19);
 
     const std::string intoTheRoom =
-        "expect 3002 plain " + I32(kRoom.number) + "00 within 60000 ms\n"
-        "send 3003 plain " + IntoRoomAckHex(kRoom, 3, 0, RoomOnEntry()) + "\n" +
-        RoomEntryScript("先选队伍，再点准备。") +
         // The second team, lily's, then ready; the host starts at once.
-        "expect 4004 plain 02000000 within 30000 ms\n"
-        "send 4005 plain 0302\n"
-        "expect 4008 plain within 30000 ms\n"
-        "send 4009 plain 0301\n"
+        IntoTeamScript(kRoom, RoomOnEntry(), 3, 2) +
         "send 4038 plain " + I32(0) + ChartHeadersHex(kLagoon) + "\n"
         "expect 4027 plain within 60000 ms\n"
         "send 4028 plain 00000000\n";
@@ -156,18 +150,10 @@ TEST_F(CoupleScriptTest, HeartsFollowTheReportsAndTheLeaverAndTheWinnersAreToldA
         ToLobby({{kRoom.number, 1, "情侣对对碰", 3, 1, 4, 0, 2, 0, 0, 0}}) + intoTheRoom + song + results;
     if (!LogInWithNoteLog(script))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
-    ASSERT_NO_FATAL_FAILURE(IntoLobby());
-    ASSERT_NO_FATAL_FAILURE(IntoFirstRoom());
-    std::this_thread::sleep_for(500ms);
-    P().Click(kTeamBX, kTeamY);
-    std::this_thread::sleep_for(500ms);
-    P().Click(kReadyStartX, kReadyStartY);
+    ASSERT_NO_FATAL_FAILURE(IntoTeamAndReady(kTeamBX));
 
     // The results by couple; OK leads to the room.
-    P().MoveTo(400, 200);
-    ASSERT_TRUE(Shows([&] { return P().Shot(kResultOkX - 52, kResultOkY - 15, 104, 30); }, "songend_ok_button.png",
-                      120s))
-        << Logs();
+    ASSERT_TRUE(ResultWindowShows(120s)) << Logs();
     EXPECT_TRUE(Eventually([&] { return ResultRows(); }, "couplescript_results.png", 10s, BesideText)) << Logs();
 
     // The hearts of the song. Record 0 is the couple at the front: mike's

@@ -85,15 +85,9 @@ protected:
 TEST_F(PkScriptTest, AWaitingDancerWalksAndGesturesAndADuellistKnockedOutEndsTheDuelInTheTeamsResults)
 {
     const std::string intoTheRoom =
-        "expect 3002 plain " + I32(kRoom.number) + "00 within 60000 ms\n"
-        "send 3003 plain " + IntoRoomAckHex(kRoom, 3, 0, RoomOnEntry()) + "\n" +
-        RoomEntryScript("先选队伍，再点准备。") +
         // The first team, then ready; the host starts at once: the line-up
         // puts mike and the player against sally and lily.
-        "expect 4004 plain 01000000 within 30000 ms\n"
-        "send 4005 plain 0301\n"
-        "expect 4008 plain within 30000 ms\n"
-        "send 4009 plain 0301\n"
+        IntoTeamScript(kRoom, RoomOnEntry(), 3, 1) +
         "send 4013 plain " + FourDancerStartHex(kSongs, {0, 3, 1, 2}, kDifficulty) + "\n"
         "expect 4027 plain within 60000 ms\n"
         "send 4028 plain 00000000\n";
@@ -164,12 +158,7 @@ TEST_F(PkScriptTest, AWaitingDancerWalksAndGesturesAndADuellistKnockedOutEndsThe
                                firstRound + secondRound + results;
     if (!LogInWithNoteLog(script))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
-    ASSERT_NO_FATAL_FAILURE(IntoLobby());
-    ASSERT_NO_FATAL_FAILURE(IntoFirstRoom());
-    std::this_thread::sleep_for(500ms);
-    P().Click(kTeamAX, kTeamY);
-    std::this_thread::sleep_for(500ms);
-    P().Click(kReadyStartX, kReadyStartY);
+    ASSERT_NO_FATAL_FAILURE(IntoTeamAndReady(kTeamAX));
 
     // The first round: mike against sally, the player waiting.
     ASSERT_TRUE(Within(60s, [&] { return RoundsStarted() == 1; })) << Logs();
@@ -186,10 +175,7 @@ TEST_F(PkScriptTest, AWaitingDancerWalksAndGesturesAndADuellistKnockedOutEndsThe
     P().Key(XK_2);
 
     // The results, team by team, the winners first; OK leads to the room.
-    P().MoveTo(400, 200);
-    ASSERT_TRUE(Shows([&] { return P().Shot(kResultOkX - 52, kResultOkY - 15, 104, 30); }, "songend_ok_button.png",
-                      90s))
-        << Logs();
+    ASSERT_TRUE(ResultWindowShows(90s)) << Logs();
     EXPECT_TRUE(Eventually([&] { return ResultRows(); }, "pkscript_results.png", 10s, BesideText)) << Logs();
     P().Click(kResultOkX, kResultOkY);
     P().MoveTo(400, 200);

@@ -98,6 +98,20 @@ inline std::string RoomEntryScript(const char* tip)
            "expect 4039 plain\n";
 }
 
+// The player's way into room `r` from the lobby's list, on `localSeat` of
+// `seats`: the entry, the room's tip, then a team and ready; the host's
+// start is the caller's.
+inline std::string IntoTeamScript(const RoomHeader& r, const std::array<Seat, 16>& seats, int localSeat, int team)
+{
+    return "expect 3002 plain " + I32(r.number) + "00 within 60000 ms\n"
+           "send 3003 plain " + IntoRoomAckHex(r, localSeat, 0, seats) + "\n" +
+           RoomEntryScript("先选队伍，再点准备。") +
+           "expect 4004 plain " + I32(team) + " within 30000 ms\n"
+           "send 4005 plain " + U8(localSeat) + U8(team) + "\n"
+           "expect 4008 plain within 30000 ms\n"
+           "send 4009 plain " + U8(localSeat) + "01\n";
+}
+
 // A sample song's two chart headers as the server's charts folder holds
 // them, the dance mat's and then the keyboard's: `song` is the song's
 // index (song id 10001 + index).
@@ -232,6 +246,24 @@ protected:
         ASSERT_TRUE(Shows([&] { return RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
     }
     platform::Image RoomButtons() { return P().Shot(484, 7, 306, 34); }
+    // From the channel list into the lobby's first room, where the player
+    // takes the team of the button at `teamX` and gets ready.
+    void IntoTeamAndReady(int teamX)
+    {
+        ASSERT_NO_FATAL_FAILURE(IntoLobby());
+        ASSERT_NO_FATAL_FAILURE(IntoFirstRoom());
+        std::this_thread::sleep_for(500ms);
+        P().Click(teamX, kTeamY);
+        std::this_thread::sleep_for(500ms);
+        P().Click(kReadyStartX, kReadyStartY);
+    }
+    // Until the song's result window shows its OK button.
+    bool ResultWindowShows(std::chrono::seconds limit)
+    {
+        P().MoveTo(400, 200);
+        return Shows([&] { return P().Shot(kResultOkX - 52, kResultOkY - 15, 104, 30); }, "songend_ok_button.png",
+                     limit);
+    }
 
     // How many rounds the song screen has started, from the note log.
     int RoundsStarted() { return ReadLog(NoteLogFile()).starts; }
