@@ -7,6 +7,8 @@
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
 
+#include <sanitizer/asan_interface.h>
+
 namespace {
 
 // The clothing slots that have default items: face, hair, coat, trousers,
@@ -213,6 +215,54 @@ bool SUserInfo::Write(ByteWriter& out) const
 CPlayerMgr::CPlayerMgr() = default;
 CPlayerMgr::~CPlayerMgr() = default;
 
+CPlayerMgr::NodePool::~NodePool()
+{
+    for (std::byte* block : m_blocks)
+        std::pmr::new_delete_resource()->deallocate(block, kBlockSize);
+}
+
+CPlayerMgr::NodePool::FreeNode** CPlayerMgr::NodePool::FreeList(std::size_t bytes, std::size_t alignment)
+{
+    if (bytes > kLargest || alignment > alignof(std::max_align_t))
+        return nullptr;
+    return &m_free[(bytes + kGrain - 1) / kGrain - 1];
+}
+
+void* CPlayerMgr::NodePool::do_allocate(std::size_t bytes, std::size_t alignment)
+{
+    FreeNode** free = FreeList(bytes, alignment);
+    if (!free)
+        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    const std::size_t size = (bytes + kGrain - 1) / kGrain * kGrain;
+    if (FreeNode* node = *free) {
+        ASAN_UNPOISON_MEMORY_REGION(node, size);
+        *free = node->next;
+        return node;
+    }
+    if (std::size_t(m_end - m_next) < size) {
+        m_blocks.reserve(m_blocks.size() + 1);
+        m_next = static_cast<std::byte*>(std::pmr::new_delete_resource()->allocate(kBlockSize));
+        m_end = m_next + kBlockSize;
+        m_blocks.push_back(m_next);
+    }
+    void* node = m_next;
+    m_next += size;
+    return node;
+}
+
+void CPlayerMgr::NodePool::do_deallocate(void* p, std::size_t bytes, std::size_t alignment)
+{
+    FreeNode** free = FreeList(bytes, alignment);
+    if (!free) {
+        std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
+        return;
+    }
+    *free = ::new (p) FreeNode{*free};
+    // Unusable until it is handed out again: the sanitised build still
+    // catches a record used after it was removed or cleared.
+    ASAN_POISON_MEMORY_REGION(p, (bytes + kGrain - 1) / kGrain * kGrain);
+}
+
 std::size_t CPlayerMgr::NameHash::operator()(const std::string& name) const
 {
     // FNV-1a over the lowered name's characters (SameName's equal names hash
@@ -299,7 +349,7 @@ SUserInfo* CPlayerMgr::Enter(List::iterator it, const SUserInfo& record, bool as
 {
     const int place = PlaceOf(record, asLocal);
     if (it == m_players.end() && !replace) {
-        List fresh;
+        List fresh(m_players.get_allocator());
         fresh.push_back(record);
         const auto entered = Settle(fresh, place);
         Index(entered);
@@ -310,7 +360,7 @@ SUserInfo* CPlayerMgr::Enter(List::iterator it, const SUserInfo& record, bool as
     // A listed record is moved to its place, not re-created, and the local
     // player's own record keeps its place at the front.
     if (place > 0 && !(it != m_players.end() && &*it == m_localPlayer)) {
-        List moving;
+        List moving(m_players.get_allocator());
         if (it != m_players.end())
             moving.splice(moving.begin(), m_players, it);
         else
@@ -499,7 +549,8 @@ void CPlayerMgr::OnUserList(ByteReader& in)
     // One record for every entry: each sets all the fields it carries.
     SUserInfo entry;
     for (std::int32_t i = 0; i < count; ++i) {
-        entry.nickname = Text(in, SUserInfo::kNameSize);
+        // Into the name's own buffer, not through a copy made for it.
+        in.ReadCString(entry.nickname, SUserInfo::kNameSize - 1);
         entry.level = U32(in);
         entry.sex = U8(in);
         entry.inputKind = U8(in);
@@ -511,7 +562,7 @@ void CPlayerMgr::OnUserList(ByteReader& in)
         // A new player's record is made before the index is looked at, so
         // that one look enters him too; a listed player's goes unused.
         const int place = PlaceOf(entry, false);
-        List fresh;
+        List fresh(m_players.get_allocator());
         fresh.push_back(entry);
         const auto [slot, entered] = m_index.try_emplace(entry.nickname, fresh.begin());
         if (!entered) {

@@ -17,8 +17,10 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class ByteReader;
 class ByteWriter;
@@ -152,7 +154,7 @@ private:
 
 class CPlayerMgr : public TSingleton<CPlayerMgr> {
 public:
-    using List = std::list<SUserInfo>;
+    using List = std::pmr::list<SUserInfo>;
 
     CPlayerMgr();
     virtual ~CPlayerMgr();
@@ -193,7 +195,7 @@ private:
         bool operator()(const std::string& a, const std::string& b) const noexcept;
     };
     // By the nickname as it was entered.
-    using NameIndex = std::unordered_map<std::string, List::iterator, NameHash, NameEqual>;
+    using NameIndex = std::pmr::unordered_map<std::string, List::iterator, NameHash, NameEqual>;
 
     List::iterator Find(const std::string& nickname);
     // The record of an index entry (or end) found under the nickname.
@@ -206,7 +208,39 @@ private:
     List::iterator Settle(List& fresh, int place);
     void Index(List::iterator it);
 
-    List m_players;
-    NameIndex m_index;
+    // The records' and the index's nodes: the channel's list enters hundreds
+    // of each at once, and the heap's allocation of every one took a third
+    // of reading them. A freed node waits on the free list of its size for
+    // the next one, so the pool keeps what the longest list took until the
+    // manager goes; anything over 1 KB (a long index's buckets) is the heap's.
+    class NodePool final : public std::pmr::memory_resource {
+    public:
+        NodePool() = default;
+        NodePool(const NodePool&) = delete;
+        NodePool& operator=(const NodePool&) = delete;
+        ~NodePool() override;
+
+    private:
+        struct FreeNode {
+            FreeNode* next;
+        };
+        static constexpr std::size_t kGrain = 64, kLargest = 1024, kBlockSize = 64 * 1024;
+
+        // The free list for nodes of this size, or null for the heap's.
+        FreeNode** FreeList(std::size_t bytes, std::size_t alignment);
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+        void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        std::array<FreeNode*, kLargest / kGrain> m_free{};
+        std::vector<std::byte*> m_blocks;
+        std::byte* m_next = nullptr;
+        std::byte* m_end = nullptr;
+    };
+
+    // Before the containers, which give their nodes back to it.
+    NodePool m_nodes;
+    List m_players{&m_nodes};
+    NameIndex m_index{&m_nodes};
     SUserInfo* m_localPlayer = nullptr;
 };
