@@ -28,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -241,8 +242,8 @@ public:
     }
 
     // UTF-8: a character the keyboard has no key for (a Chinese nickname)
-    // is typed on a spare key given its keysym for the moment, as a remote
-    // typing tool does.
+    // is typed on a spare key given its keysym, as a remote typing tool
+    // does.
     void Type(const std::string& text)
     {
         for (std::size_t at = 0; at < text.size();) {
@@ -314,39 +315,40 @@ public:
     }
 
 private:
-    // The key pressed on the last key code with no symbol, mapped to `sym`
-    // while it is down and given back after.
+    // The key of `sym`: the last key code with no symbol, given `sym` for
+    // good the first time it is typed. The client reads a key's symbol from
+    // the mapping as it stands when it reads the key's mapping change, not
+    // as it stood when the key went down: a loaded client that reads the
+    // change late would find the spare key given back already, or given the
+    // next character, and type nothing or that character instead.
     void SpareKey(KeySym sym)
     {
-        int low = 0, high = 0, perCode = 0;
-        XDisplayKeycodes(m_display, &low, &high);
-        KeySym* map = XGetKeyboardMapping(m_display, KeyCode(low), high - low + 1, &perCode);
-        int spare = 0;
-        for (int code = high; code >= low && !spare && map; --code) {
-            bool empty = true;
-            for (int i = 0; i < perCode; ++i)
-                empty = empty && map[(code - low) * perCode + i] == NoSymbol;
-            if (empty)
-                spare = code;
+        KeyCode& spare = m_spareKeys[sym];
+        if (!spare) {
+            int low = 0, high = 0, perCode = 0;
+            XDisplayKeycodes(m_display, &low, &high);
+            KeySym* map = XGetKeyboardMapping(m_display, KeyCode(low), high - low + 1, &perCode);
+            for (int code = high; code >= low && !spare && map; --code) {
+                bool empty = true;
+                for (int i = 0; i < perCode; ++i)
+                    empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+                if (empty)
+                    spare = KeyCode(code);
+            }
+            if (map)
+                XFree(map);
+            if (!spare)
+                return;
+            KeySym syms[2] = {sym, sym};
+            XChangeKeyboardMapping(m_display, spare, 2, syms, 1);
+            XSync(m_display, False);
         }
-        if (map)
-            XFree(map);
-        if (!spare)
-            return;
-        KeySym syms[2] = {sym, sym};
-        XChangeKeyboardMapping(m_display, spare, 2, syms, 1);
-        XSync(m_display, False);
-        // The client reads the new mapping before the key.
-        std::this_thread::sleep_for(50ms);
-        XTestFakeKeyEvent(m_display, KeyCode(spare), True, CurrentTime);
+        XTestFakeKeyEvent(m_display, spare, True, CurrentTime);
         XFlush(m_display);
         std::this_thread::sleep_for(60ms);
-        XTestFakeKeyEvent(m_display, KeyCode(spare), False, CurrentTime);
+        XTestFakeKeyEvent(m_display, spare, False, CurrentTime);
         XSync(m_display, False);
         std::this_thread::sleep_for(60ms);
-        KeySym none[2] = {NoSymbol, NoSymbol};
-        XChangeKeyboardMapping(m_display, spare, 2, none, 1);
-        XSync(m_display, False);
     }
 
     platform::Image Grab(Window from, int x, int y, int w, int h)
@@ -408,6 +410,7 @@ private:
 
     Display* m_display;
     Window m_window = 0;
+    std::map<KeySym, KeyCode> m_spareKeys;
 };
 
 // A pixel a screen's test leaves out of the comparison, from the reference's
