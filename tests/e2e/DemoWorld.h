@@ -116,9 +116,23 @@ public:
                        "lobbysel_servers_mat.png", 30s))
                 return false;
         }
-        P().Click(ServerX(), ServerY(group));
-        P().DoubleClick(ChannelX(), ChannelY(channel));
-        return true;
+        // The input devices under the groups, which no group's choice
+        // changes, show until the selection fades for the lobby; the pointer
+        // leaves the device it chose, which it lights. The loaded client
+        // drops clicks that come before its channel list can be used, which
+        // nothing on the screen tells: the group and the double click are
+        // sent again while the selection shows. It asks once to enter,
+        // however many double clicks it takes.
+        P().MoveTo(ServerX(), ServerY(group));
+        std::this_thread::sleep_for(1s);
+        const auto devices = [&] { return P().Shot(kServerPaneX, 420, kServerPaneW, 120); };
+        const platform::Image selection = devices();
+        return Retried(
+            [&] {
+                P().Click(ServerX(), ServerY(group));
+                P().DoubleClick(ChannelX(), ChannelY(channel));
+            },
+            [&] { return PixelsOff(selection, devices(), IsPetal) * 100 > selection.pixels.size(); }, 10s, 3);
     }
 
     Player& P() { return *m_player; }
@@ -251,7 +265,7 @@ protected:
         // Once the clients run, not reaching the lobby is the client's fault.
         for (auto& c : m_clients)
             if (!c->EnterLobby(group)) {
-                ADD_FAILURE() << "did not reach the server selection: " << Logs();
+                ADD_FAILURE() << "did not enter the lobby: " << Logs();
                 return false;
             }
         return true;
@@ -313,36 +327,48 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CloseBox(c, picture, kBoxNoX, kBoxNoY));
     }
 
-    // The box showing `picture` closed by the button at x, y; a moment more
-    // for its closing to end.
+    // The box showing `picture` closed by the button at x, y, clicked again
+    // while the box shows: it takes no click until it has opened. A moment
+    // more for its closing to end.
     void CloseBox(Client& c, const std::string& picture, int x = kBoxButtonX, int y = kBoxButtonY)
     {
-        c.P().Click(x, y);
-        ASSERT_TRUE(Within(10s, [&] { return !LooksLike(c.Box(), picture, false, IsPetal); }));
+        ASSERT_TRUE(GoneAfter([&] { c.P().Click(x, y); }, [&] { return c.Box(); }, picture, 5s, 3)) << Logs();
         std::this_thread::sleep_for(500ms);
     }
 
+    // A field of a dialog just opened given `text`: the dialog takes no
+    // input until it has opened, which a loaded machine can draw a frame or
+    // two before it is done, so the text is typed again, the field emptied
+    // first, until the field (as `field` shoots it) shows more than before.
+    static void TypeInto(Client& c, int x, int y, const std::string& text,
+                         const std::function<platform::Image()>& field)
+    {
+        const auto empty = field().pixels;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            c.P().Click(x, y);
+            c.P().Key(XK_End);
+            for (int i = 0; i < 10; ++i)
+                c.P().Key(XK_BackSpace);
+            c.P().Type(text);
+            if (Within(3s, [&] { return field().pixels != empty; }))
+                return;
+        }
+    }
+
     // By the create-room button, the name and password typed and OK; the
-    // creator lands in the room.
+    // creator lands in the room. The button opens one dialog, and none
+    // before the room list has come.
     void CreateRoom(Client& c, const std::string& name, const std::string& password)
     {
-        c.P().Click(kCreateRoomX, kRoomButtonsY);
-        ASSERT_TRUE(Shows([&] { return c.P().Shot(230, 200, 340, 200); }, "lobbydemo_create_dialog.png"));
-        // The dialog takes no input until it has opened, which a loaded
-        // machine can draw a frame or two before it is done: the name is
-        // typed again until the field shows it.
-        const auto field = [&] { return c.P().Shot(kCreateNameX - 100, kCreateNameY - 8, 200, 16).pixels; };
-        const auto empty = field();
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            c.P().Click(kCreateNameX, kCreateNameY);
-            c.P().Type(name);
-            if (Within(3s, [&] { return field() != empty; }))
-                break;
-        }
-        if (!password.empty()) {
-            c.P().Click(kCreateNameX, kCreatePasswordY);
-            c.P().Type(password);
-        }
+        const auto dialog = [&] { return c.P().Shot(230, 200, 340, 200); };
+        ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kCreateRoomX, kRoomButtonsY); }, dialog,
+                               "lobbydemo_create_dialog.png", 5s, 3))
+            << Logs();
+        TypeInto(c, kCreateNameX, kCreateNameY, name,
+                 [&] { return c.P().Shot(kCreateNameX - 100, kCreateNameY - 8, 200, 16); });
+        if (!password.empty())
+            TypeInto(c, kCreateNameX, kCreatePasswordY, password,
+                     [&] { return c.P().Shot(kCreateNameX - 100, kCreatePasswordY - 8, 200, 16); });
         c.P().Click(kCreateOkX, kCreateOkY);
         ASSERT_TRUE(Shows([&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
     }
@@ -352,18 +378,31 @@ protected:
     void LeaveResultWindow(Client& c, std::chrono::seconds limit)
     {
         c.P().MoveTo(400, 200);
-        ASSERT_TRUE(Shows([&] { return c.P().Shot(kResultOkX - 52, kResultOkY - 15, 104, 30); },
-                          "songend_ok_button.png", limit))
+        const auto ok = [&] { return c.P().Shot(kResultOkX - 52, kResultOkY - 15, 104, 30); };
+        ASSERT_TRUE(Shows(ok, "songend_ok_button.png", limit)) << Logs();
+        // Clicked again while it shows, the pointer moved off it so that it
+        // is not lit: the window leaves once.
+        ASSERT_TRUE(GoneAfter(
+            [&] {
+                c.P().Click(kResultOkX, kResultOkY);
+                c.P().MoveTo(400, 200);
+            },
+            ok, "songend_ok_button.png", 10s, 3))
             << Logs();
-        c.P().Click(kResultOkX, kResultOkY);
-        c.P().MoveTo(400, 200);
     }
 
-    // By the room's leave button: the wait box, then the lobby.
+    // By the room's leave button: the wait box, then the lobby. The pointer
+    // leaves the button, whose light would tell the room gone at once, and
+    // the button is clicked again while the room shows: the room asks once
+    // to leave.
     void LeaveRoom(Client& c)
     {
-        c.P().Click(kLeaveRoomX, kLeaveRoomY);
-        ASSERT_TRUE(Within(30s, [&] { return !LooksLike(c.RoomButtons(), "lobbydemo_room_buttons.png", false); }))
+        ASSERT_TRUE(GoneAfter(
+            [&] {
+                c.P().Click(kLeaveRoomX, kLeaveRoomY);
+                c.P().MoveTo(400, 200);
+            },
+            [&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png", 15s, 2))
             << Logs();
     }
 
@@ -374,28 +413,42 @@ protected:
             c.P().Click(kRoomScrollDownX, kRoomScrollDownY);
     }
 
-    // Into the room "party" another player has just made, the last of the
-    // waiting rooms, by a double click on its cell (as `cell` shows it) a
-    // page down. The room may reach the list after the scroll: then another
-    // scroll finds it.
-    void JoinNewRoom(Client& c, const std::string& cell = "lobbydemo_cell_party.png")
+    // The last cell a page down, the last of the waiting rooms, shows
+    // `cell`. A room may reach the list after the scroll, and a list not yet
+    // come scrolls less: then another scroll finds it, at the list's end as
+    // the first.
+    ::testing::AssertionResult LastCellShows(Client& c, const std::string& cell)
     {
-        ScrollToLastPage(c);
-        if (!Shows([&] { return c.Cell(4); }, cell, 10s)) {
-            ScrollToLastPage(c);
-            ASSERT_TRUE(Shows([&] { return c.Cell(4); }, cell, 20s)) << Logs();
-        }
-        c.P().DoubleClick(kCellX, CellY(4));
-        ASSERT_TRUE(Shows([&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+        return ShowsAfter([&] { ScrollToLastPage(c); }, [&] { return c.Cell(4); }, cell, 10s, 3);
     }
 
-    // A double click on the last cell's locked room and its password typed.
+    // A double click on the last cell, which its room shows, until the room
+    // shows: the lobby asks once to join.
+    void JoinLastCell(Client& c)
+    {
+        ASSERT_TRUE(ShowsAfter([&] { c.P().DoubleClick(kCellX, CellY(4)); }, [&] { return c.RoomButtons(); },
+                               "lobbydemo_room_buttons.png", 10s, 3))
+            << Logs();
+    }
+
+    // Into the room "party" another player has just made, the last of the
+    // waiting rooms, by a double click on its cell (as `cell` shows it) a
+    // page down.
+    void JoinNewRoom(Client& c, const std::string& cell = "lobbydemo_cell_party.png")
+    {
+        ASSERT_TRUE(LastCellShows(c, cell)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(JoinLastCell(c));
+    }
+
+    // A double click on the last cell's locked room and its password typed;
+    // the lobby opens one password dialog.
     void EnterPassword(Client& c, const std::string& password)
     {
-        c.P().DoubleClick(kCellX, CellY(4));
-        ASSERT_TRUE(Shows([&] { return c.P().Shot(250, 225, 300, 150); }, "lobbydemo_password_dialog.png"));
-        c.P().Click(kPasswordX, kPasswordY);
-        c.P().Type(password);
+        ASSERT_TRUE(ShowsAfter([&] { c.P().DoubleClick(kCellX, CellY(4)); },
+                               [&] { return c.P().Shot(250, 225, 300, 150); }, "lobbydemo_password_dialog.png", 5s, 3))
+            << Logs();
+        TypeInto(c, kPasswordX, kPasswordY, password,
+                 [&] { return c.P().Shot(kPasswordX - 100, kPasswordY - 8, 200, 16); });
         c.P().Click(kPasswordOkX, kPasswordOkY);
     }
 
@@ -419,12 +472,21 @@ protected:
     }
 
     // The quick join's dialog, a double click on one of its first four mode
-    // icons.
+    // icons. The button opens one dialog, and the double click is sent again
+    // while the dialog shows, the pointer moved off the icon it lights.
     void QuickJoin(Client& c, int icon)
     {
-        c.P().Click(kQuickJoinX, kRoomButtonsY);
-        ASSERT_TRUE(Shows([&] { return c.P().Shot(210, 155, 380, 290); }, "lobbydemo_quick_join.png"));
-        c.P().DoubleClick(QuickIconX(icon), kQuickIconY);
+        const auto dialog = [&] { return c.P().Shot(210, 155, 380, 290); };
+        ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kQuickJoinX, kRoomButtonsY); }, dialog, "lobbydemo_quick_join.png",
+                               5s, 3))
+            << Logs();
+        ASSERT_TRUE(GoneAfter(
+            [&] {
+                c.P().DoubleClick(QuickIconX(icon), kQuickIconY);
+                c.P().MoveTo(400, 560);
+            },
+            dialog, "lobbydemo_quick_join.png", 5s, 3))
+            << Logs();
     }
 
     // sally's room "party", and dancer in it on the second seat.

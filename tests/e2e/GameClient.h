@@ -90,6 +90,26 @@ inline bool Within(std::chrono::milliseconds limit, const std::function<bool()>&
     return done();
 }
 
+// Something the player does that opens or changes what the screen shows (a
+// click, a key), done again while `done` has not come true within `each`,
+// `tries` times in all; whether it came true. A loaded client drops input
+// that comes while its screen or dialog is still opening, however finished
+// it looks, or before the list the click chooses from has come, and takes
+// the two presses of a double click it reads a long frame apart for two
+// clicks; nothing on the screen tells when it takes input again. Done
+// again, the action must do no harm when the first was taken late: the
+// caller says why it does none.
+inline bool Retried(const std::function<void()>& act, const std::function<bool()>& done,
+                    std::chrono::milliseconds each, int tries)
+{
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        act();
+        if (Within(each, done))
+            return true;
+    }
+    return false;
+}
+
 // A loopback port free at the moment; empty when none could be had.
 inline std::string FreePort()
 {

@@ -57,6 +57,31 @@ inline ::testing::AssertionResult Shows(Shot shot, const std::string& name, std:
     return Eventually(shot, name, limit, IsPetal);
 }
 
+// `act` done again (see Retried) until the screen shows the picture `name`,
+// compared as Shows compares it; the last comparison's result.
+template <class Shot>
+inline ::testing::AssertionResult ShowsAfter(const std::function<void()>& act, Shot shot, const std::string& name,
+                                             std::chrono::milliseconds each = 10s, int tries = 3)
+{
+    ::testing::AssertionResult shown = ::testing::AssertionFailure();
+    for (int attempt = 0; attempt < tries && !shown; ++attempt) {
+        act();
+        shown = Shows(shot, name, each);
+    }
+    return shown;
+}
+
+// `act` done again (see Retried) while the screen still shows the picture
+// `name`: what closes or leaves what it shows.
+template <class Shot>
+inline ::testing::AssertionResult GoneAfter(const std::function<void()>& act, Shot shot, const std::string& name,
+                                            std::chrono::milliseconds each = 10s, int tries = 3)
+{
+    if (Retried(act, [&] { return !LooksLike(shot(), name, false, IsPetal); }, each, tries))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << " still shows";
+}
+
 inline std::string U8(int v) { return Hex(std::string(1, char(v))); }
 inline std::string U16(int v) { return Hex(std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}); }
 inline std::string I32(std::int32_t v)
