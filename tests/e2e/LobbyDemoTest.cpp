@@ -37,17 +37,13 @@ TEST_F(LobbyDemoTest, ARoomCreatedByOneIsSeenAndJoinedByTheOther)
     ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "party", ""));
     // The new room takes the first free number, 12, the last of the waiting
     // rooms: a page down it shows in the last cell, one dancer of six.
-    ScrollToLastPage(dancer);
-    EXPECT_TRUE(Shows([&] { return dancer.Cell(4); }, "lobbydemo_cell_party.png"));
-    dancer.P().DoubleClick(kCellX, CellY(4));
-    EXPECT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(JoinNewRoom(dancer));
 
     // The room's leave button leads back to the lobby, which asks about the
     // mail again; the room goes on with dancer alone.
     ASSERT_NO_FATAL_FAILURE(LeaveRoom(sally));
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_new_mail.png"));
-    ScrollToLastPage(sally);
-    EXPECT_TRUE(Shows([&] { return sally.Cell(4); }, "lobbydemo_cell_party_dancer.png"));
+    EXPECT_TRUE(LastCellShows(sally, "lobbydemo_cell_party_dancer.png")) << Logs();
 }
 
 TEST_F(LobbyDemoTest, ALockedRoomRefusesAWrongPasswordAndOpensToTheRightOne)
@@ -60,9 +56,8 @@ TEST_F(LobbyDemoTest, ALockedRoomRefusesAWrongPasswordAndOpensToTheRightOne)
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
 
     ASSERT_NO_FATAL_FAILURE(CreateRoom(sally, "secret", "4321"));
-    ScrollToLastPage(dancer);
     // The cell carries the lock.
-    EXPECT_TRUE(Shows([&] { return dancer.Cell(4); }, "lobbydemo_cell_secret.png"));
+    EXPECT_TRUE(LastCellShows(dancer, "lobbydemo_cell_secret.png")) << Logs();
     ASSERT_NO_FATAL_FAILURE(EnterPassword(dancer, "1234"));
     EXPECT_TRUE(Shows([&] { return dancer.Box(); }, "lobbydemo_box_wrong_password.png", 30s)) << Logs();
     ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "lobbydemo_box_wrong_password.png"));
