@@ -164,34 +164,46 @@ protected:
     void Invite(Client& host, const std::string& row = "players_invite_row.png",
                 const std::string& sent = "players_box_invite_sent.png")
     {
-        host.P().Click(kInviteButtonX, kInviteButtonY);
-        ASSERT_TRUE(Shows([&] { return host.P().Shot(218, 208, 350, 22); }, row, 30s))
-            << Logs();
+        const auto firstRow = [&] { return host.P().Shot(218, 208, 350, 22); };
+        // The room opens one invitation dialog.
+        ASSERT_TRUE(ShowsAfter([&] { host.P().Click(kInviteButtonX, kInviteButtonY); }, firstRow, row)) << Logs();
         // The dialog takes no clicks until it has opened.
         std::this_thread::sleep_for(1s);
         host.P().Click(kInviteRowX, kInviteRowY);
         host.P().Click(kInviteX, kInviteY);
         ASSERT_TRUE(Shows([&] { return host.Box(); }, sent, 30s)) << Logs();
         ASSERT_NO_FATAL_FAILURE(CloseBox(host, sent));
-        host.P().Key(XK_Escape);
+        // The box may still be closing and take Escape itself: pressed again
+        // while the dialog shows.
+        ASSERT_TRUE(GoneAfter([&] { host.P().Key(XK_Escape); }, firstRow, row, 10s, 2)) << Logs();
         std::this_thread::sleep_for(1s);
+    }
+
+    // The invitation's box answered by its button at x, y, clicked again
+    // while the box shows.
+    void AnswerInvitation(Client& c, int x, int y, const std::string& box)
+    {
+        ASSERT_TRUE(GoneAfter([&] { c.P().Click(x, y); }, [&] { return InvitationLine(c); }, box, 5s, 3)) << Logs();
+    }
+
+    // The friends' tab clicked until the screen shows `picture` by `shot`:
+    // a notice or the list.
+    template <class Shot>
+    ::testing::AssertionResult FriendTabShows(Client& c, Shot shot, const std::string& picture)
+    {
+        return ShowsAfter([&] { c.P().Click(kFriendTabX, kFriendTabY); }, shot, picture);
     }
 
     // The nickname typed into the lobby's add-friend dialog and added; the
     // answer's box, showing `box`, closed.
     void AddFriendByName(Client& c, const std::string& nickname, const std::string& box)
     {
-        c.P().Click(kLobbyAddFriendX, kLobbyAddFriendY);
-        ASSERT_TRUE(Shows([&] { return AddFriendDialog(c); }, "players_add_friend_dialog.png", 30s)) << Logs();
+        // The lobby opens one add-friend dialog.
+        ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kLobbyAddFriendX, kLobbyAddFriendY); },
+                               [&] { return AddFriendDialog(c); }, "players_add_friend_dialog.png"))
+            << Logs();
         std::this_thread::sleep_for(1s);
-        // The dialog takes no keys until it has opened: typed afresh until
-        // the field shows it.
-        const auto empty = FriendName(c).pixels;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            Retype(c, kFriendNameX, kFriendNameY, nickname);
-            if (Within(5s, [&] { return FriendName(c).pixels != empty; }))
-                break;
-        }
+        TypeInto(c, kFriendNameX, kFriendNameY, nickname, [&] { return FriendName(c); });
         c.P().Click(kFriendAddX, kFriendAddY);
         ASSERT_TRUE(Shows([&] { return c.Box(); }, box, 30s)) << Logs();
         ASSERT_NO_FATAL_FAILURE(CloseBox(c, box));
@@ -201,11 +213,22 @@ protected:
     // details.
     void OpenOwnDetails(Client& c, const std::string& details)
     {
-        c.P().Click(kDetailX, kDetailY);
-        ASSERT_TRUE(Shows([&] { return ProfileName(c); }, "players_profile_dancer_name.png", 30s)) << Logs();
+        // The lobby opens one profile, and its page shows again for a click
+        // on its tab.
+        ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kDetailX, kDetailY); }, [&] { return ProfileName(c); },
+                               "players_profile_dancer_name.png"))
+            << Logs();
         std::this_thread::sleep_for(1s);
-        c.P().Click(kDetailsPageX, kDetailsPageY);
-        ASSERT_TRUE(Shows([&] { return Details(c); }, details, 30s)) << Logs();
+        ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kDetailsPageX, kDetailsPageY); }, [&] { return Details(c); }, details))
+            << Logs();
+    }
+
+    // The right button on a row of the players' list, which opens the
+    // player's profile, one however many times it is pressed, over the row.
+    static void RightClickRow(Client& c, int x, int y)
+    {
+        c.P().MoveTo(x, y);
+        c.P().Click(x, y, 3);
     }
 
     // A field's text replaced by `text`.
@@ -221,12 +244,31 @@ protected:
     // The options by the settings button, on their screen page.
     void OpenScreenOptions(Client& c)
     {
-        c.P().Click(kSettingsX, kSettingsY);
-        ASSERT_TRUE(Shows([&] { return Options(c); }, "players_options.png", 30s)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(OpenOptions(c));
+        ASSERT_TRUE(ShowsAfter(
+            [&] {
+                c.P().Click(kScreenPageX, kScreenPageY);
+                c.P().MoveTo(700, 560);
+            },
+            [&] { return Options(c); }, "players_options_screen.png"))
+            << Logs();
+    }
+
+    // The options by the settings button, which opens one options dialog.
+    void OpenOptions(Client& c)
+    {
+        ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kSettingsX, kSettingsY); }, [&] { return Options(c); },
+                               "players_options.png"))
+            << Logs();
         std::this_thread::sleep_for(1s);
-        c.P().Click(kScreenPageX, kScreenPageY);
-        c.P().MoveTo(700, 560);
-        ASSERT_TRUE(Shows([&] { return Options(c); }, "players_options_screen.png", 30s)) << Logs();
+    }
+
+    // The options closed by Escape, pressed again while they still show
+    // `shown` long after: Escape with them gone would leave the lobby, and
+    // a key taken closes them in a fraction of a second.
+    void EscapeOptions(Client& c, const std::string& shown = "players_options.png")
+    {
+        ASSERT_TRUE(GoneAfter([&] { c.P().Key(XK_Escape); }, [&] { return Options(c); }, shown, 10s, 2)) << Logs();
     }
 };
 
@@ -247,14 +289,13 @@ TEST_F(PlayersDemoTest, TheListsFollowAPlayerIntoHerRoomAndHerInvitationIsDeclin
 
     ASSERT_NO_FATAL_FAILURE(Invite(sally));
     ASSERT_TRUE(Shows([&] { return InvitationLine(dancer); }, "players_box_invited.png", 30s)) << Logs();
-    dancer.P().Click(kBoxNoX, kBoxNoY);
-    ASSERT_TRUE(Within(10s, [&] { return !LooksLike(InvitationLine(dancer), "players_box_invited.png", false, IsPetal); }));
+    ASSERT_NO_FATAL_FAILURE(AnswerInvitation(dancer, kBoxNoX, kBoxNoY, "players_box_invited.png"));
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(Shows([&] { return UserRows(dancer); }, "players_list_room.png")) << Logs();
 
     ASSERT_NO_FATAL_FAILURE(Invite(sally));
     ASSERT_TRUE(Shows([&] { return InvitationLine(dancer); }, "players_box_invited.png", 30s)) << Logs();
-    dancer.P().Click(kBoxOkX, kBoxOkY);
+    ASSERT_NO_FATAL_FAILURE(AnswerInvitation(dancer, kBoxOkX, kBoxOkY, "players_box_invited.png"));
     EXPECT_TRUE(Shows([&] { return dancer.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
     EXPECT_TRUE(Shows([&] { return sally.SeatBand(1); }, "roomdemo_band_dancer.png", 30s)) << Logs();
 }
@@ -268,18 +309,17 @@ TEST_F(PlayersDemoTest, AFriendWhoGoesBackToTheServerSelectionTurnsGreyInTheFrie
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
     // The friends' tab shows lily's waiting notice first, then the friends.
-    dancer.P().Click(kFriendTabX, kFriendTabY);
-    ASSERT_TRUE(Shows([&] { return dancer.P().Shot(242, 212, 316, 176); }, "players_friend_notice_lily.png", 30s))
+    const auto notice = [&] { return dancer.P().Shot(242, 212, 316, 176); };
+    ASSERT_TRUE(FriendTabShows(dancer, notice, "players_friend_notice_lily.png")) << Logs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(GoneAfter([&] { dancer.P().Click(kNoticeOkX, kNoticeY); }, notice, "players_friend_notice_lily.png", 5s,
+                          3))
         << Logs();
     std::this_thread::sleep_for(1s);
-    dancer.P().Click(kNoticeOkX, kNoticeY);
-    std::this_thread::sleep_for(1s);
-    dancer.P().Click(kFriendTabX, kFriendTabY);
-    EXPECT_TRUE(Shows([&] { return dancer.P().Shot(545, 332, 225, 22); }, "players_friend_present.png", 30s))
-        << Logs();
+    const auto firstRow = [&] { return dancer.P().Shot(545, 332, 225, 22); };
+    EXPECT_TRUE(FriendTabShows(dancer, firstRow, "players_friend_present.png")) << Logs();
     sally.P().Click(kBackX, kBackY);
-    EXPECT_TRUE(Shows([&] { return dancer.P().Shot(545, 332, 225, 22); }, "players_friend_absent.png", 30s))
-        << Logs();
+    EXPECT_TRUE(Shows(firstRow, "players_friend_absent.png", 30s)) << Logs();
 }
 
 TEST_F(PlayersDemoTest, AProfileFromThePortraitBlackListsTheHostWhoseInvitationIsThenNotHeard)
@@ -290,15 +330,24 @@ TEST_F(PlayersDemoTest, AProfileFromThePortraitBlackListsTheHostWhoseInvitationI
     Client& dancer = C(1);
     ASSERT_NO_FATAL_FAILURE(MeetInARoom());
 
-    // The right button on the host's portrait opens her profile.
-    dancer.P().MoveTo(kHostPortraitX, kHostPortraitY);
-    dancer.P().Click(kHostPortraitX, kHostPortraitY, 3);
-    ASSERT_TRUE(Shows([&] { return dancer.P().Shot(40, 64, 720, 500); }, "players_profile_sally.png", 30s))
+    // The right button on the host's portrait opens her profile, one
+    // profile however many times it is pressed, over the portrait.
+    ASSERT_TRUE(ShowsAfter(
+        [&] {
+            dancer.P().MoveTo(kHostPortraitX, kHostPortraitY);
+            dancer.P().Click(kHostPortraitX, kHostPortraitY, 3);
+        },
+        [&] { return dancer.P().Shot(40, 64, 720, 500); }, "players_profile_sally.png"))
         << Logs();
     std::this_thread::sleep_for(1s);
-    dancer.P().Click(kBlackListX, kBlackListY);
-    ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "players_box_black_ask.png", 30s)) << Logs();
-    dancer.P().Click(kBoxOkX, kBoxOkY);
+    // The question is the client's own, shown at once when the click is
+    // taken.
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kBlackListX, kBlackListY); }, [&] { return dancer.Box(); },
+                           "players_box_black_ask.png"))
+        << Logs();
+    ASSERT_TRUE(GoneAfter([&] { dancer.P().Click(kBoxOkX, kBoxOkY); }, [&] { return dancer.Box(); },
+                          "players_box_black_ask.png", 5s, 3))
+        << Logs();
     ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "players_box_black_done.png", 30s)) << Logs();
     ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "players_box_black_done.png"));
     dancer.P().Click(kProfileOkX, kProfileOkY);
@@ -322,62 +371,57 @@ TEST_F(PlayersDemoTest, AMarriedPlayersProfileShowsBothAndAFriendAddedIsNoticedA
     // His wife comes right after him in his list; her profile names them
     // both.
     ASSERT_TRUE(Shows([&] { return UserRows(tom); }, "players_list_couple.png", 30s)) << Logs();
-    tom.P().MoveTo(kSecondRowX, kSecondRowY);
-    tom.P().Click(kSecondRowX, kSecondRowY, 3);
-    ASSERT_TRUE(Shows([&] { return tom.P().Shot(60, 108, 250, 40); }, "players_profile_couple_names.png", 30s))
+    const auto names = [&] { return tom.P().Shot(60, 108, 250, 40); };
+    ASSERT_TRUE(ShowsAfter([&] { RightClickRow(tom, kSecondRowX, kSecondRowY); }, names,
+                           "players_profile_couple_names.png"))
         << Logs();
     std::this_thread::sleep_for(1s);
-    tom.P().Click(kAddFriendX, kAddFriendY);
-    ASSERT_TRUE(Shows([&] { return tom.Box(); }, "players_box_friend_added.png", 30s)) << Logs();
+    // The server answers within a second or two: a click that shows
+    // nothing for long was not taken.
+    ASSERT_TRUE(ShowsAfter([&] { tom.P().Click(kAddFriendX, kAddFriendY); }, [&] { return tom.Box(); },
+                           "players_box_friend_added.png", 15s, 2))
+        << Logs();
     ASSERT_NO_FATAL_FAILURE(CloseBox(tom, "players_box_friend_added.png"));
-    tom.P().Click(kProfileOkX, kProfileOkY);
+    ASSERT_TRUE(GoneAfter([&] { tom.P().Click(kProfileOkX, kProfileOkY); }, names, "players_profile_couple_names.png",
+                          5s, 3))
+        << Logs();
 
     // She is told, on her friends' tab, and adds him back.
     std::this_thread::sleep_for(1s);
-    jenny.P().Click(kFriendTabX, kFriendTabY);
-    ASSERT_TRUE(Shows([&] { return jenny.P().Shot(242, 212, 316, 176); }, "players_friend_notice.png", 30s))
+    const auto notice = [&] { return jenny.P().Shot(242, 212, 316, 176); };
+    ASSERT_TRUE(FriendTabShows(jenny, notice, "players_friend_notice.png")) << Logs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(ShowsAfter([&] { jenny.P().Click(kNoticeAddX, kNoticeY); }, [&] { return jenny.Box(); },
+                           "players_box_friend_added_back.png", 15s, 2))
+        << Logs();
+    ASSERT_NO_FATAL_FAILURE(CloseBox(jenny, "players_box_friend_added_back.png"));
+    ASSERT_TRUE(GoneAfter([&] { jenny.P().Click(kNoticeOkX, kNoticeY); }, notice, "players_friend_notice.png", 5s, 3))
         << Logs();
     std::this_thread::sleep_for(1s);
-    jenny.P().Click(kNoticeAddX, kNoticeY);
-    ASSERT_TRUE(Shows([&] { return jenny.Box(); }, "players_box_friend_added_back.png", 30s)) << Logs();
-    ASSERT_NO_FATAL_FAILURE(CloseBox(jenny, "players_box_friend_added_back.png"));
-    jenny.P().Click(kNoticeOkX, kNoticeY);
-    std::this_thread::sleep_for(1s);
-    jenny.P().Click(kFriendTabX, kFriendTabY);
-    EXPECT_TRUE(Shows([&] { return jenny.P().Shot(545, 332, 225, 22); }, "players_friends_jenny.png", 30s))
+    EXPECT_TRUE(FriendTabShows(jenny, [&] { return jenny.P().Shot(545, 332, 225, 22); }, "players_friends_jenny.png"))
         << Logs();
 
     // Her options open and Escape closes them.
-    jenny.P().Click(kSettingsX, kSettingsY);
-    ASSERT_TRUE(Shows([&] { return jenny.P().Shot(162, 102, 476, 396); }, "players_options.png", 30s)) << Logs();
-    std::this_thread::sleep_for(1s);
-    jenny.P().Key(XK_Escape);
-    EXPECT_TRUE(Within(10s, [&] {
-        return !LooksLike(jenny.P().Shot(162, 102, 476, 396), "players_options.png", false, IsPetal);
-    })) << Logs();
+    ASSERT_NO_FATAL_FAILURE(OpenOptions(jenny));
+    ASSERT_NO_FATAL_FAILURE(EscapeOptions(jenny));
     // Opened again at once and saved: the server has them.
-    jenny.P().Click(kSettingsX, kSettingsY);
-    ASSERT_TRUE(Shows([&] { return jenny.P().Shot(162, 102, 476, 396); }, "players_options.png", 30s)) << Logs();
-    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(OpenOptions(jenny));
     jenny.P().Click(kOptionsSaveX, kOptionsSaveY);
     EXPECT_TRUE(TracedWithin(10s, "from session 2 (jenny): 2039")) << Logs();
     std::this_thread::sleep_for(1s);
-    jenny.P().Key(XK_Escape);
-    EXPECT_TRUE(Within(10s, [&] {
-        return !LooksLike(jenny.P().Shot(162, 102, 476, 396), "players_options.png", false, IsPetal);
-    })) << Logs();
+    ASSERT_NO_FATAL_FAILURE(EscapeOptions(jenny));
 
     // His locked room: she accepts his invitation and is asked for its
     // password.
     ASSERT_NO_FATAL_FAILURE(CreateRoom(tom, "home", "4321"));
     ASSERT_NO_FATAL_FAILURE(Invite(tom, "players_invite_row_jenny.png", "players_box_invite_sent_jenny.png"));
     ASSERT_TRUE(Shows([&] { return InvitationLine(jenny); }, "players_box_invited_tom.png", 30s)) << Logs();
-    jenny.P().Click(kBoxOkX, kBoxOkY);
+    ASSERT_NO_FATAL_FAILURE(AnswerInvitation(jenny, kBoxOkX, kBoxOkY, "players_box_invited_tom.png"));
     ASSERT_TRUE(Shows([&] { return jenny.P().Shot(250, 225, 300, 150); }, "lobbydemo_password_dialog.png", 30s))
         << Logs();
     std::this_thread::sleep_for(1s);
-    jenny.P().Click(kPasswordX, kPasswordY);
-    jenny.P().Type("4321");
+    TypeInto(jenny, kPasswordX, kPasswordY, "4321",
+             [&] { return jenny.P().Shot(kPasswordX - 100, kPasswordY - 8, 200, 16); });
     jenny.P().Click(kPasswordOkX, kPasswordOkY);
     EXPECT_TRUE(Shows([&] { return jenny.RoomButtons(); }, "lobbydemo_room_buttons.png", 30s)) << Logs();
 }
@@ -395,8 +439,7 @@ TEST_F(PlayersDemoTest, AFriendAddedByNicknameIsToldAndTheRefusalsSaySo)
     ASSERT_NO_FATAL_FAILURE(AddFriendByName(tom, "汤姆", "players_box_friend_refused.png"));
     ASSERT_NO_FATAL_FAILURE(AddFriendByName(tom, "珍妮", "players_box_friend_added_lobby.png"));
     EXPECT_EQ(Traced(ServerLog(), "from session 1 (tom): 2033 d5e4c4dd00\n"), 1) << ServerLog();
-    jenny.P().Click(kFriendTabX, kFriendTabY);
-    EXPECT_TRUE(Shows([&] { return jenny.P().Shot(242, 212, 316, 176); }, "players_friend_notice.png", 30s))
+    EXPECT_TRUE(FriendTabShows(jenny, [&] { return jenny.P().Shot(242, 212, 316, 176); }, "players_friend_notice.png"))
         << Logs();
     ASSERT_NO_FATAL_FAILURE(AddFriendByName(tom, "珍妮", "players_box_friend_refused.png"));
     EXPECT_EQ(Traced(ServerLog(), "from session 1 (tom): 2033"), 4) << ServerLog();
@@ -415,8 +458,11 @@ TEST_F(PlayersDemoTest, OwnDetailsAreSavedFromTheLobbyAndAnAgeThatDoesNotFitIsRe
     // 300 does not fit the age's byte: said so, nothing sent, the profile
     // left open.
     Retype(dancer, kAgeX, kAgeY, "300");
-    dancer.P().Click(kProfileOkX, kProfileOkY);
-    ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "players_box_age_refused.png", 30s)) << Logs();
+    // The refusal is the client's own, shown at once when the click is
+    // taken.
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kProfileOkX, kProfileOkY); }, [&] { return dancer.Box(); },
+                           "players_box_age_refused.png"))
+        << Logs();
     ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "players_box_age_refused.png"));
     EXPECT_EQ(Traced(ServerLog(), "from session 2 (dancer): 2043"), 0) << ServerLog();
 
@@ -434,12 +480,13 @@ TEST_F(PlayersDemoTest, OwnDetailsAreSavedFromTheLobbyAndAnAgeThatDoesNotFitIsRe
     // Opened again, it shows them; so does his profile as she opens it
     // from her list, his details being public.
     ASSERT_NO_FATAL_FAILURE(OpenOwnDetails(dancer, "players_own_details_saved.png"));
-    sally.P().MoveTo(kSecondRowX, kSecondRowY);
-    sally.P().Click(kSecondRowX, kSecondRowY, 3);
-    ASSERT_TRUE(Shows([&] { return ProfileName(sally); }, "players_profile_dancer_name.png", 30s)) << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { RightClickRow(sally, kSecondRowX, kSecondRowY); }, [&] { return ProfileName(sally); },
+                           "players_profile_dancer_name.png"))
+        << Logs();
     std::this_thread::sleep_for(1s);
-    sally.P().Click(kDetailsPageX, kDetailsPageY);
-    EXPECT_TRUE(Shows([&] { return Details(sally); }, "players_details_dancer_saved.png", 30s)) << Logs();
+    EXPECT_TRUE(ShowsAfter([&] { sally.P().Click(kDetailsPageX, kDetailsPageY); }, [&] { return Details(sally); },
+                           "players_details_dancer_saved.png"))
+        << Logs();
 }
 
 TEST_F(PlayersDemoTest, AnOptionLeftByEscapeIsAsBeforeAndFullScreenIsSavedAndLeft)
@@ -452,13 +499,14 @@ TEST_F(PlayersDemoTest, AnOptionLeftByEscapeIsAsBeforeAndFullScreenIsSavedAndLef
 
     // The lanes centred, then Escape: opened again, they are at the left.
     ASSERT_NO_FATAL_FAILURE(OpenScreenOptions(tom));
-    tom.P().Click(kLanesCentredX, kLanesY);
-    tom.P().MoveTo(700, 560);
-    ASSERT_TRUE(Shows([&] { return Options(tom); }, "players_options_lanes_centred.png", 30s)) << Logs();
-    tom.P().Key(XK_Escape);
-    ASSERT_TRUE(Within(10s, [&] {
-        return !LooksLike(Options(tom), "players_options_lanes_centred.png", false, IsPetal);
-    })) << Logs();
+    ASSERT_TRUE(ShowsAfter(
+        [&] {
+            tom.P().Click(kLanesCentredX, kLanesY);
+            tom.P().MoveTo(700, 560);
+        },
+        [&] { return Options(tom); }, "players_options_lanes_centred.png"))
+        << Logs();
+    ASSERT_NO_FATAL_FAILURE(EscapeOptions(tom, "players_options_lanes_centred.png"));
     std::this_thread::sleep_for(1s);
     ASSERT_NO_FATAL_FAILURE(OpenScreenOptions(tom));
     EXPECT_EQ(Traced(ServerLog(), "from session 1 (tom): 2039"), 0) << ServerLog();
