@@ -196,12 +196,15 @@ TEST_F(ChartTestScreenTest, JudgesTheVirtualMat)
     EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png", 45s));
     Pick(RowOf(kChart));
     // Mat windows at 80 ticks a second: perfect within 75 ms, great within
-    // 187 ms, bad within 250 ms. A press is read up to a frame late, which
-    // moves a late press further out and an early one further in, so each
-    // step keeps a loaded machine's long frame inside its window.
+    // 187 ms, bad within 250 ms, each to the nearest tick. A press is read
+    // up to a frame late, which moves a late press further out and an early
+    // one further in, so each step keeps a loaded machine's long frame
+    // inside its window: four cases at a time on two cores draw frames of up
+    // to 50 ms, and the bad window, 62 ms wide, holds no more than its
+    // lateness.
     const std::vector<Step> steps = {
-        {0, CNewNote::kPerfect}, {100, CNewNote::kGreat}, {-160, CNewNote::kGreat}, {200, CNewNote::kBad},
-        {{}, CNewNote::kMiss},   {20, CNewNote::kPerfect},
+        {0, CNewNote::kPerfect}, {100, CNewNote::kGreat}, {-180, CNewNote::kGreat}, {200, CNewNote::kBad},
+        {{}, CNewNote::kMiss},   {-40, CNewNote::kPerfect},
     };
     const auto button = [&](int lane, bool down) {
         std::ofstream out(mat, std::ios::app);
