@@ -88,13 +88,21 @@ void CNormalTimer::Reset()
     m_previous = m_now;
 }
 
+int CNormalTimer::Start()
+{
+    CTimer::Start();
+    m_lastFrameReading = m_start;
+    return 1;
+}
+
 void CNormalTimer::Update()
 {
     const CFrameTimer* frame = CFrameTimer::GetInstance();
     if (!frame)
         return;
-    // The last reading starts at 0, so the first update adds the frame timer's
-    // whole value once; every comparison of these stamps is modulo 2^32.
+    // The first update adds the time since Start (or, never started, the
+    // frame timer's whole value), so the total is the frame timer's reading;
+    // every comparison of these stamps is modulo 2^32.
     m_previous = m_lastFrameReading;
     m_lastFrameReading = frame->GetNow();
     m_delta = m_lastFrameReading - m_previous;

@@ -54,6 +54,10 @@ public:
     ~CNormalTimer() override;
     // now and previous = TimeGetTime().
     void Reset() override;
+    // CTimer::Start, and the frame timer's progress is counted from here, so
+    // that the clock keeps to the system's millisecond clock (the one the
+    // server's start times are given on) instead of starting it twice over.
+    int Start();
     // Once per frame, first in the frame: advances the clock by the frame
     // timer's progress since the previous call.
     void Update();

@@ -88,20 +88,24 @@ TEST_F(TimerClockTest, GameClockAddsEachFrameDuration)
     CNormalTimer clock;
     CFrameTimer frame;
     EXPECT_EQ(clock.GetNow(), 5000u);
+    s_ms = 5200;
     EXPECT_EQ(clock.Start(), 1);
 
-    // First update: the last frame reading starts at 0, so the whole frame
-    // timer value is added once.
+    // The start-up between Start and the first frame counts once, so the
+    // clock reads the system's millisecond time from the first update on,
+    // which is what the server's start and match times are given on.
+    s_ms = 7500;
+    frame.Tick();
     clock.Update();
-    EXPECT_EQ(clock.GetDelta(), 5000u);
-    EXPECT_EQ(clock.GetNow(), 10000u);
+    EXPECT_EQ(clock.GetDelta(), 2300u);
+    EXPECT_EQ(clock.GetNow(), 7500u);
 
     // From then on the clock follows the frame timer's steps, one frame late.
     struct Step {
         std::uint32_t frameTime;
         std::uint32_t clockAfter;
     };
-    const Step steps[] = {{5016, 10016}, {5056, 10056}, {5056, 10056}, {6056, 11056}};
+    const Step steps[] = {{7516, 7516}, {7556, 7556}, {7556, 7556}, {8556, 8556}};
     for (const Step& step : steps) {
         s_ms = step.frameTime;
         frame.Tick();
@@ -114,10 +118,19 @@ TEST_F(TimerClockTest, GameClockAddsEachFrameDuration)
     s_ms = 123;
     clock.Reset();
     EXPECT_EQ(clock.GetNow(), 123u);
-    s_ms = 6066;
+    s_ms = 8566;
     frame.Tick();
     clock.Update();
-    EXPECT_EQ(clock.GetNow(), 11066u);
+    EXPECT_EQ(clock.GetNow(), 8566u);
+}
+
+TEST_F(TimerClockTest, GameClockNeverStartedReadsTheFrameTimer)
+{
+    s_ms = 5000;
+    CNormalTimer clock;
+    CFrameTimer frame;
+    clock.Update();
+    EXPECT_EQ(clock.GetNow(), 5000u);
 }
 
 TEST_F(TimerClockTest, GameClockFollowsTheFrameTimerThroughTheWrap)
