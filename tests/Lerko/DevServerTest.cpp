@@ -312,6 +312,40 @@ send 3001 enc 03
     EXPECT_TRUE(result.ok) << result.message;
 }
 
+TEST_F(DevServerScriptClientsTest, ANowWordSendsTheMonotonicClockAheadAsTheLineRuns)
+{
+    // The clock is read when the send runs, after the sleep, not when the
+    // script is read.
+    const auto Ms = [] {
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    };
+    const std::uint32_t before = Ms();
+    ScriptServer server("key\nexpect 2068 plain\nsleep 300\nsend 9 enc 01 now+75000 ff\n");
+    Client c;
+    ASSERT_TRUE(c.Connect(server.Port()));
+    ASSERT_TRUE(c.Received(9));
+    const std::uint32_t after = Ms();
+    const auto result = server.Finish();
+    EXPECT_TRUE(result.ok) << result.message;
+    const std::vector<std::uint8_t>& got = c.listener.messages.back().payload;
+    ASSERT_EQ(got.size(), 6u) << devserver::ToHex(got);
+    EXPECT_EQ(got[0], 0x01);
+    EXPECT_EQ(got[5], 0xFF);
+    const std::uint32_t at = got[1] | got[2] << 8 | got[3] << 16 | std::uint32_t(got[4]) << 24;
+    EXPECT_GE(at - (before + 75000), 300u);
+    EXPECT_LE(at - (before + 75000), after - before);
+
+    for (const char* bad : {"now+7x", "now+", "now-5"}) {
+        SCOPED_TRACE(bad);
+        ScriptServer refused(std::string("key\nexpect 2068 plain\nsend 9 enc ") + bad + "\n");
+        Client d;
+        ASSERT_TRUE(d.Connect(refused.Port()));
+        EXPECT_EQ(refused.Finish().message, "line 3: bad hex payload");
+    }
+}
+
 TEST(DevServerScriptTest, MalformedScriptsNameTheirLine)
 {
     struct Case {

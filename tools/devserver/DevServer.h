@@ -55,7 +55,10 @@ public:
     //   key [16 hex digits]        send 2065 plain with this (or a random) key;
     //                              the server sends under it at once and reads
     //                              under it once the client's 2068 has arrived
-    //   send ID plain|enc [HEX]    send a frame
+    //   send ID plain|enc [HEX]    send a frame; a word "now+MS" in HEX is the
+    //                              u32 of the monotonic clock's milliseconds
+    //                              (a local client's game clock) plus MS, as
+    //                              the line runs
     //   expect ID plain|enc|any [HEX]
     //                              the client's next frame: its id, its form and,
     //                              when given, its payload exactly (a byte

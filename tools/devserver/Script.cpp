@@ -81,6 +81,32 @@ std::string Mismatch(const Expectation& e, const Frame& frame)
     return {};
 }
 
+// A send's payload as written, with each word "now+MS" replaced by the hex
+// of a u32, little-endian: the server's monotonic clock in milliseconds,
+// read as the line runs, plus MS. A client on this machine keeps its game
+// clock to the same clock, so a script names a time a given while ahead of
+// the client's now, however long the client took to get there. A word that
+// is not that form is left for the hex reader to refuse.
+std::string WithClockWords(const std::string& text)
+{
+    std::istringstream words(text);
+    std::string out, word;
+    while (words >> word) {
+        const std::string digits = word.rfind("now+", 0) == 0 ? word.substr(4) : std::string();
+        if (digits.empty() || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            out += word + " ";
+            continue;
+        }
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+        const auto at = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.count()) + std::stoul(digits));
+        out += ToHex(Bytes{static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8),
+                           static_cast<std::uint8_t>(at >> 16), static_cast<std::uint8_t>(at >> 24)}) +
+               " ";
+    }
+    return out;
+}
+
 bool IsCommandWord(const std::string& w)
 {
     static const std::set<std::string> words = {"client", "accept", "key", "send", "expect", "raw", "hold",
@@ -299,7 +325,7 @@ private:
             if (!(args >> id >> form) || (form != "plain" && form != "enc"))
                 Fail("send needs an id and plain or enc");
             std::getline(args, hexText);
-            const auto payload = ParseHex(hexText);
+            const auto payload = ParseHex(WithClockWords(hexText));
             if (!payload)
                 Fail("bad hex payload");
             SendFrame(client, static_cast<std::uint16_t>(id), *payload, form == "enc");
