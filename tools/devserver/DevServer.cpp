@@ -197,6 +197,7 @@ RunResult DevServer::RunDemo()
         AnimateRooms(world, m_settings, api);
         PlayRobots(world, m_settings, api);
         SendDueResults(world, m_settings, api);
+        RunMatch(world, m_settings, api);
         loop.Sweep();
     }
     return {true, "stopped"};

@@ -142,6 +142,11 @@ void PlayRobots(World& world, const ServerSettings& settings, ServerApi& server)
 // window asked 10 s ago, or the last dancer it waited for has gone.
 void SendDueResults(World& world, const ServerSettings& settings, ServerApi& server);
 
+// The match begins when its time has come, and is over once no match
+// room holds a player with a client: the players it found no seat for are
+// sent back from the match lobby.
+void RunMatch(World& world, const ServerSettings& settings, ServerApi& server);
+
 // The ids that came without a handler to take them, each logged once: a
 // client may use a screen whose messages the server does not serve yet,
 // and its player must not be cut off for that nor the log flooded.

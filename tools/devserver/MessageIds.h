@@ -75,6 +75,18 @@ inline constexpr std::uint16_t kMsgMatchInfoReq = 2500;
 inline constexpr std::uint16_t kMsgMatchInfoAck = 2501;
 inline constexpr std::uint16_t kMsgMatchRankReq = 2509;
 inline constexpr std::uint16_t kMsgMatchRankAck = 2510;
+
+// The match: the way out locked as it begins, each round's song and chart
+// headers, the end of loading with the rounds' announcements, the start
+// that takes a match room to its song, and the winner's prize.
+inline constexpr std::uint16_t kMsgMatchMusicDataReq = 2503;
+inline constexpr std::uint16_t kMsgMatchMusicDataAck = 2504;
+inline constexpr std::uint16_t kMsgMatchRoundAck = 2506;
+inline constexpr std::uint16_t kMsgMatchPrizeAck = 2507;
+inline constexpr std::uint16_t kMsgMatchNoticeAck = 2508;
+inline constexpr std::uint16_t kMsgMatchReadyReq = 2511;
+inline constexpr std::uint16_t kMsgMatchReadyAck = 2512;
+inline constexpr std::uint16_t kMsgGameStartMatchAck = 4041;
 inline constexpr std::uint16_t kMsgRadarSearchReq = 2050;
 inline constexpr std::uint16_t kMsgRadarSearchAck = 2051;
 inline constexpr std::uint16_t kMsgPieceMergeReq = 3502;
@@ -176,9 +188,8 @@ inline constexpr std::uint16_t kMsgGameSignalReq = 4031;
 inline constexpr std::uint16_t kMsgPlayerEffectAck = 4032;
 inline constexpr std::uint16_t kMsgCoupleEventReq = 4042;
 
-// Sent by scripts alone: the demo world holds no match rounds whose prize
-// a result window would show, and no replay whose songs it would describe.
-inline constexpr std::uint16_t kMsgMatchPrizeAck = 2507;
+// Sent by scripts alone: the demo world holds no replay whose songs it
+// would describe.
 inline constexpr std::uint16_t kMsgSongInfoAck = 2070;
 
 // The song choice's play list.

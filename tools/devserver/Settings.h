@@ -33,6 +33,8 @@ struct ServerSettings {
     // The chart headers a game start sends, by song id.
     ChartHeaders charts;
     Limits limits;
+    // How long after the first player asks the match begins.
+    std::chrono::milliseconds matchLead = std::chrono::minutes(3);
     // Where session events go (one line each, no newline); empty: standard error.
     std::function<void(const std::string&)> log;
     // The message ids whose frames the demo writes to standard output as

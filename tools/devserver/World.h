@@ -26,6 +26,10 @@ constexpr int kDancerSeats = 6;       // seats 0 to 5 dance, 6 to 15 look on
 constexpr std::uint32_t kSceneCount = 19;
 constexpr std::size_t kOptionBytes = 32;
 constexpr std::uint32_t kDefaultSectionMs = 2000;  // a bar of four beats at 120 a minute
+// The match group's rooms are the match's: the server seats the players
+// there when the match begins, and they dance its five rounds.
+constexpr std::uint16_t kMatchGroup = 5;
+constexpr std::uint32_t kMatchRounds = 5;
 
 struct Version {
     std::uint16_t major = 5;
@@ -136,6 +140,7 @@ struct Seat {
     bool playing = false;    // in the song the room started, until he is back
     ActorState actor;        // where a player seated by the world stands
     std::uint8_t pose = 255; // 255 none, 254 the lovers' effect
+    bool entered = false;    // the match: his client has built the room (4039)
 
     // The seat as `account` takes it: no team, not ready, at the middle.
     static Seat TakenBy(const std::string& account)
@@ -166,6 +171,7 @@ struct SongSeat {
     std::uint64_t hits = 0;     // perfect and great judgements so far
     std::uint32_t perfect = 0, great = 0, bad = 0, miss = 0;
     std::uint32_t maxCombo = 0;
+    std::uint32_t roundMaxCombo = 0;  // the match: the highest combo reported in the round under way
     std::uint32_t score = 0;
     std::uint32_t bonus = 0;
     std::array<std::uint8_t, kResultBursts> bursts{kNoBurst, kNoBurst, kNoBurst, kNoBurst, kNoBurst};
@@ -201,8 +207,9 @@ struct SongPlay {
     std::uint8_t dancersAtStart = 0;
     std::uint32_t round = 0;
     bool punished = false;
-    std::array<std::uint32_t, 5> roundSongs{};  // the duel's song index of each round
+    std::array<std::uint32_t, 5> roundSongs{};  // the duel's and the match's song index of each round
     std::array<RobotDancer, kDancerSeats> robots{};
+    std::array<std::uint8_t, kDancerSeats> places{};  // each dancer seat's place in the results; 0 none
 };
 
 struct Room {
@@ -388,8 +395,11 @@ struct World {
     std::map<std::uint32_t, std::vector<std::uint32_t>> paces;
     // The match's start on the server's clock (milliseconds, as the
     // clients' game clocks count on the same machine), fixed when the first
-    // player asks for it.
+    // player asks for it, and whether it has begun: the way out locked and
+    // the waiting players seated. Once no match room holds a client the
+    // match is over, and the next question fixes the next one.
     std::optional<std::uint32_t> matchTime;
+    bool matchBegun = false;
 
     Account* FindAccount(const std::string& name);
     Channel* FindChannel(std::uint16_t group, std::uint16_t index);

@@ -10,6 +10,8 @@
 // whole teams: the duel's first half of the dancers it began with against
 // the second, each couple by its team; a team's place comes from the sum of
 // its dancers' scores, and a team with nobody left has no place at all.
+// A match's results are followed, for each dancer with a client, by his
+// prize: the first place wins the match's prize, any other place none.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/RoomRecords.h"
 
@@ -38,6 +40,12 @@ constexpr std::uint32_t kPlaceCoins[] = {50, 30, 20};
 constexpr std::uint32_t kLaterPlaceCoins = 10;
 
 constexpr std::uint8_t kPkMode = 1, kCoupleMode = 2;
+
+// The match's prize: the item it shows (1000000 + kind), and no jigsaw
+// piece beside it.
+constexpr std::uint8_t kMatchPrize = 1;
+constexpr std::uint8_t kNoPiece = 255;
+constexpr std::int32_t kNoPrize = 1;
 constexpr std::size_t kTeams = 4;  // 0 none, 1 to 3
 
 // One dancer's line of the results. The explosions and the energy score
@@ -173,7 +181,7 @@ void Place(const Room& room, std::vector<ResultRecord>& records)
 
 // One record per dancer seat still in the song that had a song to dance,
 // by seat; the accounts are rewarded as they are written.
-Bytes BuildResults(World& world, const std::vector<Session*>& players, const Room& room,
+Bytes BuildResults(World& world, const std::vector<Session*>& players, Room& room,
                    std::chrono::steady_clock::time_point now)
 {
     std::vector<ResultRecord> records;
@@ -203,7 +211,9 @@ Bytes BuildResults(World& world, const std::vector<Session*>& players, const Roo
         records.push_back(r);
     }
     Place(room, records);
+    room.play.places.fill(0);
     for (ResultRecord& r : records) {
+        room.play.places[r.seat] = r.place;
         r.coins = r.place <= std::size(kPlaceCoins) ? kPlaceCoins[r.place - 1] : kLaterPlaceCoins;
         if (Account* a = world.FindAccount(room.seats[r.seat].occupant))
             Reward(*a, r);
@@ -215,13 +225,28 @@ Bytes BuildResults(World& world, const std::vector<Session*>& players, const Roo
     return out.Take();
 }
 
+// The results, and in a match a dancer's prize after them.
+void SendResultsTo(ServerApi& server, const Room& room, const Session& s)
+{
+    server.Send(s, To::Sender, kMsgGameResultAck, room.play.results);
+    const int seat = room.group == kMatchGroup ? SeatOf(room, s.account) : -1;
+    if (seat < 0 || seat >= kDancerSeats || room.play.places[static_cast<std::size_t>(seat)] == 0)
+        return;
+    PayloadWriter prize;
+    if (room.play.places[static_cast<std::size_t>(seat)] == 1)
+        prize.I32(0).U8(kMatchPrize).U8(kNoPiece).U8(kNoPiece);
+    else
+        prize.I32(kNoPrize);
+    server.Send(s, To::Sender, kMsgMatchPrizeAck, prize.Take());
+}
+
 void SendResults(World& world, ServerApi& server, Room& room, std::chrono::steady_clock::time_point now)
 {
     const std::vector<Session*> players = SongPlayers(server, room);
     room.play.results = BuildResults(world, players, room, now);
     room.play.resultsSent = true;
     for (Session* s : players)
-        server.Send(*s, To::Sender, kMsgGameResultAck, room.play.results);
+        SendResultsTo(server, room, *s);
 }
 
 void OnGameFinishReq(Context& ctx, PayloadReader& in)
@@ -246,7 +271,7 @@ void OnGameFinishReq(Context& ctx, PayloadReader& in)
     } else {
         song.taskPending = taskDone == 0;
         if (room->play.resultsSent) {
-            ctx.Reply(kMsgGameResultAck, room->play.results);
+            SendResultsTo(ctx.server, *room, ctx.session);
             return;
         }
         if (!room->play.firstFinish)

@@ -7,7 +7,8 @@
 // generator seeded from his name and the song, drops out when his life
 // reaches the floor, and finishes once the first result window of a
 // client has asked for the results. Without a client they need not see a
-// duel's round end, nor send a couple's report. A seated player never
+// duel's or a match's round end, nor send a couple's report. In a match
+// they carry their life and combo from one round to the next. A seated player never
 // draws the duel's punishment: when one is the host, no punishment goes
 // out, and the clients go on without it.
 #include "tools/devserver/MessageIds.h"
@@ -75,8 +76,9 @@ void Say(Context& ctx, std::uint16_t id, const Bytes& payload = {})
 
 std::uint32_t SongOf(const Room& room)
 {
-    return room.mode == kPkMode ? room.play.roundSongs[std::min<std::size_t>(room.play.round, 4)]
-                                : static_cast<std::uint32_t>(room.song);
+    return room.mode == kPkMode || room.group == kMatchGroup
+               ? room.play.roundSongs[std::min<std::size_t>(room.play.round, 4)]
+               : static_cast<std::uint32_t>(room.song);
 }
 
 // The song's section lengths in ms, null when the world gives none.
@@ -192,11 +194,12 @@ void PlayRobot(Context& ctx, Room& room, int seat)
     if (!r.seeded)
         Seed(r, ctx.session.account, songIndex);
     if (r.round != room.play.round) {
-        const std::uint32_t random = r.random;
-        r = RobotDancer{};
-        r.round = room.play.round;
-        r.random = random;
-        r.seeded = true;
+        RobotDancer next = room.group == kMatchGroup ? r : RobotDancer{};
+        next.round = room.play.round;
+        next.next = 0;
+        next.random = r.random;
+        next.seeded = true;
+        r = next;
     }
     if (!Dances(room, seat))
         return;

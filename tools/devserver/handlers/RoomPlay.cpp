@@ -37,7 +37,6 @@ constexpr std::uint8_t kLastDifficulty = 2;
 constexpr std::uint8_t kLastSpeed = 8;
 constexpr std::uint8_t kLastTeam = 3;
 constexpr std::uint32_t kLastFormation = 2;
-constexpr std::uint16_t kMatchGroup = 5;
 constexpr int kPkSongs = 5;
 constexpr std::size_t kTipBytes = 200;
 constexpr auto kWalkPause = std::chrono::milliseconds(2500);
@@ -78,24 +77,6 @@ bool Occupied(const Room& room, int seat)
 void ToRoom(Context& ctx, const Room& room, std::uint16_t id, const Bytes& payload)
 {
     SendEach(ctx, InRoom(ctx, room), id, payload);
-}
-
-// The room's settings change as the lobby's list shows it.
-void TellChannel(Context& ctx, const Room& room)
-{
-    PayloadWriter changed;
-    WriteRoomRecord(changed, ctx.world, room, true);
-    ctx.Send(To::Channel, kMsgRoomUpdateBC, changed.Take());
-}
-
-// The two chart headers (dance mat, then keyboard) of the song with this
-// index; null when the server has none.
-const Bytes* HeadersOf(const Context& ctx, std::uint32_t song)
-{
-    for (const auto& [id, headers] : ctx.settings.charts.bySong)
-        if (id >= 0 && static_cast<std::uint32_t>(id % 10000) == song + 1)
-            return &headers;
-    return nullptr;
 }
 
 std::uint8_t DeviceOf(Context& ctx, const Room& room, const Seat& seat)
@@ -414,24 +395,6 @@ bool Couples(Context& ctx, const Room& room, const Dancers& d)
     return true;
 }
 
-// Every player in the room goes to the song, the onlookers to watch it; the
-// room plays until the last of them is back, and readiness starts anew,
-// but for the players the world seated, who are always ready. Poses end
-// with the start.
-void StartSong(Context& ctx, Room& room)
-{
-    for (Seat& s : room.seats)
-        if (s.state == Seat::State::Occupied) {
-            s.playing = true;
-            if (SessionOf(ctx, s.occupant) != nullptr)
-                s.ready = 0;
-            s.pose = kNoPose;
-        }
-    room.state = Room::State::Playing;
-    room.songUnderWay = true;
-    room.play = SongPlay{};
-}
-
 void Refuse(Context& ctx, std::uint16_t id, std::int32_t status)
 {
     ctx.Reply(id, PayloadWriter().I32(status).Take());
@@ -631,10 +594,51 @@ void OnTipReq(Context& ctx, PayloadReader& in)
     ctx.Reply(kMsgTipAck, PayloadWriter().Text(tip, kTipBytes).Take());
 }
 
-// The room has been built on the client; nothing is answered.
-void OnRoomEnterDoneReq(Context& ctx, PayloadReader& in) { ctx.Finish(kMsgRoomEnterDoneReq, in); }
+// The room has been built on the client; nothing is answered, but a match
+// room starts its song once all its players are there.
+void OnRoomEnterDoneReq(Context& ctx, PayloadReader& in)
+{
+    if (!ctx.Finish(kMsgRoomEnterDoneReq, in))
+        return;
+    const Place p = PlaceOf(ctx);
+    if (p.seat < 0 || p.room->group != kMatchGroup)
+        return;
+    SeatAt(*p.room, p.seat).entered = true;
+    StartMatchWhenEntered(ctx, *p.room);
+}
 
 } // namespace
+
+void TellChannel(Context& ctx, const Room& room)
+{
+    PayloadWriter changed;
+    WriteRoomRecord(changed, ctx.world, room, true);
+    ctx.Send(To::Channel, kMsgRoomUpdateBC, changed.Take());
+}
+
+const Bytes* HeadersOf(const Context& ctx, std::uint32_t song)
+{
+    for (const auto& [id, headers] : ctx.settings.charts.bySong)
+        if (id >= 0 && static_cast<std::uint32_t>(id % 10000) == song + 1)
+            return &headers;
+    return nullptr;
+}
+
+// Readiness starts anew, but for the players the world seated, who are
+// always ready. Poses end with the start.
+void StartSong(Context& ctx, Room& room)
+{
+    for (Seat& s : room.seats)
+        if (s.state == Seat::State::Occupied) {
+            s.playing = true;
+            if (SessionOf(ctx, s.occupant) != nullptr)
+                s.ready = 0;
+            s.pose = kNoPose;
+        }
+    room.state = Room::State::Playing;
+    room.songUnderWay = true;
+    room.play = SongPlay{};
+}
 
 // The players the world seated have no client to come back: the song is
 // over for them with the last of the others.

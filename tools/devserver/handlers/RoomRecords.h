@@ -16,6 +16,12 @@ Room* RoomOf(Context& ctx);
 // The seat `account` occupies in the room, -1 when none.
 int SeatOf(const Room& room, const std::string& account);
 
+// The session takes the free seat `seat` of the room: he hears the room
+// (3003), the others there hear him come, the channel sees the room's
+// counts and his new place. A first player hosts the room, as does one who
+// comes to a guest-hosted room whose host has no client.
+void EnterRoom(Context& ctx, Room& room, int seat);
+
 // The room's mode as the lobby's list and the room's header carry it:
 // ShowTime, the rule of mode 0, travels as mode 4.
 std::uint8_t WireMode(const Room& room);
@@ -55,6 +61,22 @@ void EndSongIfOver(Context& ctx, Room& room);
 // duel's next round once every dancer in it has seen the last end: called
 // wherever the last one awaited may have come, finished or gone.
 void StartSongWhenReady(Context& ctx, Room& room);
+
+// Every occupant of the room goes to its song, the onlookers to watch it:
+// the room plays until the last of its players with a client is back, and
+// the song's progress starts anew.
+void StartSong(Context& ctx, Room& room);
+
+// The two chart headers (dance mat, then keyboard) of the song with this
+// index; null when the server has none.
+const Bytes* HeadersOf(const Context& ctx, std::uint32_t song);
+
+// The room's settings change as the lobby's list shows it (2020).
+void TellChannel(Context& ctx, const Room& room);
+
+// The match room's song starts once every player seated there has built
+// the room on his client: each of them hears the start (4041).
+void StartMatchWhenEntered(Context& ctx, Room& room);
 
 // Every logged-in session in the room, the context's own included.
 std::vector<Session*> InRoom(Context& ctx, const Room& room);

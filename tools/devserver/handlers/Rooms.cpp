@@ -201,25 +201,7 @@ void OnIntoRoomReq(Context& ctx, PayloadReader& in)
         ctx.Reply(kMsgIntoRoomAck, PayloadWriter().I32(kRefused).I32(code).Take());
         return;
     }
-    if (room->Occupants() == 0 || (room->guestHost && SessionOf(ctx, room->seats[room->host].occupant) == nullptr))
-        room->host = static_cast<std::uint8_t>(seat);
-    room->seats[static_cast<std::size_t>(seat)] = Seat::TakenBy(ctx.session.account);
-    ctx.session.room = number;
-    ctx.session.actor = ActorState{};
-
-    PayloadWriter ack;
-    ack.I32(kOk);
-    WriteHeader(ack, *room, static_cast<std::uint8_t>(seat), true);
-    WriteSeats(ack, ctx, *room);
-    PayloadWriter arrival;
-    arrival.U8(room->host).U8(static_cast<std::uint8_t>(seat));
-    WriteOccupant(arrival, ctx, *room, room->seats[static_cast<std::size_t>(seat)]);
-    const Bytes state = RoomStatePayload(ctx.world, *room);
-    const auto others = OthersInRoom(ctx, room->group, room->channel, number);
-    ctx.Reply(kMsgIntoRoomAck, ack.Take());
-    SendEach(ctx, others, kMsgIntoRoomBC, arrival.Take());
-    ctx.Send(To::Channel, kMsgRoomStateBC, state);
-    TellPlace(ctx);
+    EnterRoom(ctx, *room, seat);
 }
 
 void OnRoomLeaveReq(Context& ctx, PayloadReader& in)
@@ -373,6 +355,29 @@ int SeatOf(const Room& room, const std::string& account)
             room.seats[static_cast<std::size_t>(i)].occupant == account)
             return i;
     return -1;
+}
+
+void EnterRoom(Context& ctx, Room& room, int seat)
+{
+    if (room.Occupants() == 0 || (room.guestHost && SessionOf(ctx, room.seats[room.host].occupant) == nullptr))
+        room.host = static_cast<std::uint8_t>(seat);
+    room.seats[static_cast<std::size_t>(seat)] = Seat::TakenBy(ctx.session.account);
+    ctx.session.room = room.number;
+    ctx.session.actor = ActorState{};
+
+    PayloadWriter ack;
+    ack.I32(kOk);
+    WriteHeader(ack, room, static_cast<std::uint8_t>(seat), true);
+    WriteSeats(ack, ctx, room);
+    PayloadWriter arrival;
+    arrival.U8(room.host).U8(static_cast<std::uint8_t>(seat));
+    WriteOccupant(arrival, ctx, room, room.seats[static_cast<std::size_t>(seat)]);
+    const Bytes state = RoomStatePayload(ctx.world, room);
+    const auto others = OthersInRoom(ctx, room.group, room.channel, room.number);
+    ctx.Reply(kMsgIntoRoomAck, ack.Take());
+    SendEach(ctx, others, kMsgIntoRoomBC, arrival.Take());
+    ctx.Send(To::Channel, kMsgRoomStateBC, state);
+    TellPlace(ctx);
 }
 
 std::uint8_t WireMode(const Room& room) { return room.mode == 0 && room.rule == 1 ? 4 : room.mode; }

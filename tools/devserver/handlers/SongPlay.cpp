@@ -8,7 +8,9 @@
 // against women adds its knock-outs, its rounds (the next starts once every
 // dancer has seen the last one end), the host's punishment and the waiting
 // dancers' gestures; the couples' game its report of the winners, which the
-// server only logs: the results it sent already name them.
+// server only logs: the results it sent already name them. A match plays
+// five rounds the same way, everyone's score and life carried from one to
+// the next, and its reports travel in a form of their own.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/RoomRecords.h"
 
@@ -124,6 +126,18 @@ void OnGameReadyReq(Context& ctx, PayloadReader& in)
     StartSongWhenReady(ctx, *p.room);
 }
 
+bool Match(const Room& room) { return room.group == kMatchGroup; }
+
+// Whether the song has rounds, and whether the round under way is followed
+// by another: the duel's last round's end closes the duel, the match's
+// last round ends with the results.
+bool Rounds(const Room& room) { return room.mode == kPkMode || Match(room); }
+
+bool RoundToEnd(const Room& room)
+{
+    return Match(room) ? room.play.round + 1 < kMatchRounds : room.play.round < room.play.dancersAtStart / 2u;
+}
+
 // Whether the seat dances the duel's round under way: the first half's
 // seat of the round's number against the second half's.
 bool Duellist(const Room& room, int seat)
@@ -152,8 +166,10 @@ std::string Implausible(const Room& room, const SongSeat& song, const Report& r)
         return "step value " + std::to_string(r.stepValue);
     if (notes > kSectionNotesMax)
         return std::to_string(notes) + " judgements in one section";
+    // A match's combo goes on from round to round, but a round's reports
+    // need not tell the rounds before.
     const std::uint64_t hits = song.hits + r.perfect + r.great;
-    if (r.maxCombo < song.maxCombo || r.maxCombo > hits)
+    if (r.maxCombo < (Match(room) ? song.roundMaxCombo : song.maxCombo) || r.maxCombo > hits)
         return "maximum combo " + std::to_string(r.maxCombo) + " with " + std::to_string(hits) + " hits";
     const bool energy = room.rule == 1;
     const std::int32_t low = energy ? 0 : kHpFloor, high = energy ? kEnergyMax : kHpMax;
@@ -198,7 +214,8 @@ void OnSectionReportReq(Context& ctx, PayloadReader& in)
     song.great += r.great;
     song.bad += r.bad;
     song.miss += r.miss;
-    song.maxCombo = r.maxCombo;
+    song.maxCombo = std::max(song.maxCombo, r.maxCombo);
+    song.roundMaxCombo = r.maxCombo;
     song.score += r.perfect * kPerfectPoints + r.great * kGreatPoints + r.bad * kBadPoints;
     const bool energy = p.room->rule == 1;
     if (energy && r.bad == 0 && r.miss == 0 && r.perfect + r.great > 0)
@@ -206,15 +223,10 @@ void OnSectionReportReq(Context& ctx, PayloadReader& in)
     if (!energy && r.gauge <= kHpFloor)
         song.out = true;
     PayloadWriter ack;
-    ack.U8(static_cast<std::uint8_t>(p.seat))
-        .U32(r.section)
-        .F32(r.stepValue)
-        .U32(song.score)
-        .I32(r.gauge)
-        .U32(r.perfect)
-        .U32(r.great)
-        .U32(r.bad)
-        .U32(r.miss);
+    ack.U8(static_cast<std::uint8_t>(p.seat)).U32(r.section).F32(r.stepValue).U32(song.score).I32(r.gauge);
+    ack.U32(r.perfect);
+    if (!Match(*p.room))
+        ack.U32(r.great).U32(r.bad).U32(r.miss);
     if (energy)
         ack.U32(song.bonus);
     ToPlayers(ctx, *p.room, kMsgSectionReportAck, ack.Take());
@@ -314,23 +326,27 @@ void OnPkKnockOutReq(Context& ctx, PayloadReader& in)
     ToPlayers(ctx, *p.room, kMsgPkPlayerOutAck, PayloadWriter().U8(static_cast<std::uint8_t>(p.seat)).Take());
 }
 
-// The duel's next round starts once every dancer still in the song has
-// seen the last one end, for everyone, onlookers too, as far ahead of the
-// clock as the song's start was; the last round's end answered so closes
-// the duel.
+// The next round starts once every dancer with a client still in the song
+// has seen the last one end, for everyone, onlookers too, as far ahead of
+// the clock as the song's start was; the duel's last round's end answered
+// so closes the duel. The world's players are not waited for. A match
+// that only onlookers watch goes on when the first of them has seen the
+// round end.
 void EndRoundWhenSeen(Context& ctx, Room& room)
 {
-    if (room.mode != kPkMode || !room.play.started || room.play.round >= room.play.dancersAtStart / 2u)
+    if (!Rounds(room) || !room.play.started || !RoundToEnd(room))
         return;
     bool seen = false;
     for (Session* s : Players(ctx, room)) {
         int seat = -1;
         Plays(room, *s, &seat);
-        if (seat >= kDancerSeats)
-            continue;
         const SongSeat& song = room.play.seats[static_cast<std::size_t>(seat)];
         if (song.finished)
             continue;
+        if (seat >= kDancerSeats) {
+            seen = seen || song.roundEnded;
+            continue;
+        }
         if (!song.roundEnded)
             return;
         seen = true;
@@ -338,8 +354,14 @@ void EndRoundWhenSeen(Context& ctx, Room& room)
     if (!seen)
         return;
     ++room.play.round;
-    for (SongSeat& seat : room.play.seats)
+    for (SongSeat& seat : room.play.seats) {
         seat.roundEnded = false;
+        // A match's round counts its sections from the first again.
+        if (Match(room)) {
+            seat.reported = false;
+            seat.roundMaxCombo = 0;
+        }
+    }
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(ctx.settings.Now().time_since_epoch());
     room.play.startValue = static_cast<std::uint32_t>(now.count()) + kStartLeadMs;
     ToPlayers(ctx, room, kMsgRoundEndAck, StartPayload(room));
@@ -351,10 +373,12 @@ void OnRoundEndReq(Context& ctx, PayloadReader& in)
     if (!ctx.Finish(kMsgRoundEndReq, in))
         return;
     const Player p = PlayerOf(ctx);
-    if (p.room == nullptr || !p.Dancer() || !p.room->play.started || p.room->mode != kPkMode)
+    if (p.room == nullptr || !p.room->play.started || !Rounds(*p.room) || (!p.Dancer() && !Match(*p.room)))
         return;
-    if (p.room->play.round >= p.room->play.dancersAtStart / 2u) {
-        Log(ctx, "round end dropped: the duel's " + std::to_string(p.room->play.round) + " rounds are over");
+    if (!RoundToEnd(*p.room)) {
+        Log(ctx, Match(*p.room) ? std::string("round end dropped: the match's last round ends with the results")
+                                : "round end dropped: the duel's " + std::to_string(p.room->play.round) +
+                                      " rounds are over");
         return;
     }
     p.Song().roundEnded = true;
