@@ -266,6 +266,42 @@ TEST(DevServerMatchTest, ADancerWhoGoesIsNotWaitedForAtTheRoundsEnd)
     EXPECT_EQ(m.h.To(ann, 4022), std::vector<std::string>{"28230000"});  // 7000 + 2000
 }
 
+// Bob is knocked out in the first round and his match is over: his window
+// asks for the results at once. The round ends without him, and the
+// results wait until Ann has danced the last round and asked too.
+TEST(DevServerMatchTest, APlayerWhoseMatchIsOverEarlyLeavesTheOthersToDanceTheirRoundsOut)
+{
+    Match m;
+    m.Begin();
+    m.Ready();
+    auto [ann, bob] = std::tie(*m.ann, *m.bob);
+    const auto due = [&] { devserver::SendDueResults(m.h.World(), m.h.Settings(), m.h); };
+    m.h.Run(ann, 4021);
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{}));
+    m.h.Run(bob, 4016, "00000000" "00" "01");
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{{bob.id, 4022, "28230000"}, {ann.id, 4022, "28230000"}}));
+    for (int round = 1; round < 4; ++round) {
+        m.h.Advance(20000ms);
+        m.Robots();
+        due();
+        m.h.Run(ann, 4021);
+        EXPECT_EQ(m.h.To(ann, 4022).size(), 1u);
+        EXPECT_TRUE(m.h.To(ann, 4018).empty());
+        m.h.Take();
+    }
+    EXPECT_EQ(m.h.World().FindRoom(5, 0, 1)->play.round, 4u);
+    m.h.Advance(20000ms);
+    due();
+    EXPECT_TRUE(m.h.To(ann, 4018).empty());
+    m.h.Take();
+    // Once the last round is under way the wait counts: the results go
+    // 10 s on, Rex with them.
+    m.h.Advance(10000ms);
+    due();
+    EXPECT_EQ(m.h.To(ann, 4018).size(), 1u);
+    EXPECT_EQ(m.h.To(bob, 4018).size(), 1u);
+}
+
 TEST(DevServerMatchTest, TheWinnerHearsHisPrizeAfterTheResultsAndTheUnseatedGoBackOnceTheMatchIsOver)
 {
     Match m;

@@ -10,8 +10,11 @@
 // whole teams: the duel's first half of the dancers it began with against
 // the second, each couple by its team; a team's place comes from the sum of
 // its dancers' scores, and a team with nobody left has no place at all.
-// A match's results are followed, for each dancer with a client, by his
-// prize: the first place wins the match's prize, any other place none.
+// A match's results wait for its rounds to be danced out: a player whose
+// match is over early is not waited for at the rounds' ends, and the 10 s
+// start once the last round is under way or nobody with a client dances
+// on. They are followed, for each dancer with a client, by his prize: the
+// first place wins the match's prize, any other place none.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/RoomRecords.h"
 
@@ -109,6 +112,37 @@ bool DancerAwaited(const Room& room)
             return true;
     }
     return false;
+}
+
+// Whether a dancer with a client still dances the song.
+bool ClientDancing(ServerApi& server, const Room& room)
+{
+    for (const Session* s : SongPlayers(server, room)) {
+        const int seat = SeatOf(room, s->account);
+        if (seat < kDancerSeats && !room.play.seats[static_cast<std::size_t>(seat)].finished)
+            return true;
+    }
+    return false;
+}
+
+// The results' wait starts with the first window that asks. A match's
+// player whose match is over before its last round asks early: the wait
+// then starts once the last round is under way or no dancer with a client
+// dances on, so that the others dance their rounds out.
+void StampFinish(ServerApi& server, Room& room, std::chrono::steady_clock::time_point now)
+{
+    if (room.play.firstFinish)
+        return;
+    if (room.group == kMatchGroup && room.play.round + 1 < kMatchRounds && ClientDancing(server, room))
+        return;
+    room.play.firstFinish = now;
+}
+
+// Whether a window of the song has asked for the results.
+bool Asked(const Room& room)
+{
+    return std::any_of(room.play.seats.begin(), room.play.seats.end(),
+                       [](const SongSeat& s) { return s.finished && !s.noSong; });
 }
 
 bool ResultsDue(const Room& room, std::chrono::steady_clock::time_point now)
@@ -274,8 +308,10 @@ void OnGameFinishReq(Context& ctx, PayloadReader& in)
             SendResultsTo(ctx.server, *room, ctx.session);
             return;
         }
-        if (!room->play.firstFinish)
-            room->play.firstFinish = now;
+        StampFinish(ctx.server, *room, now);
+        // The rounds still to dance no longer wait for him.
+        if (room->group == kMatchGroup)
+            StartSongWhenReady(ctx, *room);
     }
     if (ResultsDue(*room, now))
         SendResults(ctx.world, ctx.server, *room, now);
@@ -286,9 +322,12 @@ void OnGameFinishReq(Context& ctx, PayloadReader& in)
 void SendDueResults(World& world, const ServerSettings& settings, ServerApi& server)
 {
     const auto now = settings.Now();
-    for (Room& room : world.rooms)
+    for (Room& room : world.rooms) {
+        if (room.songUnderWay && room.play.started && !room.play.resultsSent && Asked(room))
+            StampFinish(server, room, now);
         if (ResultsDue(room, now))
             SendResults(world, server, room, now);
+    }
 }
 
 void RegisterResultHandlers(HandlerTable& table) { table[kMsgGameFinishReq] = {OnGameFinishReq, true}; }
