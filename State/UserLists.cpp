@@ -148,6 +148,13 @@ void CUserLists::Bind(const std::string& folder)
             m_tabs[std::size_t(i)]->GetClickList().Add(MakeDelegate(this, &CUserLists::OnTabClick));
         if (!list)
             continue;
+        // The match lobby's lists stand their cell pictures in the middle of
+        // the row's height, but for the black list, and at the cell's left.
+        if (m_match) {
+            list->m_picAlignH = 0;
+            if (i != kBlackList)
+                list->m_picAlignV = CCtlReportList::kPicCentreY;
+        }
         list->GetRightClickList().Add(MakeDelegate(this, &CUserLists::OnRowRightClick));
         if (i != kBlackList)
             list->GetRowDoubleClickList().Add(MakeDelegate(this, &CUserLists::OnRowDoubleClick));

@@ -5,6 +5,7 @@
 // to the match room, and the rooms, invitations and pages it does without.
 #include "State/StateMatchLobby.h"
 
+#include "2DControl/CtlListCtrl.h"
 #include "game/ScreenHelpers.h"
 #include "tests/game/LobbyScreenFixture.h"
 
@@ -64,6 +65,14 @@ TEST_F(StateMatchLobbyTest, EntryAsksForTheMatchLastAndEveryMailCheckForTheItemL
     EXPECT_FALSE(Visible("web1"));
     for (int i = 0; i < CStateLobby::kCells; ++i)
         EXPECT_FALSE(Visible("room" + std::to_string(i)));
+    // The lists' cell pictures: in the middle of the row but for the black
+    // list's, at the cell's left in every list.
+    for (const char* name : {"AllUserList", "FriendList", "FamilyList", "BlackList"}) {
+        const auto* list = screen_ui::Find<CCtlReportList>(name);
+        ASSERT_NE(list, nullptr) << name;
+        EXPECT_EQ(list->m_picAlignV, std::string(name) == "BlackList" ? 0u : CCtlReportList::kPicCentreY) << name;
+        EXPECT_EQ(list->m_picAlignH, 0u) << name;
+    }
 
     for (int check = 0; check < 2; ++check) {
         Receive(kMailCheckAck, Payload().i32(0).u8(0));
