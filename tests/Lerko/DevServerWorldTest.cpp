@@ -58,6 +58,8 @@ TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
          "world:3:", "no open seat for b"},
         {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 state=empty seated=a\n",
          "world:3:", "an empty room has seated players"},
+        {"group id=5\nchannel group=5 index=0 name=m capacity=10\nroom group=5 channel=0 number=1 mode=1\n",
+         "world:3:", "a match room plays mode 0"},
         {"group id=0\nchannel group=0 index=0 name=c capacity=10\nroom group=0 channel=0 number=1 ring=gold\n",
          "world:3:", "ring=gold"},
         {"account name=a password=b\nitem owner=a code=100052 slot=200 active=yes\n", "world:2:",

@@ -438,6 +438,9 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         r.lookerLimit = static_cast<std::uint32_t>(f.Number("looker-limit", 0, kSeatCount - kDancerSeats, 10));
         if (r.state == Room::State::Empty && r.Occupants() > 0)
             throw BadLine{"an empty room has seated players"};
+        // The match's rounds are the plain game's, whatever a room would hold.
+        if (r.group == kMatchGroup && r.mode != 0)
+            throw BadLine{"a match room plays mode 0"};
         world.rooms.push_back(std::move(r));
     } else if (kind == "item") {
         Item i;

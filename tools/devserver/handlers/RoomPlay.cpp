@@ -224,7 +224,8 @@ void OnSceneChangeReq(Context& ctx, PayloadReader& in)
     ToRoom(ctx, room, kMsgSceneChangeBC, ScenePayload(room));
 }
 
-// ShowTime has no teams: a change to it takes every dancer out of his.
+// ShowTime has no teams: a change to it takes every dancer out of his. A
+// match room keeps the plain game its rounds are danced in.
 void OnModeChangeReq(Context& ctx, PayloadReader& in)
 {
     ModeBytes wanted{};
@@ -241,7 +242,7 @@ void OnModeChangeReq(Context& ctx, PayloadReader& in)
     const bool known = std::any_of(std::begin(kModes), std::end(kModes), [&](const ModeBytes& m) {
         return m.mode == wanted.mode && m.subMode == wanted.subMode && m.rule == wanted.rule;
     });
-    if (!p.Host() || !known) {
+    if (!p.Host() || !known || room.group == kMatchGroup) {
         ctx.Reply(kMsgModeChangeBC, ModePayload(room));
         return;
     }
