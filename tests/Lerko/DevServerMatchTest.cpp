@@ -302,6 +302,39 @@ TEST(DevServerMatchTest, APlayerWhoseMatchIsOverEarlyLeavesTheOthersToDanceTheir
     EXPECT_EQ(m.h.To(bob, 4018).size(), 1u);
 }
 
+// Cat and Bob came into the match room before the match, Cat to look on
+// from seat 6: the match does not start for them alone, and starts once
+// Ann, seated beside them, has built the room too. Once the dancers have
+// gone, Cat's word ends the round.
+TEST(DevServerMatchTest, AnOnlookerWaitsForTheMatchAndEndsARoundNobodyElseDances)
+{
+    Match m;
+    auto [ann, bob, cat] = std::tie(*m.ann, *m.bob, *m.cat);
+    m.h.Run(cat, 3002, "01000000" "00");
+    m.h.Run(cat, 3021);
+    m.h.Run(bob, 3002, "01000000" "00");
+    m.h.Run(cat, 4039);
+    m.h.Run(bob, 4039);
+    m.h.Take();
+    EXPECT_FALSE(m.Room().songUnderWay);
+    m.h.Run(ann, 2500);
+    m.h.Advance(5000ms);
+    m.Tick();
+    EXPECT_FALSE(m.Room().songUnderWay);
+    EXPECT_EQ(m.h.To(ann, 3003).size(), 1u);
+    m.h.Take();
+    m.h.Run(ann, 4039);
+    for (const devserver::Session* s : {&ann, &bob, &cat})
+        EXPECT_EQ(m.h.To(*s, 4041), std::vector<std::string>{"00000000"});
+    for (devserver::Session* s : {&ann, &bob, &cat})
+        m.h.Run(*s, 4027);
+    m.h.Take();
+    m.h.Disconnect(ann);
+    m.h.Disconnect(bob);
+    m.h.Run(cat, 4021);
+    EXPECT_EQ(m.h.To(cat, 4022), std::vector<std::string>{"581b0000"});  // 5000 + 2000
+}
+
 TEST(DevServerMatchTest, TheWinnerHearsHisPrizeAfterTheResultsAndTheUnseatedGoBackOnceTheMatchIsOver)
 {
     Match m;

@@ -144,13 +144,22 @@ void BeginMatch(World& world, const ServerSettings& settings, ServerApi& server)
         Context ctx{world, settings, server, *s};
         EnterRoom(ctx, *room, seat);
     }
+    // Whoever came into a match room before the match and has built it
+    // already needs no seat: his room may start at once.
+    for (Session* s : server.Sessions()) {
+        Context ctx{world, settings, server, *s};
+        if (InMatchChannel(*s) && s->room >= 0)
+            if (Room* room = RoomOf(ctx))
+                StartMatchWhenEntered(ctx, *room);
+    }
 }
 
 } // namespace
 
 void StartMatchWhenEntered(Context& ctx, Room& room)
 {
-    if (room.group != kMatchGroup || room.songUnderWay)
+    // A player who came into the room before the match waits for it there.
+    if (room.group != kMatchGroup || room.songUnderWay || !ctx.world.matchBegun)
         return;
     std::vector<Session*> players;
     for (const Seat& seat : room.seats) {
