@@ -2,6 +2,7 @@
 
 #include "State/StateBase.h"
 #include "State/StateGameplay.h"
+#include "State/StateGameplayMatch.h"
 #include "State/StateLobby.h"
 #include "State/StateLobbySel.h"
 #include "State/StateLogin.h"
@@ -42,6 +43,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateTeaching;
     case kStateGameplay:
         return new CStateGameplay;
+    case kStateGameplayMatch:
+        return new CStateGameplayMatch;
     case kStateReplay:
         return new CStateReplay;
 #if TARNWICK_DEV_SCREENS

@@ -97,14 +97,18 @@ CStateMgr* States() { return CStateMgr::GetInstance(); }
 
 } // namespace
 
-CStateGameplay::CStateGameplay()
+CStateGameplay::CStateGameplay() { Construct(nullptr); }
+
+CStateGameplay::CStateGameplay(const SPlainForm& form) { Construct(&form); }
+
+void CStateGameplay::Construct(const SPlainForm* form)
 {
     CRoomState* room = CRoomState::GetInstance();
     if (room) {
         teamMode = std::uint8_t(room->startValue);
-        gameMode = room->roomMode;
+        gameMode = form ? 0 : room->roomMode;
         subMode = room->subMode;
-        gaugeRule = room->modeRule;
+        gaugeRule = form ? 0 : room->modeRule;
     }
     if (CGameConfig* config = CGameConfig::GetInstance()) {
         savedNotePadLeft = config->IsNotePadLeft() ? 1 : 0;
@@ -137,7 +141,7 @@ CStateGameplay::CStateGameplay()
             if (const SUserInfo* player = room->seats[std::size_t(seat)];
                 player && room->seatStates[std::size_t(seat)] == CRoomState::kSeatOccupied && player->inputKind == 0)
                 resultFromSeats = 1;
-    LoadLoadingPicture();
+    LoadLoadingPicture(form ? form->loadingPicture : LoadingPictureNumber(gaugeRule));
 }
 
 CStateGameplay::~CStateGameplay()
@@ -190,13 +194,13 @@ std::int32_t CStateGameplay::LoadingPictureNumber(std::uint8_t gaugeRule)
     return std::int32_t(r + 1);
 }
 
-void CStateGameplay::LoadLoadingPicture()
+void CStateGameplay::LoadLoadingPicture(std::int32_t number)
 {
     CTextureMgr* textures = CTextureMgr::GetInstance();
     if (!textures)
         return;
     SetArcFolder("Datas\\Loading.bin");
-    const std::string name = "Loading_" + std::to_string(LoadingPictureNumber(gaugeRule)) + ".png";
+    const std::string name = "Loading_" + std::to_string(number) + ".png";
     if (const TextureHandle picture = textures->Load(name, 1, true, false))
         m_loadingPictures.push_back(picture);
     SetArcFolder("Datas\\UI.bin");
@@ -382,6 +386,11 @@ void CStateGameplay::Render()
     }
     if (playPhase == kPhaseSetUp || refused)
         return;
+    DrawPlay();
+}
+
+void CStateGameplay::DrawPlay()
+{
     for (const auto& list : {&dancers, &seatDancers}) {
         // The recorded figures are on the stage only for the replay; the
         // couples' ending draws no trails.

@@ -34,6 +34,7 @@
 #include "State/ScreenChange.h"
 #include "State/ScreenChat.h"
 #include "State/StateBase.h"
+#include "game/StateId.h"
 #include "game/WordFilter.h"
 #include "platform/D3DXMath.h"
 
@@ -70,10 +71,16 @@ struct GameResultAck;
 }
 
 class CStateGameplay : public IState {
+    // The match plays its rounds with this screen's members and routines.
+    friend class CStateGameplayMatch;
+
 public:
     static constexpr int kSeats = 16, kDancerSeats = 6, kLookerLabels = 10, kPanels = 16;
     static constexpr std::uint8_t kNoDancer = 255;
     static constexpr const char* kLayout = "GamePlay\\QelGamePlay.xml";
+    // The shortcut keys every song screen has: the onlooker's way out and
+    // the cameras.
+    static constexpr std::uint32_t kKeyQ = 16, kKeyF2 = 60;
     // The play phases of the frame.
     enum PlayPhase : std::int32_t {
         kPhaseSetUp = 0,
@@ -97,6 +104,9 @@ public:
     void OnMessage(CMsg& message) override;
     void Render() override;
     bool IsBusy() const override;
+    // The play's drawing: the hand trails, the note field, the game-over
+    // picture.
+    void DrawPlay();
     void DrawLoading() override;
 
     // 1 while the dance-script thread still runs (after a short sleep), 0
@@ -198,7 +208,7 @@ public:
     // ---- Shortcut keys, the energy gauge and burst, expressions (StateGameplayEnergy.cpp) ----
     // Binds "ShortCutWin"'s key delegates; from Load2DInterface.
     void BindShortcutKeys();
-    void OnShortcutKey(std::uint32_t code, std::uint32_t modifiers);
+    virtual void OnShortcutKey(std::uint32_t code, std::uint32_t modifiers);
     void OnShortcutKeyUp(std::uint32_t code, std::uint32_t modifiers);
     void StepScrollSpeed(bool up);
     void StartEnergyBurst();
@@ -222,6 +232,10 @@ public:
     // Binds the chat controls; from Load2DInterface.
     void BindChat();
     void OnSectionReport(CMsg& message);
+    // A read report applied: the replay's step of `round`, the score and
+    // standings, the other dancer's life and dance; with `perfectOnly` only
+    // the perfect count is added to another dancer's judgements.
+    void TakeSectionReport(const gameplay_msg::SectionReportAck& report, std::int32_t round, bool perfectOnly);
     void OnPlayerLeft(CMsg& message);
     void RefreshStandings();
     void UpdateLeader();
@@ -231,14 +245,24 @@ public:
     // A line of the chat list; `name` the party a click on it whispers to.
     void AddChatLine(const std::string& text, std::uint32_t colour, const std::string& name = {});
 
+protected:
+    // The match's form of the screen: the plain game on the life gauge
+    // whatever the room's mode and rule say, behind loading picture
+    // "Loading_<loadingPicture>.png".
+    struct SPlainForm {
+        std::int32_t loadingPicture = 0;
+    };
+    explicit CStateGameplay(const SPlainForm& form);
+
 private:
+    void Construct(const SPlainForm* form);
     // Dancer seats that are taken and hold a record: the one rule for the
     // dancer count and for the figures built.
     static std::uint32_t CountDancers();
     // Hands a written request to the network; false when it was not queued.
     static bool Send(CMsg& message, bool expectReply);
     // Construction's loading picture.
-    void LoadLoadingPicture();
+    void LoadLoadingPicture(std::int32_t number);
     void BindControls();
     void MakePanels();
     // The dance-script thread's work.
@@ -248,10 +272,28 @@ private:
     void SetHpTable(std::uint32_t level);
     void SetUpDancers();
     void PlaceDancer(std::uint8_t seat, const SongEntry& song);
-    void WriteSettingsBlock(const SongEntry& song);
+    // The replay's settings block; `modeByte` -1 keeps the room's mode.
+    void WriteSettingsBlock(const SongEntry& song, std::int32_t modeByte = -1);
+    // The pieces of the set-up the match shares: the trails', game-over and
+    // arrow pictures; the stage and the dancers in their formation; the
+    // dancers into the replay; the scene under the render queue; who the
+    // local dancer is, or that the player only watches.
+    void LoadPlayPictures(const char* gameOverAnimation);
+    void BuildStageAndDancers();
+    void RecordPlayers();
+    void HangScene();
+    void FindLocalDancer();
+    // A round's note field on its chart, checked against the header (none
+    // loads no chart), at `level`, and its dance script with its motions;
+    // the text of the box that says why when either cannot be had.
+    std::optional<std::string> LoadRound(const SongEntry& song, const std::array<std::uint8_t, 84>* header,
+                                         std::uint8_t level, std::unique_ptr<CNotePlayer>& notes,
+                                         std::unique_ptr<CDanceScript>& script);
     // The box of a song that cannot be played, 4016 when `tellServer`, and
     // the way back once it is closed.
     void Refuse(const std::string& text, bool tellServer);
+    // Refuse's box for dance data that gives a section no length.
+    void RefuseBrokenDance();
 
     // The frame (StateGameplayFrame.cpp).
     void UpdateNormal();
@@ -261,6 +303,11 @@ private:
     // False when the frame ends in the intro.
     bool RunIntro();
     void RunNotes();
+    // The music has started: every dancer dances the section it is at.
+    void StartDanceSections();
+    // Phase 5 of a running chart: the gauges, the section timer with its
+    // report, the song's time.
+    void RunSections();
     void SetSectionTime();
     void UpdateDancersNormal();
     void UpdatePanels();
@@ -274,6 +321,8 @@ private:
 
     CScreenChange m_change;
     CNoteTestLog m_testLog;
+    // Where the screen goes when the room says the local player has left.
+    std::int32_t leftRoomScreen = kStateLobby;
 
     // Scene and players.
     std::array<std::unique_ptr<CCamera>, 6> cameras;
@@ -563,7 +612,11 @@ private:
     // window unless the player only watched.
     void StartResultReplay();
     // The result window over the song; `dropGauge` lets the energy gauge go.
-    void OpenResultWindow(bool dropGauge);
+    virtual void OpenResultWindow(bool dropGauge);
+    // The recorded figures take the live dancers' places and panels.
+    void SwapInReplayDancers();
+    // The recorded players' next section records of `round` on `script`.
+    void StepReplayDancersOn(bool first, CDanceScript* script, std::int32_t round);
     // Step 3 of the frame: true when the window holds the frame.
     bool TickResultWindow();
     // Saves the replay once the window asked for it; a failure is told.
@@ -592,6 +645,9 @@ private:
     std::uint32_t finishStamp = 0;
     std::array<std::uint8_t, kDancerSeats> finishDone{};
     std::uint8_t taskDone = 0;
+    // The room game's extras of the ending: the onlookers' music, the
+    // winner's and loser's sounds and the finish motions in the replay.
+    std::uint8_t endExtras = 1;
     // Set when a dancer plays on the mat: the rows then follow the ranks
     // the song showed.
     std::uint8_t resultFromSeats = 0;
@@ -672,6 +728,10 @@ private:
     // The round's note field and script take the screen's places, where the
     // screen's shared parts find them; the ended round's go back.
     void SwapInRound(std::int32_t round);
+    // The same over any rounds' fields and scripts; `in` the round that
+    // stands in the screen's places, -1 none.
+    void SwapRoundIn(std::int32_t round, std::vector<std::unique_ptr<CNotePlayer>>& players,
+                     std::vector<std::unique_ptr<CDanceScript>>& scripts, std::int32_t& in);
     bool IsPkDuelist(const CDancer* dancer) const;
     void SetPkLocalDances();
     void OnSectionReportPk(CMsg& message);

@@ -230,17 +230,17 @@ void CStateGameplay::PickWinners()
         const bool wins = dancer == winner || (teamMode != 0 && winner && dancer->team == winner->team);
         const int group = wins ? kWinnerGroup : kLoserGroup;
         dancer->PlayGroupMotion(group, CDancer::kRandomIndex);
-        if (replay)
+        if (replay && endExtras)
             replay->AddCoupleEvent(GetSongElapsed(), SeatOfDancer(i), 13, std::uint8_t(group), CDancer::kRandomIndex);
         dancer->trailsHidden = 0;
-        if (dancer == localDancer) {
+        if (dancer == localDancer && endExtras) {
             PlaySound(wins ? kWinnerSound : kLoserSound);
             localSound = true;
         }
         if (wins)
             dancer->ShowFinishEffect();
     }
-    if (!localSound && !isOnlooker)
+    if (!localSound && !isOnlooker && endExtras)
         RestartBgm();
 }
 
@@ -249,7 +249,7 @@ void CStateGameplay::RunEndSequence()
     const std::uint32_t now = FrameNow();
     switch (endPhase) {
     case kEndStart:
-        if (isOnlooker)
+        if (isOnlooker && endExtras)
             RestartBgm();
         endPhase = kEndWait;
         if (gaugeRule == 1)
@@ -442,28 +442,8 @@ void CStateGameplay::RunReplayShow()
             StartCoupleReplay();
         replayPhase = kReplayStart;
         replayStepStamp = FrameNow();
-        arrowFrame = 0;
-        for (std::uint8_t i = 0; i < kDancerSeats; ++i) {
-            Show(panelPictures[i], false);
-            Show(panelArrows[i], false);
-        }
-        localDancer = nullptr;
-        dancers = {};
+        SwapInReplayDancers();
         const CRoomState* room = CRoomState::GetInstance();
-        for (const std::int32_t seat : ReplaySeats()) {
-            CDancer* dancer = seatDancers[std::size_t(seat)].get();
-            if (!dancer)
-                continue;
-            dancer->ShowTeamRing();
-            Hang(dancer->GetAvatar());
-            const SUserInfo* player = replay->GetPlayer(seat);
-            if (CCtlLabel* label = panelLabels[std::size_t(seat)]; label && player) {
-                label->SetText(player->nickname);
-                label->SetTextColour(TeamColour(player->team));
-            }
-            Show(panelPictures[std::size_t(seat)], true);
-            Show(panelArrows[std::size_t(seat)], room && room->localSeat == seat);
-        }
         DanceSection* first = danceScript ? danceScript->GetSection(0) : nullptr;
         const float length = danceScript ? danceScript->GetSectionLength(0) : 0.0f;
         // The duel's rounds start with their own music and pairs.
@@ -493,11 +473,42 @@ void CStateGameplay::RunReplayShow()
         playPhase = kPhaseReplay;
 }
 
+void CStateGameplay::SwapInReplayDancers()
+{
+    arrowFrame = 0;
+    for (std::uint8_t i = 0; i < kDancerSeats; ++i) {
+        Show(panelPictures[i], false);
+        Show(panelArrows[i], false);
+    }
+    localDancer = nullptr;
+    dancers = {};
+    const CRoomState* room = CRoomState::GetInstance();
+    for (const std::int32_t seat : ReplaySeats()) {
+        CDancer* dancer = seatDancers[std::size_t(seat)].get();
+        if (!dancer)
+            continue;
+        dancer->ShowTeamRing();
+        Hang(dancer->GetAvatar());
+        const SUserInfo* player = replay->GetPlayer(seat);
+        if (CCtlLabel* label = panelLabels[std::size_t(seat)]; label && player) {
+            label->SetText(player->nickname);
+            label->SetTextColour(TeamColour(player->team));
+        }
+        Show(panelPictures[std::size_t(seat)], true);
+        Show(panelArrows[std::size_t(seat)], room && room->localSeat == seat);
+    }
+}
+
 void CStateGameplay::StepReplayDancers(bool first)
 {
     // The duel steps its pair of the round on the round's script.
     const bool duel = gameMode == 1;
-    CDanceScript* script = duel ? PkRoundScript(replayMusicRound) : danceScript.get();
+    StepReplayDancersOn(first, duel ? PkRoundScript(replayMusicRound) : danceScript.get(), duel ? replayRound : 0);
+}
+
+void CStateGameplay::StepReplayDancersOn(bool first, CDanceScript* script, std::int32_t round)
+{
+    const bool duel = gameMode == 1;
     const std::size_t sections = script ? script->GetSectionCount() : 0;
     for (const std::int32_t seat : ReplaySeats()) {
         if (duel && seat != replayDuelSeats[0] && seat != replayDuelSeats[1])
@@ -506,7 +517,7 @@ void CStateGameplay::StepReplayDancers(bool first)
         const std::int32_t state = replay->GetSeatState(seat);
         if (!dancer || state == CReplay::kSeatOut || state == CReplay::kSeatStopped)
             continue;
-        const std::vector<SReplayStep>& steps = replay->GetSteps(duel ? replayRound : 0, seat);
+        const std::vector<SReplayStep>& steps = replay->GetSteps(round, seat);
         if (replayCursor >= steps.size())
             continue;
         const SReplayStep& step = steps[replayCursor];

@@ -39,7 +39,7 @@ namespace {
 using screen_ui::Find;
 
 // DirectInput codes of the shortcut keys.
-constexpr std::uint32_t kKeyQ = 16, kKeyEnter = 28, kKeySpace = 57, kKeyF2 = 60, kKeyF5 = 63, kKeyF6 = 64;
+constexpr std::uint32_t kKeyEnter = 28, kKeySpace = 57, kKeyF5 = 63, kKeyF6 = 64;
 // The duel's gesture keys 1 to 9 and 0, and its walk keys.
 constexpr std::uint32_t kKeyFirstDigit = 2, kKeyLastDigit = 11;
 constexpr std::uint32_t kKeyUp = 200, kKeyLeft = 203, kKeyRight = 205, kKeyDown = 208;

@@ -395,23 +395,31 @@ void CStateGameplay::RunNotes()
         return;
     }
     if (playPhase == kPhaseNotes) {
-        if (!musicStarted)
-            return;
-        playPhase = kPhaseSections;
-        sectionStamp = FrameNow();
-        const std::size_t index = std::size_t(std::max(sectionIndex, 0));
-        ::DanceSection* section = danceScript ? danceScript->GetSection(index) : nullptr;
-        const float length = danceScript ? danceScript->GetSectionLength(index) : 0.0f;
-        for (const auto& dancer : dancers)
-            if (dancer) {
-                dancer->SetDance(section, length);
-                if (section)
-                    dancer->PlaySection();
-            }
+        if (musicStarted)
+            StartDanceSections();
         return;
     }
-    if (playPhase != kPhaseSections)
-        return;
+    if (playPhase == kPhaseSections)
+        RunSections();
+}
+
+void CStateGameplay::StartDanceSections()
+{
+    playPhase = kPhaseSections;
+    sectionStamp = FrameNow();
+    const std::size_t index = std::size_t(std::max(sectionIndex, 0));
+    ::DanceSection* section = danceScript ? danceScript->GetSection(index) : nullptr;
+    const float length = danceScript ? danceScript->GetSectionLength(index) : 0.0f;
+    for (const auto& dancer : dancers)
+        if (dancer) {
+            dancer->SetDance(section, length);
+            if (section)
+                dancer->PlaySection();
+        }
+}
+
+void CStateGameplay::RunSections()
+{
     const bool dancing = !isOnlooker && localDancer && localDancer->state == 0;
     if (dancing)
         UpdateGauges();

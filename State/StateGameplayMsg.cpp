@@ -181,16 +181,21 @@ void CStateGameplay::OnSectionReport(CMsg& message)
     for (std::size_t i = 0; i < counts.size(); ++i)
         confirmedCounts[i] += counts[i];
     confirmedCounts[4] = confirmedCounts[0] + confirmedCounts[1] + confirmedCounts[2] + confirmedCounts[3];
+    TakeSectionReport(*report, 0, false);
+}
 
+void CStateGameplay::TakeSectionReport(const gameplay_msg::SectionReportAck& report, std::int32_t round,
+                                       bool perfectOnly)
+{
     const CRoomState* room = CRoomState::GetInstance();
-    if (room && report->seat == room->localSeat) {
-        RollTo("myscore", report->score);
+    if (room && report.seat == room->localSeat) {
+        RollTo("myscore", report.score);
         if (gaugeRule == 1) {
-            RollTo("EnergyScore", report->score);
-            RollTo("EnergyBonus", report->bonus);
+            RollTo("EnergyScore", report.score);
+            RollTo("EnergyBonus", report.bonus);
         }
     }
-    const std::uint8_t index = SeatToDancer(report->seat);
+    const std::uint8_t index = SeatToDancer(report.seat);
     CDancer* dancer = index < kDancerSeats ? dancers[index].get() : nullptr;
     if (!dancer)
         return;
@@ -198,20 +203,23 @@ void CStateGameplay::OnSectionReport(CMsg& message)
 
     // The local dancer counted its own judgements as they came; the echo of
     // its report would count them twice.
-    if (other && report->gauge > CDancer::kHpFloor) {
-        dancer->judgements[0] += std::int32_t(report->perfect);
-        dancer->judgements[1] += std::int32_t(report->great);
-        dancer->judgements[2] += std::int32_t(report->bad);
-        dancer->AddMisses(std::int32_t(report->miss));
+    if (other && report.gauge > CDancer::kHpFloor) {
+        dancer->judgements[0] += std::int32_t(report.perfect);
+        if (!perfectOnly) {
+            dancer->judgements[1] += std::int32_t(report.great);
+            dancer->judgements[2] += std::int32_t(report.bad);
+            dancer->AddMisses(std::int32_t(report.miss));
+        }
     }
 
     const std::uint64_t sections = danceScript ? danceScript->GetSectionCount() : 0;
-    const std::uint64_t s = report->section;
+    const std::uint64_t s = report.section;
     // The section the report's step value is danced in.
     const std::uint64_t stepSection = s + 2;
     if (replay && stepSection < sections) {
         SReplayStep step;
-        step.seat = report->seat;
+        step.round = round;
+        step.seat = report.seat;
         const float position = notePlayer ? notePlayer->GetEngine().GetPosition() : 0.0f;
         step.bar = std::int32_t(std::max(position, 0.0f) / float(kTicksPerBar));
         if (s == 0) {
@@ -221,24 +229,24 @@ void CStateGameplay::OnSectionReport(CMsg& message)
             replay->AddStep(step);
         }
         step.section = std::int32_t(stepSection);
-        step.value = report->danceLength;
-        step.score = std::int32_t(report->score);
-        step.life = report->gauge;
+        step.value = report.danceLength;
+        step.score = std::int32_t(report.score);
+        step.life = report.gauge;
         replay->AddStep(step);
     }
 
-    dancer->points = std::int32_t(report->score);
+    dancer->points = std::int32_t(report.score);
     RefreshStandings();
     if (!other)
         return;
     if (gaugeRule == 1)
-        dancer->energy = report->gauge;
+        dancer->energy = report.gauge;
     else
-        dancer->hp = report->gauge;
+        dancer->hp = report.gauge;
 
     if (stepSection >= sections)
         return;
-    FollowReport(index, *report);
+    FollowReport(index, report);
 }
 
 void CStateGameplay::FollowReport(std::uint8_t index, const gameplay_msg::SectionReportAck& report)
@@ -281,8 +289,8 @@ void CStateGameplay::OnPlayerLeft(CMsg& message)
     const CRoomState* room = CRoomState::GetInstance();
     const std::uint8_t localSeat = room ? room->localSeat : CRoomState::kNoSeat;
     // The player is no longer in the room: nothing of the room is his.
-    if (*seat == localSeat && !(m_change.IsPending() && m_change.GetNext() == kStateLobby))
-        m_change.Request(kStateLobby, false);
+    if (*seat == localSeat && !(m_change.IsPending() && m_change.GetNext() == leftRoomScreen))
+        m_change.Request(leftRoomScreen, false);
     FillLookers();
     if (replay)
         replay->AddEvent(GetSongElapsed(), *seat, kPlayerLeftEvent, 0, 0, 0, 0);

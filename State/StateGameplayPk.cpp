@@ -145,16 +145,22 @@ void CStateGameplay::InitPk()
 
 void CStateGameplay::SwapInRound(std::int32_t round)
 {
-    if (pkRoundIn >= 0 && std::size_t(pkRoundIn) < pkRoundNotePlayers.size()) {
-        std::swap(notePlayer, pkRoundNotePlayers[std::size_t(pkRoundIn)]);
-        std::swap(danceScript, pkRoundScripts[std::size_t(pkRoundIn)]);
+    SwapRoundIn(round, pkRoundNotePlayers, pkRoundScripts, pkRoundIn);
+}
+
+void CStateGameplay::SwapRoundIn(std::int32_t round, std::vector<std::unique_ptr<CNotePlayer>>& players,
+                                 std::vector<std::unique_ptr<CDanceScript>>& scripts, std::int32_t& in)
+{
+    if (in >= 0 && std::size_t(in) < players.size() && std::size_t(in) < scripts.size()) {
+        std::swap(notePlayer, players[std::size_t(in)]);
+        std::swap(danceScript, scripts[std::size_t(in)]);
     }
-    pkRoundIn = -1;
-    if (round < 0 || std::size_t(round) >= pkRoundNotePlayers.size())
+    in = -1;
+    if (round < 0 || std::size_t(round) >= players.size() || std::size_t(round) >= scripts.size())
         return;
-    std::swap(notePlayer, pkRoundNotePlayers[std::size_t(round)]);
-    std::swap(danceScript, pkRoundScripts[std::size_t(round)]);
-    pkRoundIn = round;
+    std::swap(notePlayer, players[std::size_t(round)]);
+    std::swap(danceScript, scripts[std::size_t(round)]);
+    in = round;
 }
 
 bool CStateGameplay::SetUpPkRounds()
@@ -186,42 +192,17 @@ bool CStateGameplay::SetUpPkRounds()
         pkRoundSongs[r] = std::uint16_t(room->pkSongs[r]);
         SongEntry song;
         songs->GetSong(std::int32_t(pkRoundSongs[r]), song, room->keyboardMode);
-        const std::string file = song.FileNameText();
-        auto notes = std::make_unique<CNotePlayer>();
-        CNewNote& engine = notes->GetEngine();
-        engine.SetScrollSpeed(room->speedIndex);
-        engine.SetDifficulty(room->difficulty);
-        NoteChartHeader header;
-        NoteLoadResult loaded{NoteLoadError::kHeaderMismatch};
-        if (room->pkHeaders[r] && NoteChartHeader::FromBytes(*room->pkHeaders[r], header))
-            loaded = engine.LoadNote("Music\\" + file, std::uint32_t(song.songId), 0, header);
+        const auto* header = room->pkHeaders[r] ? &*room->pkHeaders[r] : nullptr;
+        std::unique_ptr<CNotePlayer> notes;
+        std::unique_ptr<CDanceScript> script;
+        const std::optional<std::string> failure = LoadRound(song, header, room->difficulty, notes, script);
         room->pkHeaders[r].reset();
-        if (!loaded) {
-            Refuse(NoteLoadText(loaded, file), true);
+        if (failure) {
+            Refuse(*failure, true);
             return false;
         }
         replay->SetRoundMusic(std::int32_t(r), pkRoundSongs[r]);
         pkRoundNotePlayers[r] = std::move(notes);
-
-        // Each round dances its own song's script; one that cannot be read
-        // cannot time the round's reports.
-        auto script = std::make_unique<CDanceScript>();
-        const std::string dance = file.size() > 4 ? file.substr(0, file.size() - 4) + ".dps" : std::string();
-        bool read = false;
-        try {
-            SetArcFolder("Datas\\Dance.bin");
-            read = !dance.empty() && script->Load(dance);
-            SetArcFolder("Datas\\Motion.bin");
-            if (read)
-                script->ResolveMotions();
-        } catch (const std::exception&) {
-            read = false;
-        }
-        ClearArcFolder();
-        if (!read) {
-            Refuse(gbk::FromUtf8("找不到") + dance + gbk::FromUtf8("文件."), true);
-            return false;
-        }
         pkRoundScripts[r] = std::move(script);
     }
     SetHpTableChecked(room->difficulty);
@@ -229,7 +210,7 @@ bool CStateGameplay::SetUpPkRounds()
     const CNewNote& first = pkRoundNotePlayers[0]->GetEngine();
     const auto unit = MsPerUnit(first.GetLengthValue(), first.GetBarCount(), pkRoundScripts[0]->headerValue);
     if (!unit) {
-        Refuse(gbk::FromUtf8("歌曲的舞蹈数据已损坏，请重新下载这首歌曲。"), true);
+        RefuseBrokenDance();
         return false;
     }
     msPerUnit = *unit;

@@ -32,6 +32,7 @@
 #include "world/Stage.h"
 
 #include <ctime>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -170,37 +171,23 @@ void CStateGameplay::Refuse(const std::string& text, bool tellServer)
         BackToRoom();
 }
 
+void CStateGameplay::RefuseBrokenDance()
+{
+    Refuse(gbk::FromUtf8("歌曲的舞蹈数据已损坏，请重新下载这首歌曲。"), true);
+}
+
 bool CStateGameplay::SetUp()
 {
     CRoomState* room = CRoomState::GetInstance();
-    CTextureMgr* textures = CTextureMgr::GetInstance();
-    CUIPicMgr* pictures = CUIPicMgr::GetInstance();
     if (!room)
         return false;
     SetHpTable(room->difficulty);
-
-    SetArcFolder("Datas\\3DEft.bin");
-    if (textures)
-        trailTexture = textures->Load("locus\\locus.png", 1, true, false);
     if (room->noteSkin == 0) {
         const std::uint32_t drawn = ((Random() + platform::GetTickCount()) & 7) + 1;
         room->noteSkinOverride = room->noteSkin = drawn;
     }
-    // The game-over animations are kept with the interface's pictures.
-    SetArcFolder("Datas\\UI.bin");
-    if (textures) {
-        gameOverFrames.clear();
-        textures->LoadAnimation(GameOverAnimation(room->noteSkin), &gameOverFrames, 1, true);
-        gameOverFrameCount = std::uint32_t(gameOverFrames.size());
-    }
-    if (pictures)
-        pictures->GetPic("Arrow\\arrow.an", &arrowFrames);
-
-    stage = std::make_unique<CStage>(std::int32_t(room->sceneId));
-    if (teamMode == 0)
-        leaderSeats[0] = room->hostSeat;
-    dancerCount = activeDancerCount = CountDancers();
-    SetUpDancers();
+    LoadPlayPictures(GameOverAnimation(room->noteSkin));
+    BuildStageAndDancers();
     if (gameMode == 2)
         SetUpCouple();
     for (const auto& dancer : dancers)
@@ -244,7 +231,7 @@ bool CStateGameplay::SetUp()
     if (!unit) {
         // Dance data that gives a section no length cannot move the dancers
         // or time the reports.
-        Refuse(gbk::FromUtf8("歌曲的舞蹈数据已损坏，请重新下载这首歌曲。"), true);
+        RefuseBrokenDance();
         return false;
     }
     msPerUnit = *unit;
@@ -262,16 +249,61 @@ bool CStateGameplay::SetUp()
         replay->SetSettings(block);
     }
     replay->SetRoundMusic(0, std::int32_t(room->musicId));
+    RecordPlayers();
+    HangScene();
+    FindLocalDancer();
+    if (localDancer)
+        localDancer->energyLevels = energyThreshold;
+    return true;
+}
+
+void CStateGameplay::LoadPlayPictures(const char* gameOverAnimation)
+{
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    SetArcFolder("Datas\\3DEft.bin");
+    if (textures)
+        trailTexture = textures->Load("locus\\locus.png", 1, true, false);
+    // The game-over animations are kept with the interface's pictures.
+    SetArcFolder("Datas\\UI.bin");
+    if (textures) {
+        gameOverFrames.clear();
+        textures->LoadAnimation(gameOverAnimation, &gameOverFrames, 1, true);
+        gameOverFrameCount = std::uint32_t(gameOverFrames.size());
+    }
+    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
+        pictures->GetPic("Arrow\\arrow.an", &arrowFrames);
+}
+
+void CStateGameplay::BuildStageAndDancers()
+{
+    const CRoomState* room = CRoomState::GetInstance();
+    if (!room)
+        return;
+    stage = std::make_unique<CStage>(std::int32_t(room->sceneId));
+    if (teamMode == 0)
+        leaderSeats[0] = room->hostSeat;
+    dancerCount = activeDancerCount = CountDancers();
+    SetUpDancers();
+}
+
+void CStateGameplay::RecordPlayers()
+{
+    const CRoomState* room = CRoomState::GetInstance();
+    if (!room || !replay)
+        return;
     for (std::uint8_t seat = 0; seat < kDancerSeats; ++seat) {
         const SUserInfo* player = room->seats[seat];
-        const std::uint8_t index = seatToDancer[seat];
-        if (!player || index >= kDancerSeats || !dancers[index])
+        const CDancer* dancer = DancerAtSeat(seat);
+        if (!player || !dancer)
             continue;
         replay->AddPlayer(*player, seat);
-        const D3DXVECTOR3& place = dancers[index]->walkPosition;
+        const D3DXVECTOR3& place = dancer->walkPosition;
         replay->SetSeatPosition(seat, place.x, place.y, place.z);
     }
+}
 
+void CStateGameplay::HangScene()
+{
     if (stage)
         Hang(stage->GetRoot());
     light = new CLight;
@@ -285,12 +317,16 @@ bool CStateGameplay::SetUp()
             Hang(dancer->GetAvatar());
             dancer->ShowTeamRing();
         }
+}
 
+void CStateGameplay::FindLocalDancer()
+{
+    const CRoomState* room = CRoomState::GetInstance();
+    if (!room)
+        return;
     if (room->localSeat < kDancerSeats) {
         localDancerIndex = seatToDancer[room->localSeat];
         localDancer = localDancerIndex < kDancerSeats ? dancers[localDancerIndex].get() : nullptr;
-        if (localDancer)
-            localDancer->energyLevels = energyThreshold;
     } else {
         localDancerIndex = room->localSeat;
         isOnlooker = 1;
@@ -298,7 +334,43 @@ bool CStateGameplay::SetUp()
             if (CCtlBase* window = Find(name))
                 window->SetVisible(false);
     }
-    return true;
+}
+
+std::optional<std::string> CStateGameplay::LoadRound(const SongEntry& song, const std::array<std::uint8_t, 84>* header,
+                                                     std::uint8_t level, std::unique_ptr<CNotePlayer>& notes,
+                                                     std::unique_ptr<CDanceScript>& script)
+{
+    const CRoomState* room = CRoomState::GetInstance();
+    const std::string file = song.FileNameText();
+    notes = std::make_unique<CNotePlayer>();
+    CNewNote& engine = notes->GetEngine();
+    engine.SetScrollSpeed(room ? room->speedIndex : 0);
+    engine.SetDifficulty(level);
+    NoteChartHeader parsed;
+    NoteLoadResult loaded{NoteLoadError::kHeaderMismatch};
+    if (header && NoteChartHeader::FromBytes(*header, parsed))
+        loaded = engine.LoadNote("Music\\" + file, std::uint32_t(song.songId), 0, parsed);
+    if (!loaded)
+        return NoteLoadText(loaded, file);
+
+    // Each round dances its own song's script; one that cannot be read
+    // cannot time the round's reports.
+    script = std::make_unique<CDanceScript>();
+    const std::string dance = file.size() > 4 ? file.substr(0, file.size() - 4) + ".dps" : std::string();
+    bool read = false;
+    try {
+        SetArcFolder("Datas\\Dance.bin");
+        read = !dance.empty() && script->Load(dance);
+        SetArcFolder("Datas\\Motion.bin");
+        if (read)
+            script->ResolveMotions();
+    } catch (const std::exception&) {
+        read = false;
+    }
+    ClearArcFolder();
+    if (!read)
+        return gbk::FromUtf8("找不到") + dance + gbk::FromUtf8("文件.");
+    return std::nullopt;
 }
 
 void CStateGameplay::SetUpDancers()
@@ -381,7 +453,7 @@ void CStateGameplay::SetUpDancers()
     ClearArcFolder();
 }
 
-void CStateGameplay::WriteSettingsBlock(const SongEntry& song)
+void CStateGameplay::WriteSettingsBlock(const SongEntry& song, std::int32_t modeByte)
 {
     const CRoomState* room = CRoomState::GetInstance();
     if (!room || !notePlayer)
@@ -396,7 +468,7 @@ void CStateGameplay::WriteSettingsBlock(const SongEntry& song)
     block.levelValue = std::uint32_t(song.noteCount[std::min<std::size_t>(room->difficulty, 2)]);
     block.difficulty = room->difficulty;
     block.songList = room->keyboardMode;
-    block.roomMode = room->modeRule == 1 ? 4 : room->roomMode;
+    block.roomMode = modeByte >= 0 ? std::uint8_t(modeByte) : room->modeRule == 1 ? 4 : room->roomMode;
     block.teamPlay = std::uint8_t(room->startValue);
     block.roomName = room->roomName;
     block.speedIndex = room->speedIndex;

@@ -825,15 +825,18 @@ bool WriteGameplayPictures(const std::filesystem::path& datas, const std::vector
 
     bool ok = WritePictureFolder(datas, "GamePlay", hud) && WritePictureFolder(datas, "PlayingExp", milestones) &&
               WritePictureFolder(datas, "Hearts", HeartPictures());
-    // The knock-out animations by note skin.
+    // The knock-out animations by note skin, and the match's.
     struct Over {
-        int folder;
+        const char* folder;
         std::uint32_t top, bottom, glow;
     };
-    for (const Over& over : {Over{2, 0xFFE0E0u, 0xF02030u, 0xFF2040u}, Over{5, 0xF8E0FFu, 0xB040F0u, 0xC060FFu},
-                             Over{8, 0xFFFFFFu, 0x60C8FFu, 0x40A0FFu}, Over{9, 0xFFF8C0u, 0xE0A010u, 0xFFC040u},
-                             Over{10, 0xE8FFE0u, 0x30E060u, 0x40FF80u}}) {
-        const std::string folder = "gameover" + std::to_string(over.folder);
+    for (const Over& over : {Over{"gameover2", 0xFFE0E0u, 0xF02030u, 0xFF2040u},
+                             Over{"gameover5", 0xF8E0FFu, 0xB040F0u, 0xC060FFu},
+                             Over{"gameover8", 0xFFFFFFu, 0x60C8FFu, 0x40A0FFu},
+                             Over{"gameover9", 0xFFF8C0u, 0xE0A010u, 0xFFC040u},
+                             Over{"gameover10", 0xE8FFE0u, 0x30E060u, 0x40FF80u},
+                             Over{"GAMEOVERMATCH", 0xFFF0D0u, 0xF07020u, 0xFFA040u}}) {
+        const std::string folder = over.folder;
         const std::vector<platform::Image> frames = GameOver(over.top, over.bottom, over.glow);
         ok = ok && WritePictureFolder(datas, folder, {{"gameover.an", frames}});
         // The song screen takes the frames as a texture animation, whose

@@ -6,8 +6,9 @@
  * banners that move in, and the frame lists the screen plays itself:
  * "normalmove.an", "EnergyEft0.an", "bloodPKTeam1.an" and "bloodPKTeam2.an"),
  * the milestone pictures over the dancers ("PlayingExp\Combo50.an" ...
- * "Miss100.an"), the five game-over animations ("gameover2\gameover.an",
- * "gameover5", "gameover8", "gameover9", "gameover10"), the couple game's
+ * "Miss100.an"), the game-over animations by note skin ("gameover2\gameover.an",
+ * "gameover5", "gameover8", "gameover9", "gameover10") and the match's
+ * ("GAMEOVERMATCH\gameover.an"), the couple game's
  * heart meter in "Hearts" (the big heart beating, "big_heart.an", with its
  * glow "big_heart_f.an", the small hearts popping in, "small_heart.an", the
  * middle heart "middle_heart.an" and the strings' plain and lit pictures
