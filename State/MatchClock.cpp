@@ -1,5 +1,10 @@
 #include "State/MatchClock.h"
 
+#include "2DControl/CtlNumLabel.h"
+#include "System/Timer.h"
+#include "game/ScreenHelpers.h"
+#include "sound/SoundMgr.h"
+
 void CMatchClock::SetMatchTime(std::uint32_t matchTime)
 {
     m_matchTime = matchTime;
@@ -19,4 +24,21 @@ std::optional<CMatchClock::Shown> CMatchClock::Update(std::uint32_t now)
         m_countdown = std::int32_t(shown.seconds) - 1;
     }
     return shown;
+}
+
+void ShowMatchClock(CMatchClock& clock)
+{
+    const CNormalTimer* timer = CNormalTimer::GetInstance();
+    if (!timer)
+        return;
+    const auto shown = clock.Update(timer->GetNow());
+    if (!shown)
+        return;
+    if (auto* minutes = screen_ui::Find<CCtlNumLabel>("time_minute"))
+        minutes->SetNumber(std::int32_t(shown->minutes));
+    if (auto* seconds = screen_ui::Find<CCtlNumLabel>("time_second"))
+        seconds->SetNumber(std::int32_t(shown->seconds));
+    if (shown->effect)
+        if (CSoundMgr* sound = CSoundMgr::GetInstance())
+            sound->PlayEffect(*shown->effect, true, 0);
 }

@@ -43,3 +43,8 @@ private:
     std::int32_t m_countdown = kFirstCountdownSecond;
     std::uint8_t m_running = 0;
 };
+
+// One frame of a screen's match clock at the game clock's time: the
+// minutes and seconds on the layout's "time_minute" and "time_second"
+// number labels, and the countdown sound. Nothing without a game clock.
+void ShowMatchClock(CMatchClock& clock);

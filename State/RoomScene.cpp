@@ -43,6 +43,8 @@ constexpr const char* kAvatarArchive = "Datas\\Avatar.bin";
 constexpr const char* kArrowFolder = "Arrow\\";
 constexpr int kOnlookers = CRoomScene::kSeats - CRoomScene::kDancerSeats;
 constexpr int kOnlookerGroup = 33;
+// The plain figure's idle group among the match room's onlookers.
+constexpr int kMatchOnlookerGroup = 3;
 constexpr int kBellSlot = 9;
 
 struct SSpot {
@@ -62,6 +64,9 @@ constexpr SSpot kSpots[5][kOnlookers] = {
     {{-123, 2}, {-1, 1}, {-31, 10}, {-77, 18}, {-142, -34}, {-161, -103}, {54, -71}, {-183, -143}, {167, -152},
      {144, -111}},
 };
+// The match room's one spot per onlooker seat (6 to 15), on the floor.
+constexpr SSpot MatchOnlookerSpots[kOnlookers] = {{-152, 118}, {-125, 164}, {-70, 202}, {-37, 154}, {0.5f, 356},
+                                                  {30, 273},   {67, 225},   {82, 162},  {132, 132}, {185, 100}};
 // The yaw of an onlooker in a costume; 0 keeps the figure's rotation.
 constexpr float kCostumeYaw[kOnlookers] = {-0.6806784f, -2.2514749f, -0.7155850f, 0, 0, 0.8726646f,
                                            0,          -0.7853982f, 0,           1.9024090f};
@@ -163,7 +168,7 @@ void PlayEffectSound(int effect)
 
 } // namespace
 
-CRoomScene::CRoomScene()
+CRoomScene::CRoomScene(bool match) : m_match(match)
 {
     for (int i = 0; i < kSeats; ++i)
         m_panelOrder[std::size_t(i)] = i;
@@ -199,6 +204,11 @@ int CRoomScene::IdleGroup(std::uint8_t pose, bool dancer)
     case 3: return dancer ? 2 : 3;
     default: return dancer ? 2 : kOnlookerGroup;
     }
+}
+
+int CRoomScene::MatchIdleGroup(std::uint8_t pose)
+{
+    return pose == kPlainPose || pose == kLoversPose ? kMatchOnlookerGroup : IdleGroup(pose, false);
 }
 
 D3DXVECTOR3 CRoomScene::OnlookerSpot(int seat, const SUserInfo& player, std::uint8_t layout, bool* costume)
@@ -421,7 +431,7 @@ void CRoomScene::BuildSeat(int seat, bool costume)
     SNameTag& tag = m_tags[std::size_t(seat)];
     if (local) {
         if (seat >= kDancerSeats) {
-            m_cameraPoint = m_previousPoint = {-50, 0, -100};
+            m_cameraPoint = m_previousPoint = m_match ? actor->position : D3DXVECTOR3(-50, 0, -100);
             ApplyCameraPoint();
         }
         if (tag.arrow)
@@ -446,14 +456,18 @@ void CRoomScene::PlaceOnlooker(int seat, bool costumeAllowed)
     SUserInfo look = player;
     if (!costumeAllowed)
         look.roomPose = kPlainPose;
-    const D3DXVECTOR3 spot = OnlookerSpot(seat, look, layout, &costume);
+    D3DXVECTOR3 spot = OnlookerSpot(seat, look, layout, &costume);
+    if (m_match) {
+        const SSpot& own = MatchOnlookerSpots[seat - kDancerSeats];
+        spot = {own.x, 0, own.z};
+    }
     actor->position = spot;
     CAvatar* avatar = actor->GetAvatar();
     if (!avatar)
         return;
     avatar->SetObjectPosition(spot);
     const float yaw = kCostumeYaw[seat - kDancerSeats];
-    if (costume && yaw != 0)
+    if (costume && yaw != 0 && !m_match)
         avatar->SetRotationYawPitchRoll(0, yaw, 0);
     if (PlaysLoop(avatar))
         return;
@@ -461,7 +475,9 @@ void CRoomScene::PlaceOnlooker(int seat, bool costumeAllowed)
     if (!motions)
         return;
     const CMotion* motion = nullptr;
-    if (costume) {
+    if (m_match) {
+        motion = motions->GetRandomMotion(MatchIdleGroup(ScenePose(look)), player.sex);
+    } else if (costume) {
         motion = motions->GetRandomMotion(IdleGroup(ScenePose(player), false), player.sex);
     } else {
         const int index = seat - (layout == 1 && seat >= 14 ? 4 : kDancerSeats);
@@ -480,7 +496,7 @@ void CRoomScene::FillTag(int seat)
     tag.holder->SetVisible(true);
     if (CRoomActor* actor = m_actors[std::size_t(seat)])
         actor->follower = tag.holder;
-    if (seat < kDancerSeats) {
+    if (seat < kDancerSeats || m_match) {
         const std::uint32_t colour = TeamColor(player->team);
         SetTagFont(tag.name, 14, 700, colour, 3);
         SetTagFont(tag.level, 14, 700, colour, 3);

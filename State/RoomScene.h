@@ -17,7 +17,14 @@
  * What the host does to a seat, and whose profile a right click asks for,
  * the scene hands to its owner through onSeatAction and onProfile; of
  * several figures under the mouse only the nearest is acted on. A pose
- * byte the scene has no costume for is taken for the plain figure. Main
+ * byte the scene has no costume for is taken for the plain figure.
+ *
+ * The match room's scene is the same room in its match form: every
+ * onlooker stands at his seat's one match spot whatever his sex, costume
+ * or the room's layout, never turned, idles on a random motion of his
+ * pose's idle group (the plain figure's is 3) where the room's plain
+ * onlookers take fixed spot motions, a local onlooker's camera starts at
+ * his own spot, and every name tag takes its occupant's team colour. Main
  * thread only; the UI manager, the render queue, the camera manager and the
  * frame timer must outlive the scene.
  */
@@ -72,7 +79,8 @@ public:
         CCtlLabel* arrow = nullptr;
     };
 
-    CRoomScene();
+    // `match`: the match room's form.
+    explicit CRoomScene(bool match = false);
     ~CRoomScene();
     CRoomScene(const CRoomScene&) = delete;
     CRoomScene& operator=(const CRoomScene&) = delete;
@@ -157,6 +165,8 @@ public:
     static std::uint8_t ScenePose(const SUserInfo& player);
     // The idle group of a pose for a dancer or an onlooker.
     static int IdleGroup(std::uint8_t pose, bool dancer);
+    // The match room's onlooker idle group of a scene pose.
+    static int MatchIdleGroup(std::uint8_t pose);
 
 private:
     // The walk request (4033); false when it was not queued.
@@ -189,6 +199,7 @@ private:
     int SeatOf(const CRoomActor* actor) const;
     int NearestOf(const std::vector<int>& seats) const;
 
+    const bool m_match;
     std::unique_ptr<CCamera> m_camera;
     std::unique_ptr<CStage> m_stage;
     CLight* m_light = nullptr;

@@ -7,6 +7,7 @@
 #include "State/StateLobbySel.h"
 #include "State/StateLogin.h"
 #include "State/StateMatchLobby.h"
+#include "State/StateMatchRoom.h"
 #include "State/StateReplay.h"
 #include "State/StateRoom.h"
 #include "State/StateTeaching.h"
@@ -39,6 +40,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateMatchLobby;
     case kStateRoom:
         return new CStateRoom;
+    case kStateMatchRoom:
+        return new CStateMatchRoom;
     case kStateTeaching:
         return new CStateTeaching;
     case kStateGameplay:

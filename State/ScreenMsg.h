@@ -54,6 +54,10 @@ inline constexpr std::uint16_t kMsgMatchNoticeAck = 2508;
 inline constexpr std::uint16_t kMsgMatchRankReq = 2509;
 inline constexpr std::uint16_t kMsgMatchRankAck = 2510;
 
+// The match room's own: the match server's start, which the room never asks
+// for.
+inline constexpr std::uint16_t kMsgGameStartMatchAck = 4041;
+
 // InputModeReq's input devices.
 inline constexpr std::uint8_t kInputDanceMat = 0, kInputKeyboard = 1;
 
@@ -158,5 +162,9 @@ LobbyValueAck ReadLobbyValueAck(CMsg& message);
 // MatchRankAck: the 32-bit bonus. Both read as LobbyValueAck's value.
 inline LobbyValueAck ReadMatchInfoAck(CMsg& message) { return ReadLobbyValueAck(message); }
 inline LobbyValueAck ReadMatchRankAck(CMsg& message) { return ReadLobbyValueAck(message); }
+
+// GameStartMatchAck: the i32 status alone (0 starts the match round), read
+// as CreateRoomAck's; no chart headers follow.
+inline CreateRoomAck ReadGameStartMatchAck(CMsg& message) { return ReadCreateRoomAck(message); }
 
 } // namespace screen_msg

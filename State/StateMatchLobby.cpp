@@ -3,11 +3,9 @@
 #include "2DControl/CtlInput.h"
 #include "2DControl/CtlNumLabel.h"
 #include "State/ScreenMsg.h"
-#include "System/Timer.h"
 #include "game/ScreenHelpers.h"
 #include "game/StateId.h"
 #include "platform/Gbk.h"
-#include "sound/SoundMgr.h"
 
 namespace {
 
@@ -21,25 +19,8 @@ CStateMatchLobby::CStateMatchLobby() : CStateLobby(kMatchForm) {}
 
 void CStateMatchLobby::OnUpdate()
 {
-    UpdateMatchClock();
+    ShowMatchClock(m_clock);
     CStateLobby::OnUpdate();
-}
-
-void CStateMatchLobby::UpdateMatchClock()
-{
-    const CNormalTimer* timer = CNormalTimer::GetInstance();
-    if (!timer)
-        return;
-    const auto shown = m_clock.Update(timer->GetNow());
-    if (!shown)
-        return;
-    if (auto* minutes = screen_ui::Find<CCtlNumLabel>("time_minute"))
-        minutes->SetNumber(std::int32_t(shown->minutes));
-    if (auto* seconds = screen_ui::Find<CCtlNumLabel>("time_second"))
-        seconds->SetNumber(std::int32_t(shown->seconds));
-    if (shown->effect)
-        if (CSoundMgr* sound = CSoundMgr::GetInstance())
-            sound->PlayEffect(*shown->effect, true, 0);
 }
 
 void CStateMatchLobby::OnReturn()

@@ -28,7 +28,6 @@ public:
 
 private:
     void OnReturn() override;
-    void UpdateMatchClock();
 
     CMatchClock m_clock;
     std::uint8_t m_returnLocked = 0;

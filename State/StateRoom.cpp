@@ -47,7 +47,10 @@ constexpr int kScreenSound = 3;
 
 const std::vector<std::string> kOpening = {"tranwin11", "tranwin21", "tranwin31"};
 const std::vector<std::string> kClosing = {"tranwin12", "tranwin22", "tranwin32"};
-const char* const kPictureFolders[] = {"room\\", "roomdlg\\", "Emblem\\", "invitedlg\\"};
+const char* const kPictureFolders[] = {"room\\", "roomdlg\\", "Emblem\\"};
+// The invitation's pictures; the match room invites nobody.
+constexpr const char* kInviteFolder = "invitedlg\\";
+const CStateRoom::SForm kRoomForm{kStateLobby, false};
 
 using screen_ui::Find;
 
@@ -83,7 +86,9 @@ CRoomState* Room() { return CRoomState::GetInstance(); }
 
 } // namespace
 
-CStateRoom::CStateRoom() : m_chat(m_filter, EChatForm::kRoom)
+CStateRoom::CStateRoom() : CStateRoom(kRoomForm) {}
+
+CStateRoom::CStateRoom(const SForm& form) : m_form(form), m_chat(m_filter, EChatForm::kRoom)
 {
     if (CTextureMgr* textures = CTextureMgr::GetInstance()) {
         SetArcFolder("Datas\\Loading.bin");
@@ -110,6 +115,8 @@ void CStateRoom::PreLoad()
         return;
     for (const char* folder : kPictureFolders)
         pictures->LoadPics(folder);
+    if (!m_form.match)
+        pictures->LoadPics(kInviteFolder);
     pictures->LoadPics("Bubble2\\");
     const CStateMgr* states = CStateMgr::GetInstance();
     // The song-play screen keeps the arrows loaded.
@@ -126,7 +133,7 @@ void CStateRoom::Initialize()
         LeaveToLobby();
         return;
     }
-    if (IsHost()) {
+    if (IsHost() && !m_form.match) {
         if (room->sceneOption)
             SendRandomScene();
         if (room->difficultyClass != 255)
@@ -157,37 +164,25 @@ void CStateRoom::Initialize()
     }
     BindControls();
     m_chat.Bind(&m_picker);
-    m_scene = std::make_unique<CRoomScene>();
+    m_scene = std::make_unique<CRoomScene>(m_form.match);
     m_scene->onSeatAction = [this](std::uint8_t seat) { OnActorDoubleClick(seat); };
     // The profile is not in this build.
     m_scene->onProfile = [this](const std::string& name) { OpenProfile(name); };
 
-    if (auto* label = Find<CCtlLabel>("servername"); label && room->serverIndex < 5)
-        label->SetText(std::string(ServerGroupName(room->serverIndex)));
-    if (auto* label = Find<CCtlLabel>("channelnum"))
-        label->SetText(room->channelName);
-    if (auto* label = Find<CCtlLabel>("roomid"))
-        label->SetText(std::to_string(room->roomNumber));
-    if (auto* label = Find<CCtlLabel>("roomname")) {
-        label->m_textEffectKind = kShadowEffect;
-        label->m_textEffectColour = kRoomNameColour;
-        label->SetText(room->roomName);
-    }
-    ShowSettings();
-    m_chat.RefreshSpeakerButton();
-    Show(Find("look"), room->localSeat < kDancerSeats);
-    Show(Find("play"), room->localSeat >= kDancerSeats);
-    EnableTeamButtons();
+    ShowControls();
     RefreshSeats();
     m_scene->Initialize();
     m_scene->BuildActors();
     m_scene->ApplyAllWalkStates();
 
     const CStateMgr* states = CStateMgr::GetInstance();
+    const bool fromWeb = states && states->GetPrevStateId() == kStateWeb;
     if (CSoundMgr* sound = CSoundMgr::GetInstance()) {
-        if (!states || states->GetPrevStateId() != kStateWeb)
+        // The match room keeps the music the match lobby plays.
+        if (!m_form.match && !fromWeb)
             sound->PlayBgm(5, 1);
-        sound->PlayEffect(kScreenSound, true, 0);
+        if (!m_form.match || !fromWeb)
+            sound->PlayEffect(kScreenSound, true, 0);
     }
     if (ui)
         ui->ReverseFade();
@@ -197,6 +192,33 @@ void CStateRoom::Initialize()
     CMsg done;
     room_msg::WriteRoomEnterDoneReq(done);
     Send(done, true);
+}
+
+void CStateRoom::ShowRoomTitle()
+{
+    const CRoomState* room = Room();
+    if (auto* label = Find<CCtlLabel>("roomid"))
+        label->SetText(std::to_string(room->roomNumber));
+    if (auto* label = Find<CCtlLabel>("roomname")) {
+        label->m_textEffectKind = kShadowEffect;
+        label->m_textEffectColour = kRoomNameColour;
+        label->SetText(room->roomName);
+    }
+}
+
+void CStateRoom::ShowControls()
+{
+    const CRoomState* room = Room();
+    if (auto* label = Find<CCtlLabel>("servername"); label && room->serverIndex < 5)
+        label->SetText(std::string(ServerGroupName(room->serverIndex)));
+    if (auto* label = Find<CCtlLabel>("channelnum"))
+        label->SetText(room->channelName);
+    ShowRoomTitle();
+    ShowSettings();
+    m_chat.RefreshSpeakerButton();
+    Show(Find("look"), room->localSeat < kDancerSeats);
+    Show(Find("play"), room->localSeat >= kDancerSeats);
+    EnableTeamButtons();
 }
 
 void CStateRoom::BindControls()
@@ -219,6 +241,9 @@ void CStateRoom::BindControls()
     }
     m_change.Bind(kClosing, kOpening);
     Show(Find("wintime"), false);
+    // The layout's match clock is the match room's.
+    if (!m_form.match)
+        Show(Find("MatchClock"), false);
     for (int seat = 0; seat < kDancerSeats; ++seat)
         for (const char* format : {"charready", "master", "paduser", "lightha", "lighthb", "lightla",
                                    "lightlb"})
@@ -257,6 +282,8 @@ void CStateRoom::Leave()
     if (CUIPicMgr* pictures = CUIPicMgr::GetInstance()) {
         for (const char* folder : kPictureFolders)
             pictures->UnloadPics(folder);
+        if (!m_form.match)
+            pictures->UnloadPics(kInviteFolder);
         const CStateMgr* states = CStateMgr::GetInstance();
         if (!states || states->GetCurrentStateId() != kStateGameplay)
             pictures->UnloadPics("arrow\\");
@@ -283,7 +310,9 @@ void CStateRoom::OnUpdate()
     if (m_built && !m_change.IsPending()) {
         if (m_scene)
             m_scene->PlayIdleMotions();
-        ShowPresenceMarks();
+        // The match room's seats show only who is there.
+        if (!m_form.match)
+            ShowPresenceMarks();
     }
     if (m_scene)
         m_scene->DrawPortraits();
@@ -359,11 +388,7 @@ void CStateRoom::OnEscape()
     OnLeaveRoomClick();
 }
 
-void CStateRoom::LeaveToLobby()
-{
-    if (!m_change.Request(kStateLobby, {}))
-        return;
-}
+void CStateRoom::LeaveToLobby() { m_change.Request(m_form.lobbyScreen, {}); }
 
 void CStateRoom::OnLeaveRoomClick()
 {
@@ -400,6 +425,11 @@ void CStateRoom::OnButton(int, CCtlBase* sender, std::uint32_t)
     if (!sender || m_change.IsPending())
         return;
     const std::string& name = sender->GetName();
+    // The match room's other buttons stay off for good; should one come
+    // on, it still does nothing.
+    if (m_form.match && name != "songpre" && name != "songnext" && name != "eftpre" && name != "eftnext" &&
+        name != "setting")
+        return;
     if (name == "leaveroom") {
         OnLeaveRoomClick();
     } else if (name == "look" || name == "play") {
@@ -735,7 +765,7 @@ void CStateRoom::OnItemListAck()
 void CStateRoom::OnMessage(CMsg& message)
 {
     const std::uint16_t id = message.GetID();
-    if (m_built && !m_chat.OnMessage(message)) {
+    if (m_built && !m_chat.OnMessage(message) && !OnFormMessage(message)) {
         switch (id) {
         case kMsgTipAck: OnTipAck(message); break;
         case kMsgRoomNameAck:

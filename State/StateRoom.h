@@ -15,6 +15,11 @@
  *
  * Every control is looked up by name and may be missing; what a missing
  * control would have done is skipped.
+ *
+ * The match room (State/StateMatchRoom.h) is this room in its match form:
+ * the form names the lobby every leave returns to, and the match room
+ * overrides the controls it shows, the seats' marks and the answers it
+ * reads otherwise.
  */
 #pragma once
 
@@ -42,6 +47,16 @@ public:
     static constexpr int kSeats = 16, kDancerSeats = 6, kScenes = 19, kHitEffects = 9;
     // The dialog slots, in the order Escape looks at them.
     enum Dialog { kMusicSelDlg, kRoomNameEditDlg, kProfileDlg, kOptionDlg, kItemDlg, kInviteDlg, kDialogCount };
+
+    // What sets the match room apart from the room it is built from: the
+    // lobby every leave leads to, and that the server runs the room (no
+    // random scene or song of the host's, no invitations, no music of its
+    // own, no leaving on Escape, only the speed, hit-effect and options
+    // buttons ever act).
+    struct SForm {
+        std::int32_t lobbyScreen;
+        bool match;
+    };
 
     CStateRoom();
     ~CStateRoom() override;
@@ -76,28 +91,57 @@ public:
     // The host's click on a room actor (any position).
     void OnActorDoubleClick(std::uint8_t seat);
 
+protected:
+    explicit CStateRoom(const SForm& form);
+
+    // The room's labels and settings at Initialize, before the seats.
+    virtual void ShowControls();
+    // The seats' marks, the buttons that depend on who is where, and the
+    // names (entry, seat messages, after each dialog's tick).
+    virtual void RefreshSeats();
+    // The form's own answers, taken before the room's: true when handled.
+    virtual bool OnFormMessage(CMsg&) { return false; }
+
+    // The room's form of the lobby-type screen change, to the form's lobby.
+    void LeaveToLobby();
+    // Hands a written request to the network; false when it was not queued.
+    static bool Send(CMsg& message, bool expectReply);
+    // The change to a song-play screen once a start is accepted.
+    bool StartSong(std::int32_t screen);
+    void ShowRoomTitle();
+    void RefreshNames();
+    void ShowSeatMarks(int seat, bool closed);
+    void NoteSeatNames();
+    // Occupied and in this room (a stale record counts as absent).
+    bool IsPresent(int seat) const;
+    SUserInfo* Occupant(int seat) const;
+    bool IsHost() const;
+    void SetScene(std::uint32_t scene, bool random);
+    void ShowHitEffect(std::uint32_t index);
+    // "songspeed": the speed factor of the room state's speed index.
+    void ShowSpeed();
+
+    const SForm m_form;
+    CWordFilter m_filter;
+    CScreenChat m_chat;
+    CLobbyScreenChange m_change;
+    // Made once the layout stands; null when the room was not built.
+    std::unique_ptr<CRoomScene> m_scene;
+    std::array<CDlgBase*, kDialogCount> m_dialogs{};
+    TextureHandle m_readyPictures[4] = {};
+    std::uint8_t m_built = 0;
+
 private:
     void BindControls();
     void DeleteDialogs();
     void TickDialogs();
     void ShowNotBuilt();
     void OpenProfile(const std::string& nickname);
-    // Hands a written request to the network; false when it was not queued.
-    static bool Send(CMsg& message, bool expectReply);
 
-    // The room's form of the lobby-type screen change.
-    void LeaveToLobby();
     void OnLeaveRoomClick();
     void OnLeaveRoomAck(CMsg& message);
 
-    void RefreshSeats();
-    void RefreshNames();
-    void ShowSeatMarks(int seat, bool closed);
     void ShowPresenceMarks();
-    // Occupied and in this room (a stale record counts as absent).
-    bool IsPresent(int seat) const;
-    SUserInfo* Occupant(int seat) const;
-    bool IsHost() const;
     void TakeHostSeat();
 
     void OnIntoRoomBC(CMsg& message);
@@ -111,17 +155,14 @@ private:
     // The seat's figure goes with its bubbles (both or the bound one) and,
     // with `hideTag`, its name tag.
     void ForgetSeat(int seat, bool bothBubbles, bool hideTag);
-    void NoteSeatNames();
     void OnSongSelectClick();
 
     // Settings and the start.
     void ShowSettings();
     void OnMusicChangeBC();
-    void SetScene(std::uint32_t scene, bool random);
     void SetTeam(std::uint32_t team);
     void ClearTeamButtons();
     void ShowRoomMode(std::uint8_t mode, std::uint8_t subMode, std::uint8_t showTime);
-    void ShowHitEffect(std::uint32_t index);
     void EnableTeamButtons();
     void SendRandomScene();
     void OnSpeedClick(int step);
@@ -137,19 +178,9 @@ private:
     void OnModeChangeBC(CMsg& message);
     void OnGameStartAck(CMsg& message, bool ex);
     void OnGameStartTeamAck(CMsg& message);
-    void StartSong();
     void OnReturnRoomAck();
 
-    CWordFilter m_filter;
-    CScreenChat m_chat;
     CPopExpressionDlg m_picker;
-    CLobbyScreenChange m_change;
-    // Made once the layout stands; null when the room was not built.
-    std::unique_ptr<CRoomScene> m_scene;
-    std::array<CDlgBase*, kDialogCount> m_dialogs{};
-    // tranwin11, 21, 31.
-
-    TextureHandle m_readyPictures[4] = {};
     TextureHandle m_crownPictures[4] = {};
     TextureHandle m_teamPictures[4] = {};
     std::vector<TextureHandle> m_difficultyPictures;
@@ -157,7 +188,6 @@ private:
     std::array<std::string, kSeats> m_seatNames{};
 
     std::uint8_t m_hostSeen = 0;
-    std::uint8_t m_built = 0;
     std::uint8_t m_firstUpdateDone = 0;
     std::uint8_t m_leaving = 0;
 };

@@ -93,12 +93,18 @@ void CStateRoom::ShowSettings()
     SetPressed("teamFreedom", true);
 }
 
+void CStateRoom::ShowSpeed()
+{
+    if (const CRoomState* room = Room())
+        SetText("songspeed", SpeedText(room->speedIndex));
+}
+
 void CStateRoom::OnMusicChangeBC()
 {
     const CRoomState* room = Room();
     if (!room)
         return;
-    SetText("songspeed", SpeedText(room->speedIndex));
+    ShowSpeed();
     SongEntry song;
     if (const CSongMgr* songs = CSongMgr::GetInstance())
         songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
@@ -204,7 +210,7 @@ void CStateRoom::OnSpeedClick(int step)
         Send(request, true);
     } else if (room->hostSetsSpeed == 0) {
         room->speedIndex = std::uint8_t(next);
-        SetText("songspeed", SpeedText(room->speedIndex));
+        ShowSpeed();
         room->speedSetLocally = 1;
     }
 }
@@ -220,7 +226,7 @@ void CStateRoom::OnHitEffectClick(int step)
 
 void CStateRoom::OnTeamButton(int, CCtlBase* sender, std::uint32_t)
 {
-    if (!sender)
+    if (!sender || m_form.match)
         return;
     for (std::uint32_t team = 0; team < 4; ++team)
         if (sender->GetName() == kTeamButtons[team]) {
@@ -473,7 +479,7 @@ void CStateRoom::OnGameStartAck(CMsg& message, bool ex)
     }
     if (CSoundMgr* sound = CSoundMgr::GetInstance())
         sound->StopBgm();
-    StartSong();
+    StartSong(kStateGameplay);
     room->TakeDancerCopies();
 }
 
@@ -491,7 +497,7 @@ void CStateRoom::OnGameStartTeamAck(CMsg& message)
         ShowStartError(-1);
         return;
     }
-    StartSong();
+    StartSong(kStateGameplay);
     CRoomState* room = Room();
     std::array<std::uint32_t, CRoomState::kPkSongs> songs{};
     std::array<std::uint8_t, kDancerSeats> positions{};
@@ -504,11 +510,12 @@ void CStateRoom::OnGameStartTeamAck(CMsg& message)
     room->TakeDancerCopies();
 }
 
-void CStateRoom::StartSong()
+bool CStateRoom::StartSong(std::int32_t screen)
 {
-    if (!m_change.Request(kStateGameplay, gbk::FromUtf8("游戏开始……"), false))
-        return;
+    if (!m_change.Request(screen, gbk::FromUtf8("游戏开始……"), false))
+        return false;
     SetPressed("start", false);
+    return true;
 }
 
 void CStateRoom::OnReturnRoomAck()

@@ -697,7 +697,7 @@ void CRoomState::ApplyTeamStart(const std::vector<ChartHeader>& headers,
     teamStartByte = !mixed && men > 0 && women > 0 ? 1 : 0;
 }
 
-void CRoomState::TakeDancerCopies()
+void CRoomState::TakeDancerCopies(bool endCostumes)
 {
     for (std::size_t seat = 0; seat < kDancerSeats; ++seat) {
         const SUserInfo* p = seats[seat];
@@ -705,6 +705,8 @@ void CRoomState::TakeDancerCopies()
         dancerTeams[seat] = p ? p->team : 0;
         dancerInputs[seat] = p ? p->inputKind : 0;
     }
+    if (!endCostumes)
+        return;
     for (SUserInfo* p : seats)
         if (p)
             p->roomPose = 255;

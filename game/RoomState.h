@@ -79,9 +79,9 @@ public:
     // their player), its difficulty, then the men-versus-women flag.
     void ApplyTeamStart(const std::vector<ChartHeader>& headers, const std::array<std::uint32_t, kPkSongs>& songs,
                         const std::array<std::uint8_t, kDancerSeats>& positions, std::uint8_t startDifficulty);
-    // Copies the dancers' names, teams and input devices, and ends every
-    // occupant's costume.
-    void TakeDancerCopies();
+    // Copies the dancers' names, teams and input devices, and with
+    // `endCostumes` ends every occupant's costume.
+    void TakeDancerCopies(bool endCostumes = true);
 
     std::uint16_t serverIndex = 0;
     std::uint16_t channelIndex = 0;

@@ -57,6 +57,24 @@ private:
     }
 };
 
+// A second of silence as a 16-bit mono WAV, for a sound the test hears by
+// its slot.
+inline std::string SilentWav()
+{
+    const std::uint32_t rate = 8000, bytes = rate * 2;
+    Payload wav;
+    wav.bytes = {'R', 'I', 'F', 'F'};
+    wav.u32(36 + bytes);
+    for (char c : std::string("WAVEfmt "))
+        wav.u8(std::uint8_t(c));
+    wav.u32(16).u16(1).u16(1).u32(rate).u32(rate * 2).u16(2).u16(16);
+    for (char c : std::string("data"))
+        wav.u8(std::uint8_t(c));
+    wav.u32(bytes);
+    wav.bytes.resize(wav.bytes.size() + bytes);
+    return std::string(wav.bytes.begin(), wav.bytes.end());
+}
+
 // The network handler with its sends kept instead of sent.
 class RecordingNet : public CGameNetHandler {
 public:

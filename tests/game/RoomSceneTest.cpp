@@ -56,23 +56,6 @@ std::uint32_t Bits(float v)
     return b;
 }
 
-// A second of silence as a 16-bit mono WAV.
-std::string SilentWav()
-{
-    const std::uint32_t rate = 8000, bytes = rate * 2;
-    Payload wav;
-    wav.bytes = {'R', 'I', 'F', 'F'};
-    wav.u32(36 + bytes);
-    for (char c : std::string("WAVEfmt "))
-        wav.u8(std::uint8_t(c));
-    wav.u32(16).u16(1).u16(1).u32(rate).u32(rate * 2).u16(2).u16(16);
-    for (char c : std::string("data"))
-        wav.u8(std::uint8_t(c));
-    wav.u32(bytes);
-    wav.bytes.resize(wav.bytes.size() + bytes);
-    return std::string(wav.bytes.begin(), wav.bytes.end());
-}
-
 // A 4033 frame as it leaves: size, id, direction, kind, x, y, z.
 std::vector<std::uint8_t> WalkFrame(std::uint8_t direction, std::uint8_t kind, D3DXVECTOR3 p)
 {

@@ -165,37 +165,6 @@ platform::Image KeyboardIcon(int w, int h)
     return c.ToImage();
 }
 
-// Digits 0 to 9 in a rounded seven-segment face, gold on nothing.
-Frames Digits(int w, int h, std::uint32_t colour)
-{
-    static const char* const kSegments[10] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
-                                              "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
-    Frames frames;
-    const float fw = float(w), fh = float(h), t = fw * 0.13f;
-    for (const char* segments : kSegments) {
-        Canvas c(w, h);
-        Sdf all;
-        for (const char* s = segments; *s; ++s) {
-            Sdf seg;
-            const float l = fw * 0.2f, r = fw * 0.8f, top = fh * 0.1f, mid = fh * 0.5f, bot = fh * 0.9f;
-            switch (*s) {
-            case 'a': seg = Box({fw / 2, top}, {(r - l) / 2 - t / 2, t / 2}, t / 2); break;
-            case 'b': seg = Box({r, (top + mid) / 2}, {t / 2, (mid - top) / 2 - t / 2}, t / 2); break;
-            case 'c': seg = Box({r, (mid + bot) / 2}, {t / 2, (bot - mid) / 2 - t / 2}, t / 2); break;
-            case 'd': seg = Box({fw / 2, bot}, {(r - l) / 2 - t / 2, t / 2}, t / 2); break;
-            case 'e': seg = Box({l, (mid + bot) / 2}, {t / 2, (bot - mid) / 2 - t / 2}, t / 2); break;
-            case 'f': seg = Box({l, (top + mid) / 2}, {t / 2, (mid - top) / 2 - t / 2}, t / 2); break;
-            default: seg = Box({fw / 2, mid}, {(r - l) / 2 - t / 2, t / 2}, t / 2); break;
-            }
-            all = all ? Union(all, seg) : seg;
-        }
-        c.Fill(Grown(all, 1.2f), Rgb(0x200818, 0.85f));
-        c.Fill(all, Rgb(colour));
-        frames.push_back(c.ToImage());
-    }
-    return frames;
-}
-
 // A room cell: a frosted strip, bright for a room in use, dim for a slot.
 platform::Image Cell(bool used)
 {

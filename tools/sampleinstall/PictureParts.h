@@ -47,6 +47,10 @@ std::vector<SamplePicture> ToggleSet(const std::string& stem, int w, int h, floa
 
 platform::Image Clear(int w, int h);
 
+// The ten frames of the digits 0 to 9 in a rounded seven-segment face of
+// `colour` on nothing, for a number label.
+Frames Digits(int w, int h, std::uint32_t colour);
+
 // A dance mat: a pink square of nine pads with four arrow pads.
 platform::Image DanceMatIcon(int w, int h);
 

@@ -1203,6 +1203,9 @@ bool WriteRoomPictures(const std::filesystem::path& datas)
         {"SettingBack.an", One(Glass(386, 180, 0x24103Au, 0x120620u, 0xFF8C5AB8u, 0.8f, 8))},
         {"SceneFrame.an", One(LightFrame(112, 84, 0xFFD070u, 1.0f, 7))},
         {"SongIdBack.an", One(Glass(44, 20, 0x5A1E6Au, 0x2A0C36u, 0xFFFFD070u, 0.95f, 5))},
+        // The match room's clock in the top bar.
+        {"MatchClockBack.an", One(Glass(90, 30, 0x10061Au, 0x24103Au, 0xFFFFE080u, 0.92f, 8))},
+        {"ClockDigits.an", Digits(14, 20, 0xFFFFE080u)},
         {"ValueBack.an", One(Glass(36, 16, 0x10061Au, 0x1C0C2Cu, 0xFFB070E0u, 0.92f, 4))},
         {"HitEffectFrame.an", One(LightFrame(36, 36, 0xFFD070u, 1.0f, 17))},
         {"randomscene.an", One(ScenePicture(RandomScene, 104, 76, "随机场景"))},
