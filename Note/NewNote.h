@@ -429,6 +429,8 @@ public:
     // banner with introVisible 0.
     void StartRoundAnimation(std::uint32_t interval, std::uint8_t introVisible);
     void StartMatchRoundAnimation(std::uint32_t interval);
+    // A match's announcement: its picture set (number + 17) and sound 27.
+    void StartAnnouncement(std::int32_t number);
     // Item 0 to 3: its picture for 3000 ms with its sound, then for 20 s a
     // scroll speed two steps off, blinking notes, covering pictures, or marks
     // on the notes beyond the field.

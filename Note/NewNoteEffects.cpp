@@ -70,6 +70,8 @@ void CNewNote::StartMatchRoundAnimation(std::uint32_t interval) { m_noteEffects.
 
 void CNewNote::StartItemEffect(std::int32_t item) { m_noteEffects.StartItemEffect(item); }
 
+void CNewNote::StartAnnouncement(std::int32_t number) { m_noteEffects.StartAnnouncement(number); }
+
 void CNewNote::DrawNoteEffects(CNoteEffects::Part part) const
 {
     if (m_effects == &m_noteEffects)

@@ -304,6 +304,17 @@ void CNoteEffects::StartMatchRoundAnimation(std::uint32_t interval)
     m_phase = kPhaseMatchRound;
 }
 
+void CNoteEffects::StartAnnouncement(std::int32_t number)
+{
+    if (number < 0 || number >= std::int32_t(kListCount) - kFirstItemList)
+        return;
+    if (!StartWholeList(kAnnouncementSlot, m_centred ? kItemCentreX : kItemLeftX, kItemY, kItemInterval,
+                        kFirstItemList + number, true, true))
+        return;
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->PlayEffect(kItemSound, true, 0);
+}
+
 void CNoteEffects::StartItemEffect(std::int32_t item)
 {
     if (item < 0 || std::size_t(item) >= kItemCount)
@@ -354,7 +365,7 @@ void CNoteEffects::Step(std::size_t index, SSlot& slot)
         Finish(index, slot);
         return;
     }
-    if (IsRoundSlot(index) && slot.steps >= kRoundSteps)
+    if ((IsRoundSlot(index) || index == kAnnouncementSlot) && slot.steps >= kRoundSteps)
         Finish(index, slot);
 }
 

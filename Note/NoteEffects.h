@@ -93,6 +93,7 @@ public:
         kFirstMarkSlot = 127,
         kFirstCoverSlot = 135,
         kFirstItemSlot = 141,
+        kAnnouncementSlot = 145,
     };
     static constexpr std::size_t kCoverCount = 5;
     static constexpr std::size_t kItemCount = 4;
@@ -164,6 +165,11 @@ public:
     // first intro from now on.
     void StartRoundAnimation(std::uint32_t interval, bool introVisible);
     void StartMatchRoundAnimation(std::uint32_t interval);
+    // A match's announcement `number`: picture list number + 17 where the
+    // item pictures show, for as many steps as a round banner, with the
+    // items' sound; no item is cast. A number whose list there is not
+    // starts nothing.
+    void StartAnnouncement(std::int32_t number);
     // The cast picture of item a (0 to 3), with its sound; 3000 ms after the
     // last cast the running casts end and each reaches the listeners.
     void StartItemEffect(std::int32_t item);

@@ -41,7 +41,6 @@ using screen_ui::SetText;
 
 constexpr const char* kMatchPictures = "MatchStatis\\";
 constexpr std::uint32_t kRoundBannerMs = 100;
-constexpr int kAnnouncementSound = 27;
 constexpr int kMatchEndSound = 24;
 // The camera path of a free formation on the stage that has its own.
 constexpr std::uint32_t kOwnPathStage = 10;
@@ -83,7 +82,7 @@ std::string MusicFile(const SongEntry& song)
 
 } // namespace
 
-CStateGameplayMatch::CStateGameplayMatch() : CStateGameplay(SPlainForm{3})
+CStateGameplayMatch::CStateGameplayMatch() : CStateGameplay(SPlainForm{kLoadingPicture})
 {
     if (const CRoomState* room = CRoomState::GetInstance())
         roomGameMode = room->roomMode;
@@ -499,7 +498,8 @@ void CStateGameplayMatch::PlayAnnouncements()
     const std::int32_t left = sound ? sound->GetSongSecondsLeft() : 0;
     if (left < 0 || std::uint32_t(left) > roundEvents.front().secondsLeft)
         return;
-    PlaySound(kAnnouncementSound);
+    if (notePlayer)
+        notePlayer->GetEngine().StartAnnouncement(roundEvents.front().announcement);
     ++announcementsPlayed;
     roundEvents.erase(roundEvents.begin());
     DropPassedAnnouncements();

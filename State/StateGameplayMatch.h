@@ -41,7 +41,8 @@
 class CStateGameplayMatch final : public CStateGameplay {
 public:
     static constexpr std::uint8_t kRounds = 5;
-    static constexpr const char* kLoadingPicture = "Loading_3.png";
+    // Always "Loading_3.png".
+    static constexpr std::int32_t kLoadingPicture = 3;
     static constexpr const char* kGameOverAnimation = "GAMEOVERMATCH\\gameover.an";
     // The match's phases: its own numbers where the song screen's differ.
     enum MatchPhase : std::int32_t {

@@ -508,6 +508,34 @@ TEST_F(NoteEffectsTest, ItemCastsEndTogetherThreeSecondsAfterTheLastAndReachTheL
         EXPECT_FALSE(world->Slot(s).active) << s;
 }
 
+TEST_F(NoteEffectsTest, AnAnnouncementShowsItsPictureSetForABannersStepsAndCastsNoItem)
+{
+    world->Make();
+    CNoteEffects& fx = world->Effects();
+    std::vector<std::int32_t> ended;
+    fx.AddItemListener(MakeCallback(&ended, +[](std::vector<std::int32_t>* out, std::int32_t a) { out->push_back(a); }));
+
+    world->engine->StartAnnouncement(1);
+    const auto& shown = world->Slot(Slot::kAnnouncementSlot);
+    EXPECT_TRUE(shown.active);
+    EXPECT_EQ(shown.list, CNoteEffects::kFirstItemList + 1);
+    EXPECT_EQ(shown.x, 128.0f);
+    EXPECT_EQ(shown.y, 268.0f);
+    for (std::size_t a = 0; a < CNoteEffects::kItemCount; ++a)
+        EXPECT_FALSE(world->Slot(Slot::kFirstItemSlot + a).active) << a;
+    for (std::uint32_t step = 0; step < CNoteEffects::kRoundSteps; ++step)
+        world->Run(60);
+    EXPECT_FALSE(shown.active);
+    world->Run(3000);
+    EXPECT_TRUE(ended.empty());
+
+    // Past the last picture list nothing starts.
+    world->engine->StartAnnouncement(-1);
+    world->engine->StartAnnouncement(std::int32_t(CNoteEffects::kListCount) - CNoteEffects::kFirstItemList);
+    for (std::size_t s = 0; s < CNoteEffects::kSlotCount; ++s)
+        EXPECT_FALSE(world->Slot(s).active) << s;
+}
+
 TEST_F(NoteEffectsTest, CoveringPicturesJumpAboutTheirPlacesForTwentySeconds)
 {
     const struct {
