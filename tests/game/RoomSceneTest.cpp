@@ -11,7 +11,9 @@
 #include "2DControl/EditCore.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/UIFolder.h"
+#include "System/AnimController.h"
 #include "System/CameraMgr.h"
+#include "System/Hierarchy.h"
 #include "System/InputMap.h"
 #include "System/Model.h"
 #include "System/RenderQueue.h"
@@ -137,9 +139,10 @@ protected:
             Seat(seat, seat % 2 == 0 ? 1 : 0, seat < 6 ? seat % 4 : 0, 255,
                  {float(seat % 3) * 70 - 70, 0, seat < 3 ? 60.0f : 10.0f});
     }
-    void Build()
+    // The scene of the room, or of the match room with `match`.
+    void Build(bool match = false)
     {
-        scene = std::make_unique<CRoomScene>();
+        scene = std::make_unique<CRoomScene>(match);
         scene->Initialize();
         scene->BuildActors();
         scene->ApplyAllWalkStates();
@@ -287,6 +290,58 @@ TEST_F(RoomSceneTest, SixteenFiguresStandOnTheirSeatsAndSpotsWithTheirTags)
     EXPECT_EQ(scene->GetActor(4)->position.x, 25);
     EXPECT_TRUE(scene->GetTag(4).holder->IsVisible());
     EXPECT_EQ(scene->GetTag(4).name->GetTextColour(), TeamColors[2]);
+}
+
+// The match room's scene: every onlooker at his seat's match spot whatever
+// his sex, the layout or his costume, idling on his pose's onlooker group
+// (the plain and the lovers' figure on group 3, never the fixed spot
+// motions), every tag in its team's colour, the local onlooker's camera
+// starting from his own spot.
+TEST_F(RoomSceneTest, TheMatchFormsOnlookersStandAtTheirSpotsAndIdleOnTheirPosesGroup)
+{
+    struct Onlooker {
+        int seat, sex;
+        std::uint8_t pose;
+        int group;
+        float x, z;
+    } const onlookers[] = {
+        {6, 0, 255, 3, -152, 118}, {7, 1, 254, 3, -125, 164}, {8, 1, 0, 3, -70, 202}, {11, 0, 1, 17, 30, 273}};
+    room->localSeat = 7;
+    room->weddingRoom = 1;
+    for (const Onlooker& o : onlookers)
+        Seat(o.seat, o.sex, 2, o.pose);
+    Build(true);
+    const auto inGroup = [&](CAvatar* avatar, int group, int sex) {
+        const CAnimController* controller = avatar->GetSkeleton()->GetAnimController();
+        for (std::size_t i = 0; i < motions->GetMotionCount(group, sex); ++i)
+            if (controller->m_motion && controller->m_motion == motions->GetMotion(group, i, sex))
+                return true;
+        return false;
+    };
+    for (const Onlooker& o : onlookers) {
+        SCOPED_TRACE(o.seat);
+        const CRoomActor* actor = scene->GetActor(o.seat);
+        ASSERT_NE(actor, nullptr);
+        ASSERT_NE(actor->GetAvatar(), nullptr);
+        EXPECT_EQ(actor->position.x, o.x);
+        EXPECT_EQ(actor->position.z, o.z);
+        EXPECT_EQ(actor->GetAvatar()->m_localPosition.z, o.z);
+        EXPECT_TRUE(inGroup(actor->GetAvatar(), o.group, o.sex));
+        EXPECT_EQ(scene->GetTag(o.seat).name->GetTextColour(), TeamColors[2]);
+        EXPECT_EQ(scene->GetTag(o.seat).name->GetFontHeight(), 14);
+    }
+    // (-125, 164) kept inside the pan box.
+    EXPECT_EQ(scene->GetCameraPoint().x, CRoomScene::kPanMinX);
+    EXPECT_EQ(scene->GetCameraPoint().z, CRoomScene::kPanMaxZ);
+
+    // One who comes in, in a costume, stands and idles as the plain figure.
+    Seat(15, 1, 0, 2);
+    scene->AddPlayer(15);
+    const CRoomActor* late = scene->GetActor(15);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->position.x, 185);
+    EXPECT_EQ(late->position.z, 100);
+    EXPECT_TRUE(inGroup(late->GetAvatar(), 3, 1));
 }
 
 TEST_F(RoomSceneTest, HeldArrowAsksToWalkAndOnlyTheRelayMovesTheFigure)
