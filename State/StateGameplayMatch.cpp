@@ -14,6 +14,7 @@
 #include "State/RoomMsg.h"
 #include "System/CameraMgr.h"
 #include "System/GameConfig.h"
+#include "System/GlowFilter.h"
 #include "System/RenderQueue.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
@@ -148,6 +149,10 @@ void CStateGameplayMatch::PreLoad()
 void CStateGameplayMatch::Load2DInterface()
 {
     CStateGameplay::Load2DInterface();
+    // The song screen's plain game showed its own window; the room's mode
+    // chooses here.
+    Show("PKgame", true);
+    Show("normalgame", true);
     ShowGameWindows();
     // The life gauge is the match's whatever the room's rule was.
     Show("WinMyHp", true);
@@ -175,6 +180,8 @@ void CStateGameplayMatch::Initialize()
     loadingStarted = 1;
     songStartStamp = FrameNow();
     burstStamp = 0;
+    if (CGlowFilter* glow = CGlowFilter::GetInstance())
+        glow->SetActive(true);
 }
 
 bool CStateGameplayMatch::IsBusy() const
@@ -191,6 +198,8 @@ void CStateGameplayMatch::Render()
 
 void CStateGameplayMatch::Leave()
 {
+    if (CGlowFilter* glow = CGlowFilter::GetInstance())
+        glow->SetActive(false);
     // Every round's field and script go with the screen's.
     SwapRoundIn(-1, roundNotePlayers, roundScripts, roundIn);
     roundNotePlayers.clear();
@@ -385,7 +394,12 @@ void CStateGameplayMatch::OnGameReadyAck(CMsg& message)
         return;
     roundStartTime = std::uint32_t(*value);
     playPhase = kMatchWaitRound;
+    // The song screen's panels at the start, but for its choice of window:
+    // the room's mode hides one, the set-up both for an onlooker.
+    const CCtlBase* pk = Find("PKgame");
+    const bool pkShown = pk && pk->IsVisible();
     ResetSongPanels();
+    Show("PKgame", pkShown);
     ShowGameWindows();
     const CRoomState* room = CRoomState::GetInstance();
     CCameraMgr* manager = CCameraMgr::GetInstance();

@@ -488,6 +488,25 @@ TEST_F(MatchScreenTest, AnOnlookerLeavesWithCtrlQAndDancersCannot)
     }
 }
 
+TEST_F(MatchScreenTest, TheRoomsModeChoosesTheGameWindowAndAnOnlookerSeesNeither)
+{
+    const struct Case {
+        std::uint8_t mode;
+        int local;
+        bool normal, pk;
+    } cases[] = {{0, 0, true, false}, {1, 0, false, true}, {2, 0, true, false}, {0, 7, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " seat " << c.local);
+        SeatMatch(1, c.local);
+        room.roomMode = c.mode;
+        ASSERT_NO_FATAL_FAILURE(StartMatch());
+        EXPECT_EQ(Visible("normalgame"), c.normal);
+        EXPECT_EQ(Visible("PKgame"), c.pk);
+        // The life gauge is the match's whatever the room's rule.
+        EXPECT_TRUE(Visible("WinMyHp"));
+    }
+}
+
 TEST_F(MatchScreenTest, F2CyclesTheFixedCamerasAndBackToThePath)
 {
     SeatMatch();
