@@ -79,6 +79,9 @@ void CStateMatchRoom::ShowControls()
         label->SetNumber(std::int32_t(room->channelIndex) + 1);
     ShowRoomTitle();
     Show(Find("songlevel"), false);
+    // No room mode is shown: the server plays the match in its own.
+    for (int mode = 1; mode <= 7; ++mode)
+        Show(Numbered("model", mode), false);
     SetScene(room->sceneId, false);
     ShowHitEffect(room->noteSkin);
     ShowDesignatedSong();

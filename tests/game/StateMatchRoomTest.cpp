@@ -90,6 +90,8 @@ TEST_F(StateMatchRoomTest, EntryAsksForTheTipTheEndOfEntryAndTheMatchAndNamesNoS
     EXPECT_EQ(Label("songid"), " ");
     EXPECT_EQ(Label("songspeed"), "1.5");
     EXPECT_FALSE(Visible("songlevel"));
+    for (int mode = 1; mode <= 7; ++mode)
+        EXPECT_FALSE(Visible("model" + std::to_string(mode))) << mode;
     EXPECT_TRUE(Visible("scene4"));
     EXPECT_FALSE(Visible("randomscene"));
     EXPECT_TRUE(Ticked("teamFreedom"));
@@ -239,6 +241,8 @@ TEST_F(StateMatchRoomTest, NoPlayerCanStartGetReadyChangeTeamsOrLeave)
             EXPECT_FALSE(Enabled(name)) << name;
         for (const std::string& name : kHiddenButtons)
             EXPECT_FALSE(Visible(name)) << name;
+        for (int mode = 1; mode <= 7; ++mode)
+            EXPECT_FALSE(Visible("model" + std::to_string(mode))) << mode;
         // Even asked directly, they do nothing.
         const std::size_t sent = net.sent.size();
         std::vector<std::string> all = kLockedButtons;
