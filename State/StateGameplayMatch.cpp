@@ -15,6 +15,7 @@
 #include "System/CameraMgr.h"
 #include "System/GameConfig.h"
 #include "System/GlowFilter.h"
+#include "System/LogMgr.h"
 #include "System/RenderQueue.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
@@ -292,6 +293,8 @@ void CStateGameplayMatch::OnXGBATCHNMusicDataAck(CMsg& message)
     awaitingRound = -1;
     const auto ack = match_msg::ReadMusicDataAck(message);
     if (!ack || ack->status != 0) {
+        LOG_EVENT(1, ack ? ("round " + std::to_string(r) + " data refused, status " + std::to_string(ack->status)).c_str()
+                         : ("round " + std::to_string(r) + " data cut short").c_str());
         char text[64];
         std::snprintf(text, sizeof text, "Fatal error during query music data!! ROUND=%d", r);
         Refuse(text, true);
