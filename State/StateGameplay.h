@@ -20,7 +20,8 @@
  * for this player (4016) and the screen goes back to the room. The
  * men-versus-women game plays its duel rounds (StateGameplayPk.cpp), the
  * couple game its hearts and photographs (StateGameplayCouple.cpp); room
- * modes past those play the plain game.
+ * modes past those play the plain game. A match (StateGameplayMatch.h)
+ * plays its rounds in the plain game with these members and routines.
  *
  * Every control is looked up by name and may be missing; what a missing
  * control would have done is skipped. Main thread only, but for the two

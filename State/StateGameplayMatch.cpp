@@ -362,11 +362,8 @@ void CStateGameplayMatch::OnMatchRoundAck(CMsg& message)
     SetUpMatch();
 }
 
-bool CStateGameplayMatch::SetUpMatch()
+void CStateGameplayMatch::SetUpMatch()
 {
-    CRoomState* room = CRoomState::GetInstance();
-    if (!room)
-        return false;
     SwapRoundIn(0, roundNotePlayers, roundScripts, roundIn);
     LoadPlayPictures(kGameOverAnimation);
     BuildStageAndDancers();
@@ -385,7 +382,6 @@ bool CStateGameplayMatch::SetUpMatch()
     RecordPlayers();
     HangScene();
     FindLocalDancer();
-    return true;
 }
 
 // ---- The start and the rounds ----

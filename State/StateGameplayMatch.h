@@ -105,7 +105,8 @@ private:
     void AskRound(std::uint8_t round);
     // The rounds' data are in: 2511, once.
     void CollectRounds();
-    bool SetUpMatch();
+    // The song screen's set-up in the match's form, round 0 in its places.
+    void SetUpMatch();
     void StartRoundWhenDue();
     // Phases 4 and 5; false when the frame ends here.
     bool RunRound();
