@@ -449,7 +449,14 @@ protected:
             << Logs();
         TypeInto(c, kPasswordX, kPasswordY, password,
                  [&] { return c.P().Shot(kPasswordX - 100, kPasswordY - 8, 200, 16); });
-        c.P().Click(kPasswordOkX, kPasswordOkY);
+        // OK again while the dialog still stands as it was typed into: a
+        // loaded client can drop a click that comes with the typing's last
+        // frames. Its going changes most of its place, the caret only a few.
+        const auto dialog = [&] { return c.P().Shot(250, 225, 300, 150); };
+        const platform::Image typed = dialog();
+        ASSERT_TRUE(Retried([&] { c.P().Click(kPasswordOkX, kPasswordOkY); },
+                            [&] { return PixelsOff(typed, dialog()) > typed.pixels.size() / 4; }, 5s, 3))
+            << Logs();
     }
 
     // A line typed into the chat field and sent with Enter; `click` first
