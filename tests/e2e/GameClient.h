@@ -526,6 +526,10 @@ template <class Shot>
     }
 }
 
+// The web-page screen's page in the game window (the layout's "WebPos" and
+// "MatchWebPos" in their panels).
+inline constexpr int kWebPageX = 60, kWebPageY = 72, kWebPageW = 680, kWebPageH = 424;
+
 // Where the message box shows its text, and its one button.
 inline constexpr int kBoxTextX = 280, kBoxTextY = 265, kBoxTextW = 240, kBoxTextH = 60;
 inline constexpr int kBoxButtonX = 400, kBoxButtonY = 365;
@@ -642,6 +646,33 @@ protected:
         return Within(5s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; });
     }
 
+    // The operator's pages, from a development server of their own that
+    // plays no script; the installation's web host is its port.
+    bool ServePages()
+    {
+        std::filesystem::create_directories(Dir() / "web");
+        const int port = web_test::StartWebServer(m_web, Dir() / "web", 0);
+        if (port == 0)
+            return false;
+        WriteInstallConfig(m_dir, "127.0.0.1:" + std::to_string(port));
+        return true;
+    }
+
+    // The one page window over the web-page screen's page area, drawn: its
+    // background colour in the corner away from its text.
+    ::testing::AssertionResult PageShown(std::uint32_t background)
+    {
+        const std::vector<Placed> want{{kWebPageX, kWebPageY, kWebPageW, kWebPageH}};
+        if (!Within(60s, [&] { return m_player->Pages() == want; }))
+            return ::testing::AssertionFailure() << Describe(m_player->Pages());
+        const auto corner = [&] {
+            return m_player->ScreenPixel(kWebPageX + kWebPageW - 8, kWebPageY + kWebPageH - 8);
+        };
+        if (!Within(30s, [&] { return corner() == background; }))
+            return ::testing::AssertionFailure() << std::hex << corner();
+        return ::testing::AssertionSuccess();
+    }
+
     Player& P() { return *m_player; }
     // The message box's text.
     platform::Image Box() { return P().Shot(kBoxTextX, kBoxTextY, kBoxTextW, kBoxTextH); }
@@ -666,11 +697,19 @@ protected:
         m_server.Wait(15s);
         return ReadFileBytes(Dir() / "server.txt");
     }
+    // The script's verdict once it has played to its end.
+    std::string Verdict()
+    {
+        Within(60s, [&] { return !m_server.Running(); });
+        return EndServer();
+    }
 
     std::filesystem::path m_dir;
     std::vector<std::string> m_env;
     std::unique_ptr<PrivateXServer> m_x;
     std::unique_ptr<Player> m_player;
+    // The web pages' server, for the tests that have one.
+    ChildProcess m_web;
     ChildProcess m_server, m_client;
     std::string m_port;
 };

@@ -276,13 +276,6 @@ protected:
             return !log.clock.empty() && log.clock.back().second > 0.0;
         });
     }
-
-    // The script's verdict once it has played to its end.
-    std::string Verdict()
-    {
-        Within(60s, [&] { return !m_server.Running(); });
-        return EndServer();
-    }
 };
 
 } // namespace e2e

@@ -9,42 +9,15 @@ namespace {
 
 using namespace e2e;
 
-// The page's place in the game window (the layout's "WebPos" in its panel)
-// and the buttons under it.
-constexpr int kPageX = 60, kPageY = 72, kPageW = 680, kPageH = 424;
+// The buttons under the page.
 constexpr int kRightButtonX = 692, kLeftButtonX = 584, kButtonY = 529;
 constexpr int kUserX = 430, kUserY = 258;
 
 class WebScreenTest : public GameClientTest {
 protected:
-    // The operator's pages, from a development server of their own that
-    // plays no script; the installation's web host is its port.
-    bool ServePages()
-    {
-        std::filesystem::create_directories(Dir() / "web");
-        const int port = web_test::StartWebServer(m_web, Dir() / "web", 0);
-        if (port == 0)
-            return false;
-        WriteInstallConfig(m_dir, "127.0.0.1:" + std::to_string(port));
-        return true;
-    }
-
     // Starts the client, area 7, with the pages served, and waits until the
     // login form takes input.
     bool Start() { return ServePages() && GameClientTest::Start({}, {"7"}) && LoginFormShown(); }
-
-    // The one page window over the page area, drawn: its background colour
-    // in the corner away from its text.
-    ::testing::AssertionResult PageShown(std::uint32_t background)
-    {
-        const std::vector<Placed> want{{kPageX, kPageY, kPageW, kPageH}};
-        if (!Within(60s, [&] { return P().Pages() == want; }))
-            return ::testing::AssertionFailure() << Describe(P().Pages());
-        const auto corner = [&] { return P().ScreenPixel(kPageX + kPageW - 8, kPageY + kPageH - 8); };
-        if (!Within(30s, [&] { return corner() == background; }))
-            return ::testing::AssertionFailure() << std::hex << corner();
-        return ::testing::AssertionSuccess();
-    }
 
     // Fresh shots of the screen, the page included, until one looks like the
     // reference.
@@ -76,8 +49,6 @@ protected:
         P().Key(XK_Return);
         return ::testing::AssertionSuccess();
     }
-
-    ChildProcess m_web;
 };
 
 TEST_F(WebScreenTest, TheLoginLeadsToTheStarPageWhoseCancelAsksAndWhoseNextLeaves)
