@@ -324,6 +324,8 @@ private:
     CNoteTestLog m_testLog;
     // Where the screen goes when the room says the local player has left.
     std::int32_t leftRoomScreen = kStateLobby;
+    // The room the screen goes back to when it cannot play its song.
+    std::int32_t backScreen = kStateRoom;
 
     // Scene and players.
     std::array<std::unique_ptr<CCamera>, 6> cameras;
@@ -630,6 +632,9 @@ private:
     void BlendReplayMoves(std::uint32_t now);
     // The players of the recorder in their order, as seats.
     std::vector<std::int32_t> ReplaySeats() const;
+    // The seat whose dancer wins the ending: the first leader, or in teams
+    // the leader of the highest score, ties keeping the earlier.
+    virtual std::int32_t WinnerSeat() const;
     void PickWinners();
 
     std::unique_ptr<CStatisticDlg> resultDlg;

@@ -208,7 +208,7 @@ void CStateGameplay::OnSongEnd()
     }
 }
 
-void CStateGameplay::PickWinners()
+std::int32_t CStateGameplay::WinnerSeat() const
 {
     std::int32_t winnerSeat = leaderSeats[0];
     if (teamMode != 0) {
@@ -221,6 +221,12 @@ void CStateGameplay::PickWinners()
             }
         }
     }
+    return winnerSeat;
+}
+
+void CStateGameplay::PickWinners()
+{
+    const std::int32_t winnerSeat = WinnerSeat();
     const CDancer* winner = winnerSeat >= 0 ? DancerAtSeat(winnerSeat) : nullptr;
     bool localSound = false;
     for (std::uint8_t i = 0; i < kDancerSeats; ++i) {

@@ -522,5 +522,5 @@ void CStateGameplay::FinishAndGoBack()
 void CStateGameplay::BackToRoom()
 {
     if (!m_change.IsPending())
-        m_change.Request(kStateRoom, false);
+        m_change.Request(backScreen, false);
 }

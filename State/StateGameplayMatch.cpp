@@ -91,6 +91,10 @@ CStateGameplayMatch::CStateGameplayMatch() : CStateGameplay(SPlainForm{kLoadingP
     // The local player leaving the match room leaves the match for the
     // web page, and the ending plays none of the room game's extras.
     leftRoomScreen = kStateWeb;
+    // A match it cannot play goes back to the match room, whose every way
+    // out leads to the match lobby: the plain room would lead to the
+    // channel's lobby, out of the match's channel.
+    backScreen = kStateMatchRoom;
     endExtras = 0;
     playPhase = kMatchLoading;
 }
@@ -668,6 +672,24 @@ void CStateGameplayMatch::OpenResultWindow(bool)
     Show("win2", false);
     if (CRoomState* room = CRoomState::GetInstance())
         room->acceptRoomMessages = 0;
+}
+
+std::int32_t CStateGameplayMatch::WinnerSeat() const
+{
+    const auto score = [this](std::int32_t seat) {
+        const CDancer* leader = seat >= 0 ? DancerAtSeat(seat) : nullptr;
+        return leader ? std::uint32_t(leader->points) : 0u;
+    };
+    std::int32_t winnerSeat = leaderSeats[0];
+    if (teamMode == 0)
+        return winnerSeat;
+    std::uint32_t best = score(winnerSeat);
+    for (std::size_t i = 1; i < leaderSeats.size(); ++i)
+        if (score(leaderSeats[i]) > best) {
+            best = score(leaderSeats[i]);
+            winnerSeat = leaderSeats[i];
+        }
+    return winnerSeat;
 }
 
 // ---- The replay of the match ----

@@ -115,6 +115,9 @@ private:
     void DropPassedAnnouncements();
     void CheckMatchOver();
     void OpenResultWindow(bool dropGauge) override;
+    // In teams a seat without a dancer scores 0, and a later leader must
+    // score more than the one before to win.
+    std::int32_t WinnerSeat() const override;
     void RunMatchReplayShow();
     void StartReplayRound();
     void StepMatchReplay(bool first);

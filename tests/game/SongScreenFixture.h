@@ -195,6 +195,7 @@ protected:
     CCtlBase* PanelPicture(std::size_t index) { return screen->panelPictures[index]; }
     CScreenChat& Chat() { return screen->chat; }
     std::int32_t& GameOverState() { return screen->gameOverState; }
+    std::array<std::int32_t, 3>& LeaderSeats() { return screen->leaderSeats; }
     std::uint8_t& GaugeRule() { return screen->gaugeRule; }
 
     testing_support::FakeClock clock{1000};

@@ -6,10 +6,14 @@
 // announcements and the onlooker's way out.
 #include "Note/NotePlayer.h"
 #include "State/StateGameplayMatch.h"
+#include "System/AnimController.h"
+#include "System/Hierarchy.h"
 #include "System/RenderQueue.h"
 #include "dialogs/StatisticDlg.h"
 #include "platform/Gbk.h"
 #include "tests/game/SongScreenFixture.h"
+#include "tests/game/TestScreen.h"
+#include "world/Avatar.h"
 #include "world/MotionMgr.h"
 
 #include <bit>
@@ -146,9 +150,21 @@ protected:
             Step();
     }
 
+    // Whether the dancer's figure plays one of the group's motions.
+    bool PlaysGroup(const CDancer& dancer, int group)
+    {
+        const CAnimController* controller = dancer.GetAvatar()->GetSkeleton()->GetAnimController();
+        for (std::size_t i = 0; i < motions.GetMotionCount(group, dancer.GetSex()); ++i)
+            if (controller->m_motion && controller->m_motion == motions.GetMotion(group, i, dancer.GetSex()))
+                return true;
+        return false;
+    }
+
     CRenderQueue queue;
     CMotionMgr motions;
     CStateGameplayMatch* match = nullptr;
+    // The match room the match goes back to.
+    test_screen::Registration matchRoom{{6}};
 };
 
 TEST_F(MatchScreenTest, TheRoundsAreAskedForOneAfterTheOtherAndTheReadyRequestFollowsOnTheNextFrame)
@@ -194,7 +210,7 @@ TEST_F(MatchScreenTest, TheRoundsAreAskedForOneAfterTheOtherAndTheReadyRequestFo
     EXPECT_EQ(match->GetPlayPhase(), CStateGameplayMatch::kMatchCollect);
 }
 
-TEST_F(MatchScreenTest, RoundDataThatCannotBePlayedAreExplainedAndLeadBackToTheRoom)
+TEST_F(MatchScreenTest, RoundDataThatCannotBePlayedAreExplainedAndLeadBackToTheMatchRoom)
 {
     const struct Case {
         const char* what;
@@ -236,7 +252,9 @@ TEST_F(MatchScreenTest, RoundDataThatCannotBePlayedAreExplainedAndLeadBackToTheR
         EXPECT_EQ(states->GetCurrentStateId(), 9);
         ASSERT_NO_FATAL_FAILURE(CloseBox());
         StepUntilLeftMatch();
-        EXPECT_EQ(states->GetCurrentStateId(), 5);
+        // The match room, not the plain room, whose way out would leave the
+        // match's channel.
+        EXPECT_EQ(states->GetCurrentStateId(), 6);
         ASSERT_FALSE(Sent().empty());
         EXPECT_EQ(IdOf(Sent().back()), kReturnRoomReq);
     }
@@ -405,6 +423,57 @@ TEST_F(MatchScreenTest, AMatchOverForTheLocalDancerEndsWithItsRound)
     EXPECT_TRUE(match->IsMatchOver());
     EXPECT_TRUE(SentOf(kRoundEndReq).empty());
     EXPECT_NE(match->GetResultDlg(), nullptr);
+}
+
+TEST_F(MatchScreenTest, TheEndingsWinnerInTeamsMustScoreMoreThanTheLeaderBeforeAndAnEmptySeatScoresNothing)
+{
+    const struct Case {
+        const char* what;
+        std::array<std::int32_t, 3> leaders;
+        std::array<std::int32_t, 4> points;
+        std::int32_t winningTeam; // 0: nobody wins
+    } cases[] = {
+        {"the first leader's team", {0, 2, -1}, {300, 0, 200, 0}, 1},
+        {"a tie keeps the earlier", {0, 2, -1}, {300, 0, 300, 0}, 1},
+        {"a later leader scoring more", {1, 3, -1}, {0, 10, 0, 11}, 2},
+        {"no first leader, a later one of no score", {-1, 2, -1}, {0, 0, 0, 0}, 0},
+        {"no first leader, a later one who scored", {-1, 2, -1}, {0, 0, 5, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        states.reset();
+        room.seats.fill(nullptr);
+        room.seatStates.fill(CRoomState::kSeatOpen);
+        room.startValue = 1;
+        Seat(0, "A", true, 1);
+        Seat(1, "B", false, 1);
+        Seat(2, "C", false, 2);
+        Seat(3, "D", false, 2);
+        room.hostSeat = 0;
+        ASSERT_NO_FATAL_FAILURE(StartMatch());
+        ASSERT_NO_FATAL_FAILURE(MusicStarts());
+        match->FinishMatch();
+        Step();
+        ASSERT_EQ(EndPhase(), CStateGameplay::kEndWait);
+        // The dancers' figures still at a dance move's speed.
+        for (std::uint8_t seat = 0; seat < 4; ++seat) {
+            CDancer* dancer = match->GetDancer(match->SeatToDancer(seat));
+            ASSERT_NE(dancer, nullptr);
+            dancer->points = c.points[seat];
+            dancer->GetAvatar()->GetSkeleton()->GetAnimController()->m_speed = 0.05f;
+        }
+        LeaderSeats() = c.leaders;
+        Step();
+        ASSERT_EQ(EndPhase(), CStateGameplay::kEndFinish);
+        for (std::uint8_t seat = 0; seat < 4; ++seat) {
+            SCOPED_TRACE(int(seat));
+            const CDancer& dancer = *match->GetDancer(match->SeatToDancer(seat));
+            const bool wins = dancer.team == c.winningTeam;
+            EXPECT_TRUE(PlaysGroup(dancer, wins ? CStateGameplay::kWinnerGroup : CStateGameplay::kLoserGroup));
+            EXPECT_FLOAT_EQ(dancer.GetAvatar()->GetSkeleton()->GetAnimController()->m_speed, 0.03f);
+        }
+        room.startValue = 0;
+    }
 }
 
 TEST_F(MatchScreenTest, AnAnnouncementWaitsAtTheHeadForItsRound)
