@@ -19,18 +19,23 @@ namespace {
 using namespace std::chrono_literals;
 
 // Rex, a player of the world, dances the match room's first seat; the
-// room has two dancer seats more, so that of three waiting players one
-// finds none.
-constexpr char kWorld[] = R"(
+// room has two dancer seats more and none to look on from, so that of three
+// waiting players one finds none.
+#define MATCH_WORLD(closed)                                                                                        \
+    R"(
 account name=ann password=pw nickname=Ann sex=woman level=7
 account name=bob password=pw nickname=Bob level=9
 account name=cat password=pw nickname=Cat sex=woman level=2
 account name=rex password=- nickname=Rex level=20 state=online robot-skill=100
 group id=5
 channel group=5 index=0 name=M0 capacity=100
-room group=5 channel=0 number=1 name=R1 song=0 difficulty=1 closed=3,4,5 seated=rex
+room group=5 channel=0 number=1 name=R1 song=0 difficulty=1 closed=)" closed R"( seated=rex
 pace song=0 section-ms=1000*3
-)";
+)"
+constexpr char kWorld[] = MATCH_WORLD("3,4,5,6,7,8,9,10,11,12,13,14,15");
+// The same room with its ten seats to look on from open.
+constexpr char kLookersWorld[] = MATCH_WORLD("3,4,5");
+#undef MATCH_WORLD
 
 std::string Repeat(const std::string& hex, int n)
 {
@@ -73,17 +78,17 @@ std::string Seats(bool withBob)
     for (int i = 3; i < 6; ++i)
         out += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "02000000";
     for (int i = 6; i < 16; ++i)
-        out += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";
+        out += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "02000000";
     return out;
 }
 
 struct Match {
-    Harness h{kWorld};
+    Harness h;
     devserver::Session* ann = nullptr;
     devserver::Session* bob = nullptr;
     devserver::Session* cat = nullptr;
 
-    Match()
+    explicit Match(const char* world = kWorld) : h(world)
     {
         h.Settings().matchLead = 5000ms;
         // The charts of songs 0 and 1: the rounds dance 0, 1, 0, 1, 0.
@@ -308,7 +313,7 @@ TEST(DevServerMatchTest, APlayerWhoseMatchIsOverEarlyLeavesTheOthersToDanceTheir
 // gone, Cat's word ends the round.
 TEST(DevServerMatchTest, AnOnlookerWaitsForTheMatchAndEndsARoundNobodyElseDances)
 {
-    Match m;
+    Match m(kLookersWorld);
     auto [ann, bob, cat] = std::tie(*m.ann, *m.bob, *m.cat);
     m.h.Run(cat, 3002, "01000000" "00");
     m.h.Run(cat, 3021);
@@ -333,6 +338,37 @@ TEST(DevServerMatchTest, AnOnlookerWaitsForTheMatchAndEndsARoundNobodyElseDances
     m.h.Disconnect(bob);
     m.h.Run(cat, 4021);
     EXPECT_EQ(m.h.To(cat, 4022), std::vector<std::string>{"581b0000"});  // 5000 + 2000
+}
+
+// With seats to look on from, Cat, who finds no dancer's seat at the match
+// time, is seated in the first of them, which the dancers hear; the match
+// starts once he too has built the room, and he is told each round's song as
+// the dancers are.
+TEST(DevServerMatchTest, APlayerWhoFindsNoDancersSeatLooksOnFromTheFirstOpenOne)
+{
+    Match m(kLookersWorld);
+    auto [ann, bob, cat] = std::tie(*m.ann, *m.bob, *m.cat);
+    m.h.Run(ann, 2500);
+    m.h.Advance(5000ms);
+    m.Tick();
+    // Accepted, room 1, seat 6.
+    const auto placed = m.h.To(cat, 3003);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].substr(0, 18), "00000000" "01000000" "06");
+    const std::string kCat = Occupant("436174", "02000000", "00", "5a000000");
+    EXPECT_EQ(m.h.To(ann, 3004), (std::vector<std::string>{"00" "02" + kBob, "00" "06" + kCat}));
+    EXPECT_EQ(m.h.To(bob, 3004), std::vector<std::string>{"00" "06" + kCat});
+    m.h.Take();
+    m.h.Run(ann, 4039);
+    m.h.Run(bob, 4039);
+    EXPECT_FALSE(m.Room().songUnderWay);
+    m.h.Run(cat, 4039);
+    EXPECT_TRUE(m.Room().songUnderWay);
+    EXPECT_EQ(m.h.To(cat, 4041), std::vector<std::string>{"00000000"});
+    m.h.Take();
+    m.h.Run(cat, 2503, "00");
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{
+                              {cat.id, 2504, "00000000" "00000000" "01" + Repeat("11", 84) + Repeat("22", 84)}}));
 }
 
 TEST(DevServerMatchTest, TheWinnerHearsHisPrizeAfterTheResultsAndTheUnseatedGoBackOnceTheMatchIsOver)

@@ -3,7 +3,8 @@
 // while after the first player asks, on the server's clock: the way out of
 // the match lobby is locked for everyone waiting there, and each is seated
 // as a dancer in the first match room of his channel with a dancer's seat
-// open, beside the world's players seated there. A room's song starts once
+// open, beside the world's players seated there, or else as an onlooker in
+// the first with a seat to look on from. A room's song starts once
 // every player seated there has built the room; its five rounds are the
 // songs whose charts the server has, in turn. The match is over once no
 // match room holds a player with a client: those who found no seat are sent
@@ -111,14 +112,14 @@ void OnMatchReadyReq(Context& ctx, PayloadReader& in)
     ctx.Reply(kMsgMatchRoundAck, schedule.Take());
 }
 
-// The first match room of the session's channel with a dancer's seat open:
-// its seat, -1 when there is none.
-int FreeDancerSeat(World& world, const Session& s, Room*& found)
+// The first match room of the session's channel with a seat open from
+// `first` up to `end`: its seat, -1 when there is none.
+int FreeSeat(World& world, const Session& s, int first, int end, Room*& found)
 {
     for (Room& room : world.rooms) {
         if (room.group != s.group || room.channel != s.channel || room.state != Room::State::Waiting)
             continue;
-        for (int i = 0; i < kDancerSeats; ++i)
+        for (int i = first; i < end; ++i)
             if (room.seats[static_cast<std::size_t>(i)].state == Seat::State::Open) {
                 found = &room;
                 return i;
@@ -137,8 +138,12 @@ void BeginMatch(World& world, const ServerSettings& settings, ServerApi& server)
     for (Session* s : waiting)
         server.Send(*s, To::Sender, kMsgMatchNoticeAck, {});
     for (Session* s : waiting) {
+        // A player who finds no dancer's seat looks on where he finds a
+        // seat to look on from.
         Room* room = nullptr;
-        const int seat = FreeDancerSeat(world, *s, room);
+        int seat = FreeSeat(world, *s, 0, kDancerSeats, room);
+        if (seat < 0)
+            seat = FreeSeat(world, *s, kDancerSeats, kSeatCount, room);
         if (seat < 0)
             continue;
         Context ctx{world, settings, server, *s};
