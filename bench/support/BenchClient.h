@@ -11,15 +11,21 @@
  * come to from the room, whose own screen is a stand-in and not measured.
  *
  * SongPlay is the song screen (screen 8) on it, some seconds into its
- * dance sections; FrameCost and MeasureFrames take a block of frames apart
- * into the main thread's time outside and inside the GL driver.
+ * dance sections, and MatchPlay the match screen (screen 9) on the same
+ * room, some seconds into its first round's; FrameCost and MeasureFrames
+ * take a block of frames apart into the main thread's time outside and
+ * inside the GL driver.
  */
 #pragma once
 
 #include "State/StateGameplay.h"
+#include "State/StateGameplayMatch.h"
 
 #include "2DControl/QelUIMgr.h"
+#include "Note/NotePlayer.h"
 #include "State/GameplayMsg.h"
+#include "State/MatchMsg.h"
+#include "State/PkMsg.h"
 #include "System/CameraMgr.h"
 #include "System/FontMgr.h"
 #include "System/GameApp.h"
@@ -59,10 +65,12 @@
 namespace bench_support {
 
 constexpr std::uint32_t kFrameMs = 16;
-constexpr int kRoomScreen = 5, kSongScreen = 8;
+constexpr int kRoomScreen = 5, kSongScreen = 8, kMatchScreen = 9;
 // Into the song before the first block: the dancers are past their first
 // sections and the field is full of notes.
 constexpr std::uint32_t kLeadInMs = 8000;
+// At most this long for a screen's dance sections to begin.
+constexpr std::uint32_t kSectionsMs = 30000;
 
 // A block's figures per frame, in microseconds.
 struct FrameCost {
@@ -258,6 +266,9 @@ protected:
     std::optional<RecordingNet> net;
     test_screen::Registration m_room{{kRoomScreen}};
     std::optional<CGameApp> game;
+    // The room song's chart headers, the mat's and the keyboard's, as the
+    // server sends them.
+    std::vector<std::uint8_t> chartHeaders;
 
 private:
     // The six dancer seats taken; the song is the first keyboard song at
@@ -270,6 +281,7 @@ private:
         const std::vector<std::uint8_t> headers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (headers.size() != 2 * CRoomState::kChartHeaderSize)
             return false;
+        chartHeaders = headers;
         CRoomState::ChartHeader header{};
         std::copy(headers.begin() + CRoomState::kChartHeaderSize, headers.end(), header.begin());
         room->roomNumber = 12;
@@ -287,34 +299,14 @@ private:
     }
 };
 
-// The song screen of the room's song, its dancers dancing section by
-// section with their trails and team rings and the note field scrolling.
-// The local player presses nothing, so every note is a miss, and he is
-// never knocked out (his HP is filled before each frame); the other five
-// players' section reports come back as the server passes them on.
-// `arrange`, when given, changes the filled room before the screen is come
-// to.
-class SongPlay : public BenchClient {
+// A song screen of the room's song, the plain one or the match's, its
+// dancers dancing section by section with their trails and team rings and
+// the note field scrolling. The local player presses nothing, so every note
+// is a miss, and he is never knocked out (his HP is filled before each
+// frame); the other five players' section reports come back as the server
+// passes them on, in the form of the screen's game.
+class PlayBench : public BenchClient {
 public:
-    explicit SongPlay(const std::function<void(CRoomState&)>& arrange = {})
-    {
-        if (!ready)
-            return;
-        if (arrange)
-            arrange(*room);
-        screen = dynamic_cast<CStateGameplay*>(EnterFromRoom(kSongScreen));
-        for (int i = 0; screen && i < 500 && screen->GetPlayPhase() == CStateGameplay::kPhaseSetUp; ++i)
-            Frame();
-        if (!screen || screen->GetPlayPhase() != CStateGameplay::kPhaseWaitStart || screen->GetDancerCount() != 6)
-            return;
-        // The server's start value: the intro begins at once.
-        Receive(kMsgGameReadyAck, Payload().i32(std::int32_t(CNormalTimer::GetInstance()->GetNow())));
-        const std::uint32_t start = clock.Now();
-        while (clock.Now() - start < kLeadInMs && Playing())
-            Frame();
-        ok = Playing() && screen->GetPlayPhase() == CStateGameplay::kPhaseSections;
-    }
-
     bool Playing() const
     {
         return screen && CStateMgr::GetInstance()->GetCurrentState() == screen &&
@@ -332,6 +324,35 @@ public:
     bool ok = false;
     CStateGameplay* screen = nullptr;
 
+protected:
+    // With `matchReports` the others' reports come in the match's form,
+    // which carries only the perfect count after the gauge.
+    explicit PlayBench(bool matchReports) : m_matchReports(matchReports) {}
+
+    // The server's start answer: the song begins at once; frames for
+    // kLeadInMs, with `fromSections` from the start of the dance sections,
+    // else from the answer.
+    void StartAndLeadIn(bool fromSections)
+    {
+        Receive(kMsgGameReadyAck, Payload().i32(std::int32_t(CNormalTimer::GetInstance()->GetNow())));
+        // Both screens number their dance sections' phase alike.
+        const auto dancing = [this] { return screen->GetPlayPhase() == CStateGameplay::kPhaseSections; };
+        for (std::uint32_t start = clock.Now(); fromSections && !dancing() && Playing() && clock.Now() - start < kSectionsMs;)
+            Frame();
+        const std::uint32_t start = clock.Now();
+        while (clock.Now() - start < kLeadInMs && Playing())
+            Frame();
+        ok = Playing() && dancing();
+    }
+
+    // What the server answers to a message the screen sent (the frame's
+    // bytes, header included).
+    virtual void Answer(std::uint16_t id, const std::vector<std::uint8_t>& frame)
+    {
+        if (id == kMsgSectionReportReq && frame.size() == 4 + 32)
+            PassReportOn(frame);
+    }
+
 private:
     void BeforeInput() override
     {
@@ -339,33 +360,116 @@ private:
             if (CDancer* local = screen->GetLocalDancer())
                 local->hp = local->maxHp;
     }
-    void AfterFrame() override { PassReportsOn(); }
-
-    // Each section report the local player sends comes back from every
-    // other dancer, as the server passes the others' reports on: the same
-    // section and step, no score, full HP, no counts.
-    void PassReportsOn()
+    void AfterFrame() override
     {
+        // An answer may make the screen send again at once.
         for (; m_seen < net->sent.size(); ++m_seen) {
             const std::vector<std::uint8_t> frame = RecordingNet::Frame(net->sent[m_seen]);
-            if (frame.size() != 4 + 32 || (frame[2] | frame[3] << 8) != kMsgSectionReportReq)
-                continue;
-            std::uint32_t section = 0;
-            float step = 0;
-            std::memcpy(&section, &frame[4], 4);
-            std::memcpy(&step, &frame[8], 4);
-            for (std::uint8_t seat = 1; seat < CStateGameplay::kDancerSeats; ++seat) {
-                Payload p;
-                p.u8(seat).u32(section);
-                std::uint32_t bits = 0;
-                std::memcpy(&bits, &step, 4);
-                p.u32(bits).u32(0).i32(1000).u32(0).u32(0).u32(0).u32(0);
-                Receive(kMsgSectionReportAck, p);
-            }
+            if (frame.size() >= 4)
+                Answer(std::uint16_t(frame[2] | frame[3] << 8), frame);
         }
     }
 
+    // The local player's section report comes back from every other
+    // dancer: the same section and step, no score, full HP, no counts.
+    void PassReportOn(const std::vector<std::uint8_t>& frame)
+    {
+        std::uint32_t section = 0, step = 0;
+        std::memcpy(&section, &frame[4], 4);
+        std::memcpy(&step, &frame[8], 4);
+        for (std::uint8_t seat = 1; seat < CStateGameplay::kDancerSeats; ++seat) {
+            Payload p;
+            p.u8(seat).u32(section).u32(step).u32(0).i32(1000).u32(0);
+            if (!m_matchReports)
+                p.u32(0).u32(0).u32(0);
+            Receive(kMsgSectionReportAck, p);
+        }
+    }
+
+    bool m_matchReports;
     std::size_t m_seen = 0;
+};
+
+// The song screen (screen 8) of the room's song. `arrange`, when given,
+// changes the filled room before the screen is come to.
+class SongPlay : public PlayBench {
+public:
+    explicit SongPlay(const std::function<void(CRoomState&)>& arrange = {}) : PlayBench(false)
+    {
+        if (!ready)
+            return;
+        if (arrange)
+            arrange(*room);
+        screen = dynamic_cast<CStateGameplay*>(EnterFromRoom(kSongScreen));
+        for (int i = 0; screen && i < 500 && screen->GetPlayPhase() == CStateGameplay::kPhaseSetUp; ++i)
+            Frame();
+        if (!screen || screen->GetPlayPhase() != CStateGameplay::kPhaseWaitStart || screen->GetDancerCount() != 6)
+            return;
+        StartAndLeadIn(false);
+    }
+};
+
+// The match screen (screen 9) over the same room: every one of its five
+// rounds is the room's song at the room's level with the same chart
+// headers, the only announcement that of the last round's end, and each
+// round begins the moment the server is asked, the first once the dancers
+// are set up.
+class MatchPlay : public PlayBench {
+public:
+    MatchPlay() : PlayBench(true)
+    {
+        if (!ready)
+            return;
+        match = dynamic_cast<CStateGameplayMatch*>(EnterFromRoom(kMatchScreen));
+        screen = match;
+        // The rounds' data are asked for and answered one after the other,
+        // then the schedule sets the match up.
+        for (int i = 0; match && i < 500 && match->GetPlayPhase() != CStateGameplayMatch::kMatchWaitStart; ++i)
+            Frame();
+        if (!match || match->GetPlayPhase() != CStateGameplayMatch::kMatchWaitStart || match->GetDancerCount() != 6)
+            return;
+        // The round's banner, then the intro, come before the music.
+        StartAndLeadIn(true);
+    }
+
+    // The round in play reaches its chart's end: the frame that finds it
+    // tells the server; false when it did not.
+    bool EndRound()
+    {
+        if (!Playing() || !match->GetNotePlayer())
+            return false;
+        match->GetNotePlayer()->GetEngine().SetState(CNewNote::kStateOver);
+        Frame();
+        return match->IsRoundEndSent();
+    }
+    // The hand-over frame: the server's round-end answer, naming the next
+    // round's start as now, and the frame that starts that round.
+    void HandOver()
+    {
+        Receive(kMsgRoundEndAck, Payload().i32(std::int32_t(CNormalTimer::GetInstance()->GetNow())));
+        Frame();
+    }
+
+    CStateGameplayMatch* match = nullptr;
+
+private:
+    void Answer(std::uint16_t id, const std::vector<std::uint8_t>& frame) override
+    {
+        if (id == kMsgMatchMusicDataReq && frame.size() == 5) {
+            Payload p;
+            p.i32(0).u32(std::uint32_t(room->musicId)).u8(room->difficulty);
+            p.bytes.insert(p.bytes.end(), chartHeaders.begin(), chartHeaders.end());
+            Receive(kMsgMatchMusicDataAck, p);
+        } else if (id == kMsgMatchReadyReq) {
+            Payload p;
+            p.u8(CStateGameplayMatch::kRounds - 1).u32(0).u8(1);
+            for (int i = 1; i < 6; ++i)
+                p.u8(match_msg::kNoRound).u32(0).u8(0);
+            Receive(kMsgMatchRoundAck, p);
+        } else {
+            PlayBench::Answer(id, frame);
+        }
+    }
 };
 
 } // namespace bench_support
