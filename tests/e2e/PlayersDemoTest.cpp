@@ -350,7 +350,12 @@ TEST_F(PlayersDemoTest, AProfileFromThePortraitBlackListsTheHostWhoseInvitationI
         << Logs();
     ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "players_box_black_done.png", 30s)) << Logs();
     ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "players_box_black_done.png"));
-    dancer.P().Click(kProfileOkX, kProfileOkY);
+    // OK again while the profile still shows: a loaded client can drop the
+    // click that comes as the box closes, and the profile would hold the
+    // room's leave button.
+    ASSERT_TRUE(GoneAfter([&] { dancer.P().Click(kProfileOkX, kProfileOkY); },
+                          [&] { return dancer.P().Shot(40, 64, 720, 500); }, "players_profile_sally.png", 5s, 3))
+        << Logs();
     std::this_thread::sleep_for(1s);
 
     ASSERT_NO_FATAL_FAILURE(LeaveRoom(dancer));
