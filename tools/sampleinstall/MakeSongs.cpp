@@ -9,6 +9,9 @@
 //   charts/       for the development server, per song id the 84-byte
 //                 headers of its dance-mat and keyboard charts, in the order
 //                 the game start sends them ("<song id>.hdr").
+//   short/        the first song in 16 bars alone, its music, charts and
+//                 song list in music/ and its headers in charts/, for a
+//                 match that is over in minutes.
 // The scramble keys are made here per chart from its name; the multiplier is
 // the installation's (ArchiveMultiplier of install.cfg).
 #include "Note/NoteChart.h"
@@ -298,28 +301,40 @@ int main(int argc, char** argv)
     const std::filesystem::path bgm = out / "BGM";
 
     std::vector<std::function<bool()>> jobs;
-    std::vector<std::uint8_t> list = {std::uint8_t(std::size(kSongs) * 2), 0};
-    std::vector<std::uint8_t> matEntries;
     bool ok = true;
-    for (const SongPlan& plan : kSongs) {
-        const Song song = Compose(plan);
-        const auto levels = ChartSong(song);
-        const SealedChart keyboard = Seal(song, levels, plan.name + "K.gn", multiplier);
-        const SealedChart mat = Seal(song, levels, plan.name + "T.gn", multiplier);
-        const auto matHeader = mat.header.ToBytes(), keyboardHeader = keyboard.header.ToBytes();
-        std::vector<std::uint8_t> headers(matHeader.begin(), matHeader.end());
-        headers.insert(headers.end(), keyboardHeader.begin(), keyboardHeader.end());
-        ok = ok && WriteOutput("mksongs", music / (plan.name + "K.gn"), keyboard.body) &&
-             WriteOutput("mksongs", music / (plan.name + "T.gn"), mat.body) &&
-             WriteOutput("mksongs", charts / (std::to_string(plan.songId) + ".hdr"), headers) &&
-             WriteOutput("mksongs", dance / (plan.name + ".dps"), DanceScript(song));
-        const auto keyboardEntry = ListEntry(song, levels, true), matEntry = ListEntry(song, levels, false);
-        list.insert(list.end(), keyboardEntry.begin(), keyboardEntry.end());
-        matEntries.insert(matEntries.end(), matEntry.begin(), matEntry.end());
-        jobs.push_back([song, music] { return Ogg(music / (song.plan.name + ".ogg"), song); });
-    }
-    list.insert(list.end(), matEntries.begin(), matEntries.end());
-    ok = ok && WriteOutput("mksongs", music / "Songlist.dat", list);
+    // The songs of `plans` with their charts, music and song list into
+    // `musicTo`, their servers' chart headers into `chartsTo`, and their
+    // dance scripts when `dances`.
+    const auto writeSongs = [&](const std::vector<SongPlan>& plans, const std::filesystem::path& musicTo,
+                                const std::filesystem::path& chartsTo, bool dances) {
+        std::vector<std::uint8_t> list = {std::uint8_t(plans.size() * 2), 0};
+        std::vector<std::uint8_t> matEntries;
+        for (const SongPlan& plan : plans) {
+            const Song song = Compose(plan);
+            const auto levels = ChartSong(song);
+            const SealedChart keyboard = Seal(song, levels, plan.name + "K.gn", multiplier);
+            const SealedChart mat = Seal(song, levels, plan.name + "T.gn", multiplier);
+            const auto matHeader = mat.header.ToBytes(), keyboardHeader = keyboard.header.ToBytes();
+            std::vector<std::uint8_t> headers(matHeader.begin(), matHeader.end());
+            headers.insert(headers.end(), keyboardHeader.begin(), keyboardHeader.end());
+            ok = ok && WriteOutput("mksongs", musicTo / (plan.name + "K.gn"), keyboard.body) &&
+                 WriteOutput("mksongs", musicTo / (plan.name + "T.gn"), mat.body) &&
+                 WriteOutput("mksongs", chartsTo / (std::to_string(plan.songId) + ".hdr"), headers) &&
+                 (!dances || WriteOutput("mksongs", dance / (plan.name + ".dps"), DanceScript(song)));
+            const auto keyboardEntry = ListEntry(song, levels, true), matEntry = ListEntry(song, levels, false);
+            list.insert(list.end(), keyboardEntry.begin(), keyboardEntry.end());
+            matEntries.insert(matEntries.end(), matEntry.begin(), matEntry.end());
+            jobs.push_back([song, musicTo] { return Ogg(musicTo / (song.plan.name + ".ogg"), song); });
+        }
+        list.insert(list.end(), matEntries.begin(), matEntries.end());
+        ok = ok && WriteOutput("mksongs", musicTo / "Songlist.dat", list);
+    };
+    writeSongs(std::vector<SongPlan>(std::begin(kSongs), std::end(kSongs)), music, charts, true);
+    // The first song cut to a tutorial's 16 bars, alone in a list of its
+    // own: a whole match of it takes minutes where the songs take seven.
+    SongPlan shortPlan = kSongs[0];
+    shortPlan.barCount = 16;
+    writeSongs({shortPlan}, out / "short" / "music", out / "short" / "charts", false);
 
     for (int lesson = 0; lesson < 4; ++lesson) {
         const Song song = Compose(Tutorial(lesson));
