@@ -381,6 +381,8 @@ TEST_F(SampleRoomScreenTest, TheWaitingRoomAroundAClearStage)
     Find<CCtl3StateButton>("teamFreedom")->SetTicked(true);
     Show("play", false);
     Show("ready", false);
+    // The bar's match clock is the match room's; the room hides it.
+    Show("MatchClock", false);
     auto* chat = Find<CCtlTextList>("ChatList");
     for (const char* line : {"Milo 进入房间游戏", "小雪 进入房间游戏", "Aurora:大家好！"})
         chat->AddText(gbk::FromUtf8(line).c_str(), chat->GetFont());
