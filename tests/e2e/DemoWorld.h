@@ -272,8 +272,9 @@ protected:
     }
 
     // The server on the demo world (or on `world`), tracing the frames of
-    // the `traced` ids.
-    bool StartServer(const std::string& traced = {}, const std::filesystem::path& world = {})
+    // the `traced` ids, with the options `more` after the others.
+    bool StartServer(const std::string& traced = {}, const std::filesystem::path& world = {},
+                     const std::vector<std::string>& more = {})
     {
         m_port = FreePort();
         if (m_port.empty())
@@ -284,6 +285,7 @@ protected:
                                             (world.empty() ? install / "world.txt" : world).string()};
         if (!traced.empty())
             command.insert(command.end(), {"--trace", traced});
+        command.insert(command.end(), more.begin(), more.end());
         if (!m_server.Start(command, Dir(), ClientEnv(Dir() / "server-home"), Dir() / "server.txt"))
             return false;
         return Within(5s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; });

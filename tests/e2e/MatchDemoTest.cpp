@@ -1,0 +1,236 @@
+// The match as two players dance it against the development server: both
+// come from the server selection's match group through the web page's match
+// entry into the match lobby, where the clock counts down to the match time.
+// At that time the server places both in the same match room beside the
+// world's dancers there, and the match song screen plays its five rounds,
+// each round's start and end told by the server, to the results. The result
+// window leads to the web page's match entry, which tells that the match is
+// over, and from there back into the match lobby. A player who finds no
+// dancer's seat looks on, and leaves the match with Ctrl+Q for the lobby.
+//
+// Five rounds of the sample songs take seven minutes: the server and the
+// clients are given the sample's short song, the first song in 16 bars, which
+// the server deals out for every round.
+#include "tests/e2e/DemoWorld.h"
+
+#include <fstream>
+
+namespace {
+
+using namespace e2e;
+
+// The web-page screen's match entry "进入" under the page.
+constexpr int kWebEnterX = 692, kWebEnterY = 529;
+// The match lobby's clock: its minutes and seconds.
+constexpr int kClockX = 162, kClockY = 156, kClockW = 216, kClockH = 44;
+
+class MatchDemoTest : public DemoWorldTest {
+protected:
+    // The demo world with `from` written as `to`.
+    std::filesystem::path WorldWith(const std::string& from, const std::string& to)
+    {
+        std::string world = ReadFileBytes(BuiltProgram("install") / "world.txt");
+        const std::size_t at = world.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            world.replace(at, from.size(), to);
+        const std::filesystem::path file = Dir() / "world.txt";
+        std::ofstream(file, std::ios::binary) << world;
+        return file;
+    }
+
+    // The server on `world`, its match time `leadMs` after the first
+    // question, dealing out the short song for every round.
+    bool StartMatchServer(const std::string& traced, const std::filesystem::path& world, int leadMs = 45000)
+    {
+        return StartServer(traced, world,
+                           {"--match-lead", std::to_string(leadMs), "--charts",
+                            (BuiltProgram("short-songs") / "charts").string()});
+    }
+
+    // A client of `account` whose song list holds the short song alone.
+    bool AddMatchClient(const std::string& account)
+    {
+        m_clients.push_back(std::make_unique<Client>(Dir() / account, account));
+        for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("short-songs") / "music"))
+            std::filesystem::copy_file(file.path(), Dir() / account / "game" / "music" / file.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        return m_clients.back()->Start(m_port);
+    }
+
+    // Through the login form and the server selection's match group to the
+    // web page's match entry. The group, the channel and the entry are
+    // clicked again while the page has not come: a loaded client drops
+    // clicks before its lists can be used.
+    void ToMatchPage(Client& c)
+    {
+        ASSERT_TRUE(c.LogIn()) << Logs();
+        ASSERT_TRUE(Shows([&] { return c.P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); },
+                          "lobbysel_servers.png", 30s))
+            << Logs();
+        ASSERT_TRUE(Retried(
+            [&] {
+                c.P().Click(ServerX(), ServerY(5));
+                c.P().Click(ChannelX(), ChannelY(0));
+                c.P().Click(kEnterX, kEnterY);
+            },
+            [&] { return LooksLike(c.P().Shot(300, 28, 200, 30), "lobbysel_match_web_title.png", false); }, 15s, 3))
+            << Logs();
+    }
+
+    // "进入", clicked again while the web page stands, into the match lobby,
+    // whose clock then runs.
+    void IntoMatchLobby(Client& c)
+    {
+        const platform::Image page = c.P().Shot();
+        ASSERT_TRUE(Retried([&] { c.P().Click(kWebEnterX, kWebEnterY); },
+                            [&] { return PixelsOff(page, c.P().Shot()) > page.pixels.size() / 3; }, 10s, 3))
+            << Logs();
+        ASSERT_TRUE(ClockRuns(c)) << Logs();
+    }
+
+    // The match lobby's clock shows a different time a second and a half
+    // after it first shows one.
+    bool ClockRuns(Client& c)
+    {
+        const auto clock = [&] { return c.P().Shot(kClockX, kClockY, kClockW, kClockH); };
+        platform::Image first;
+        return Within(60s, [&] {
+            first = clock();
+            std::this_thread::sleep_for(1500ms);
+            return PixelsOff(first, clock()) > 20;
+        });
+    }
+
+    // The whole window kept as "matchdemo_<folder>_<name>.png" where
+    // TARNWICK_KEEP_ACTUAL names a folder, for looking at.
+    static void Keep(Client& c, const std::string& name)
+    {
+        if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
+            render_test::SavePng((std::filesystem::path(keep) /
+                                  ("matchdemo_" + c.Dir().filename().string() + "_" + name + ".png"))
+                                     .string(),
+                                 c.P().Shot());
+    }
+
+    // The lines of the trace sent to `account`'s session that carry `id`.
+    static int SentTo(const std::string& log, const std::string& account, const std::string& id)
+    {
+        int n = 0;
+        const std::string mark = " (" + account + "): " + id;
+        for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+            const std::size_t line = log.rfind('\n', at);
+            const std::size_t begin = line == std::string::npos ? 0 : line + 1;
+            const char next = at + mark.size() < log.size() ? log[at + mark.size()] : '\n';
+            if (log.compare(begin, 11, "to session ") == 0 && (next == ' ' || next == '\n'))
+                ++n;
+        }
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(MatchDemoTest, TwoPlayersDanceTheFiveRoundsToTheResultsAndComeBackToTheMatchLobby)
+{
+    // The first match room's third world dancer has gone: both players
+    // find a dancer's seat there.
+    if (!StartMatchServer("3003,4028,4022,4018,2507,3014", WorldWith("seated=zoe,max,ivy", "seated=zoe,max")) ||
+        !AddMatchClient("tom") || !AddMatchClient("jenny"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& tom = C(0);
+    Client& jenny = C(1);
+    ASSERT_NO_FATAL_FAILURE(ToMatchPage(tom));
+    ASSERT_NO_FATAL_FAILURE(ToMatchPage(jenny));
+    Keep(tom, "web_page");
+    // The first to come in fixes the match time, the lead ahead.
+    ASSERT_NO_FATAL_FAILURE(IntoMatchLobby(tom));
+    ASSERT_NO_FATAL_FAILURE(IntoMatchLobby(jenny));
+    Keep(tom, "lobby");
+    Keep(jenny, "lobby");
+
+    // At the match time both are placed in the first match room, and the
+    // match starts once both have built it.
+    ASSERT_TRUE(TracedWithin(90s, "to session 1 (tom): 3003")) << Logs();
+    ASSERT_TRUE(TracedWithin(30s, "to session 2 (jenny): 3003")) << Logs();
+    for (int shot = 0; shot < 3; ++shot) {
+        std::this_thread::sleep_for(1s);
+        Keep(tom, "room" + std::to_string(shot));
+        Keep(jenny, "room" + std::to_string(shot));
+    }
+    ASSERT_TRUE(TracedWithin(60s, "to session 1 (tom): 4028")) << Logs();
+    std::this_thread::sleep_for(8s);
+    Keep(tom, "round0");
+    Keep(jenny, "round0");
+    for (int round = 1; round < 5; ++round) {
+        ASSERT_TRUE(Within(90s, [&] { return SentTo(ServerLog(), "tom", "4022") >= round; })) << Logs();
+        std::this_thread::sleep_for(6s);
+        Keep(tom, "round" + std::to_string(round));
+    }
+
+    // The results come; neither player, who pressed no key, won a prize,
+    // which alone enables the match window's OK, so the window closes
+    // itself and leads to the web page's match entry, which tells that the
+    // match is over. From there both come back into the match lobby, whose
+    // clock runs to the next match.
+    ASSERT_TRUE(Within(120s, [&] { return SentTo(ServerLog(), "tom", "4018") >= 1; })) << Logs();
+    std::this_thread::sleep_for(3s);
+    Keep(tom, "results");
+    Keep(jenny, "results");
+    for (Client* c : {&tom, &jenny}) {
+        ASSERT_TRUE(Shows([&] { return c->Box(); }, "matchdemo_box_match_over.png", 60s)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(CloseBox(*c, "matchdemo_box_match_over.png"));
+    }
+    Keep(tom, "back_web_page");
+    ASSERT_NO_FATAL_FAILURE(IntoMatchLobby(tom));
+    ASSERT_NO_FATAL_FAILURE(IntoMatchLobby(jenny));
+    Keep(tom, "back");
+    Keep(jenny, "back");
+
+    const std::string log = ServerLog();
+    for (const std::string account : {"tom", "jenny"}) {
+        EXPECT_EQ(SentTo(log, account, "3003"), 1) << log;
+        EXPECT_EQ(SentTo(log, account, "4028"), 1) << log;
+        EXPECT_EQ(SentTo(log, account, "4022"), 4) << log;
+        EXPECT_EQ(SentTo(log, account, "4018"), 1) << log;
+        EXPECT_EQ(SentTo(log, account, "2507"), 1) << log;
+        EXPECT_EQ(SentTo(log, account, "3014 ffffffff"), 1) << log;
+    }
+}
+
+// The second player finds no dancer's seat, the second match room's open one
+// closed: he looks on from the first match room, and leaves the match with
+// Ctrl+Q while its first round plays, for the lobby, where the room list is
+// asked for. The dancer's match goes on without him.
+TEST_F(MatchDemoTest, AnOnlookerLeavesTheMatchWithCtrlQForTheLobby)
+{
+    const std::string second = "name=\"比赛二号场\" song=0 difficulty=1 closed=4,5";
+    if (!StartMatchServer("3003,3005,3006,4028,4022,2002",
+                          WorldWith(second, "name=\"比赛二号场\" song=0 difficulty=1 closed=3,4,5")) ||
+        !AddMatchClient("tom") || !AddMatchClient("jenny"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& tom = C(0);
+    Client& jenny = C(1);
+    ASSERT_NO_FATAL_FAILURE(ToMatchPage(tom));
+    ASSERT_NO_FATAL_FAILURE(ToMatchPage(jenny));
+    ASSERT_NO_FATAL_FAILURE(IntoMatchLobby(tom));
+    ASSERT_NO_FATAL_FAILURE(IntoMatchLobby(jenny));
+
+    // Tom dances seat 3 of the first room, Jenny looks on from seat 6.
+    ASSERT_TRUE(TracedWithin(90s, "to session 1 (tom): 3003 00000000" "01000000" "03")) << Logs();
+    ASSERT_TRUE(TracedWithin(30s, "to session 2 (jenny): 3003 00000000" "01000000" "06")) << Logs();
+    ASSERT_TRUE(TracedWithin(60s, "to session 2 (jenny): 4028")) << Logs();
+    std::this_thread::sleep_for(8s);
+    Keep(jenny, "onlooker");
+    ASSERT_TRUE(Retried([&] { jenny.P().Key(XK_q, false, true); },
+                        [&] { return Traced(ServerLog(), "from session 2 (jenny): 3005") > 0; }, 5s, 3))
+        << Logs();
+    ASSERT_TRUE(TracedWithin(10s, "to session 2 (jenny): 3006 00000000")) << Logs();
+    ASSERT_TRUE(TracedWithin(30s, "from session 2 (jenny): 2002")) << Logs();
+    std::this_thread::sleep_for(3s);
+    Keep(jenny, "onlooker_left");
+    EXPECT_TRUE(TracedWithin(90s, "to session 1 (tom): 4022")) << Logs();
+    const std::string log = ServerLog();
+    EXPECT_EQ(Traced(log, "from session 2 (jenny): 3005"), 1) << log;
+    EXPECT_EQ(Traced(log, "to session 2 (jenny): 4022"), 0) << log;
+}
