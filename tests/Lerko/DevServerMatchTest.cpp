@@ -21,21 +21,22 @@ using namespace std::chrono_literals;
 // Rex, a player of the world, dances the match room's first seat; the
 // room has two dancer seats more and none to look on from, so that of three
 // waiting players one finds none.
-#define MATCH_WORLD(closed)                                                                                        \
-    R"(
-account name=ann password=pw nickname=Ann sex=woman level=7
-account name=bob password=pw nickname=Bob level=9
-account name=cat password=pw nickname=Cat sex=woman level=2
-account name=rex password=- nickname=Rex level=20 state=online robot-skill=100
-group id=5
-channel group=5 index=0 name=M0 capacity=100
-room group=5 channel=0 number=1 name=R1 song=0 difficulty=1 closed=)" closed R"( seated=rex
-pace song=0 section-ms=1000*3
-)"
-constexpr char kWorld[] = MATCH_WORLD("3,4,5,6,7,8,9,10,11,12,13,14,15");
+std::string MatchWorld(const std::string& closed)
+{
+    return "account name=ann password=pw nickname=Ann sex=woman level=7\n"
+           "account name=bob password=pw nickname=Bob level=9\n"
+           "account name=cat password=pw nickname=Cat sex=woman level=2\n"
+           "account name=rex password=- nickname=Rex level=20 state=online robot-skill=100\n"
+           "group id=5\n"
+           "channel group=5 index=0 name=M0 capacity=100\n"
+           "room group=5 channel=0 number=1 name=R1 song=0 difficulty=1 closed=" +
+           closed +
+           " seated=rex\n"
+           "pace song=0 section-ms=1000*3\n";
+}
+const std::string kWorld = MatchWorld("3,4,5,6,7,8,9,10,11,12,13,14,15");
 // The same room with its ten seats to look on from open.
-constexpr char kLookersWorld[] = MATCH_WORLD("3,4,5");
-#undef MATCH_WORLD
+const std::string kLookersWorld = MatchWorld("3,4,5");
 
 std::string Repeat(const std::string& hex, int n)
 {
@@ -88,7 +89,7 @@ struct Match {
     devserver::Session* bob = nullptr;
     devserver::Session* cat = nullptr;
 
-    explicit Match(const char* world = kWorld) : h(world)
+    explicit Match(const std::string& world = kWorld) : h(world)
     {
         h.Settings().matchLead = 5000ms;
         // The charts of songs 0 and 1: the rounds dance 0, 1, 0, 1, 0.
