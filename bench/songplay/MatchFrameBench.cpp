@@ -12,9 +12,8 @@
 // reports passed on in the match's form.
 //
 // MatchFrameBesidePlainFrame: each screen runs in a process of its own, the
-// match's forked before either is made, and the two take turns a block of
-// frames each (bench/support/ScreenTurns.h). Per frame, medians over the
-// blocks:
+// matches' forked before any is made, and they take turns a block of frames
+// each (bench/support/ScreenTurns.h). Per frame, medians over the blocks:
 //  - ours_us: the main thread's CPU time outside the GL driver and the
 //    present (bench/support/GlDriverTime.h), less what the timing itself
 //    costs; ours_worst_us: the slowest single frame's of all the blocks;
@@ -26,6 +25,10 @@
 //  - the same for the plain screen (song_*), and ours_ratio and main_ratio,
 //    the match frame's over the plain frame's, which should stay within
 //    1.1.
+// The match lays the glow over its scene, as the player's option has it,
+// where the plain screen never does: a second match with the option off,
+// both screens then drawing alike, takes its turns too, its figures
+// glowoff_* and glowoff_ours_ratio and glowoff_main_ratio.
 //
 // MatchHandOverBesideMatchFrame: one match in this process; an iteration is
 // a block of frames of the round in play, then the round's chart ends, the
@@ -38,6 +41,7 @@
 // the rounds' median ours_us, which should stay under 2.
 // Skipped without an X display.
 #include "State/StateGameplayMatch.h"
+#include "System/GlowFilter.h"
 #include "bench/support/ScreenTurns.h"
 
 #include <benchmark/benchmark.h>
@@ -63,37 +67,68 @@ bool HaveDisplay(benchmark::State& state)
     return false;
 }
 
+// The match with the player's glow option off.
+class MatchPlayGlowOff : public bench_support::MatchPlay {
+public:
+    MatchPlayGlowOff()
+    {
+        if (CGlowFilter* glow = CGlowFilter::GetInstance())
+            glow->SetEnabled(false);
+    }
+};
+
 void MatchFrameBesidePlainFrame(benchmark::State& state)
 {
     if (!HaveDisplay(state))
         return;
+    // Both matches are forked before this process opens its display, whose
+    // connection a process forked later would share.
     bench_support::ForkedScreen match(&bench_support::ServeBlocks<bench_support::MatchPlay>);
-    if (!match.Started()) {
-        state.SkipWithError("the match's process was not started");
+    bench_support::ForkedScreen matchGlowOff(&bench_support::ServeBlocks<MatchPlayGlowOff>);
+    if (!match.Started() || !matchGlowOff.Started()) {
+        state.SkipWithError("a match's process was not started");
         return;
     }
     bench_support::SongPlay play;
-    const bool matchReady = match.Ready();
+    const bool matchReady = match.Ready() && matchGlowOff.Ready();
     if (!play.ok || !matchReady) {
         state.SkipWithError(!play.ok ? "the song screen did not reach its dance sections"
-                                     : "the match screen did not reach its first round's dance sections");
+                                     : "a match screen did not reach its first round's dance sections");
         return;
     }
-    const bench_support::Turns turns = bench_support::TakeTurns(state, play, match);
-    if (turns.lost || turns.there.empty()) {
-        state.SkipWithError("the match's process stopped answering");
-        return;
+    const bench_support::ProbeCost probe = bench_support::MeasureProbeCost();
+    std::vector<FrameCost> song, on, off;
+    std::vector<double> songUntimed, onUntimed, offUntimed;
+    bool playing = true;
+    for (auto _ : state) {
+        double untimed = 0;
+        song.push_back(bench_support::MeasureBlock(play, probe, untimed));
+        songUntimed.push_back(untimed);
+        bench_support::BlockReport withGlow, withoutGlow;
+        if (!match.Block(withGlow) || !matchGlowOff.Block(withoutGlow)) {
+            state.SkipWithError("a match's process stopped answering");
+            return;
+        }
+        on.push_back(withGlow.cost);
+        onUntimed.push_back(withGlow.untimed);
+        off.push_back(withoutGlow.cost);
+        offUntimed.push_back(withoutGlow.untimed);
+        playing = play.Playing() && withGlow.playing && withoutGlow.playing;
+        if (!playing)
+            break;
     }
-    bench_support::SetBlockCounters(state, "", turns.there, turns.thereUntimed);
-    bench_support::SetBlockCounters(state, "song_", turns.here, turns.hereUntimed);
-    const auto ratio = [&](double FrameCost::*figure) {
-        const double plain = MedianOf(turns.here, figure);
-        return plain > 0 ? MedianOf(turns.there, figure) / plain : 0;
+    bench_support::SetBlockCounters(state, "", on, onUntimed);
+    bench_support::SetBlockCounters(state, "song_", song, songUntimed);
+    bench_support::SetBlockCounters(state, "glowoff_", off, offUntimed);
+    const auto ratio = [&](const std::vector<FrameCost>& match, double FrameCost::*figure) {
+        const double plain = MedianOf(song, figure);
+        return plain > 0 ? MedianOf(match, figure) / plain : 0;
     };
-    state.counters["ours_ratio"] = ratio(&FrameCost::ours);
-    state.counters["main_ratio"] = ratio(&FrameCost::main);
-    state.SetLabel(turns.herePlaying && turns.therePlaying ? "a block of 20 frames of each screen per iteration"
-                                                           : "a song ended before the last block");
+    state.counters["ours_ratio"] = ratio(on, &FrameCost::ours);
+    state.counters["main_ratio"] = ratio(on, &FrameCost::main);
+    state.counters["glowoff_ours_ratio"] = ratio(off, &FrameCost::ours);
+    state.counters["glowoff_main_ratio"] = ratio(off, &FrameCost::main);
+    state.SetLabel(playing ? "a block of 20 frames of each screen per iteration" : "a song ended before the last block");
 }
 
 void MatchHandOverBesideMatchFrame(benchmark::State& state)

@@ -69,8 +69,8 @@ constexpr int kRoomScreen = 5, kSongScreen = 8, kMatchScreen = 9;
 // Into the song before the first block: the dancers are past their first
 // sections and the field is full of notes.
 constexpr std::uint32_t kLeadInMs = 8000;
-// At most this long for a screen's dance sections to begin.
-constexpr std::uint32_t kSectionsMs = 30000;
+// At most this long for what comes before a screen's lead-in.
+constexpr std::uint32_t kBeforeMs = 30000;
 
 // A block's figures per frame, in microseconds.
 struct FrameCost {
@@ -330,19 +330,19 @@ protected:
     explicit PlayBench(bool matchReports) : m_matchReports(matchReports) {}
 
     // The server's start answer: the song begins at once; frames for
-    // kLeadInMs, with `fromSections` from the start of the dance sections,
-    // else from the answer.
-    void StartAndLeadIn(bool fromSections)
+    // kLeadInMs after those for which `before`, when given, holds, and
+    // which are not counted, so that every screen's song stands as far in.
+    void StartAndLeadIn(const std::function<bool()>& before = {})
     {
         Receive(kMsgGameReadyAck, Payload().i32(std::int32_t(CNormalTimer::GetInstance()->GetNow())));
-        // Both screens number their dance sections' phase alike.
-        const auto dancing = [this] { return screen->GetPlayPhase() == CStateGameplay::kPhaseSections; };
-        for (std::uint32_t start = clock.Now(); fromSections && !dancing() && Playing() && clock.Now() - start < kSectionsMs;)
+        const std::uint32_t answered = clock.Now();
+        while (before && before() && Playing() && clock.Now() - answered < kBeforeMs)
             Frame();
         const std::uint32_t start = clock.Now();
         while (clock.Now() - start < kLeadInMs && Playing())
             Frame();
-        ok = Playing() && dancing();
+        // Both screens number their dance sections' phase alike.
+        ok = Playing() && screen->GetPlayPhase() == CStateGameplay::kPhaseSections;
     }
 
     // What the server answers to a message the screen sent (the frame's
@@ -405,7 +405,7 @@ public:
             Frame();
         if (!screen || screen->GetPlayPhase() != CStateGameplay::kPhaseWaitStart || screen->GetDancerCount() != 6)
             return;
-        StartAndLeadIn(false);
+        StartAndLeadIn();
     }
 };
 
@@ -413,7 +413,8 @@ public:
 // rounds is the room's song at the room's level with the same chart
 // headers, the only announcement that of the last round's end, and each
 // round begins the moment the server is asked, the first once the dancers
-// are set up.
+// are set up. Its first round stands as far into the song as SongPlay's
+// song: the round's banner, which comes first, is not counted.
 class MatchPlay : public PlayBench {
 public:
     MatchPlay() : PlayBench(true)
@@ -428,8 +429,13 @@ public:
             Frame();
         if (!match || match->GetPlayPhase() != CStateGameplayMatch::kMatchWaitStart || match->GetDancerCount() != 6)
             return;
-        // The round's banner, then the intro, come before the music.
-        StartAndLeadIn(true);
+        // The round's banner comes before the intro the plain screen's song
+        // begins with.
+        StartAndLeadIn([this] {
+            const CNotePlayer* notes = match->GetNotePlayer();
+            return match->GetPlayPhase() == CStateGameplayMatch::kMatchWaitRound ||
+                   (notes && notes->GetEngine().GetNoteEffects().GetPhase() == INoteEffects::kPhaseMatchRound);
+        });
     }
 
     // The round in play reaches its chart's end: the frame that finds it
