@@ -135,8 +135,9 @@ TEST_F(MatchDemoTest, TwoPlayersDanceTheFiveRoundsToTheResultsAndComeBackToTheMa
 {
     // The first match room's third world dancer has gone: both players
     // find a dancer's seat there.
-    if (!StartMatchServer("3003,4028,4022,4018,2507,3014", WorldWith("seated=zoe,max,ivy", "seated=zoe,max")) ||
-        !AddMatchClient("tom") || !AddMatchClient("jenny"))
+    const auto world = WorldWith("seated=zoe,max,ivy", "seated=zoe,max");
+    if (!StartMatchServer("3003,4028,4021,4022,4016,4018,2507,3014,1009,1010", world) || !AddMatchClient("tom") ||
+        !AddMatchClient("jenny"))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     Client& tom = C(0);
     Client& jenny = C(1);
@@ -188,7 +189,16 @@ TEST_F(MatchDemoTest, TwoPlayersDanceTheFiveRoundsToTheResultsAndComeBackToTheMa
     Keep(jenny, "back");
 
     const std::string log = ServerLog();
+    // Each client told the end of each round but the last, asked for the
+    // results once, and left the channel for the web page, which the server
+    // answered.
+    for (const std::string session : {"from session 1 (tom): ", "from session 2 (jenny): "}) {
+        EXPECT_EQ(Traced(log, session + "4021"), 4) << log;
+        EXPECT_EQ(Traced(log, session + "4016"), 1) << log;
+        EXPECT_EQ(Traced(log, session + "1009"), 1) << log;
+    }
     for (const std::string account : {"tom", "jenny"}) {
+        EXPECT_EQ(SentTo(log, account, "1010"), 1) << log;
         EXPECT_EQ(SentTo(log, account, "3003"), 1) << log;
         EXPECT_EQ(SentTo(log, account, "4028"), 1) << log;
         EXPECT_EQ(SentTo(log, account, "4022"), 4) << log;
