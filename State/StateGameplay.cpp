@@ -25,6 +25,7 @@
 #include "System/Light.h"
 #include "System/FontMgr.h"
 #include "System/GameConfig.h"
+#include "System/GlowFilter.h"
 #include "System/QelException.h"
 #include "System/RenderQueue.h"
 #include "System/Timer.h"
@@ -343,7 +344,15 @@ void CStateGameplay::Initialize()
     loadingStarted = 1;
     if (const CFrameTimer* timer = CFrameTimer::GetInstance())
         songStartStamp = timer->GetNow();
+    SetSceneGlow(true);
     burstStamp = 0;
+}
+
+void CStateGameplay::SetSceneGlow(bool on)
+{
+    // The player's glow option still decides whether it is drawn.
+    if (CGlowFilter* glow = CGlowFilter::GetInstance())
+        glow->SetActive(on);
 }
 
 std::uint32_t CStateGameplay::GetSongElapsed() const
@@ -418,6 +427,7 @@ void CStateGameplay::Leave()
         sound->StopAmbient();
     if (CGameConfig* config = CGameConfig::GetInstance())
         config->SetNotePadLeft(savedNotePadLeft);
+    SetSceneGlow(false);
     if (CCameraMgr* manager = CCameraMgr::GetInstance()) {
         manager->Reset();
         manager->ClearCameras();

@@ -254,6 +254,8 @@ protected:
         std::int32_t loadingPicture = 0;
     };
     explicit CStateGameplay(const SPlainForm& form);
+    // The glow over the 3D scene, on while a song screen plays.
+    static void SetSceneGlow(bool on);
 
 private:
     void Construct(const SPlainForm* form);

@@ -14,7 +14,6 @@
 #include "State/RoomMsg.h"
 #include "System/CameraMgr.h"
 #include "System/GameConfig.h"
-#include "System/GlowFilter.h"
 #include "System/LogMgr.h"
 #include "System/RenderQueue.h"
 #include "System/Timer.h"
@@ -185,8 +184,7 @@ void CStateGameplayMatch::Initialize()
     loadingStarted = 1;
     songStartStamp = FrameNow();
     burstStamp = 0;
-    if (CGlowFilter* glow = CGlowFilter::GetInstance())
-        glow->SetActive(true);
+    SetSceneGlow(true);
 }
 
 bool CStateGameplayMatch::IsBusy() const
@@ -203,8 +201,7 @@ void CStateGameplayMatch::Render()
 
 void CStateGameplayMatch::Leave()
 {
-    if (CGlowFilter* glow = CGlowFilter::GetInstance())
-        glow->SetActive(false);
+    SetSceneGlow(false);
     // Every round's field and script go with the screen's.
     SwapRoundIn(-1, roundNotePlayers, roundScripts, roundIn);
     roundNotePlayers.clear();
