@@ -25,10 +25,10 @@
 //  - the same for the plain screen (song_*), and ours_ratio and main_ratio,
 //    the match frame's over the plain frame's, which should stay within
 //    1.1.
-// The match lays the glow over its scene, as the player's option has it,
-// where the plain screen never does: a second match with the option off,
-// both screens then drawing alike, takes its turns too, its figures
-// glowoff_* and glowoff_ours_ratio and glowoff_main_ratio.
+// Both screens lay the glow over their scene, as the player's option has
+// it: a second match with the option off takes its turns too, its figures
+// glowoff_* and glowoff_ours_ratio and glowoff_main_ratio, the match's own
+// cost beside the plain frame with the glow's taken out of it.
 //
 // MatchHandOverBesideMatchFrame: one match in this process; an iteration is
 // a block of frames of the round in play, then the round's chart ends, the
