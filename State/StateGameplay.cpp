@@ -71,11 +71,7 @@ const SCameraPlace kCameras[6] = {
     {{-3, 163, -154}, {-2, 38, 21}}, {{-1, 476, -60}, {-2, 38, 21}},   {{-4, 38, -346}, {-2, 38, 21}},
 };
 
-void Show(CCtlBase* control, bool shown)
-{
-    if (control)
-        control->SetVisible(shown);
-}
+using screen_ui::Show;
 
 void Hide(const std::string& name) { Show(Find(name), false); }
 

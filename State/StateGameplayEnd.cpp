@@ -58,11 +58,7 @@ void RestartBgm()
         sound->PlayBgm(-1, 1);
 }
 
-void Show(CCtlBase* control, bool shown)
-{
-    if (control)
-        control->SetVisible(shown);
-}
+using screen_ui::Show;
 
 // What a number shows once its roll, if one runs, is over.
 std::int32_t RolledValue(const CCtlNumLabel& number)

@@ -53,11 +53,7 @@ void RollTo(const char* name, std::uint32_t value)
         number->RollTo(std::int32_t(value));
 }
 
-void Show(CCtlBase* control, bool shown)
-{
-    if (control)
-        control->SetVisible(shown);
-}
+using screen_ui::Show;
 
 } // namespace
 

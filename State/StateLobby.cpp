@@ -58,11 +58,7 @@ constexpr int kYes = 3;
 const std::vector<std::string> kOpening = {"tranwin11", "tranwin21", "tranwin31", "tranwin41"};
 const std::vector<std::string> kClosing = {"tranwin12", "tranwin22", "tranwin32", "tranwin42"};
 
-void Show(CCtlBase* control, bool shown)
-{
-    if (control)
-        control->SetVisible(shown);
-}
+using screen_ui::Show;
 
 void ShowEnabled(CCtlBase* control, bool shown)
 {

@@ -25,11 +25,7 @@ namespace {
 
 constexpr std::uint32_t kNameColour = 0xFF373737;
 
-void Show(CCtlBase* control, bool shown)
-{
-    if (control)
-        control->SetVisible(shown);
-}
+using screen_ui::Show;
 
 } // namespace
 

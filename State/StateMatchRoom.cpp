@@ -23,17 +23,8 @@ const CStateRoom::SForm kMatchForm{kStateMatchLobby, true};
 
 using screen_ui::Find;
 
-void Show(CCtlBase* control, bool shown)
-{
-    if (control)
-        control->SetVisible(shown);
-}
-
-void Enable(CCtlBase* control, bool enabled)
-{
-    if (control)
-        control->SetEnabled(enabled);
-}
+using screen_ui::Enable;
+using screen_ui::Show;
 
 CCtlBase* Numbered(const char* prefix, int n) { return Find(prefix + std::to_string(n)); }
 

@@ -61,17 +61,8 @@ void ShowPicture(CCtlBase* control, TextureHandle picture)
         screen_ui::SetPicture(control, picture);
 }
 
-void Show(CCtlBase* control, bool shown)
-{
-    if (control)
-        control->SetVisible(shown);
-}
-
-void Enable(CCtlBase* control, bool enabled)
-{
-    if (control)
-        control->SetEnabled(enabled);
-}
+using screen_ui::Enable;
+using screen_ui::Show;
 
 void ShowEnabled(CCtlBase* control, bool on)
 {

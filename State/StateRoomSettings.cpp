@@ -41,11 +41,7 @@ const char* const kTeamButtons[4] = {"teamFreedom", "teamA", "teamB", "teamC"};
 // The text effect of a name tag in a team's colour.
 constexpr std::int32_t kTagEffect = 3;
 
-void Show(CCtlBase* control, bool shown)
-{
-    if (control)
-        control->SetVisible(shown);
-}
+using screen_ui::Show;
 
 // The control named by the prefix and the number ("close" 3: "close3").
 CCtlBase* Numbered(const char* prefix, int n) { return Find(prefix + std::to_string(n)); }

@@ -55,6 +55,18 @@ void SetText(const std::string& name, const std::string& text)
         label->SetText(text);
 }
 
+void Show(CCtlBase* control, bool shown)
+{
+    if (control)
+        control->SetVisible(shown);
+}
+
+void Enable(CCtlBase* control, bool enabled)
+{
+    if (control)
+        control->SetEnabled(enabled);
+}
+
 void SetPicture(CCtlBase* control, TextureHandle picture)
 {
     if (!control)

@@ -89,6 +89,10 @@ bool SendEmpty(std::uint16_t id, bool expectReply);
 // its layout background's frames.
 void SetPicture(CCtlBase* control, TextureHandle picture);
 
+// A control shown or hidden, enabled or disabled; nothing for a missing one.
+void Show(CCtlBase* control, bool shown);
+void Enable(CCtlBase* control, bool enabled);
+
 // The text of the label of that name; nothing when it is missing.
 void SetText(const std::string& name, const std::string& text);
 
