@@ -290,6 +290,33 @@ TEST_F(DevServerScriptClientsTest, ALongWaitKeepsTheClientAliveAndLeavesTheAnswe
     EXPECT_TRUE(result.ok) << result.message;
 }
 
+TEST_F(DevServerScriptClientsTest, TheClientsOwnKeepAliveIsAnsweredWhereverItFallsUnlessTheScriptWaitsForIt)
+{
+    // The client falls silent when it likes: its keep-alive may come before
+    // the frame of an ordinary expect, during a silence or within an
+    // unordered block, and is answered there; a script that waits for the
+    // keep-alive itself still gets it.
+    for (const char* lines : {"expect 3000 enc 01\n", "expect nothing for 300 ms\nexpect 3000 enc 01\n",
+                              "unordered\nexpect 3000 enc 01\nend\n", "expect 10001 plain\nexpect 3000 enc 01\n"}) {
+        SCOPED_TRACE(lines);
+        // The answer's own answer from the client's network thread is left
+        // out too, in the silence after.
+        ScriptServer server(std::string("key\nexpect 2068 plain\n") + lines + "expect nothing for 300 ms\nsend 9 plain\n");
+        Client client;
+        ASSERT_TRUE(client.Connect(server.Port()));
+        ASSERT_TRUE(client.Send(10001, ""));
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+             std::chrono::steady_clock::now() < end;) {
+            client.handler->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(client.Send(3000, "01"));
+        EXPECT_TRUE(client.Received(9));
+        const auto result = server.Finish();
+        EXPECT_TRUE(result.ok) << result.message;
+    }
+}
+
 TEST_F(DevServerScriptClientsTest, AKeyChangeTakesEffectOnceTheClientsAnswerHasArrived)
 {
     ScriptServer server(R"(

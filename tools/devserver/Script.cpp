@@ -157,17 +157,26 @@ private:
     };
 
     // The answers to the server's own keep-alives, which may come after the
-    // frame that was waited for.
-    static void DropKeepAliveAnswers(Client& client)
+    // frame that was waited for; then, unless the script waits for one, the
+    // client's own keep-alives ahead of the next frame: it sends one
+    // whenever the server has told it nothing for fifteen seconds, a moment
+    // no script can foresee, and each is answered as a live server would,
+    // its answer owed in turn.
+    void DropKeepAlives(Client& client, bool keepAliveWanted)
     {
         auto& inbox = client.conn->inbox;
-        while (client.keepAliveAnswersOwed > 0) {
-            const auto it = std::find_if(inbox.begin(), inbox.end(),
-                                         [](const Frame& f) { return f.id == kMsgClientKeepAlive; });
-            if (it == inbox.end())
-                return;
-            inbox.erase(it);
-            --client.keepAliveAnswersOwed;
+        for (auto it = inbox.begin(); it != inbox.end() && client.keepAliveAnswersOwed > 0;) {
+            if (it->id == kMsgClientKeepAlive) {
+                it = inbox.erase(it);
+                --client.keepAliveAnswersOwed;
+            } else {
+                ++it;
+            }
+        }
+        while (!keepAliveWanted && !inbox.empty() && inbox.front().id == kMsgClientKeepAlive) {
+            inbox.pop_front();
+            SendFrame(client, kMsgServerKeepAlive, {}, false);
+            ++client.keepAliveAnswersOwed;
         }
     }
 
@@ -446,7 +455,7 @@ private:
                 Fail("expect nothing takes \"for MS ms\"");
             const auto end = Clock::now() + std::chrono::milliseconds(ms);
             for (;;) {
-                DropKeepAliveAnswers(client);
+                DropKeepAlives(client, false);
                 if (!client.conn->inbox.empty())
                     Fail("message " + std::to_string(client.conn->inbox.front().id) + " arrived within " +
                          std::to_string(ms) + " ms (" + ToHex(client.conn->inbox.front().payload) + ")");
@@ -473,17 +482,10 @@ private:
         PollLoop::Connection& conn = *client.conn;
         const auto end = Clock::now() + std::chrono::milliseconds(e.waitMs > 0 ? e.waitMs : kWaitMs);
         for (;;) {
-            DropKeepAliveAnswers(client);
+            DropKeepAlives(client, e.id == kMsgClientKeepAlive);
             if (!conn.inbox.empty()) {
                 Frame f = std::move(conn.inbox.front());
                 conn.inbox.pop_front();
-                // A keep-alive of the client's own, sent before the server's
-                // reached it, is answered as a live server would.
-                if (e.waitMs > 0 && f.id == kMsgClientKeepAlive) {
-                    SendFrame(client, kMsgServerKeepAlive, {}, false);
-                    ++client.keepAliveAnswersOwed;
-                    continue;
-                }
                 return f;
             }
             if (e.waitMs > 0 && Clock::now() - client.lastSent >= std::chrono::milliseconds(kKeepAliveMs)) {
@@ -541,7 +543,9 @@ private:
                 const auto waiting = [&, &who = name] {
                     return std::any_of(open.begin(), open.end(), [&](const Expectation& e) { return e.client == who; });
                 };
-                DropKeepAliveAnswers(client);
+                DropKeepAlives(client, std::any_of(open.begin(), open.end(), [&, &who = name](const Expectation& e) {
+                                   return e.client == who && e.id == kMsgClientKeepAlive;
+                               }));
                 auto& inbox = client.conn->inbox;
                 while (!inbox.empty() && waiting()) {
                     const Frame frame = std::move(inbox.front());
