@@ -45,6 +45,7 @@
 #include "world/DanceScript.h"
 #include "world/Dancer.h"
 #include "world/EffectSys.h"
+#include "world/Stage.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -85,6 +86,9 @@ protected:
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         clock.Set(now);
         frameTimer.Update();
+        // The stages' animations run on one state the whole process keeps,
+        // which earlier tests have moved on.
+        CStage::ResetAnimation();
         // What a screen before the menu left current: a fixed camera in
         // front of the figure's place.
         appCamera.InitFixed({0, 100, -420}, {0, 90, 0});
