@@ -363,6 +363,11 @@ TEST_F(StatisticDlgTest, TheMatchTurnsItsPrizeAndLeavesForTheMatchPage)
     EXPECT_TRUE(Control("ok")->IsDisabled());
     EXPECT_TRUE(Visible("Star1"));
     EXPECT_FALSE(Visible("Star2"));
+    // The match hides the song window's board and header glow; its own
+    // stand under the rows, so the stage does not show through them.
+    EXPECT_FALSE(Visible("statis_BG"));
+    Run(1100);
+    EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "statistic_match_rows.png", 8));
     CMsg prize = Payload().i32(0).u8(3).u8(7).u8(11).Msg(kMsgMatchPrizeAck);
     dialog->OnMatchPrize(prize);
     EXPECT_TRUE(Visible("GetItem"));
