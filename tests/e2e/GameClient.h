@@ -589,6 +589,15 @@ inline bool DownToDevMenuRow(Player& p, int row)
     });
 }
 
+// Down the developer menu to `row` and into it. The menu reads the keys'
+// state once a frame, so a press shorter than a loaded client's frame can
+// pass unseen: Enter is held across frames, again while the menu shows.
+inline bool EnterDevMenuRow(Player& p, int row)
+{
+    return DownToDevMenuRow(p, row) &&
+           Retried([&] { p.Hold(XK_Return, 300ms); }, [&] { return DevMenuRow(p) == -1; }, 10s, 3);
+}
+
 class GameClientTest : public TempDirTest {
 protected:
     void SetUp() override

@@ -204,8 +204,7 @@ TEST_F(ReplayDemoTest, ASavedSongPlaysBackTheSectionsAndEventsOfTheLiveSong)
         << Logs();
     ASSERT_TRUE(dancer.EnterLobby()) << Logs();
     ASSERT_TRUE(Eventually([&] { return dancer.P().Shot(300, 180, 200, 200); }, "chart_test_menu.png", 30s)) << Logs();
-    ASSERT_TRUE(DownToDevMenuRow(dancer.P(), kReplayRow)) << Logs();
-    dancer.P().Key(XK_Return);
+    ASSERT_TRUE(EnterDevMenuRow(dancer.P(), kReplayRow)) << Logs();
     // The stage loads before the first section begins.
     ASSERT_TRUE(Within(60s, [&] { return !ReadPlayLog(playLog).steps[1].empty(); })) << Logs();
     EXPECT_TRUE(Eventually([&] { return ReplayExit(dancer); }, "replaydemo_exit.png", 10s)) << Logs();
