@@ -320,6 +320,12 @@ void CStateGameplay::FillLookers()
 
 void CStateGameplay::Initialize()
 {
+    // The men-versus-women game dances no script of its own.
+    InitializePlay(gameMode != 1);
+}
+
+void CStateGameplay::InitializePlay(bool loadDanceScript)
+{
     if (CRenderQueue* queue = CRenderQueue::GetInstance())
         queue->ClearScene();
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
@@ -328,10 +334,9 @@ void CStateGameplay::Initialize()
         ui->EnableMainScreen(true);
     }
     IState::SetLoadingError("");
-    // The men-versus-women game dances no script of its own.
     const CRoomState* room = CRoomState::GetInstance();
     const CSongMgr* songs = CSongMgr::GetInstance();
-    if (room && songs && gameMode != 1) {
+    if (room && songs && loadDanceScript) {
         SongEntry song;
         songs->GetSong(std::int32_t(room->musicId), song, room->keyboardMode);
         const std::string name = song.FileNameText();

@@ -259,6 +259,10 @@ protected:
 
 private:
     void Construct(const SPlainForm* form);
+    // Initialize's work: the scene and the top dialog cleared, the song's
+    // dance script loading when `loadDanceScript`, the play stamped and the
+    // glow on.
+    void InitializePlay(bool loadDanceScript);
     // Dancer seats that are taken and hold a record: the one rule for the
     // dancer count and for the figures built.
     static std::uint32_t CountDancers();
@@ -277,6 +281,12 @@ private:
     void PlaceDancer(std::uint8_t seat, const SongEntry& song);
     // The replay's settings block; `modeByte` -1 keeps the room's mode.
     void WriteSettingsBlock(const SongEntry& song, std::int32_t modeByte = -1);
+    // A new recorder, recording.
+    void NewRecorder();
+    // The settings block into the recorder's header, when both are there.
+    void GiveSettingsToReplay();
+    // A new recorder with the settings block of `song` in its header.
+    void StartRecording(const SongEntry& song, std::int32_t modeByte = -1);
     // The pieces of the set-up the match shares: the trails', game-over and
     // arrow pictures; the stage and the dancers in their formation; the
     // dancers into the replay; the scene under the render queue; who the
@@ -299,6 +309,14 @@ private:
     void RefuseBrokenDance();
 
     // The frame (StateGameplayFrame.cpp).
+    // The frame's opening: the screen change, then, unless the song was
+    // refused (false), the name panels and their order.
+    bool BeginFrame();
+    // The expressions (not under the result window), the stage and the
+    // dancers of the plain game.
+    void UpdateSceneAndDancers();
+    // The leaders' moves to the front, alone or in teams.
+    void MoveLeaders();
     void UpdateNormal();
     void FirstFrame();
     // The start's panels: the song window, full gauges, empty standings.
@@ -618,6 +636,9 @@ private:
     void StartResultReplay();
     // The result window over the song; `dropGauge` lets the energy gauge go.
     virtual void OpenResultWindow(bool dropGauge);
+    // The result window, none being open, of game `windowMode` (0 to 2),
+    // told whether the level's task was done; `dropGauge` as above.
+    void MakeResultWindow(std::int32_t windowMode, bool taskCompleted, bool dropGauge);
     // The recorded figures take the live dancers' places and panels.
     void SwapInReplayDancers();
     // The recorded players' next section records of `round` on `script`.

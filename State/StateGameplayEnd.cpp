@@ -297,13 +297,18 @@ void CStateGameplay::RunEndSequence()
 
 void CStateGameplay::OpenResultWindow(bool dropGauge)
 {
-    if (resultDlg)
-        return;
+    if (!resultDlg)
+        MakeResultWindow(gameMode, CheckTask(), dropGauge);
+}
+
+void CStateGameplay::MakeResultWindow(std::int32_t windowMode, bool taskCompleted, bool dropGauge)
+{
     songEnded = 1;
-    taskDone = CheckTask() ? 1 : 0;
+    taskDone = taskCompleted ? 1 : 0;
+    // The window's own pictures, which the screen lets go when it goes.
     if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
         pictures->LoadPics(kResultFolder);
-    resultDlg = std::make_unique<CStatisticDlg>(std::uint8_t(std::clamp(gameMode, 0, 2)), taskDone);
+    resultDlg = std::make_unique<CStatisticDlg>(std::uint8_t(std::clamp(windowMode, 0, 2)), taskDone);
     resultDlg->SetNoSave(isOnlooker);
     // The note engine keeps no final score of its own.
     resultDlg->finishValue = 0;

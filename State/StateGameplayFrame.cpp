@@ -129,13 +129,37 @@ int CStateGameplay::AmbientSound(std::uint32_t sceneId)
     }
 }
 
-void CStateGameplay::OnUpdate()
+bool CStateGameplay::BeginFrame()
 {
     m_change.Tick();
     if (refused)
-        return;
+        return false;
     UpdatePanels();
     SortRankPanels();
+    return true;
+}
+
+void CStateGameplay::UpdateSceneAndDancers()
+{
+    if (!resultDlg)
+        UpdateExpressions();
+    if (stage)
+        stage->Update();
+    UpdateDancersNormal();
+}
+
+void CStateGameplay::MoveLeaders()
+{
+    if (teamMode == 0)
+        UpdateLeader();
+    else
+        UpdateLeadersTeams();
+}
+
+void CStateGameplay::OnUpdate()
+{
+    if (!BeginFrame())
+        return;
     const CRoomState* room = CRoomState::GetInstance();
     if (playPhase > kPhaseWaitStart && room)
         if (const int ambient = AmbientSound(room->sceneId); ambient >= 0)
@@ -178,11 +202,7 @@ void CStateGameplay::UpdateNormal()
         return;
     if (!resultDlg && photoFrameDlg)
         photoFrameDlg->Tick();
-    if (!resultDlg)
-        UpdateExpressions();
-    if (stage)
-        stage->Update();
-    UpdateDancersNormal();
+    UpdateSceneAndDancers();
     if (gameMode == 2) {
         RunEndSequenceCouple();
         RunPhotoSequence();
@@ -218,10 +238,7 @@ void CStateGameplay::UpdateNormal()
             UpdateHeartLights();
         UpdateCoupleCameraTarget();
     } else {
-        if (teamMode == 0)
-            UpdateLeader();
-        else
-            UpdateLeadersTeams();
+        MoveLeaders();
         UpdateCameraTarget();
     }
     PlayCheers();

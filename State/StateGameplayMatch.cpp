@@ -6,7 +6,6 @@
 
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlProgressBar.h"
-#include "2DControl/QelUIMgr.h"
 #include "Note/NotePlayer.h"
 #include "Note/Replay.h"
 #include "State/GameplayMsg.h"
@@ -15,10 +14,8 @@
 #include "System/CameraMgr.h"
 #include "System/GameConfig.h"
 #include "System/LogMgr.h"
-#include "System/RenderQueue.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
-#include "dialogs/StatisticDlg.h"
 #include "game/ChatSend.h"
 #include "game/GameMsg.h"
 #include "game/RoomState.h"
@@ -172,19 +169,8 @@ void CStateGameplayMatch::ShowGameWindows()
 
 void CStateGameplayMatch::Initialize()
 {
-    if (CRenderQueue* queue = CRenderQueue::GetInstance())
-        queue->ClearScene();
-    if (CQelUIMgr* ui = CQelUIMgr::GetInstance()) {
-        ui->CloseTopDialog();
-        ui->StopFade();
-        ui->EnableMainScreen(true);
-    }
-    IState::SetLoadingError("");
     // The rounds' dance scripts come with their data: nothing loads here.
-    loadingStarted = 1;
-    songStartStamp = FrameNow();
-    burstStamp = 0;
-    SetSceneGlow(true);
+    InitializePlay(false);
 }
 
 bool CStateGameplayMatch::IsBusy() const
@@ -371,15 +357,7 @@ void CStateGameplayMatch::SetUpMatch()
     SongEntry first;
     RoundSong(roundMusicIds[0], first);
     // A match's replay: mode 3, the first round's song length and value.
-    WriteSettingsBlock(first, 3);
-    replay = std::make_unique<CReplay>();
-    replay->Reset();
-    replay->BeginRecording();
-    if (settingsBlock.size() == SReplayHeader::kSettingsSize) {
-        std::array<std::uint8_t, SReplayHeader::kSettingsSize> block{};
-        std::copy(settingsBlock.begin(), settingsBlock.end(), block.begin());
-        replay->SetSettings(block);
-    }
+    StartRecording(first, 3);
     RecordPlayers();
     HangScene();
     FindLocalDancer();
@@ -576,13 +554,8 @@ void CStateGameplayMatch::OnSectionReport(CMsg& message)
 
 void CStateGameplayMatch::OnUpdate()
 {
-    m_change.Tick();
-    if (refused)
-        return;
-    UpdatePanels();
-    SortRankPanels();
     // A screen on its way out plays no more.
-    if (m_change.IsPending())
+    if (!BeginFrame() || m_change.IsPending())
         return;
     if (playPhase == kMatchLoading) {
         DrawLoadingPicture(0, 1, 4);
@@ -599,11 +572,7 @@ void CStateGameplayMatch::OnUpdate()
     }
     if (playPhase == kPhaseBack || TickResultWindow())
         return;
-    if (!resultDlg)
-        UpdateExpressions();
-    if (stage)
-        stage->Update();
-    UpdateDancersNormal();
+    UpdateSceneAndDancers();
     RunEndSequence();
     RunMatchReplayShow();
     UpdateArrow();
@@ -624,10 +593,7 @@ void CStateGameplayMatch::OnUpdate()
     if (!replay || replay->GetState() != CReplay::kPlaying) {
         UpdateRanking();
         CheckMatchOver();
-        if (teamMode == 0)
-            UpdateLeader();
-        else
-            UpdateLeadersTeams();
+        MoveLeaders();
     }
     UpdateCameraTarget();
 }
@@ -655,20 +621,10 @@ void CStateGameplayMatch::FinishMatch()
 
 void CStateGameplayMatch::OpenResultWindow(bool)
 {
-    if (resultDlg)
-        return;
-    songEnded = 1;
-    // No task is asked of a match.
-    taskDone = 0;
-    // The window's own pictures, which the song screen lets go when it goes.
-    if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
-        pictures->LoadPics("Statis\\");
-    resultDlg = std::make_unique<CStatisticDlg>(std::uint8_t(std::clamp(roomGameMode, 0, 2)), 0);
-    resultDlg->SetNoSave(isOnlooker);
-    resultDlg->finishValue = 0;
-    Show("win2", false);
-    if (CRoomState* room = CRoomState::GetInstance())
-        room->acceptRoomMessages = 0;
+    // No task is asked of a match, the window shows the room's game, and
+    // the match has no energy gauge to let go.
+    if (!resultDlg)
+        MakeResultWindow(roomGameMode, false, false);
 }
 
 std::int32_t CStateGameplayMatch::WinnerSeat() const

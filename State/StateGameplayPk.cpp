@@ -169,9 +169,7 @@ bool CStateGameplay::SetUpPkRounds()
     const CSongMgr* songs = CSongMgr::GetInstance();
     if (!room || !songs)
         return false;
-    replay = std::make_unique<CReplay>();
-    replay->Reset();
-    replay->BeginRecording();
+    NewRecorder();
 
     const std::uint32_t n = dancerCount;
     bool seated = n == 4 || n == 6;
@@ -241,11 +239,7 @@ bool CStateGameplay::SetUpPk()
         songs->GetSong(std::int32_t(pkRoundSongs[0]), song, room->keyboardMode);
     SwapInRound(0);
     WriteSettingsBlock(song);
-    if (replay && settingsBlock.size() == SReplayHeader::kSettingsSize) {
-        std::array<std::uint8_t, SReplayHeader::kSettingsSize> block{};
-        std::copy(settingsBlock.begin(), settingsBlock.end(), block.begin());
-        replay->SetSettings(block);
-    }
+    GiveSettingsToReplay();
     SetUpDancers();
     for (std::uint8_t seat = 0; seat < kDancerSeats; ++seat) {
         const SUserInfo* player = room->seats[seat];

@@ -239,15 +239,7 @@ bool CStateGameplay::SetUp()
         setUpStamp = timer->GetNow();
     randomSecond1 = CheerSecond(Random(), seconds, 20);
     randomSecond2 = CheerSecond(Random(), seconds, 40);
-    WriteSettingsBlock(song);
-    replay = std::make_unique<CReplay>();
-    replay->Reset();
-    replay->BeginRecording();
-    if (settingsBlock.size() == SReplayHeader::kSettingsSize) {
-        std::array<std::uint8_t, SReplayHeader::kSettingsSize> block{};
-        std::copy(settingsBlock.begin(), settingsBlock.end(), block.begin());
-        replay->SetSettings(block);
-    }
+    StartRecording(song);
     replay->SetRoundMusic(0, std::int32_t(room->musicId));
     RecordPlayers();
     HangScene();
@@ -451,6 +443,29 @@ void CStateGameplay::SetUpDancers()
         ++index;
     }
     ClearArcFolder();
+}
+
+void CStateGameplay::NewRecorder()
+{
+    replay = std::make_unique<CReplay>();
+    replay->Reset();
+    replay->BeginRecording();
+}
+
+void CStateGameplay::GiveSettingsToReplay()
+{
+    if (!replay || settingsBlock.size() != SReplayHeader::kSettingsSize)
+        return;
+    std::array<std::uint8_t, SReplayHeader::kSettingsSize> block{};
+    std::copy(settingsBlock.begin(), settingsBlock.end(), block.begin());
+    replay->SetSettings(block);
+}
+
+void CStateGameplay::StartRecording(const SongEntry& song, std::int32_t modeByte)
+{
+    WriteSettingsBlock(song, modeByte);
+    NewRecorder();
+    GiveSettingsToReplay();
 }
 
 void CStateGameplay::WriteSettingsBlock(const SongEntry& song, std::int32_t modeByte)

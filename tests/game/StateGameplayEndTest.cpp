@@ -162,6 +162,9 @@ TEST_F(SongEndTest, ASongThatRanOutEndsInFinishMotionsThenTheWindow)
     EXPECT_FALSE(room.acceptRoomMessages);
     Step();
     EXPECT_EQ(SentIds(), (std::vector<std::uint16_t>{kGameFinishReq}));
+    // The finish value 0, then the task's verdict: the host's level asks no
+    // task, which counts as done.
+    EXPECT_EQ(FramesSent(kGameFinishReq), (std::vector<Bytes>{{0x0A, 0x00, 0xB0, 0x0F, 0, 0, 0, 0, 0, 1}}));
 }
 
 TEST_F(SongEndTest, AKnockOutOpensTheWindowWithoutFinishMotions)

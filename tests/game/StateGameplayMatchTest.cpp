@@ -3,7 +3,8 @@
 // and the ready request after them, answers out of turn, round data that
 // cannot be played, the schedule, the start at the server's time, the round
 // ends and hand-overs with the combo carried, the fifth round's end, the
-// announcements and the onlooker's way out.
+// result window's game and task verdict, the announcements and the
+// onlooker's way out.
 #include "Note/NotePlayer.h"
 #include "State/StateGameplayMatch.h"
 #include "System/AnimController.h"
@@ -370,6 +371,9 @@ TEST_F(MatchScreenTest, TheFifthRoundsEndFinishesTheMatchWithoutARoundEnd)
     // A match of one dancer opens its results at once.
     EXPECT_TRUE(match->IsSongEnded());
     EXPECT_NE(match->GetResultDlg(), nullptr);
+    // The window tells the server no task was done: a match asks none,
+    // where the song screen would count a level without a task as done.
+    EXPECT_EQ(SentOf(kGameFinishReq), (std::vector<Bytes>{{0x0A, 0x00, 0xB0, 0x0F, 0, 0, 0, 0, 0, 0}}));
     // And a round end out of turn after the last round starts nothing.
     Receive(kRoundEndAck, Payload().i32(std::int32_t(game.GetNow())));
     EXPECT_EQ(match->GetCurrentRound(), 4);
@@ -410,6 +414,44 @@ TEST_F(MatchScreenTest, TheResultsStartTheReplayOfEveryRoundBehindTheWindow)
     EXPECT_EQ(match->GetReplayRound(), 4);
     EXPECT_EQ(match->GetDancer(0), nullptr);
     EXPECT_EQ(match->GetPlayPhase(), CStateGameplayMatch::kMatchReplay);
+}
+
+TEST_F(MatchScreenTest, TheResultWindowJudgesTheWinByTheRoomsGame)
+{
+    // Three dancers in two teams, the local one ranked second: second of
+    // three seats wins, second of two teams does not.
+    const struct Case {
+        std::uint8_t mode;
+        bool won;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));
+        states.reset();
+        room.seats.fill(nullptr);
+        room.seatStates.fill(CRoomState::kSeatOpen);
+        Seat(0, "A", true, 1);
+        Seat(1, "B", false, 1);
+        Seat(2, "C", false, 2);
+        room.hostSeat = 0;
+        room.roomMode = c.mode;
+        ASSERT_NO_FATAL_FAILURE(StartMatch());
+        for (int r = 0; r < 4; ++r)
+            ASSERT_NO_FATAL_FAILURE(NextRound());
+        EndChart();
+        for (int i = 0; i < 400 && !match->GetResultDlg(); ++i) {
+            Step(1, 50);
+            queue.UpdateScene();
+        }
+        ASSERT_NE(match->GetResultDlg(), nullptr);
+        Payload results;
+        results.u32(3);
+        for (const auto& [seat, rank] : {std::pair<std::uint8_t, std::uint8_t>{0, 2}, {1, 1}, {2, 3}}) {
+            results.u8(seat).u32(10).u32(5).u32(1).u32(0).u32(7).u32(900).u8(rank);
+            results.u32(120).u32(30).u32(0).u8(0).u32(0).u8(0).u8(0).u32(0);
+        }
+        Receive(4018, results);
+        EXPECT_EQ(match->GetResultDlg()->HasWon(), c.won);
+    }
 }
 
 TEST_F(MatchScreenTest, AMatchOverForTheLocalDancerEndsWithItsRound)
