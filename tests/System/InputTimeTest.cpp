@@ -357,13 +357,18 @@ TEST(MatTime, MatButtonsCarryTheTimeOfThePumpThatFoundThem)
     input.Initialize();
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 0, 10, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
-    std::vector<std::uint32_t> readAt;
+    // For each mat message: when its frame began pumping and when the frame
+    // read it; the pump's time lies between the two.
+    std::vector<std::uint32_t> pumpedFrom, readAt;
     std::atomic<int> pumps{0};
     auto frame = [&] {
+        const std::uint32_t start = platform::GetTickCount();
         platform::WindowMessage m;
         while (platform::PeekWindowMessage(m)) {
-            if (m.type == platform::WindowMessage::kJoyButtonDown || m.type == platform::WindowMessage::kJoyButtonUp)
+            if (m.type == platform::WindowMessage::kJoyButtonDown || m.type == platform::WindowMessage::kJoyButtonUp) {
+                pumpedFrom.push_back(start);
                 readAt.push_back(platform::GetTickCount());
+            }
             input.OnWindowMessage(m);
         }
         input.Update();
@@ -411,9 +416,12 @@ TEST(MatTime, MatButtonsCarryTheTimeOfThePumpThatFoundThem)
 
     const Figures f = CheckTimes(run.sent, run.got, readAt, std::nullopt);
     Report("mat", f);
-    const std::size_t n = std::min(run.got.size(), readAt.size());
+    // Not stamped after it was read (above), nor before its frame began to
+    // pump: a loaded machine may hold the frame up between the pump and the
+    // reading, but the time stays the pump's, within the clocks' rounding.
+    const std::size_t n = std::min(run.got.size(), pumpedFrom.size());
     for (std::size_t i = 0; i < n; ++i)
-        EXPECT_LE(static_cast<std::int32_t>(readAt[i] - run.got[i].time), 2) << "event " << i;
+        EXPECT_GE(static_cast<std::int32_t>(run.got[i].time - pumpedFrom[i]), -1) << "event " << i;
 
     input.Shutdown();
     SDL_JoystickDetachVirtual(index);
