@@ -1,5 +1,6 @@
 #include "dialogs/ProfileMsg.h"
 
+#include "dialogs/MailMsg.h"
 #include "game/ChannelList.h"
 #include "game/GameMsg.h"
 #include "game/RoomModes.h"
@@ -240,8 +241,7 @@ std::string PieceMergeText(std::int32_t result)
 
 void WriteMailCheckReq(CMsg& message)
 {
-    message.ID(kMsgMailCheckReq);
-    message.WriteU32(0);
+    mail_msg::WriteMailCheckReq(message, mail_msg::MailCheckForm::kCommunity);
 }
 
 } // namespace profile_msg

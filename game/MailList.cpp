@@ -14,6 +14,24 @@ bool SMailHeader::ReadCheckEntry(ByteReader& in)
     return in.Ok();
 }
 
+bool SMailHeader::ReadDetails(ByteReader& in)
+{
+    using namespace game_msg;
+    SMailHeader read = *this;
+    read.body = Text(in, kBodySize);
+    read.itemCode = I32(in);
+    read.itemAmount = I32(in);
+    read.itemExpiryText = Text(in, kItemExpirySize);
+    read.itemTipKind = U8(in);
+    read.itemName = Text(in, kItemNameSize);
+    read.itemLevelLimit = I32(in);
+    read.mailKind = U8(in);
+    if (!in.Ok())
+        return false;
+    *this = std::move(read);
+    return true;
+}
+
 CMailList::CMailList() = default;
 CMailList::~CMailList() = default;
 

@@ -2,7 +2,8 @@
  * The local player's mail headers in arrival order, at most one per mail id
  * when filled through AddOrGet, which never overwrites a listed entry: a
  * header keeps its read flag and loaded body until the list is emptied. The
- * mail dialog completes entries in place.
+ * mail dialog completes entries in place from the mail's details (6003),
+ * whose last byte is the mail's kind.
  */
 #pragma once
 
@@ -34,9 +35,18 @@ struct SMailHeader {
     std::int32_t itemLevelLimit = 0;
     std::uint8_t itemTipKind = 0;
     std::uint8_t itemExpired = 0;
+    // 0 plain, 1 wedding invitation, 2 birthday card, 3 to 15 stationery,
+    // 99 divorce, 100 to 119 proposal, 120 and above ring change, 200 unpaid
+    // bill, 201 refused, 202 paid.
+    std::uint8_t mailKind = 0;
 
     // One entry of the mail check answer (6001).
     bool ReadCheckEntry(ByteReader& in);
+    // The details of the mail read answer (6003) after its id and status:
+    // body, attached item, the item's amount, expiry text and tip byte, its
+    // name and level limit, then the mail kind. False, the header
+    // untouched, when the frame ends first or a text has no NUL.
+    bool ReadDetails(ByteReader& in);
 };
 
 class CMailList : public TSingleton<CMailList> {

@@ -47,6 +47,18 @@ std::string_view CutAt(std::string_view text, std::size_t maxBytes)
     return text.substr(0, end);
 }
 
+std::size_t Find(std::string_view text, std::string_view word, std::size_t from)
+{
+    std::size_t p = 0;
+    while (p < from && p < text.size())
+        p = Next(text, p);
+    for (; p + word.size() <= text.size(); p = Next(text, p)) {
+        if (text.compare(p, word.size(), word) == 0)
+            return p;
+    }
+    return std::string_view::npos;
+}
+
 namespace {
 
 template <class Fold>

@@ -31,6 +31,11 @@ std::size_t Prev(std::string_view text, std::size_t pos);
 // boundary.
 std::string_view CutAt(std::string_view text, std::size_t maxBytes);
 
+// The first position at or after `from`, on a character boundary, where
+// `word` starts; npos when there is none. A match is never taken from the
+// trail byte of one character and the lead byte of the next.
+std::size_t Find(std::string_view text, std::string_view word, std::size_t from = 0);
+
 // Upper- or lower-case single-byte letters only.
 std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);

@@ -41,6 +41,27 @@ TEST(Gbk, StepsOverTrailBytesThatLookLikeAscii)
     EXPECT_EQ(gbk::Prev(text, 3), 2u);
 }
 
+TEST(Gbk, FindsWordsOnCharacterBoundariesOnly)
+{
+    // "中" is D6 D0; "文" is CE C4. D0 CE, the trail of one and the lead of
+    // the next, is the first half of "形" (D0 CE); a byte search finds it.
+    const std::string xing = "\xD0\xCE";
+    const struct {
+        std::string text, word;
+        std::size_t from, expected;
+    } cases[] = {
+        {kZhongWen, xing, 0, std::string::npos},
+        {"a" + xing, xing, 0, 1},
+        {kZhongWen + xing, xing, 0, 4},
+        {kZhongWen + "ab", "ab", 0, 4},
+        {"abab", "ab", 1, 2},
+        {kZhongWen, kZhongWen + "x", 0, std::string::npos},
+        {kZhongWen, "", 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gbk::Find(c.text, c.word, c.from), c.expected) << c.text << " / " << c.word;
+}
+
 TEST(Gbk, ConvertsBothWays)
 {
     EXPECT_EQ(gbk::ToUtf8(kZhongWen), "\xE4\xB8\xAD\xE6\x96\x87");
