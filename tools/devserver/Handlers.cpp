@@ -67,6 +67,7 @@ HandlerTable BuildHandlerTable()
     RegisterItemHandlers(table);
     RegisterFamilyHandlers(table);
     RegisterMailHandlers(table);
+    RegisterMarriageHandlers(table);
     RegisterRoomHandlers(table);
     RegisterRoomPlayHandlers(table);
     RegisterSongPlayHandlers(table);

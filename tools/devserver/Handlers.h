@@ -88,6 +88,7 @@ void RegisterPlayerHandlers(HandlerTable& table);
 void RegisterItemHandlers(HandlerTable& table);
 void RegisterFamilyHandlers(HandlerTable& table);
 void RegisterMailHandlers(HandlerTable& table);
+void RegisterMarriageHandlers(HandlerTable& table);
 void RegisterRoomHandlers(HandlerTable& table);
 void RegisterRoomPlayHandlers(HandlerTable& table);
 void RegisterSongPlayHandlers(HandlerTable& table);

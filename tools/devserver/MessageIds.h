@@ -101,6 +101,24 @@ inline constexpr std::uint16_t kMsgFamilyListReq = 7508;
 inline constexpr std::uint16_t kMsgFamilyListAck = 7509;
 inline constexpr std::uint16_t kMsgMailCheckReq = 6000;
 inline constexpr std::uint16_t kMsgMailCheckAck = 6001;
+inline constexpr std::uint16_t kMsgMailReadReq = 6002;
+inline constexpr std::uint16_t kMsgMailReadAck = 6003;
+inline constexpr std::uint16_t kMsgMailSendReq = 6004;
+inline constexpr std::uint16_t kMsgMailSendAck = 6005;
+inline constexpr std::uint16_t kMsgMailDeleteReq = 6006;
+inline constexpr std::uint16_t kMsgMailDeleteAck = 6007;
+inline constexpr std::uint16_t kMsgMailDeleteAllReq = 6008;
+inline constexpr std::uint16_t kMsgMailDeleteAllAck = 6009;
+inline constexpr std::uint16_t kMsgGiftSaveReq = 6012;
+inline constexpr std::uint16_t kMsgGiftSaveAck = 6013;
+inline constexpr std::uint16_t kMsgFamilyMailReq = 7520;
+inline constexpr std::uint16_t kMsgFamilyMailAck = 7521;
+inline constexpr std::uint16_t kMsgBillPayReq = 5018;
+inline constexpr std::uint16_t kMsgBillPayAck = 5019;
+inline constexpr std::uint16_t kMsgMarriageAnswerReq = 6502;
+inline constexpr std::uint16_t kMsgMarriageAnswerAck = 6503;
+inline constexpr std::uint16_t kMsgRingAnswerReq = 6510;
+inline constexpr std::uint16_t kMsgRingAnswerAck = 6511;
 
 // Rooms: the channel's list, creating, entering and leaving one, its seats.
 inline constexpr std::uint16_t kMsgRoomListReq = 2002;

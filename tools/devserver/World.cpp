@@ -472,6 +472,8 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         m.date = f.Text("date", 20);
         m.item = static_cast<std::int32_t>(f.Number("item", kI32Min, kI32Max, kNoItem));
         m.read = f.Flag("read", false);
+        m.kind = static_cast<std::uint8_t>(f.Number("kind", 0, 255, 0));
+        m.price = static_cast<std::int32_t>(f.Number("price", 0, kI32Max, 0));
         need(m.to, "a mail");
         world.mail.push_back(std::move(m));
     } else if (kind == "friend" || kind == "black") {

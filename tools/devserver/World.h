@@ -295,6 +295,13 @@ struct Mail {
     std::string date;
     std::int32_t item = kNoItem;  // the attached item's code
     bool read = false;
+    // 0 plain, 1 and 2 the cards, 3 to 15 letter paper, 99 a divorce
+    // request, 100 to 119 a proposal (its ring kind), 120 and up a ring
+    // change (ring kind + 20), 200 a bill, 201 refused, 202 paid.
+    std::uint8_t kind = 0;
+    // A bill's price in M coins, which its payer owes its sender, who gets
+    // the attached item.
+    std::int32_t price = 0;
 };
 
 struct ListEntry {

@@ -21,29 +21,6 @@ const Puzzle* FindPuzzle(const World& world, int index)
     return nullptr;
 }
 
-// One piece of `code` is spent: a counted stack loses one, anything else
-// goes.
-void Spend(World& world, const std::string& account, std::int32_t code)
-{
-    const auto it = std::find_if(world.items.begin(), world.items.end(), [&](const Item& item) {
-        return item.owner == account && item.code == code && item.amount != 0;
-    });
-    if (it == world.items.end())
-        return;
-    if (it->amount > 1)
-        it->amount -= 1;
-    else
-        world.items.erase(it);
-}
-
-std::int32_t NextMailId(const World& world)
-{
-    std::int32_t id = 0;
-    for (const Mail& m : world.mail)
-        id = std::max(id, m.id);
-    return id + 1;
-}
-
 // A puzzle the world pays no reward for cannot be merged: its pieces stay.
 void OnPieceMergeReq(Context& ctx, PayloadReader& in)
 {
@@ -59,7 +36,7 @@ void OnPieceMergeReq(Context& ctx, PayloadReader& in)
         result = kPiecesMissing;
     if (result == kMerged) {
         for (int j = 0; j < PiecesOf(index); ++j)
-            Spend(ctx.world, self, PieceCode(index, j));
+            SpendOne(ctx.world, self, PieceCode(index, j));
         Mail m;
         m.id = NextMailId(ctx.world);
         m.to = self;

@@ -1,11 +1,13 @@
 /*
  * What several families write about one player: the look he wears and the
- * family he belongs to, taken from the world's items and families.
+ * family he belongs to, taken from the world's items and families; and
+ * what several change: an item spent, the next mail's id.
  */
 #pragma once
 
 #include "tools/devserver/Handlers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -132,6 +134,44 @@ inline Session* SessionOf(Context& ctx, const std::string& account)
         if (s->account == account)
             return s;
     return nullptr;
+}
+
+// One of `code` is spent: a counted stack loses one, anything else goes.
+// Whether there was one.
+inline bool SpendOne(World& world, const std::string& account, std::int32_t code)
+{
+    const auto it = std::find_if(world.items.begin(), world.items.end(), [&](const Item& item) {
+        return item.owner == account && item.code == code && item.amount != 0;
+    });
+    if (it == world.items.end())
+        return false;
+    if (it->amount > 1)
+        it->amount -= 1;
+    else
+        world.items.erase(it);
+    return true;
+}
+
+// The asking player's own mail of `id`; null when he has none of it.
+inline Mail* OwnMail(Context& ctx, std::int32_t id)
+{
+    for (Mail& m : ctx.world.mail)
+        if (m.id == id && m.to == ctx.session.account)
+            return &m;
+    return nullptr;
+}
+
+inline void RemoveMail(World& world, std::int32_t id)
+{
+    std::erase_if(world.mail, [id](const Mail& m) { return m.id == id; });
+}
+
+inline std::int32_t NextMailId(const World& world)
+{
+    std::int32_t id = 0;
+    for (const Mail& m : world.mail)
+        id = std::max(id, m.id);
+    return id + 1;
 }
 
 } // namespace devserver
