@@ -1,8 +1,9 @@
 // The development server's mailbox through its handler table: reading,
 // sending in the mailbox's and the cards' forms, family mail, deleting,
 // saving a gift, bills, and the answers to proposals, divorces and ring
-// changes. Each answer is checked byte for byte against payloads written
-// out by hand; what the world then holds is checked beside it.
+// changes, and the family leader's position in his record. Each answer is
+// checked byte for byte against payloads written out by hand; what the
+// world then holds is checked beside it.
 #include "tests/Lerko/HandlerHarness.h"
 
 #include <gtest/gtest.h>
@@ -229,4 +230,17 @@ TEST(DevServerMail, TheAnswersToProposalsDivorcesAndRingChangesFollowTheMailNotT
     box.Add(10, "cat", "Dan", 99);
     EXPECT_EQ(box.Answer(box.cat, 6502, "00" "01" "44616e00" "0a000000" "63", 6503),
               (std::vector<std::string>{"00" "01" "f6ffffff"}));
+}
+
+TEST(DevServerMail, TheLeadersRecordCarriesTheLeadersPosition)
+{
+    // The family block of 2001: name "Fam", number 1, the position (0xFF
+    // the leader, 1 a member), no contribution, a member, no text.
+    Mailbox box;
+    for (const auto& [who, position] : {std::pair{box.ann, "ff"}, std::pair{box.bob, "01"}}) {
+        const auto record = box.Answer(who, 2000, "", 2001);
+        ASSERT_EQ(record.size(), 1u);
+        EXPECT_NE(record[0].find(std::string("46616d00" "0100") + position + "00000000" "01" "00"), std::string::npos)
+            << record[0];
+    }
 }

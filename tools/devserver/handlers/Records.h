@@ -53,13 +53,15 @@ inline void WriteBaseLook(PayloadWriter& out, const Account& account)
 
 // The family block of the player record and of the profile: the family's
 // name, number and the player's position, his contribution, whether he
-// belongs to one and a text; for a player without a family, none.
+// belongs to one and a text; for a player without a family, none. The
+// leader's position is 0xFF, which the none of a player without a family
+// shares: the mailbox tells a leader by that and a family name.
 inline void WriteFamily(PayloadWriter& out, const World& world, const std::string& account)
 {
     constexpr std::size_t kFamilyTextBytes = 259;
     if (const Family* f = world.FamilyOf(account)) {
         out.Text(f->name, kFamilyTextBytes).U16(static_cast<std::uint16_t>(f->id));
-        out.U8(f->leader == account ? 0 : 1).U32(0).U8(1).Text("");  // leader 0, member 1
+        out.U8(f->leader == account ? 0xFF : 1).U32(0).U8(1).Text("");  // leader 0xFF, member 1
     } else {
         out.Text("").U16(0xFFFF).U8(255).U32(0).U8(0).Text("");
     }
