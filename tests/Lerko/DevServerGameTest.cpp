@@ -106,6 +106,30 @@ TEST(DevServerGameTest, ThePlayerRecordByteForByte)
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{dan.id, 2001, "01000000"}}));
 }
 
+TEST(DevServerGameTest, TheRecordNamesTheBagSlotOfEachKindOfGoodInUse)
+{
+    // A radar, a double-calorie card and a letter paper in use; the record
+    // orders its pairs character background, list background, pencil,
+    // loudspeaker, radar, consumption card, double score, then double
+    // calorie before skin, body shape and effect, then room host,
+    // invisibility and letter paper.
+    Harness h(R"(
+account name=ann password=pw nickname=Ann
+item owner=ann code=100141 slot=410 active=yes
+item owner=ann code=100410 slot=411 active=yes
+item owner=ann code=100759 slot=412 active=yes
+item owner=ann code=100725 slot=413
+)");
+    auto& ann = h.LogIn("ann", "pw");
+    h.Take();
+    h.Run(ann, 2000);
+    const auto record = h.To(ann, 2001);
+    ASSERT_EQ(record.size(), 1u);
+    const std::string pairs =
+        Repeat("ffff", 4) + "9a01" + Repeat("ffff", 2) + "9b01" + Repeat("ffff", 5) + "9c01" + "00000000" "00";
+    EXPECT_NE(record[0].find(pairs), std::string::npos) << record[0];
+}
+
 TEST(DevServerGameTest, UserFriendAndBlackListsAndTheirChanges)
 {
     Harness h(kWorld);

@@ -455,7 +455,7 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         if (i.active) {
             const int kind = ActiveKindOf(i.code);
             if (kind < 0)
-                throw BadLine{"active=yes is for loudspeakers and message styles, not item " + std::to_string(i.code)};
+                throw BadLine{"active=yes is for goods used from the bag, not item " + std::to_string(i.code)};
             for (const Item& other : world.items)
                 if (other.owner == i.owner && other.active && ActiveKindOf(other.code) == kind)
                     throw BadLine{"its owner has an active item of its kind already"};
@@ -649,10 +649,28 @@ Room* World::FindRoom(std::uint16_t group, std::uint16_t channel, std::int32_t n
 
 int ActiveKindOf(std::int32_t code)
 {
-    if (code == kSmallSpeaker || code == kBigSpeaker)
-        return kSpeakerKind;
-    if (code >= kDefaultStyle && code <= kLastStyle)
-        return kStyleKind;
+    // The kinds the bag knows its usable goods by, each with the place of
+    // its pair in the record; the message styles start at the default one.
+    struct Range {
+        std::int32_t first, last;
+        int kind;
+    };
+    static constexpr Range kRanges[] = {
+        {100000, 100001, kSpeakerKind}, {100140, 100140, kSpeakerKind}, {100141, 100141, 4},
+        {100064, 100067, 5},            {100020, 100025, 8},            {100030, 100034, 8},
+        {100041, 100041, 8},            {100080, 100084, 8},            {kDefaultStyle, kLastStyle, kStyleKind},
+        {100060, 100063, 6},            {100002, 100007, 7},            {100035, 100040, 7},
+        {100085, 100089, 7},            {100410, 100410, 10},           {100420, 100420, 10},
+        {100715, 100715, 11},           {100717, 100717, 11},           {100719, 100719, 11},
+        {100721, 100721, 11},           {100723, 100723, 11},           {100727, 100728, 12},
+        {100729, 100733, 13},
+    };
+    for (const Range& r : kRanges)
+        if (code >= r.first && code <= r.last)
+            return r.kind;
+    // The other letter papers the mailbox knows.
+    if (code >= 100759 && code <= 100773 && code % 2 == 1)
+        return 13;
     return -1;
 }
 

@@ -279,8 +279,9 @@ constexpr std::int32_t kBigSpeaker = 100140;
 constexpr std::int32_t kDefaultStyle = 100069;
 constexpr std::int32_t kLastStyle = 100072;
 
-// The kinds of the fourteen in-use items of the player record, of which
-// the world knows two; -1 for an item of no kind it knows.
+// The kinds of the fourteen in-use items of the player record, by the place
+// of their pair in it; -1 for an item of no kind the bag uses (the two
+// backgrounds, the effects).
 constexpr int kActiveKinds = 14;
 constexpr int kStyleKind = 2;
 constexpr int kSpeakerKind = 3;
