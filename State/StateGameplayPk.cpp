@@ -241,15 +241,7 @@ bool CStateGameplay::SetUpPk()
     WriteSettingsBlock(song);
     GiveSettingsToReplay();
     SetUpDancers();
-    for (std::uint8_t seat = 0; seat < kDancerSeats; ++seat) {
-        const SUserInfo* player = room->seats[seat];
-        CDancer* dancer = DancerAtSeat(seat);
-        if (!player || !dancer || !replay)
-            continue;
-        replay->AddPlayer(*player, seat);
-        const D3DXVECTOR3& place = dancer->walkPosition;
-        replay->SetSeatPosition(seat, place.x, place.y, place.z);
-    }
+    RecordPlayers();
     if (const CFrameTimer* timer = CFrameTimer::GetInstance())
         setUpStamp = timer->GetNow();
     return true;

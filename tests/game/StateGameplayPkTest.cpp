@@ -188,6 +188,9 @@ TEST_F(PkGameTest, TheDuelSetsUpItsRoundsAndItsFirstPairAndAsksToStart)
     EXPECT_FALSE(room.pkHeaders[0]);
     EXPECT_FALSE(room.pkHeaders[1]);
     EXPECT_EQ(screen->GetReplay()->GetHeader().roundMusic[1], std::int32_t(room.pkSongs[1]));
+    // The recorder holds the four duellists where they stand.
+    EXPECT_EQ(screen->GetReplay()->GetPlayerCount(), 4);
+    EXPECT_EQ(screen->GetReplay()->GetHeader().startPositions[1], (std::array<float, 3>{-50, 0, 60}));
 }
 
 TEST_F(PkGameTest, SeatsThatMakeNoDuelEndTheSongAndGoBack)
