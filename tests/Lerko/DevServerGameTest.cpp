@@ -89,7 +89,7 @@ TEST(DevServerGameTest, ThePlayerRecordByteForByte)
         Repeat("00000000", 6) +          // games to MVP grade
         Repeat("00000000", 4) +          // judgement totals
         "2c010000" "14000000"            // 300 G, 20 M
-        "00" "00" "00000000" "5a000000" "00"  // bag expansions, P points, body 90, skin
+        "18" "00" "00000000" "5a000000" "00"  // a bag of 24 slots, P points, body 90, skin
         "ffff" "ffff" "c900" "c800"      // no title or badge; the style in bag slot 201, the loudspeaker in 200
         + Repeat("ffff", 10) +           // nothing else in use
         "00000000" "00"                  // not ranked, a spare byte

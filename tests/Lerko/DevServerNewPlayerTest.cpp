@@ -45,7 +45,7 @@ std::string Record(const std::string& nickname, const std::string& sex, const st
     return "00000000" + nickname + "00" + sex + "00" "00" "00" "01"  // status, name, sex, single, keyboard
            "07000000" "68100000" +                                   // level 7 and its 4200 experience
            Repeat("00000000", 10) + "00000000" "00000000"            // games to judgements, no coins
-           "00" "00" "00000000" + body + skin +                      // bag expansions, P points
+           "18" "00" "00000000" + body + skin +                      // a bag of 24 slots, P points
            Repeat("ffff", 14) + "00000000" "00" + baseLook +         // nothing in use, not ranked
            Repeat("ffff", 11) +                                      // nothing worn from the bag
            "00" "ffff" "ff" "00000000" "00" "00" +                   // no family

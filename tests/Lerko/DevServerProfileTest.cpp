@@ -147,7 +147,7 @@ TEST(DevServerProfileTest, TheRecordOfAMarriedPlayerByteForByte)
         "0f000000" "0a000000" "00000000" "05000000" "00000000" "00000000"  // games to MVP grade
         "c8000000" "10000000" "02000000" "01000000"                        // judgement totals
         "00000000" "00000000"                    // no coins
-        "00" "00" "00000000" "6e000000" "00"     // bag expansions, P points, body 110, skin
+        "18" "00" "00000000" "6e000000" "00"     // a bag of 24 slots, P points, body 110, skin
         + Repeat("ffff", 14) +                   // nothing in use
         "00000000" "00" + Repeat(kNone, 4) +
         "ffff" "9201" + Repeat("ffff", 9) +      // the hair from bag slot 402

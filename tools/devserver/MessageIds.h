@@ -95,6 +95,14 @@ inline constexpr std::uint16_t kMsgPieceMergeAck = 3503;
 // Items, family and mail.
 inline constexpr std::uint16_t kMsgItemListReq = 7000;
 inline constexpr std::uint16_t kMsgItemListAck = 7001;
+inline constexpr std::uint16_t kMsgItemEquipReq = 7002;
+inline constexpr std::uint16_t kMsgItemEquipAck = 7003;
+inline constexpr std::uint16_t kMsgBagExpandReq = 7008;
+inline constexpr std::uint16_t kMsgBagExpandAck = 7009;
+inline constexpr std::uint16_t kMsgItemSellConfirmReq = 5004;
+inline constexpr std::uint16_t kMsgItemSellConfirmAck = 5005;
+inline constexpr std::uint16_t kMsgItemSellPriceReq = 5006;
+inline constexpr std::uint16_t kMsgItemSellPriceAck = 5007;
 inline constexpr std::uint16_t kMsgFamilyInfoReq = 7504;
 inline constexpr std::uint16_t kMsgFamilyInfoAck = 7505;
 inline constexpr std::uint16_t kMsgFamilyListReq = 7508;

@@ -296,6 +296,7 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         a.experience = ExpThreshold(a.level);
         a.gCoins = static_cast<std::int32_t>(f.Number("g", 0, kI32Max, 0));
         a.mCoins = static_cast<std::int32_t>(f.Number("m", 0, kI32Max, 0));
+        a.bagSize = static_cast<std::uint8_t>(f.Number("bag", 8, 200, 24));
         const std::string state = f.Word("state", {"normal", "banned", "online"}, "normal");
         a.state = state == "banned" ? Account::State::Banned
                 : state == "online" ? Account::State::Online
@@ -451,6 +452,7 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         i.name = f.Text("name", 50);
         i.expiry = f.Text("expiry", 20);
         i.worn = static_cast<std::int32_t>(f.Number("worn", 0, kAvatarSlots - 1, -1));
+        i.fits = static_cast<std::int32_t>(f.Number("fits", 0, kAvatarSlots - 1, i.worn));
         i.active = f.Flag("active", false);
         if (i.active) {
             const int kind = ActiveKindOf(i.code);

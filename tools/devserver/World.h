@@ -83,6 +83,9 @@ struct Account {
     std::uint32_t experience = 0;  // the world starts it at its level's threshold
     std::int32_t gCoins = 0;
     std::int32_t mCoins = 0;
+    // The item bag's slots (the bag ranges from slot 400), which buying
+    // space grows by eight.
+    std::uint8_t bagSize = 24;
     State state = State::Normal;
     std::uint8_t tutorial = 0;     // tutorials passed, 0 to 4
     // The look the character was made with: its skin colour, its body shape
@@ -270,6 +273,7 @@ struct Item {
     std::string name;        // the item tip's name
     std::string expiry;      // the item tip's expiry text; empty: none
     std::int32_t worn = -1;  // the avatar slot 0 to 10 it is worn in; -1: not worn
+    std::int32_t fits = -1;  // the avatar slot clothing goes to when put on; -1: not clothing
     bool active = false;     // in use as its kind's item (a loudspeaker, a message style)
 };
 

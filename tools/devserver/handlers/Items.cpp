@@ -1,4 +1,5 @@
-// The item list: every item the player owns, in all bag ranges.
+// The item bag: the list of every item the player owns, putting on and
+// taking off clothing and goods, selling an item and buying bag space.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/Records.h"
 
@@ -7,6 +8,22 @@ namespace devserver {
 namespace {
 
 constexpr std::int32_t kAnyLevel = 1;
+// 7003.
+constexpr std::int32_t kEquipped = 0, kUnknownItem = -3;
+// Every item sells for the same G coins; bag space comes eight slots at a
+// time for 1000 G coins, up to 200 slots.
+constexpr std::int32_t kSalePrice = 100;
+constexpr std::uint32_t kBagSpace = 400;
+constexpr std::int32_t kSpaceCost = 1000;
+constexpr std::uint8_t kSpaceStep = 8, kLargestBag = 200;
+
+Item* OwnItem(Context& ctx, std::uint16_t slot)
+{
+    for (Item& item : ctx.world.items)
+        if (item.owner == ctx.session.account && item.slot == slot)
+            return &item;
+    return nullptr;
+}
 
 // The list has no pieces: a bag larger than one frame sends the items that
 // fit, in the world's order.
@@ -32,11 +49,106 @@ void OnItemListReq(Context& ctx, PayloadReader& in)
     ctx.Reply(kMsgItemListAck, out.Take());
 }
 
+// A good of a kind the bag uses is put in use in place of the one of its
+// kind, clothing is put on in place of what its avatar slot wore, and
+// either is taken off when it is in use already. The answer lists the item
+// asked for; the client asks for its record and the list again.
+void OnItemEquipReq(Context& ctx, PayloadReader& in)
+{
+    const std::uint16_t slot = in.U16();
+    if (!ctx.Finish(kMsgItemEquipReq, in))
+        return;
+    Item* item = OwnItem(ctx, slot);
+    const int kind = item != nullptr ? ActiveKindOf(item->code) : -1;
+    std::int32_t status = kEquipped;
+    if (item == nullptr || (kind < 0 && item->fits < 0)) {
+        status = kUnknownItem;
+    } else if (item->active) {
+        item->active = false;
+    } else if (item->worn >= 0) {
+        item->worn = -1;
+    } else {
+        for (Item& other : ctx.world.items) {
+            if (other.owner != item->owner || &other == item)
+                continue;
+            if (kind >= 0 && ActiveKindOf(other.code) == kind)
+                other.active = false;
+            if (kind < 0 && other.worn == item->fits)
+                other.worn = -1;
+        }
+        if (kind >= 0)
+            item->active = true;
+        else
+            item->worn = item->fits;
+    }
+    PayloadWriter out;
+    out.I32(status);
+    if (status == kEquipped) {
+        out.I32(1).U16(slot).I32(item->code).I32(item->amount).Text(item->expiry, 20).Text(item->name, 50);
+        out.I32(kAnyLevel);
+    }
+    ctx.Reply(kMsgItemEquipAck, out.Take());
+}
+
+// An item in use is not for sale.
+bool Saleable(const Item* item) { return item != nullptr && !item->active && item->worn < 0; }
+
+void OnItemSellPriceReq(Context& ctx, PayloadReader& in)
+{
+    const std::uint16_t slot = in.U16();
+    if (!ctx.Finish(kMsgItemSellPriceReq, in))
+        return;
+    const Item* item = OwnItem(ctx, slot);
+    PayloadWriter out;
+    out.I32(Saleable(item) ? 0 : 1);
+    if (Saleable(item))
+        out.Text(item->name, 50).I32(kSalePrice).I32(0).U8(0).I32(0);  // no renewal
+    ctx.Reply(kMsgItemSellPriceAck, out.Take());
+}
+
+void OnItemSellConfirmReq(Context& ctx, PayloadReader& in)
+{
+    const std::uint16_t slot = in.U16();
+    if (!ctx.Finish(kMsgItemSellConfirmReq, in))
+        return;
+    const Item* item = OwnItem(ctx, slot);
+    Account* seller = ctx.world.FindAccount(ctx.session.account);
+    const bool sold = Saleable(item) && seller != nullptr;
+    if (sold) {
+        std::erase_if(ctx.world.items, [&](const Item& i) { return &i == item; });
+        seller->gCoins += kSalePrice;
+    }
+    ctx.Reply(kMsgItemSellConfirmAck, PayloadWriter().U16(slot).I32(sold ? 0 : 1).Take());
+}
+
+// Only the item bag's space is for sale here.
+void OnBagExpandReq(Context& ctx, PayloadReader& in)
+{
+    const std::uint32_t kind = in.U32();
+    if (!ctx.Finish(kMsgBagExpandReq, in))
+        return;
+    Account* a = ctx.world.FindAccount(ctx.session.account);
+    const bool bought = kind == kBagSpace && a != nullptr && a->gCoins >= kSpaceCost &&
+                        a->bagSize <= kLargestBag - kSpaceStep;
+    PayloadWriter out;
+    out.I32(static_cast<std::int32_t>(kind)).I32(bought ? 0 : 1);
+    if (bought) {
+        a->gCoins -= kSpaceCost;
+        a->bagSize = static_cast<std::uint8_t>(a->bagSize + kSpaceStep);
+        out.I32(kSpaceCost).I32(a->bagSize);
+    }
+    ctx.Reply(kMsgBagExpandAck, out.Take());
+}
+
 } // namespace
 
 void RegisterItemHandlers(HandlerTable& table)
 {
     table[kMsgItemListReq] = {OnItemListReq, true};
+    table[kMsgItemEquipReq] = {OnItemEquipReq, true};
+    table[kMsgItemSellPriceReq] = {OnItemSellPriceReq, true};
+    table[kMsgItemSellConfirmReq] = {OnItemSellConfirmReq, true};
+    table[kMsgBagExpandReq] = {OnBagExpandReq, true};
 }
 
 } // namespace devserver
