@@ -150,6 +150,23 @@ protected:
         for (int i = 0; i < 500 && states->GetCurrentStateId() == 9; ++i)
             Step();
     }
+    // The last round's chart ends; frames, the figures' finish motions
+    // running, until the result window is up.
+    void EndMatch()
+    {
+        EndChart();
+        for (int i = 0; i < 400 && !match->GetResultDlg(); ++i) {
+            Step(1, 50);
+            queue.UpdateScene();
+        }
+        ASSERT_NE(match->GetResultDlg(), nullptr);
+    }
+    // A record of the results 4018 for `seat` at `rank`.
+    static void AddResult(Payload& results, std::uint8_t seat, std::uint8_t rank)
+    {
+        results.u8(seat).u32(10).u32(5).u32(1).u32(0).u32(7).u32(900).u8(rank);
+        results.u32(120).u32(30).u32(0).u8(0).u32(0).u8(0).u8(0).u32(0);
+    }
 
     // Whether the dancer's figure plays one of the group's motions.
     bool PlaysGroup(const CDancer& dancer, int group)
@@ -389,20 +406,13 @@ TEST_F(MatchScreenTest, TheResultsStartTheReplayOfEveryRoundBehindTheWindow)
         if (r < 4)
             ASSERT_NO_FATAL_FAILURE(NextRound());
     }
-    EndChart();
-    for (int i = 0; i < 400 && !match->GetResultDlg(); ++i) {
-        Step(1, 50);
-        queue.UpdateScene();
-    }
-    ASSERT_NE(match->GetResultDlg(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(EndMatch());
     // A count far past the records, a seat past the sixteen and a team past
     // the four among them: only the whole records of real seats count.
     Payload results;
     results.u32(0x7FFFFFFF);
-    for (const std::uint8_t seat : {std::uint8_t(0), std::uint8_t(200), std::uint8_t(1)}) {
-        results.u8(seat).u32(10).u32(5).u32(1).u32(0).u32(7).u32(900).u8(1);
-        results.u32(120).u32(30).u32(0).u8(0).u32(0).u8(0).u8(0).u32(0);
-    }
+    for (const std::uint8_t seat : {std::uint8_t(0), std::uint8_t(200), std::uint8_t(1)})
+        AddResult(results, seat, 1);
     Receive(4018, results);
     EXPECT_EQ(match->GetReplay()->GetState(), CReplay::kPlaying);
     for (int i = 0; i < 400 && match->GetReplayRound() < 4; ++i) {
@@ -437,18 +447,12 @@ TEST_F(MatchScreenTest, TheResultWindowJudgesTheWinByTheRoomsGame)
         ASSERT_NO_FATAL_FAILURE(StartMatch());
         for (int r = 0; r < 4; ++r)
             ASSERT_NO_FATAL_FAILURE(NextRound());
-        EndChart();
-        for (int i = 0; i < 400 && !match->GetResultDlg(); ++i) {
-            Step(1, 50);
-            queue.UpdateScene();
-        }
-        ASSERT_NE(match->GetResultDlg(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(EndMatch());
         Payload results;
         results.u32(3);
-        for (const auto& [seat, rank] : {std::pair<std::uint8_t, std::uint8_t>{0, 2}, {1, 1}, {2, 3}}) {
-            results.u8(seat).u32(10).u32(5).u32(1).u32(0).u32(7).u32(900).u8(rank);
-            results.u32(120).u32(30).u32(0).u8(0).u32(0).u8(0).u8(0).u32(0);
-        }
+        AddResult(results, 0, 2);
+        AddResult(results, 1, 1);
+        AddResult(results, 2, 3);
         Receive(4018, results);
         EXPECT_EQ(match->GetResultDlg()->HasWon(), c.won);
     }
