@@ -379,25 +379,33 @@ void CItemInfoMgr::SaveSetCache()
 
 void CItemInfoMgr::LoadDescriptions()
 {
+    for (auto& [id, text] : ReadDescriptions())
+        m_descriptions[id] = std::move(text);
+}
+
+std::unordered_map<std::uint32_t, std::string> CItemInfoMgr::ReadDescriptions()
+{
     const std::string folder = GetArcFolder();
     SetArcFolder("Datas.bin");
     const std::string index = ReadWholePackFile("proifo.idx");
     const std::string texts = ReadWholePackFile("proifo.dat");
     SetArcFolder(folder);
+    std::unordered_map<std::uint32_t, std::string> descriptions;
     ByteReader ids(index.data(), index.size());
     std::uint32_t count = 0;
     // Both files must hold what the index says; otherwise nothing is read.
     if (!ids.ReadU32(count) || ids.Remaining() != std::size_t(count) * 4 ||
         texts.size() < std::size_t(count) * kDescriptionSize)
-        return;
+        return descriptions;
     ByteReader in(texts.data(), texts.size());
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t id = 0;
         std::string text;
         ids.ReadU32(id);
         in.ReadFixedString(text, kDescriptionSize);
-        m_descriptions[id] = Cut(text, kDescriptionSize);
+        descriptions[id] = Cut(text, kDescriptionSize);
     }
+    return descriptions;
 }
 
 void CItemInfoMgr::OnItemInfoAck(CMsg& message)

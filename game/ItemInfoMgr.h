@@ -138,6 +138,11 @@ public:
     void SaveItemCache();
     void SaveSetCache();
     void LoadDescriptions();
+    // The item descriptions of "proifo.idx" and "proifo.dat" in "Datas.bin",
+    // by item id, a later record of an id replacing the earlier; empty when
+    // either file is missing or the two do not hold what the index counts.
+    // The caller's archive folder is left as it was.
+    static std::unordered_map<std::uint32_t, std::string> ReadDescriptions();
     // Files every held entry into the lists (emptied first) and tells the
     // listeners.
     void RebuildLists();

@@ -43,10 +43,15 @@ void CItemSlotList::OnMessage(CMsg& message)
 
 void CItemSlotList::OnItemList(CMsg& message)
 {
+    m_items = ReadItemList(message);
+}
+
+std::vector<SItemSlot> CItemSlotList::ReadItemList(CMsg& message)
+{
     using namespace game_msg;
     ByteReader in = PayloadOf(message);
     const std::int32_t count = I32(in);
-    m_items.clear();
+    std::vector<SItemSlot> items;
     for (std::int32_t i = 0; i < count; ++i) {
         SItemSlot item;
         item.slot = U16(in);
@@ -59,8 +64,9 @@ void CItemSlotList::OnItemList(CMsg& message)
         item.levelLimit = I32(in);
         if (!in.Ok())
             break;
-        m_items.push_back(std::move(item));
+        items.push_back(std::move(item));
     }
+    return items;
 }
 
 const SItemSlot* CItemSlotList::FindBySlot(std::uint16_t slot) const

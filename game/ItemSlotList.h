@@ -44,6 +44,11 @@ public:
     // read position.
     void OnMessage(CMsg& message);
     void OnItemList(CMsg& message);
+    // ItemListAck's items from the message's read position, each record's
+    // byte after the amount kept as `expired` and the one after the expiry
+    // text (the item's currency) as `tipKind`; the items read whole before
+    // the frame ends. The message itself is not moved.
+    static std::vector<SItemSlot> ReadItemList(CMsg& message);
 
     const std::vector<SItemSlot>& Items() const { return m_items; }
     std::size_t GetCount() const { return m_items.size(); }
