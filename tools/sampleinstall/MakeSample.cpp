@@ -15,6 +15,7 @@
 #include "tools/sampleinstall/GameplayCameras.h"
 #include "tools/sampleinstall/GameplayPictures.h"
 #include "tools/sampleinstall/InviteDlgPictures.h"
+#include "tools/sampleinstall/ItemDlgPictures.h"
 #include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
 #include "tools/sampleinstall/NewPlayerPictures.h"
@@ -251,8 +252,13 @@ bool WriteSampleDescriptions(const std::filesystem::path& datas)
         {1450, "黑色皮衣，酷到没朋友。"},
         {1455, "缀满星星的外套，夜里会发光。"},
         {1464, "红色旗袍，节日里最喜庆的打扮。"},
+        {100000, "在频道里大声喊话，所有人都能听到。"},
         {100001, "使用后本局获得的经验加倍。"},
         {100002, "吃下一颗，经验多一些。"},
+        {100020, "吃下后身材更加苗条。"},
+        {100060, "使用后跳舞的积分加倍，取下后即消失。"},
+        {100070, "让你说的话换上缤纷的颜色。"},
+        {100141, "找出一位玩家此刻身在哪个频道。"},
         {300001, "夹克、牛仔裤和帆布鞋的街头套装。"},
         {550001, "连衣裙、短裙和运动鞋的甜美套装。"},
     };
@@ -957,6 +963,8 @@ int main(int argc, char** argv)
     ok = ok && WriteOptionPictures(datas);
     // After the wardrobe's dress table, which it adds its items to.
     ok = ok && WriteProfilePictures(datas);
+    // After the profile's, whose dress table rows it keeps.
+    ok = ok && WriteItemDlgPictures(datas);
     // After the song screen's pictures: the tutorial's loading picture is
     // the one number of theirs that the song screen never draws.
     ok = ok && WriteTeachingPictures(datas);
