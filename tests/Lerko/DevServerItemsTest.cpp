@@ -1,7 +1,8 @@
 // The development server's item bag through its handler table: goods put
 // in use and taken off one of a kind, clothing put on in place of what its
-// slot wore, selling, and buying bag space; each answer checked byte for
-// byte against payloads written out by hand, the world beside it.
+// slot wore, selling, buying bag space and sending a banner; each answer
+// checked byte for byte against payloads written out by hand, the world
+// beside it.
 #include "tests/Lerko/HandlerHarness.h"
 
 #include <gtest/gtest.h>
@@ -97,4 +98,31 @@ TEST(DevServerItems, AnItemNotInUseSellsForItsQuoteAndSpaceComesEightSlotsAtATim
     const auto record = bag.Answer(2000, "", 2001);
     ASSERT_EQ(record.size(), 1u);
     EXPECT_NE(record[0].find("5802000000000000" "c8" "00"), std::string::npos) << record[0];
+}
+
+TEST(DevServerItems, ABannerSpendsItsGoodAndScrollsForEveryoneOrIsRefusedToItsSenderAlone)
+{
+    Harness h(R"(
+account name=ann password=pw nickname=Ann
+account name=bob password=pw nickname=Bob
+item owner=ann code=100502 slot=405 amount=2 name=Birthday
+item owner=ann code=100141 slot=406 name=Radar
+)");
+    auto& ann = h.LogIn("ann", "pw");
+    auto& bob = h.LogIn("bob", "pw");
+    h.Take();
+    // Slot 405, to "Bob", "Hi": status 0, kind 100502, Ann, Bob, Hi.
+    h.Run(ann, 2054, "9501" "426f6200" "486900");
+    const std::string shown = "00000000" "96880100" "416e6e00" "426f6200" "486900";
+    EXPECT_EQ(h.To(ann, 2055), (std::vector<std::string>{shown}));
+    EXPECT_EQ(h.To(bob, 2055), (std::vector<std::string>{shown}));
+    h.Take();
+    EXPECT_EQ(h.World().items[0].amount, 1);
+    // A radar is no banner, and an empty slot holds none.
+    for (const char* slot : {"9601", "9701"}) {
+        h.Run(ann, 2054, std::string(slot) + "426f6200" "486900");
+        EXPECT_EQ(h.To(ann, 2055), (std::vector<std::string>{"01000000"})) << slot;
+        EXPECT_TRUE(h.To(bob, 2055).empty()) << slot;
+        h.Take();
+    }
 }

@@ -200,8 +200,9 @@ TEST_F(MatchScreenTest, TheRoundsAreAskedForOneAfterTheOtherAndTheReadyRequestFo
         EXPECT_EQ(match->GetRoundLevels()[r], 1);
         ASSERT_NE(match->GetRoundNotePlayer(r), nullptr);
         EXPECT_TRUE(match->GetRoundNotePlayer(r)->GetEngine().IsLoaded());
-        if (r < 4)
+        if (r < 4) {
             EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x05, 0x00, 0xC7, 0x09, std::uint8_t(r + 1)}}));
+        }
         else
             EXPECT_TRUE(Sent().empty());
         if (r == 0) {
@@ -403,8 +404,9 @@ TEST_F(MatchScreenTest, TheResultsStartTheReplayOfEveryRoundBehindTheWindow)
     for (int r = 0; r < 5; ++r) {
         ASSERT_NO_FATAL_FAILURE(MusicStarts());
         Step(3, 50);
-        if (r < 4)
+        if (r < 4) {
             ASSERT_NO_FATAL_FAILURE(NextRound());
+        }
     }
     ASSERT_NO_FATAL_FAILURE(EndMatch());
     // A count far past the records, a seat past the sixteen and a team past

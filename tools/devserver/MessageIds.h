@@ -251,6 +251,7 @@ inline constexpr std::uint16_t kMsgServerConfigAck = 2072;
 
 // Bulletin and banners.
 inline constexpr std::uint16_t kMsgBulletin = 2016;
+inline constexpr std::uint16_t kMsgBannerReq = 2054;
 inline constexpr std::uint16_t kMsgBanner = 2055;
 inline constexpr std::uint16_t kMsgBannerDone = 2056;
 
