@@ -42,6 +42,8 @@ item owner=bob code=1000103 slot=303 amount=2
 item owner=bob code=1000104 slot=304
 item owner=bob code=1000105 slot=305
 item owner=bob code=1000153 slot=306
+item owner=ann code=100141 slot=410
+item owner=cat code=100141 slot=410 active=yes
 puzzle index=0 reward=200001 name=Wings
 puzzle index=1 reward=100140 name=Horn
 )";
@@ -246,7 +248,7 @@ TEST(DevServerProfileTest, ACompletePuzzleIsMergedIntoItsRewardByMail)
     EXPECT_EQ(h.World().mail.size(), 1u);
 }
 
-TEST(DevServerProfileTest, TheRadarFindsAPlayersGroupAndChannel)
+TEST(DevServerProfileTest, TheRadarOfAPlayerWhoHoldsOneFindsAPlayersGroupAndChannel)
 {
     Harness h(kWorld);
     auto& cat = h.LogIn("cat", "pw", 0, 0);
@@ -269,6 +271,9 @@ TEST(DevServerProfileTest, TheRadarFindsAPlayersGroupAndChannel)
         h.Run(cat, 2050, c.nickname);
         EXPECT_EQ(h.Take(), (std::vector<Sent>{{cat.id, 2051, c.nickname + c.answer}}));
     }
+    // Bob holds no radar.
+    h.Run(bob, 2050, kCat);
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{bob.id, 2051, kCat + "03000000"}}));
     h.Disconnect(bob);
     h.Take();
     h.Run(cat, 2050, kBob);

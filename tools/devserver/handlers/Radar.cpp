@@ -9,11 +9,14 @@ namespace {
 constexpr std::int32_t kOnline = 0;
 constexpr std::int32_t kOffline = 1;
 constexpr std::int32_t kNotFound = 2;
+constexpr std::int32_t kNoRadar = 3;
+constexpr std::int32_t kRadar = 100141;
 constexpr std::int32_t kNowhere = -1;  // on the server selection, in no channel
 constexpr std::size_t kNicknameBytes = 16;
 
-// A player seated by the world plays in his room's channel; another who
-// plays elsewhere is taken to be choosing a server.
+// Only a player who holds a radar searches. A player seated by the world
+// plays in his room's channel; another who plays elsewhere is taken to be
+// choosing a server.
 void OnRadarSearchReq(Context& ctx, PayloadReader& in)
 {
     const std::string nickname = in.Text(kNicknameBytes);
@@ -21,6 +24,11 @@ void OnRadarSearchReq(Context& ctx, PayloadReader& in)
         return;
     PayloadWriter out;
     out.Text(nickname, kNicknameBytes);
+    if (!Holds(ctx.world, ctx.session.account, kRadar)) {
+        out.I32(kNoRadar);
+        ctx.Reply(kMsgRadarSearchAck, out.Take());
+        return;
+    }
     const Account* a = ctx.world.FindByNickname(nickname);
     if (a == nullptr) {
         out.I32(kNotFound);
