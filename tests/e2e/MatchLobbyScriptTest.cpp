@@ -13,16 +13,12 @@
 //
 // The countdown's sounds cannot be heard from here (the client plays into
 // SDL's dummy driver); tests/game/MatchClockTest.cpp covers them.
-#include "tests/e2e/DemoWorld.h"
+#include "tests/e2e/MatchScript.h"
 
 namespace {
 
 using namespace e2e;
 
-// The web-page screen's match entry "进入" under the page, and the match
-// page's background colour.
-constexpr int kWebEnterX = 692, kWebEnterY = 529;
-constexpr std::uint32_t kMatchPageColour = 0x3A2A10;
 // The match lobby: its clock's minutes and seconds, the bonus with its
 // caption, the return button, the player's detail button, and a point on
 // no pane. The clock's shot holds its digits alone, so that a digit a
@@ -36,36 +32,6 @@ constexpr int kOffPanesX = 3, kOffPanesY = 300;
 // has come.
 constexpr int kProfileX = 40, kProfileY = 64, kProfileW = 720, kProfileH = 30;
 
-constexpr std::int32_t kBonus = 12345;
-
-std::string Str(const char* utf8) { return Hex(gbk::FromUtf8(utf8)) + "00"; }
-
-// From the login through the match group's channel, entered by the match
-// page's "进入", to the match lobby's requests on entry and the answers up
-// to the item list it asks for after the mailbox: the player record, an
-// empty room list, the bonus and an empty mailbox. The item list's answer
-// ends the lobby's wait; the match time is left for the test to have sent
-// when it looks.
-std::string ToMatchLobby()
-{
-    return LoginScript(1) + EntryScript("01") +
-           "expect 1004 plain 0500 0000 within 60000 ms\n"
-           "send 1005 plain 00000000\n"
-           "expect 2000 plain within 30000 ms\n"
-           "expect 2073 plain\n"
-           "expect 2010 plain\n"
-           "expect 2002 plain\n"
-           "expect 2031 plain\n"
-           "expect 6000 plain 00\n"
-           "expect 2509 plain\n"
-           "expect 2500 plain\n"
-           "send 2001 plain " + PlayerInfoHex() + "\n"
-           "send 2003 plain " + RoomListHex({}) + "\n"
-           "send 2510 plain " + I32(kBonus) + "\n"
-           "send 6001 plain 0000000000\n"
-           "expect 7000 plain\n";
-}
-
 // Sent back to the server selection: the client tells the server it leaves
 // the channel, which has no answer, and the selection asks for its lists.
 std::string BackToTheSelection()
@@ -73,51 +39,8 @@ std::string BackToTheSelection()
     return "expect 1009 plain within 30000 ms\n" + EntryScript("01") + Pause(4);
 }
 
-class MatchLobbyScriptTest : public LobbySelClientTest {
+class MatchLobbyScriptTest : public MatchScriptClientTest {
 protected:
-    // Logs in with the operator's pages served, the login's own page
-    // standing beside the form, and leads to the server selection.
-    bool LogInWithPages(const std::string& script)
-    {
-        if (!ServePages() || !Start({"TARNWICK_TEST_SKIP_WEB_PAGE=1"}))
-            return false;
-        // The keys go to the game window, not to the page that has just
-        // opened.
-        Within(60s, [&] { return P().Pages().size() == 1; });
-        std::this_thread::sleep_for(500ms);
-        P().Focus();
-        P().Click(kUserX, kUserY);
-        P().Type("dancer");
-        P().Key(XK_Tab);
-        P().Type("pw");
-        if (!Serve(script))
-            return false;
-        P().Key(XK_Return);
-        return true;
-    }
-
-    // From the server selection into the match group's channel, through
-    // the web page's match entry, until the match lobby's screen is there.
-    void IntoMatchLobby()
-    {
-        ASSERT_TRUE(Shows([&] { return Servers(); }, "lobbysel_servers.png", 30s)) << Logs();
-        ASSERT_TRUE(Retried(
-            [&] {
-                P().Click(ServerX(), ServerY(5));
-                P().Click(ChannelX(), ChannelY(0));
-                P().Click(kEnterX, kEnterY);
-            },
-            [&] { return LooksLike(P().Shot(300, 28, 200, 30), "lobbysel_match_web_title.png", false); }, 15s, 3))
-            << Logs();
-        ASSERT_TRUE(PageShown(kMatchPageColour)) << Logs();
-        EXPECT_NE(ReadFileBytes(Dir() / "web/server.log").find("web GET /gameweb/client/paiming/index_1.html 200"),
-                  std::string::npos);
-        // "进入" asks to enter the channel; it does nothing more while the
-        // answer is awaited or once the screen is leaving.
-        ASSERT_TRUE(Retried([&] { P().Click(kWebEnterX, kWebEnterY); }, [&] { return P().Pages().empty(); }, 10s, 3))
-            << Logs();
-    }
-
     // A shot of the match lobby with the pointer off its buttons, which a
     // pointer event while a pane was opening leaves lit.
     platform::Image Area(int x, int y, int w, int h)
@@ -171,17 +94,17 @@ TEST_F(MatchLobbyScriptTest, ShowsTheBonusCountsDownAndIsSentBackPastTheLockAndT
         ToMatchLobby() + "send 7001 plain 00000000\n" +
         // The player speaks and the match time comes: 75 s ahead, then an
         // hour, a minute and five seconds.
-        "expect 2012 plain " + Str("a") + " within 60000 ms\n"
+        "expect 2012 plain " + TextHex("a") + " within 60000 ms\n"
         "send 2501 plain now+75000\n"
-        "expect 2012 plain " + Str("b") + " within 60000 ms\n"
+        "expect 2012 plain " + TextHex("b") + " within 60000 ms\n"
         "send 2501 plain now+3725000\n" +
         // The way back locked: the return button and Escape send nothing.
-        "expect 2012 plain " + Str("c") + " within 60000 ms\n"
+        "expect 2012 plain " + TextHex("c") + " within 60000 ms\n"
         "send 2508 plain\n"
         "expect nothing for 4000 ms\n"
         // His own profile asked for and not answered; the server sends him
         // back meanwhile.
-        "expect 2037 plain " + Str("Dancer") + " within 60000 ms\n"
+        "expect 2037 plain " + TextHex("Dancer") + " within 60000 ms\n"
         "sleep 4000\n"
         "send 1010 plain\n" +
         BackToTheSelection();
