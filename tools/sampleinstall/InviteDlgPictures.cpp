@@ -19,8 +19,6 @@ using parts::Glass;
 using parts::Hue;
 using parts::One;
 
-constexpr float kPi = 3.14159265f;
-
 void Add(std::vector<SamplePicture>& to, std::vector<SamplePicture> set)
 {
     for (SamplePicture& picture : set)
@@ -60,32 +58,6 @@ platform::Image SexMark(bool male)
         c.Fill(Stroke({9.6f, 15}, {14.4f, 15}, 1.0f), ink);
     }
     return c.ToImage();
-}
-
-// A round close button with a white cross, in the button's four states.
-std::vector<SamplePicture> CloseSet()
-{
-    struct State {
-        const char* name;
-        std::uint32_t top, bottom;
-    };
-    std::vector<SamplePicture> set;
-    for (const State& s : {State{"Normal", 0xFFE04858u, 0xFF982030u}, State{"Hover", 0xFFFF7080u, 0xFFC03040u},
-                           State{"Pushed", 0xFF982030u, 0xFFE04858u}, State{"Gray", 0xFF6A6470u, 0xFF48424Eu}}) {
-        Canvas c(22, 22);
-        const platform::Image face = Face(22, 22, s.top, s.bottom, 0xFFFFD0D8u, 10);
-        for (std::uint32_t y = 0; y < 22; ++y)
-            for (std::uint32_t x = 0; x < 22; ++x) {
-                const std::uint32_t p = face.At(x, y);
-                const float a = float(p >> 24) / 255.0f;
-                if (a > 0)
-                    c.Over(int(x), int(y), Rgb(p & 0xFFFFFF), a);
-            }
-        c.Fill(Placed(Union(Box({0, 0}, {1, 0.18f}, 0.1f), Box({0, 0}, {0.18f, 1}, 0.1f)), {11, 11}, 6, kPi / 4),
-               Rgb(0xFFFFFF));
-        set.push_back({std::string("Close") + s.name + ".an", One(c.ToImage())});
-    }
-    return set;
 }
 
 // A head over rounded shoulders, `size` pixels to the unit.
@@ -165,7 +137,7 @@ bool WriteInviteDlgPictures(const std::filesystem::path& datas)
     Add(invite, parts::ToggleSet("Tab", 64, 24, 7));
     Add(invite, parts::ButtonSet("Btn", 104, 30, 9, violet));
     Add(invite, parts::ScrollParts({{"ScrollBack.an", 234}}));
-    Add(invite, CloseSet());
+    Add(invite, parts::CloseSet());
 
     std::vector<SamplePicture> notice = {
         {"Panel.an", One(BluePanel(320, 180))},

@@ -18,6 +18,7 @@
 #include "tools/sampleinstall/ItemDlgPictures.h"
 #include "tools/sampleinstall/LobbyDlgPictures.h"
 #include "tools/sampleinstall/LobbyPictures.h"
+#include "tools/sampleinstall/MailPictures.h"
 #include "tools/sampleinstall/NewPlayerPictures.h"
 #include "tools/sampleinstall/OptionPictures.h"
 #include "tools/sampleinstall/ProfilePictures.h"
@@ -956,6 +957,7 @@ int main(int argc, char** argv)
     ok = ok && WriteRoomPictures(datas);
     // After the room's: the invitation's folder is the one the room loads.
     ok = ok && WriteInviteDlgPictures(datas);
+    ok = ok && WriteMailPictures(datas);
     ok = ok && WriteStatisticPictures(datas);
     ok = ok && WriteReplayPictures(datas);
     ok = ok && WriteWheelPhotoPictures(datas);

@@ -75,6 +75,33 @@ std::vector<SamplePicture> ToggleSet(const std::string& stem, int w, int h, floa
     };
 }
 
+// A round close button with a white cross, in the button's four states.
+std::vector<SamplePicture> CloseSet()
+{
+    constexpr float kQuarterTurn = 0.785398163f;
+    struct State {
+        const char* name;
+        std::uint32_t top, bottom;
+    };
+    std::vector<SamplePicture> set;
+    for (const State& s : {State{"Normal", 0xFFE04858u, 0xFF982030u}, State{"Hover", 0xFFFF7080u, 0xFFC03040u},
+                           State{"Pushed", 0xFF982030u, 0xFFE04858u}, State{"Gray", 0xFF6A6470u, 0xFF48424Eu}}) {
+        Canvas c(22, 22);
+        const platform::Image face = Face(22, 22, s.top, s.bottom, 0xFFFFD0D8u, 10);
+        for (std::uint32_t y = 0; y < 22; ++y)
+            for (std::uint32_t x = 0; x < 22; ++x) {
+                const std::uint32_t p = face.At(x, y);
+                const float a = float(p >> 24) / 255.0f;
+                if (a > 0)
+                    c.Over(int(x), int(y), Rgb(p & 0xFFFFFF), a);
+            }
+        c.Fill(Placed(Union(Box({0, 0}, {1, 0.18f}, 0.1f), Box({0, 0}, {0.18f, 1}, 0.1f)), {11, 11}, 6, kQuarterTurn),
+               Rgb(0xFFFFFF));
+        set.push_back({std::string("Close") + s.name + ".an", One(c.ToImage())});
+    }
+    return set;
+}
+
 // A dance mat: a pink square of nine pads with four arrow pads.
 platform::Image DanceMatIcon(int w, int h)
 {

@@ -47,6 +47,11 @@ std::vector<SamplePicture> ToggleSet(const std::string& stem, int w, int h, floa
 
 platform::Image Clear(int w, int h);
 
+// A round close button of 22 x 22 with a white cross, in the four states of
+// a button: "CloseNormal.an", "CloseHover.an", "ClosePushed.an" and
+// "CloseGray.an".
+std::vector<SamplePicture> CloseSet();
+
 // The ten frames of the digits 0 to 9 in a rounded seven-segment face of
 // `colour` on nothing, for a number label.
 Frames Digits(int w, int h, std::uint32_t colour);
