@@ -1,0 +1,158 @@
+// The mailbox's answers to bills, proposals, divorce requests and ring
+// changes: the request prepared by Accept or Refuse, sent after its
+// confirmation, and what the server's answer does to the mail.
+#include "dialogs/MailDlg.h"
+
+#include "2DControl/MessageBoxDlg.h"
+#include "System/FrameNow.h"
+#include "dialogs/MailMsg.h"
+#include "game/MailList.h"
+#include "game/ScreenHelpers.h"
+#include "platform/Gbk.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kCloseOnlyBox = 1;
+
+SMailHeader* FindMail(std::int32_t mailId)
+{
+    CMailList* mails = CMailList::GetInstance();
+    return mails ? mails->Find(mailId) : nullptr;
+}
+
+// A question with the nickname between its halves, put in as text, never
+// read as a format.
+std::string WithName(const char* before, const std::string& name, const char* after)
+{
+    return gbk::FromUtf8(before) + name + gbk::FromUtf8(after);
+}
+
+void Tell(const std::string& text)
+{
+    if (!text.empty())
+        screen_ui::ShowBox(kCloseOnlyBox, text);
+}
+
+} // namespace
+
+void CMailDlg::OnAccept(int, CCtlBase*, std::uint32_t)
+{
+    PrepareAnswer(true);
+}
+
+void CMailDlg::OnRefuse(int, CCtlBase*, std::uint32_t)
+{
+    PrepareAnswer(false);
+}
+
+void CMailDlg::PrepareAnswer(bool accept)
+{
+    const SMailHeader* header = FindMail(m_selectedMailId);
+    if (!header)
+        return;
+    const std::uint8_t kind = header->mailKind;
+    const std::int32_t mailId = header->mailId;
+    std::string question;
+    if (kind == kBillKind) {
+        mail_msg::WriteBillPayReq(m_keptRequest, mailId, accept);
+        m_pendingBillAnswer = accept ? 1 : 2;
+        question = gbk::FromUtf8(accept ? "确定支付帐单吗？" : "确定拒绝支付帐单吗？");
+    } else if (kind == kDivorceKind) {
+        const std::string name = mail_msg::RequesterFromTitle(header->title, true);
+        mail_msg::WriteMarriageAnswerReq(m_keptRequest, mail_msg::kDivorceRequest, accept, name, mailId, kind);
+        question = WithName(accept ? "确定要接受" : "确定要拒绝", name, "的离婚申请吗？");
+    } else if (kind >= kFirstRingKind) {
+        mail_msg::WriteRingAnswerReq(m_keptRequest, accept, kind - 20, mailId);
+        question = gbk::FromUtf8(accept ? "确定要更换戒指吗？" : "拒绝更换戒指吗？");
+    } else if (kind >= kFirstProposalKind) {
+        const std::string name = mail_msg::RequesterFromTitle(header->title, false);
+        mail_msg::WriteMarriageAnswerReq(m_keptRequest, mail_msg::kProposalRequest, accept, name, mailId, kind);
+        question = WithName(accept ? "确定要接受" : "确定要拒绝", name, "的求婚吗？");
+    } else {
+        return;
+    }
+    AskConfirmation(question, &CMailDlg::OnAnswerConfirmed);
+}
+
+void CMailDlg::OnAnswerConfirmed(int result)
+{
+    m_boxAnswer = nullptr;
+    if (result != CMessageBoxDlg::kOk) {
+        m_pendingBillAnswer = 0;
+        return;
+    }
+    CMsg request = m_keptRequest;
+    // A request the connection refused has no answer to wait for: the list
+    // stays usable and the bill's answer is forgotten.
+    if (!Send(request, true)) {
+        m_pendingBillAnswer = 0;
+        return;
+    }
+    screen_ui::Enable(m_ctl.mailList, false);
+    m_answerWaiting = true;
+    m_answerStamp = FrameNow();
+}
+
+void CMailDlg::EndAnswerWait()
+{
+    m_answerWaiting = false;
+    screen_ui::Enable(m_ctl.mailList, true);
+}
+
+void CMailDlg::RemoveAnsweredMail()
+{
+    if (CMailList* mails = CMailList::GetInstance())
+        mails->Remove(m_selectedMailId);
+    CMsg deleted;
+    mail_msg::WriteMailStatus(deleted, kMsgMailDeleteAck, {m_selectedMailId, 0});
+    OnMailDeleted(deleted);
+    m_selectedMailId = -1;
+}
+
+void CMailDlg::OnBillPaid(CMsg& message)
+{
+    EndAnswerWait();
+    std::int32_t result = 0;
+    if (!mail_msg::ReadResult(message, result))
+        return;
+    Tell(mail_msg::BillPayText(result, m_pendingBillAnswer));
+    if (result == 0 && m_pendingBillAnswer != 0) {
+        if (SMailHeader* header = FindMail(m_selectedMailId)) {
+            header->mailKind = m_pendingBillAnswer == 1 ? kPaidBillKind : kRefusedBillKind;
+            screen_ui::Enable(m_ctl.accept, false);
+            screen_ui::Enable(m_ctl.refuse, false);
+        }
+    }
+    m_pendingBillAnswer = 0;
+    SendEmpty(kMsgPlayerInfoReq, true);
+}
+
+void CMailDlg::OnMarriageAnswer(CMsg& message)
+{
+    EndAnswerWait();
+    mail_msg::SMarriageAnswer answer;
+    if (!mail_msg::ReadMarriageAnswerAck(message, answer))
+        return;
+    const mail_msg::SAnswerOutcome outcome = mail_msg::MarriageAnswerOutcome(answer);
+    Tell(outcome.text);
+    if (outcome.remove)
+        RemoveAnsweredMail();
+    if (outcome.refreshPlayer)
+        SendEmpty(kMsgPlayerInfoReq, false);
+}
+
+void CMailDlg::OnRingAnswer(CMsg& message)
+{
+    mail_msg::SRingAnswer answer;
+    if (mail_msg::ReadRingAnswerAck(message, answer)) {
+        const mail_msg::SAnswerOutcome outcome = mail_msg::RingAnswerOutcome(answer);
+        Tell(outcome.text);
+        if (outcome.refreshPlayer)
+            SendEmpty(kMsgPlayerInfoReq, false);
+        if (outcome.remove)
+            RemoveAnsweredMail();
+    }
+    EndAnswerWait();
+}
