@@ -11,6 +11,7 @@
 // the player sees it.
 #include "dialogs/MailDlg.h"
 
+#include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
@@ -469,6 +470,42 @@ TEST_F(MailDlgTest, AMailIsAskedForOnceAndItsReadMarkFoundByItsId)
     Give(ReadAnswer(6, 0), 6003);
     EXPECT_EQ(Icon(1), pictures->GetPic(CMailDlg::kReadIcon));
     EXPECT_EQ(Icon(0), pictures->GetPic(CMailDlg::kReadIcon));
+}
+
+TEST_F(MailDlgTest, TheAttachmentIsShownAsItsCodeSays)
+{
+    // A bag item on its own model, a garment on the mannequin of its sex, a
+    // set as the gift box, a picture item, and a mail without one.
+    AddMail(1, "Ann", "item", 0, 100000);
+    AddMail(2, "Ann", "coat", 0, 12001);
+    AddMail(3, "Ann", "set", 0, 550000);
+    AddMail(4, "Ann", "picture", 0, 200001);
+    AddMail(5, "Ann", "nothing");
+    OpenDialog();
+    auto* preview = dynamic_cast<CCtlAvtShow*>(ui->FindControl("AttachRcv"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetViewMode(), 1);
+    EXPECT_FALSE(preview->IsMale()) << "the local player is a woman";
+    const struct {
+        int row;
+        std::int32_t item;
+        bool itemView, male, set;
+    } cases[] = {
+        {0, 100000, true, true, false},
+        // A garment after a bag item is worn, not shown in the item's close-up.
+        {1, 12001, false, false, false},
+        {2, 550000, false, false, true},
+        {3, 200001, false, false, false},
+        {4, kNoItem, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        Read(c.row, ReadAnswer(c.row + 1, 0, c.item));
+        EXPECT_EQ(preview->IsItemView(), c.itemView);
+        EXPECT_EQ(preview->IsMale(), c.male);
+        EXPECT_EQ(Shown("SetRcv"), c.set);
+        EXPECT_EQ(Usable("SaveAttachment"), c.item != kNoItem);
+    }
 }
 
 TEST_F(MailDlgTest, TheSelectionMarkFollowsTheRowAsTheListScrolls)
