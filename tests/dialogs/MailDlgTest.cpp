@@ -943,6 +943,17 @@ TEST_F(MailDlgTest, TheMailboxAsThePlayerSeesIt)
     Frame(50, dialog.get());
     EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), kPanelX, kPanelY, kPanelW, kPanelH),
                                               "dlg_mail.png", 8));
+
+    // Writing on stationery 6, the friend picker open.
+    SetLetterPaper(100759);
+    Give(Payload().i32(0).i32(3).str("Sally").str(G("小雪")).str("Dancer"), 2032);
+    ClickOn("NewMail");
+    Type(578, 187, "Saturday");
+    Type(547, 300, "See you at the dance hall!");
+    ClickOn("Friend");
+    Frame(50, dialog.get());
+    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), kPanelX, kPanelY, kPanelW, kPanelH),
+                                              "dlg_mail_send.png", 8));
 }
 
 } // namespace
