@@ -2,6 +2,8 @@
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
+#include "2DControl/CtlEdit.h"
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlStatic.h"
@@ -12,8 +14,11 @@
 #include "2DControl/UIFolder.h"
 #include "System/ArcFile.h"
 #include "System/FontMgr.h"
+#include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/ItemMsg.h"
+#include "dialogs/ProfileMsg.h"
+#include "game/Banner.h"
 #include "game/GameNetHandler.h"
 #include "game/ItemInfoMgr.h"
 #include "game/PlayerMgr.h"
@@ -114,6 +119,28 @@ void SetColour(const char* name, std::uint32_t colour)
 {
     if (auto* label = Find<CCtlLabel>(name))
         label->SetTextColour(colour);
+}
+
+// The text of an edit box, empty for a missing one.
+std::string BoxText(const char* name)
+{
+    auto* box = Find<CCtlEdit>(name);
+    CEditCore* core = box ? box->GetEditCore() : nullptr;
+    const char* text = core ? core->GetText() : nullptr;
+    return text ? text : "";
+}
+
+void ClearEdit(const char* name)
+{
+    auto* box = Find<CCtlEdit>(name);
+    if (CEditCore* core = box ? box->GetEditCore() : nullptr)
+        core->SetText("");
+}
+
+void ShowAndEnable(CCtlBase* control, bool on)
+{
+    screen_ui::Show(control, on);
+    screen_ui::Enable(control, on);
 }
 
 // The sum a balance becomes, kept within what it can hold.
@@ -231,6 +258,27 @@ void CItemDlg::Initialize()
             control->GetClickList().Add(MakeDelegate(this, handler));
         return control;
     };
+    // The use windows, closed.
+    m_mainWindow = Find("WinItemMain");
+    m_radarWindow = Find("WinRadarUse");
+    m_bannerWindow = Find("WinBannerUse");
+    m_pickWindow = Find("ReportListWin");
+    m_pickList = Find<CCtlReportList>("BannerObjList");
+    for (CCtlBase* window : {m_radarWindow, m_bannerWindow, m_pickWindow, static_cast<CCtlBase*>(m_pickList),
+                             Find("Win1"), Find("Win2")})
+        ShowAndEnable(window, false);
+    for (CCtlBase* button : m_equippedButtons)
+        if (button)
+            button->GetRightDownList().Add(MakeDelegate(this, &CItemDlg::OnEquippedRightDown));
+    click("UseRadar", &CItemDlg::OnUseRadar);
+    click("CloseRadar", &CItemDlg::OnCloseRadar);
+    click("BannerObj", &CItemDlg::OnBannerObj);
+    click("SendBanner", &CItemDlg::OnSendBanner);
+    click("CloseBanner", &CItemDlg::OnCloseBanner);
+    if (m_pickList)
+        m_pickList->GetSelectList().Add(MakeDelegate(this, &CItemDlg::OnBannerPick));
+    m_slotInUse = -1;
+    m_bannerKind = kNoBanner;
     m_closeControl = click("Close", &CItemDlg::OnCloseButton);
     click("ItemEquippedPageUp", &CItemDlg::OnEquippedPageUp);
     click("ItemEquippedPageDown", &CItemDlg::OnEquippedPageDown);
@@ -313,6 +361,9 @@ void CItemDlg::OnMessage(CMsg& message)
     case kMsgItemListAck: OnItemList(message); break;
     case kMsgItemEquipAck: OnEquipAnswer(message); break;
     case kMsgBagExpandAck: OnBagExpand(message); break;
+    case kMsgFriendListAck: OnFriendList(message); break;
+    case kMsgRadarSearchAck: OnRadarAnswer(message); break;
+    case kMsgBannerAck: OnBannerAnswer(message); break;
     default: break;
     }
 }
@@ -580,12 +631,15 @@ void CItemDlg::UseItem(const SItemSlot& item)
     switch (item.itemCode) {
     case kConfessionBanner:
     case kWeddingBanner:
-    case kWeddingCard:
     case kSummonBanner:
     case kGrudgeBanner:
     case kBirthdayBanner:
+        OpenBannerWindow(item);
+        return;
+    case kWeddingCard:
     case kBirthdayCard:
-        // These are used through the bag's windows, not equipped.
+        // Cards are mailed to friends from a window of their own, not
+        // equipped.
         return;
     default: break;
     }
@@ -848,4 +902,227 @@ void CItemDlg::OnBagExpand(CMsg& message)
         screen_ui::SetText("Money_G", Decimal(std::int32_t(local->gCoins)));
     }
     screen_ui::SendEmpty(kMsgPlayerInfoReq, true);
+}
+
+// --- the use windows
+
+void CItemDlg::Update()
+{
+    if (!(m_radarWaiting || m_bannerWaiting) || !FrameElapsed(m_waitStamp, kWaitMs))
+        return;
+    // No answer came: the window is the player's again.
+    if (m_radarWaiting)
+        screen_ui::Enable(m_radarWindow, true);
+    if (m_bannerWaiting) {
+        screen_ui::Enable(m_bannerWindow, true);
+        screen_ui::ShowBox(kCloseOnlyBox, BannerFailureText(m_bannerKind));
+    }
+    m_radarWaiting = m_bannerWaiting = false;
+}
+
+void CItemDlg::OpenUseWindow(CCtlBase* window)
+{
+    ShowAndEnable(window, true);
+    screen_ui::Enable(m_mainWindow, false);
+    UncheckCells();
+    ClearDetails();
+}
+
+void CItemDlg::CloseUseWindow(CCtlBase* window)
+{
+    screen_ui::Enable(m_mainWindow, true);
+    ShowAndEnable(window, false);
+}
+
+void CItemDlg::OnEquippedRightDown(CCtlBase* sender, int)
+{
+    const int cell = CellOf(sender, m_equippedButtons);
+    if (cell < 0 || m_kindOffset + cell != kRadarKind || !m_radarWindow || m_radarWindow->IsVisible() ||
+        (m_bannerWindow && m_bannerWindow->IsVisible()))
+        return;
+    OpenUseWindow(m_radarWindow);
+}
+
+void CItemDlg::OnUseRadar(int, CCtlBase*, std::uint32_t)
+{
+    const std::string nickname = BoxText("RadarObj");
+    if (nickname.empty()) {
+        screen_ui::ShowBox(kCloseOnlyBox, Text("请输入搜索对象"));
+        return;
+    }
+    CMsg request;
+    profile_msg::WriteRadarSearchReq(request, nickname);
+    // A request the connection refused has no answer to wait for.
+    if (!Send(request, true))
+        return;
+    screen_ui::Enable(m_radarWindow, false);
+    m_radarWaiting = true;
+    m_waitStamp = FrameNow();
+}
+
+void CItemDlg::OnRadarAnswer(CMsg& message)
+{
+    profile_msg::SRadarAnswer answer;
+    if (!m_radarWindow || !m_radarWindow->IsVisible() || !profile_msg::ReadRadarSearchAck(message, answer))
+        return;
+    const std::string text = profile_msg::RadarAnswerText(answer);
+    if (!text.empty())
+        screen_ui::ShowBox(kCloseOnlyBox, text);
+    CloseRadarWindow();
+}
+
+void CItemDlg::OnCloseRadar(int, CCtlBase*, std::uint32_t)
+{
+    CloseRadarWindow();
+}
+
+void CItemDlg::CloseRadarWindow()
+{
+    CloseUseWindow(m_radarWindow);
+    ClearEdit("RadarObj");
+    m_radarWaiting = false;
+}
+
+void CItemDlg::OpenBannerWindow(const SItemSlot& item)
+{
+    if (!m_bannerWindow || m_bannerWindow->IsVisible() || (m_radarWindow && m_radarWindow->IsVisible()))
+        return;
+    OpenUseWindow(m_bannerWindow);
+    m_slotInUse = item.slot;
+    m_bannerKind = item.itemCode;
+    CCtlBase* marriage = Find("Win1");
+    CCtlBase* confession = Find("Win2");
+    switch (item.itemCode) {
+    case kConfessionBanner:
+        ShowAndEnable(marriage, false);
+        ShowAndEnable(confession, true);
+        break;
+    case kWeddingBanner:
+        ShowAndEnable(marriage, true);
+        ShowAndEnable(confession, false);
+        break;
+    case kSummonBanner: screen_ui::SetText("BannerCaption", Text("召唤横幅")); break;
+    case kGrudgeBanner: screen_ui::SetText("BannerCaption", Text("怨气横幅")); break;
+    case kBirthdayBanner: screen_ui::SetText("BannerCaption", Text("生日横幅")); break;
+    default: break;
+    }
+}
+
+void CItemDlg::ShowPickList(bool shown)
+{
+    ShowAndEnable(m_pickWindow, shown);
+    ShowAndEnable(m_pickList, shown);
+}
+
+void CItemDlg::OnBannerObj(int, CCtlBase* sender, std::uint32_t)
+{
+    auto* box = dynamic_cast<CCtl3StateButton*>(sender);
+    ShowPickList(box && box->IsTicked());
+}
+
+void CItemDlg::OnBannerPick(CCtlBase*, int row)
+{
+    std::string nickname;
+    if (!m_pickList || !m_pickList->GetCellText(row, 0, nickname))
+        return;
+    if (auto* box = Find<CCtlEdit>("BannerReceiver"))
+        if (CEditCore* core = box->GetEditCore())
+            core->SetText(nickname.c_str());
+    ShowPickList(false);
+    SetChecked(Find("BannerObj"), false);
+}
+
+void CItemDlg::OnSendBanner(int, CCtlBase*, std::uint32_t)
+{
+    const std::string target = BoxText("BannerReceiver");
+    const std::string text = BoxText("BannerText");
+    if (target.empty()) {
+        screen_ui::ShowBox(kCloseOnlyBox, Text("请输入对象"));
+        return;
+    }
+    if (text.empty()) {
+        screen_ui::ShowBox(kCloseOnlyBox, Text("输入内容不能为空"));
+        return;
+    }
+    if (m_slotInUse < 0)
+        return;
+    CMsg request;
+    item_msg::WriteBannerReq(request, std::uint16_t(m_slotInUse), target, m_filter.Filter(text.c_str()));
+    if (!Send(request, true))
+        return;
+    if (CBanner* banner = CBanner::GetInstance())
+        banner->ownBannerPending = 1;
+    screen_ui::Enable(m_bannerWindow, false);
+    m_bannerWaiting = true;
+    m_waitStamp = FrameNow();
+}
+
+std::string CItemDlg::BannerFailureText(std::int32_t kind)
+{
+    switch (kind) {
+    case kConfessionBanner: return Text("真情告白发送失败");
+    case kWeddingBanner: return Text("结婚公告发送失败");
+    case kSummonBanner: return Text("召唤横幅发送失败");
+    case kGrudgeBanner: return Text("怨气横幅发送失败");
+    case kBirthdayBanner: return Text("生日横幅发送失败");
+    default: return Text("横幅发送失败");
+    }
+}
+
+void CItemDlg::OnBannerAnswer(CMsg& message)
+{
+    item_msg::SBannerAnswer answer;
+    const bool shown = m_bannerWindow && m_bannerWindow->IsVisible();
+    if (!item_msg::ReadBannerAck(message, answer))
+        return;
+    if (answer.status != 0) {
+        if (!shown)
+            return;
+        screen_ui::ShowBox(kCloseOnlyBox, BannerFailureText(m_bannerKind));
+        screen_ui::Enable(m_bannerWindow, true);
+        m_bannerWaiting = false;
+        return;
+    }
+    // Everybody's banners come this way; only the local player's own ends
+    // the window.
+    const SUserInfo* local = LocalPlayer();
+    if (!local || answer.sender != local->nickname)
+        return;
+    if (shown)
+        CloseBannerWindow();
+    screen_ui::SendEmpty(kMsgItemListReq, true);
+}
+
+void CItemDlg::OnCloseBanner(int, CCtlBase*, std::uint32_t)
+{
+    CloseBannerWindow();
+    m_bannerKind = kNoBanner;
+}
+
+void CItemDlg::CloseBannerWindow()
+{
+    CloseUseWindow(m_bannerWindow);
+    ClearEdit("BannerReceiver");
+    ClearEdit("BannerText");
+    ShowPickList(false);
+    SetChecked(Find("BannerObj"), false);
+    m_slotInUse = -1;
+    m_bannerWaiting = false;
+}
+
+void CItemDlg::OnFriendList(CMsg& message)
+{
+    std::int32_t status = 0;
+    std::vector<std::string> names;
+    if (!item_msg::ReadFriendListAck(message, status, names) || status != 0 || !m_pickList)
+        return;
+    // Each answer is the whole list.
+    m_pickList->Clear();
+    const auto& columns = m_pickList->GetColumns();
+    for (const std::string& name : names) {
+        const std::int32_t row = m_pickList->AddItem(name.c_str());
+        if (row >= 0 && !columns.empty())
+            m_pickList->SetItemText(row, 0, name.c_str(), columns[0].font, 0);
+    }
+    m_pickList->UpdateScrollRange();
 }

@@ -16,6 +16,12 @@
  * his G coins grow only when the sale removed an item from the bag. After
  * a sale or an equip it asks for the player's record again.
  *
+ * Two of the bag's items are used through small windows of its own, over
+ * the bag, which is off meanwhile: the radar in use (a right click on its
+ * cell) finds a player, and a banner item sends a banner to everybody. A
+ * window that sent its request waits for the answer, for kWaitMs at most,
+ * and a request the connection refused leaves it open for another try.
+ *
  * Without a local player record the nickname and money stay empty, the
  * grids are not drawn and nothing is taken off. The owner has the dress
  * table read and the picture folders "itemdlg\", "Item2D_Pack\" and
@@ -26,6 +32,7 @@
 #include "2DControl/DlgBase.h"
 #include "Lerko/Msg.h"
 #include "game/ItemSlotList.h"
+#include "game/WordFilter.h"
 
 #include <array>
 #include <cstdint>
@@ -39,6 +46,7 @@ class CCtlAvtShow;
 class CCtlBase;
 class CCtlLabel;
 class CCtlNumLabel;
+class CCtlReportList;
 struct SUserInfo;
 
 class CItemDlg : public CDlgBase {
@@ -61,7 +69,10 @@ public:
                                   kBirthdayCard = 100725;
     // 2D items are shown as their picture.
     static constexpr std::int32_t kFirst2DItem = 200000, kLast2DItem = 299999;
+    static constexpr std::int32_t kNoBanner = 0x7FFFFFFF;
     static constexpr std::uint32_t kBagSpaceKind = 400;
+    // How long a use window waits for its answer.
+    static constexpr std::uint32_t kWaitMs = 20000;
 
     // The kinds' names as the cells show them, GBK.
     static std::string_view KindName(int kind);
@@ -82,9 +93,11 @@ public:
     void Show() override;
     void Hide() override;
     void Initialize() override;
+    void Update() override;
     void Close() override { StartClose(); }
 
-    // 2001, 5005, 5007, 7001, 7003 and 7009; other ids are not the bag's.
+    // 2001, 2032, 2051, 2055, 5005, 5007, 7001, 7003 and 7009; other ids
+    // are not the bag's.
     void OnMessage(CMsg& message);
 
     const std::vector<SItemSlot>& GetBagItems() const { return m_bagItems; }
@@ -97,6 +110,8 @@ public:
     std::int32_t GetLastUsedCode() const { return m_lastUsedCode; }
     std::uint16_t GetWeddingCards() const { return m_weddingCards; }
     std::uint16_t GetBirthdayCards() const { return m_birthdayCards; }
+    std::int32_t GetSlotInUse() const { return m_slotInUse; }
+    std::int32_t GetBannerKind() const { return m_bannerKind; }
     const std::unordered_map<std::uint32_t, std::string>& GetDescriptions() const { return m_descriptions; }
 
 private:
@@ -116,6 +131,13 @@ private:
     void OnSaleAnswer(int result);
     void OnTakeOffAnswer(int result);
     void OnBuySpaceAnswer(int result);
+    void OnEquippedRightDown(CCtlBase* sender, int param);
+    void OnUseRadar(int code, CCtlBase* sender, std::uint32_t param);
+    void OnCloseRadar(int code, CCtlBase* sender, std::uint32_t param);
+    void OnBannerObj(int code, CCtlBase* sender, std::uint32_t param);
+    void OnBannerPick(CCtlBase* sender, int row);
+    void OnSendBanner(int code, CCtlBase* sender, std::uint32_t param);
+    void OnCloseBanner(int code, CCtlBase* sender, std::uint32_t param);
 
     void OnPlayerInfo(CMsg& message);
     void OnItemList(CMsg& message);
@@ -123,6 +145,18 @@ private:
     void OnSellPrice(CMsg& message);
     void OnSellConfirm(CMsg& message);
     void OnBagExpand(CMsg& message);
+    void OnFriendList(CMsg& message);
+    void OnRadarAnswer(CMsg& message);
+    void OnBannerAnswer(CMsg& message);
+
+    void OpenBannerWindow(const SItemSlot& item);
+    void CloseRadarWindow();
+    void CloseBannerWindow();
+    void ShowPickList(bool shown);
+    // The main window off while a use window is open, and on again.
+    void OpenUseWindow(CCtlBase* window);
+    void CloseUseWindow(CCtlBase* window);
+    static std::string BannerFailureText(std::int32_t kind);
 
     void DrawEquipped();
     void ClearCells();
@@ -172,6 +206,13 @@ private:
     // The answer the open box was asked for, taken off the box when the
     // dialog goes first.
     Answer m_boxAnswer = nullptr;
+    std::int32_t m_slotInUse = -1;
+    std::int32_t m_bannerKind = kNoBanner;
+    // A use window waiting for its answer since the stamp.
+    bool m_radarWaiting = false;
+    bool m_bannerWaiting = false;
+    std::uint32_t m_waitStamp = 0;
+    CWordFilter m_filter;
 
     std::array<CCtlAvtShow*, kCells> m_equippedViews{};
     std::array<CCtlBase*, kCells> m_equippedButtons{};
@@ -188,4 +229,9 @@ private:
     CCtlBase* m_bagPageDown = nullptr;
     CCtlNumLabel* m_equippedCurrentPage = nullptr;
     CCtlNumLabel* m_equippedTotalPage = nullptr;
+    CCtlBase* m_mainWindow = nullptr;
+    CCtlBase* m_radarWindow = nullptr;
+    CCtlBase* m_bannerWindow = nullptr;
+    CCtlBase* m_pickWindow = nullptr;
+    CCtlReportList* m_pickList = nullptr;
 };

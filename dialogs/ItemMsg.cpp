@@ -1,6 +1,8 @@
 #include "dialogs/ItemMsg.h"
 
+#include "game/PlayerMgr.h"
 #include "platform/ByteIO.h"
+#include "platform/Gbk.h"
 
 namespace item_msg {
 
@@ -117,6 +119,50 @@ bool ReadBagExpandAck(CMsg& message, SBagExpand& out)
     if (a.status == 0 && !(in.ReadI32(a.cost) && in.ReadI32(a.newSize)))
         return false;
     out = a;
+    return true;
+}
+
+void WriteBannerReq(CMsg& message, std::uint16_t slot, std::string_view target, std::string_view text)
+{
+    WriteSlot(message, kMsgBannerReq, slot);
+    message << std::string(gbk::CutAt(target, SUserInfo::kNameSize - 1));
+    message << std::string(text);
+}
+
+bool ReadBannerAck(CMsg& message, SBannerAnswer& out)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    SBannerAnswer a;
+    if (!in.ReadI32(a.status))
+        return false;
+    if (a.status == 0 && !(in.ReadI32(a.kind) && Text(in, a.sender, SUserInfo::kNameSize)))
+        return false;
+    out = std::move(a);
+    return true;
+}
+
+bool ReadFriendListAck(CMsg& message, std::int32_t& status, std::vector<std::string>& names)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    std::int32_t read = 0;
+    if (!in.ReadI32(read))
+        return false;
+    std::vector<std::string> list;
+    if (read == 0) {
+        std::uint32_t count = 0;
+        // Each nickname takes at least its NUL.
+        if (!in.ReadU32(count) || count > in.Remaining())
+            return false;
+        list.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::string name;
+            if (!Text(in, name, SUserInfo::kNameSize))
+                return false;
+            list.push_back(std::move(name));
+        }
+    }
+    status = read;
+    names = std::move(list);
     return true;
 }
 

@@ -20,8 +20,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+inline constexpr std::uint16_t kMsgBannerReq = 2054;
 inline constexpr std::uint16_t kMsgItemSellConfirmReq = 5004;
 inline constexpr std::uint16_t kMsgItemSellConfirmAck = 5005;
 inline constexpr std::uint16_t kMsgItemSellPriceReq = 5006;
@@ -30,8 +32,10 @@ inline constexpr std::uint16_t kMsgItemEquipReq = 7002;
 inline constexpr std::uint16_t kMsgItemEquipAck = 7003;
 inline constexpr std::uint16_t kMsgBagExpandReq = 7008;
 inline constexpr std::uint16_t kMsgBagExpandAck = 7009;
-// ItemListReq 7000 and PlayerInfoReq 2000 are the lobby's, in
-// State/ScreenMsg.h; ItemListAck 7001 is the game core's.
+// ItemListReq 7000, PlayerInfoReq 2000 and FriendListReq 2031 are the
+// lobby's, in State/ScreenMsg.h; ItemListAck 7001, FriendListAck 2032 and
+// BannerAck 2055 are the game core's; RadarSearchReq 2050 and its answer
+// are the profile's, in dialogs/ProfileMsg.h.
 
 namespace item_msg {
 
@@ -76,6 +80,23 @@ struct SBagExpand {
     std::int32_t newSize = 0;
 };
 bool ReadBagExpandAck(CMsg& message, SBagExpand& out);
+
+// BannerReq: the u16 slot of the banner item, the target nickname (cut on a
+// character boundary to a nickname's 16 bytes) and the text as given.
+void WriteBannerReq(CMsg& message, std::uint16_t slot, std::string_view target, std::string_view text);
+
+// BannerAck as far as the bag reads it: the status; with status 0 the kind
+// and the sender.
+struct SBannerAnswer {
+    std::int32_t status = 0;
+    std::int32_t kind = 0;
+    std::string sender;
+};
+bool ReadBannerAck(CMsg& message, SBannerAnswer& out);
+
+// FriendListAck: the status; with status 0 the nicknames, each cut to a
+// nickname's field.
+bool ReadFriendListAck(CMsg& message, std::int32_t& status, std::vector<std::string>& names);
 
 // PlayerInfoAck's leading status; false for a frame without one.
 bool ReadPlayerInfoStatus(CMsg& message, std::int32_t& status);

@@ -14,8 +14,10 @@
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlNumLabel.h"
 #include "dialogs/ItemMsg.h"
+#include "dialogs/ProfileMsg.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
 #include "tests/platform/RenderTestUtil.h"
 
@@ -119,6 +121,11 @@ constexpr int kBagPageUpX = kWindowX + 344, kBagPageDownX = kWindowX + 430, kBag
 constexpr int kEquipPageUpX = kWindowX + 108, kEquipPageDownX = kWindowX + 180, kEquipPageY = kWindowY + 273;
 constexpr int kSellX = kWindowX + 505, kBuyX = kWindowX + 583, kActionY = kWindowY + 257;
 constexpr int kCharBackX = kWindowX + 88, kBackY = kWindowY + 336;
+// The radar's and the banner's windows.
+constexpr int kRadarObjX = 440, kRadarObjY = 290, kUseRadarX = 355, kCloseRadarX = 445, kRadarButtonsY = 341;
+constexpr int kReceiverX = 386, kReceiverY = 278, kBannerObjX = 529, kPickX = 376, kFirstPickY = 301;
+constexpr int kBannerTextX = 425, kBannerTextY = 318, kSendBannerX = 355, kCloseBannerX = 445, kBannerButtonsY = 397;
+constexpr std::uint32_t kRightPress = 2, kRightRelease = 5;
 
 const Bytes kFriendListReq = {0x04, 0x00, 0xEF, 0x07}, kItemListReq = {0x04, 0x00, 0x58, 0x1B},
             kPlayerInfoReq = {0x04, 0x00, 0xD0, 0x07};
@@ -679,6 +686,174 @@ TEST_F(ItemDlgTest, BuyingBagSpace)
     EXPECT_EQ(local->gCoins, 10845u);
 }
 
+TEST_F(ItemDlgTest, TheRadarWindowFindsAPlayer)
+{
+    local->activeItems[4].slot = 401; // the radar
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Receive(ItemList(kSampleBag), kMsgItemListAck);
+    ReceiveRecord();
+    const auto rightClick = [&](int x, int y) {
+        for (std::uint32_t type : {kMove, kRightPress, kRightRelease})
+            Send(type, x, y);
+        Step();
+    };
+    // Only the radar's cell opens it.
+    rightClick(EquipCellX(1), EquipCellY(1));
+    EXPECT_FALSE(Shown("WinRadarUse"));
+    rightClick(EquipCellX(2), EquipCellY(2));
+    ASSERT_TRUE(Shown("WinRadarUse"));
+    EXPECT_TRUE(Usable("WinRadarUse"));
+    EXPECT_FALSE(Usable("WinItemMain"));
+
+    std::size_t sent = SentFrames().size();
+    Click(kUseRadarX, kRadarButtonsY);
+    Step();
+    EXPECT_TRUE(SentSince(sent).empty());
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("请输入搜索对象"));
+    PressBox(0);
+
+    // A search waits for its answer, which closes the window.
+    const auto search = [&] {
+        Type(kRadarObjX, kRadarObjY, "Sally");
+        Click(kUseRadarX, kRadarButtonsY);
+        Step();
+    };
+    search();
+    EXPECT_EQ(SentSince(sent), (std::vector<Bytes>{{0x0A, 0x00, 0x02, 0x08, 'S', 'a', 'l', 'l', 'y', 0x00}}));
+    EXPECT_FALSE(Usable("WinRadarUse"));
+    const struct {
+        std::int32_t group;
+        const char* text;
+    } answers[] = {{-1, "超级雷达搜索到玩家Sally在\r\n服务器选择界面"}, {6, "超级雷达搜索到玩家Sally在\r\n"}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.group);
+        if (a.group != answers[0].group) {
+            rightClick(EquipCellX(2), EquipCellY(2));
+            search();
+        }
+        Receive(Payload().str("Sally").i32(0).i32(a.group).i32(0), kMsgRadarSearchAck);
+        ASSERT_TRUE(ui->IsMessageBoxShown());
+        EXPECT_EQ(ui->GetMessageBoxText(), G(a.text));
+        EXPECT_FALSE(Shown("WinRadarUse"));
+        EXPECT_EQ(BoxText("RadarObj"), "");
+        PressBox(0);
+        EXPECT_TRUE(Usable("WinItemMain"));
+    }
+
+    // Unanswered, the window is the player's again after 20 s.
+    rightClick(EquipCellX(2), EquipCellY(2));
+    search();
+    EXPECT_FALSE(Usable("WinRadarUse"));
+    for (int i = 0; i < 20000 / 500 + 1; ++i)
+        Frame(500, dialog.get());
+    EXPECT_TRUE(Usable("WinRadarUse"));
+    Click(kCloseRadarX, kRadarButtonsY);
+    Step();
+    EXPECT_FALSE(Shown("WinRadarUse"));
+    EXPECT_TRUE(Usable("WinItemMain"));
+}
+
+TEST_F(ItemDlgTest, TheBannerWindowSendsTheFilteredTextToItsTarget)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Receive(ItemList({{405, CItemDlg::kConfessionBanner, 2, "真情告白"}, {406, CItemDlg::kSummonBanner, 1, "召唤横幅"}}),
+            kMsgItemListAck);
+    // A second friend list replaces the first.
+    Receive(Payload().i32(0).i32(2).str("Ghost").str("Milo"), kMsgFriendListAck);
+    Receive(Payload().i32(0).i32(2).str("Sally").str("Aurora"), kMsgFriendListAck);
+
+    // The summons sets the caption; the confession shows its form and keeps
+    // the caption.
+    DoubleClick(BagCellX(2), BagCellY(2));
+    Step();
+    ASSERT_TRUE(Shown("WinBannerUse"));
+    EXPECT_EQ(Label("BannerCaption"), G("召唤横幅"));
+    EXPECT_EQ(dialog->GetSlotInUse(), 406);
+    Click(kCloseBannerX, kBannerButtonsY);
+    Step();
+    EXPECT_FALSE(Shown("WinBannerUse"));
+    EXPECT_EQ(dialog->GetSlotInUse(), -1);
+    DoubleClick(BagCellX(1), BagCellY(1));
+    Step();
+    EXPECT_EQ(Label("BannerCaption"), G("召唤横幅"));
+    EXPECT_TRUE(Shown("Win2"));
+    EXPECT_FALSE(Shown("Win1"));
+    EXPECT_FALSE(Usable("WinItemMain"));
+    EXPECT_EQ(dialog->GetBannerKind(), CItemDlg::kConfessionBanner);
+
+    // The friend list picks the target.
+    EXPECT_FALSE(Shown("BannerObjList"));
+    Click(kBannerObjX, kReceiverY);
+    Step();
+    ASSERT_TRUE(Shown("BannerObjList"));
+    auto* list = dynamic_cast<CCtlReportList*>(ui->FindControl("BannerObjList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetRowCount(), 2);
+    Click(kPickX, kFirstPickY);
+    Step();
+    EXPECT_EQ(BoxText("BannerReceiver"), "Sally");
+    EXPECT_FALSE(Shown("BannerObjList"));
+    EXPECT_FALSE(Checked("BannerObj"));
+
+    std::size_t sent = SentFrames().size();
+    Click(kSendBannerX, kBannerButtonsY);
+    Step();
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("输入内容不能为空"));
+    PressBox(0);
+    EXPECT_TRUE(SentSince(sent).empty());
+
+    // The text goes through the word filter.
+    Type(kBannerTextX, kBannerTextY, "you fool");
+    const std::string filtered = CWordFilter().Filter("you fool");
+    ASSERT_NE(filtered, "you fool");
+    Click(kSendBannerX, kBannerButtonsY);
+    Step();
+    Bytes banner = {0x00, 0x00, 0x06, 0x08, 0x95, 0x01, 'S', 'a', 'l', 'l', 'y', 0x00};
+    banner.insert(banner.end(), filtered.begin(), filtered.end());
+    banner.push_back(0);
+    banner[0] = std::uint8_t(banner.size());
+    EXPECT_EQ(SentSince(sent), std::vector<Bytes>{banner});
+    EXPECT_FALSE(Usable("WinBannerUse"));
+
+    // A refusal says so and gives the window back; somebody else's banner
+    // changes nothing; the player's own closes it and asks for the list.
+    Receive(Payload().i32(1), kMsgBannerAck);
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("真情告白发送失败"));
+    PressBox(0);
+    EXPECT_TRUE(Usable("WinBannerUse"));
+    Click(kSendBannerX, kBannerButtonsY);
+    Step();
+    sent = SentFrames().size();
+    Receive(Payload().i32(0).i32(1).str("Milo").str("Aurora").str("hi"), kMsgBannerAck);
+    EXPECT_TRUE(Shown("WinBannerUse"));
+    EXPECT_TRUE(SentSince(sent).empty());
+    Receive(Payload().i32(0).i32(1).str("Momo").str("Sally").str(filtered), kMsgBannerAck);
+    EXPECT_FALSE(Shown("WinBannerUse"));
+    EXPECT_TRUE(Usable("WinItemMain"));
+    EXPECT_EQ(BoxText("BannerReceiver"), "");
+    EXPECT_EQ(BoxText("BannerText"), "");
+    EXPECT_EQ(dialog->GetSlotInUse(), -1);
+    EXPECT_EQ(SentSince(sent), std::vector<Bytes>{kItemListReq});
+
+    // Unanswered, the window says the banner failed after 20 s.
+    DoubleClick(BagCellX(1), BagCellY(1));
+    Step();
+    Type(kReceiverX, kReceiverY, "Aurora");
+    Type(kBannerTextX, kBannerTextY, "hello");
+    Click(kSendBannerX, kBannerButtonsY);
+    Step();
+    EXPECT_FALSE(Usable("WinBannerUse"));
+    for (int i = 0; i < 20000 / 500 + 1; ++i)
+        Frame(500, dialog.get());
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("真情告白发送失败"));
+    PressBox(0);
+    EXPECT_TRUE(Usable("WinBannerUse"));
+}
+
 TEST_F(ItemDlgTest, TheBagAsThePlayerSeesIt)
 {
     local->activeItems[3].slot = 400;
@@ -692,6 +867,20 @@ TEST_F(ItemDlgTest, TheBagAsThePlayerSeesIt)
         Step();
     EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), kWindowX, kWindowY, 640, 480),
                                               "dlg_item_bag.png", 8));
+
+    // A wedding announcement being written, the friends to pick from open.
+    std::vector<Item> bag = kSampleBag;
+    bag.push_back({405, CItemDlg::kWeddingBanner, 1, "结婚公告"});
+    Receive(ItemList(bag), kMsgItemListAck);
+    Receive(Payload().i32(0).i32(3).str("Sally").str("Aurora").str(G("小雪")), kMsgFriendListAck);
+    DoubleClick(BagCellX(6), BagCellY(6));
+    Step();
+    Type(kBannerTextX, kBannerTextY, "我们结婚啦！");
+    Click(kBannerObjX, kReceiverY);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), kWindowX, kWindowY, 640, 480),
+                                              "dlg_item_banner.png", 8));
 }
 
 } // namespace

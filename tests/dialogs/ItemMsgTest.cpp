@@ -1,4 +1,4 @@
-// The item bag's messages against bytes written out by hand: the four
+// The item bag's messages against bytes written out by hand: the
 // requests byte for byte, each answer read field by field, texts longer
 // than their fields cut on character boundaries, and answers cut short
 // anywhere, or with counts past their frames, refused whole.
@@ -180,6 +180,61 @@ TEST(ItemMsgTest, SellConfirmBagExpandAndPlayerStatus)
     EXPECT_EQ(status, -1);
     CMsg empty = Answer(kMsgPlayerInfoAck, {0x00, 0x00});
     EXPECT_FALSE(ReadPlayerInfoStatus(empty, status));
+}
+
+TEST(ItemMsgTest, BannerRequestAndAnswers)
+{
+    // Slot 405, target cut to sixteen bytes on a character boundary: 15
+    // letters and a two-byte character would make seventeen.
+    CMsg m;
+    WriteBannerReq(m, 405, std::string(15, 'a') + "\xC0\xD7", "hi");
+    Bytes want = {0x00, 0x00, 0x06, 0x08, 0x95, 0x01};
+    want.insert(want.end(), 15, 'a');
+    want.insert(want.end(), {0x00, 'h', 'i', 0x00});
+    want[0] = std::uint8_t(want.size());
+    EXPECT_EQ(FrameOf(m), want);
+
+    // BannerAck: status 0, kind 3, sender "Momo", then what the banner shows.
+    const Bytes ok = {0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 'M', 'o', 'm', 'o', 0x00, 'S', 0x00, 'x', 0x00};
+    SBannerAnswer answer;
+    CMsg a = Answer(kMsgBannerAck, ok);
+    ASSERT_TRUE(ReadBannerAck(a, answer));
+    EXPECT_EQ(answer.status, 0);
+    EXPECT_EQ(answer.kind, 3);
+    EXPECT_EQ(answer.sender, "Momo");
+    for (std::size_t n : {0u, 3u, 4u, 8u, 12u}) {
+        CMsg cut = Answer(kMsgBannerAck, Bytes(ok.begin(), ok.begin() + std::ptrdiff_t(n)));
+        EXPECT_FALSE(ReadBannerAck(cut, answer)) << n;
+    }
+    CMsg failed = Answer(kMsgBannerAck, {0x01, 0x00, 0x00, 0x00});
+    ASSERT_TRUE(ReadBannerAck(failed, answer));
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_EQ(answer.sender, "");
+}
+
+TEST(ItemMsgTest, FriendListAnswer)
+{
+    // Status 0, two names, the second longer than a nickname's field.
+    Bytes bytes = {0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 'S', 'a', 'l', 'l', 'y', 0x00};
+    bytes.insert(bytes.end(), 20, 'z');
+    bytes.push_back(0x00);
+    CMsg m = Answer(kMsgFriendListAck, bytes);
+    std::int32_t status = -1;
+    std::vector<std::string> names;
+    ASSERT_TRUE(ReadFriendListAck(m, status, names));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"Sally", std::string(16, 'z')}));
+
+    // A count past the frame, a name without its NUL: refused, nothing kept.
+    Bytes tooMany = bytes;
+    tooMany[4] = 0xFF;
+    tooMany[5] = 0xFF;
+    for (const Bytes& bad : {tooMany, Bytes(bytes.begin(), bytes.end() - 1)}) {
+        CMsg b = Answer(kMsgFriendListAck, bad);
+        names = {"kept"};
+        EXPECT_FALSE(ReadFriendListAck(b, status, names));
+        EXPECT_EQ(names, std::vector<std::string>{"kept"});
+    }
 }
 
 TEST(ItemMsgTest, ItemListAsTheGameCoreReadsIt)

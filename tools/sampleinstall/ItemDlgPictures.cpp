@@ -45,6 +45,12 @@ platform::Image Pane(int w, int h)
     return Panel(std::uint32_t(w), std::uint32_t(h), 0xF2182C54u, 0xF20A1630u, 0xFF6C94E0u, 12, 30);
 }
 
+// The pane of a window over the bag: opaque, so that the bag stays behind.
+platform::Image UsePane(int w, int h)
+{
+    return Panel(std::uint32_t(w), std::uint32_t(h), 0xFF1C3260u, 0xFF0C1A38u, 0xFF8CB0F0u, 12, 30);
+}
+
 platform::Image Tray(int w, int h)
 {
     return Panel(std::uint32_t(w), std::uint32_t(h), 0xC80E1C3Au, 0xC8162848u, 0xFF3C5C98u, 8, 0);
@@ -61,6 +67,23 @@ platform::Image CellWell(int w, int h, float radius)
         return Lerp(Rgb(0x0A1428, 0.92f), Rgb(0x2C5890, 0.92f), light);
     });
     c.Fill(Minus(body, Grown(body, -1.2f)), Rgb(0x5C7CC0, 0.9f));
+    return c.ToImage();
+}
+
+// A light field for a typed text.
+platform::Image Field(int w)
+{
+    return Panel(std::uint32_t(w), 24, 0xFFFFFFFFu, 0xFFE4E8F4u, 0xFF5070B0u, 6, 0);
+}
+
+// The band of a banner's form, a warm gradient under its line of text.
+platform::Image Form(std::uint32_t light, std::uint32_t dark)
+{
+    const int w = 328, h = 36;
+    Canvas c(w, h);
+    const Sdf body = WholeBox(float(w), float(h), 10);
+    c.Fill(body, [&](Vec p, float) { return Lerp(Rgb(light, 0.85f), Rgb(dark, 0.85f), p.y / float(h)); });
+    c.Fill(Minus(body, Grown(body, -1.2f)), Rgb(0xFFE8F0, 0.9f));
     return c.ToImage();
 }
 
@@ -232,11 +255,23 @@ bool WriteItemDlgPictures(const std::filesystem::path& datas)
         {"CoinM.an", One(Coin(0xD0A0FF, 0x7040C0, "M"))},
         {"Digits.an", Digits()},
         {"Clear.an", One(Clear(8, 8))},
+        // The radar's and the banner's windows.
+        {"RadarPanel.an", One(UsePane(300, 140))},
+        {"BannerPanel.an", One(UsePane(360, 244))},
+        {"Field180.an", One(Field(180))},
+        {"Field200.an", One(Field(200))},
+        {"Field278.an", One(Field(278))},
+        {"MarriageForm.an", One(Form(0xE84860, 0x981830))},
+        {"ConfessionForm.an", One(Form(0xF070B0, 0xB0307C))},
+        {"PickBack.an", One(Panel(200, 80, 0xFF101C38u, 0xFF182C50u, 0xFF6C94E0u, 6, 0))},
+        {"RowLight.an", One(Face(184, 20, 0xFFF8C850u, 0xFFC07818u, 0xFFFFF0C0u, 5, 0.45f))},
     };
+    for (auto& picture : ScrollParts({{"PickScroll.an", 80}}))
+        pictures.push_back(std::move(picture));
     for (auto set : {ButtonSet("Close", 26, 26, 13, Hue{0xFFE05050u, 0xFF982020u, 0xFFFFC0C0u}),
                      ButtonSet("Page", 24, 22, 6, Hue{0xFF4C80D8u, 0xFF2A4C94u, 0xFFB8D4FFu}),
                      ButtonSet("Btn", 70, 26, 8, Hue{0xFF4C80D8u, 0xFF2A4C94u, 0xFFB8D4FFu}),
-                     FrameButton("Cell", 60, 60, 8), FrameButton("Back", 128, 84, 8)})
+                     ToggleSet("Toggle", 70, 24, 7), FrameButton("Cell", 60, 60, 8), FrameButton("Back", 128, 84, 8)})
         pictures.insert(pictures.end(), set.begin(), set.end());
     return WritePictureFolder(datas, "itemdlg", pictures) && WriteSampleItems(datas);
 }
