@@ -118,24 +118,12 @@ void CInviteDlg::OnUserList(CMsg& message)
 
 void CInviteDlg::OnFriendList(CMsg& message)
 {
-    using namespace game_msg;
     // Whatever the answer, the player can leave by the buttons from now on.
     EnableCloseButtons();
-    ByteReader in = PayloadOf(message);
-    const std::int32_t status = I32(in);
-    if (!in.Ok() || status != 0)
-        return;
-    const std::int32_t count = I32(in);
-    // Each nickname takes at least its NUL.
-    if (!in.Ok() || count < 0 || std::uint32_t(count) > in.Remaining())
-        return;
+    std::int32_t status = 0;
     std::vector<std::string> names;
-    names.reserve(std::size_t(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        names.push_back(Text(in, SUserInfo::kNameSize));
-        if (!in.Ok())
-            return;
-    }
+    if (!player_list_msg::ReadFriendListAck(message, status, names) || status != 0)
+        return;
     // The answer is the whole friend list: who is not on it is no friend.
     for (SUserInfo& user : m_users)
         user.isFriend = 0;

@@ -7,6 +7,7 @@
 #include "2DControl/CtlListCtrl.h"
 #include "System/FrameNow.h"
 #include "dialogs/MailMsg.h"
+#include "dialogs/PlayerListMsg.h"
 #include "game/ItemSlotList.h"
 #include "game/PlayerMgr.h"
 #include "game/ScreenHelpers.h"
@@ -175,7 +176,7 @@ void CMailDlg::OnFriendList(CMsg& message)
 {
     std::int32_t status = 0;
     std::vector<std::string> names;
-    if (!mail_msg::ReadFriendListAck(message, status, names) || status != 0 || !m_ctl.friends)
+    if (!player_list_msg::ReadFriendListAck(message, status, names) || status != 0 || !m_ctl.friends)
         return;
     // Appended: the picker keeps what an earlier answer listed.
     const auto& columns = m_ctl.friends->GetColumns();

@@ -262,31 +262,4 @@ std::string RequesterFromTitle(std::string_view title, bool divorce)
     return std::string(at == std::string_view::npos ? title : title.substr(0, at));
 }
 
-bool ReadFriendListAck(CMsg& message, std::int32_t& status, std::vector<std::string>& names)
-{
-    ByteReader in = game_msg::PayloadOf(message);
-    std::int32_t read = 0;
-    if (!in.ReadI32(read))
-        return false;
-    if (read != 0) {
-        status = read;
-        return true;
-    }
-    std::int32_t count = 0;
-    // Each nickname takes at least its NUL.
-    if (!in.ReadI32(count) || count < 0 || std::uint32_t(count) > in.Remaining())
-        return false;
-    std::vector<std::string> arrived;
-    arrived.reserve(std::size_t(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::string name;
-        if (!in.ReadCString(name, kNicknameBytes))
-            return false;
-        arrived.push_back(std::move(name));
-    }
-    status = read;
-    names = std::move(arrived);
-    return true;
-}
-
 } // namespace mail_msg

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct SMailHeader;
 
@@ -44,7 +43,7 @@ inline constexpr std::uint16_t kMsgFamilyMailReq = 7520;
 inline constexpr std::uint16_t kMsgFamilyMailAck = 7521;
 // MailCheckReq 6000, MailCheckAck 6001, PlayerInfoReq 2000 and
 // FriendListReq 2031 are the lobby's, in State/ScreenMsg.h; FriendListAck
-// 2032 is the game core's, in game/GameMsg.h.
+// 2032 is read by dialogs/PlayerListMsg.h.
 
 namespace mail_msg {
 
@@ -153,11 +152,5 @@ SAnswerOutcome RingAnswerOutcome(const SRingAnswer& answer);
 // divorce text only in a title long enough to hold it); the whole title
 // when the text is not in it.
 std::string RequesterFromTitle(std::string_view title, bool divorce);
-
-// FriendListAck as the send window's friend picker reads it: the status,
-// and with status 0 the nicknames, each cut to its 16 bytes. False, the
-// names untouched, for an answer cut short or with a count the frame
-// cannot hold.
-bool ReadFriendListAck(CMsg& message, std::int32_t& status, std::vector<std::string>& names);
 
 } // namespace mail_msg

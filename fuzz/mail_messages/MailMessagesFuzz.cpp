@@ -2,6 +2,7 @@
 // the friend picker's names within their fields, a header or list left as
 // it was when its answer is cut short.
 #include "dialogs/MailMsg.h"
+#include "dialogs/PlayerListMsg.h"
 #include "fuzz/common/GameMessages.h"
 #include "game/GameMsg.h"
 #include "game/MailList.h"
@@ -55,10 +56,10 @@ void Check(CMsg& m)
     default: {
         std::int32_t status = 0;
         std::vector<std::string> names = {"kept"};
-        if (!mail_msg::ReadFriendListAck(m, status, names))
+        if (!player_list_msg::ReadFriendListAck(m, status, names))
             Require(names.size() == 1 && names[0] == "kept");
         for (const std::string& name : names)
-            Require(name.size() <= mail_msg::kNicknameBytes);
+            Require(name.size() <= player_list_msg::kNicknameBytes);
         return;
     }
     }

@@ -2,8 +2,8 @@
 // the mail check and of the mail send request, the id-only requests, the
 // bill, marriage and ring answers; the read mail's details field by field
 // and cut short anywhere; the answers' texts and what each does to the
-// answered mail; the requester found in a title on character boundaries;
-// and the friend picker's list with counts its frame cannot hold.
+// answered mail; and the requester found in a title on character
+// boundaries.
 #include "dialogs/MailMsg.h"
 
 #include "game/MailList.h"
@@ -389,39 +389,4 @@ TEST(MailMsg, TheRequesterIsTheTitleUpToItsTailOnACharacterBoundary)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RequesterFromTitle(c.title, c.divorce), c.requester) << c.name;
-}
-
-TEST(MailMsg, TheFriendPickersListBoundedByItsFrame)
-{
-    std::vector<std::string> names = {"kept"};
-    std::int32_t status = 9;
-
-    CMsg refused = Payload().i32(3).Msg(2032);
-    ASSERT_TRUE(ReadFriendListAck(refused, status, names));
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(names, std::vector<std::string>{"kept"});
-
-    const std::string long17 = G("一二三四五六七八") + "x";
-    CMsg list = Payload().i32(0).i32(3).str("Ann").str(G("小雪")).str(long17).Msg(2032);
-    ASSERT_TRUE(ReadFriendListAck(list, status, names));
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(names, (std::vector<std::string>{"Ann", G("小雪"), G("一二三四五六七八")}));
-
-    const struct {
-        const char* name;
-        Payload payload;
-    } broken[] = {
-        {"no status", Payload().u8(0)},
-        {"no count", Payload().i32(0)},
-        {"negative count", Payload().i32(0).i32(-1).str("A")},
-        {"a count the frame cannot hold", Payload().i32(0).i32(1000).str("A").str("B")},
-        {"a name without its NUL", Payload().i32(0).i32(2).str("A").raw({'B'})},
-    };
-    for (const auto& c : broken) {
-        CMsg m = c.payload.Msg(2032);
-        std::vector<std::string> untouched = {"kept"};
-        std::int32_t s = 9;
-        EXPECT_FALSE(ReadFriendListAck(m, s, untouched)) << c.name;
-        EXPECT_EQ(untouched, std::vector<std::string>{"kept"}) << c.name;
-    }
 }
