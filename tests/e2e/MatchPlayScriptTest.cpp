@@ -9,12 +9,14 @@
 // the box that says so, back to the match room. An onlooker dances none of
 // the rounds but plays their note fields and tells each round's end: a
 // round's data that come late, records of no round among the
-// announcements and a round's end told twice leave the five rounds playing
-// in their order, each to its chart's end, and then the results are asked
-// for.
+// announcements and a round's end told twice leave the rounds playing in
+// their order, each to its chart's end; once every dancer is out the
+// match ends with the round under way, and the results are asked for.
 //
 // The rounds are the sample's short song, its 16 bars a round, which the
-// client's song list holds alone.
+// client's song list holds alone. Three rounds play, not five: the fifth
+// round's end is the unit tests', and the match's end-to-end demo test
+// plays all five.
 #include "tests/e2e/MatchScript.h"
 
 namespace {
@@ -190,7 +192,7 @@ TEST_F(MatchPlayScriptTest, ADancerOnTheThirdSeatWaitsInTheMatchRoomAndARefusedR
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
 
-TEST_F(MatchPlayScriptTest, AnOnlookerPlaysTheFiveRoundsInOrderPastALateRoundNoRoundsAndARoundEndToldTwice)
+TEST_F(MatchPlayScriptTest, AnOnlookerPlaysTheRoundsInOrderPastALateRoundNoRoundsAndARoundEndToldTwiceUntilEveryDancerIsOut)
 {
     // The rounds' levels, each round's unlike the one before it, so that
     // the song panel tells which round plays.
@@ -222,16 +224,19 @@ TEST_F(MatchPlayScriptTest, AnOnlookerPlaysTheFiveRoundsInOrderPastALateRoundNoR
         "send 2506 plain " + schedule + "\n"
         "expect 4027 plain within 60000 ms\n"
         "send 4028 plain now+1000\n";
-    // Each of the first four rounds' ends is told; the next starts a
-    // second on. The first round's end is answered twice: the second
-    // answer hands over no further round.
-    for (std::size_t round = 0; round + 1 < kLevels.size(); ++round) {
-        rounds += "expect 4021 plain within 120000 ms\n"
-                  "send 4022 plain now+1000\n";
-        if (round == 0)
-            rounds += "send 4022 plain now+1000\n";
-    }
-    // The fifth round's end ends the match: the results are asked for.
+    // The first two rounds' ends are told; the next round starts a second
+    // on. The first round's end is answered twice: the second answer hands
+    // over no further round. Before the third round starts, both dancers'
+    // reports put them on the floor: every dancer is out, so the match ends
+    // with the third round's chart, which tells no round's end, and the
+    // results are asked for.
+    rounds += "expect 4021 plain within 120000 ms\n"
+              "send 4022 plain now+1000\n"
+              "send 4022 plain now+1000\n"
+              "expect 4021 plain within 120000 ms\n"
+              "send 4022 plain now+1000\n";
+    for (const int seat : {0, 1})
+        rounds += "send 4015 plain " + U8(seat) + I32(0) + F32(0) + I32(0) + I32(-150) + I32(0) + "\n";
     rounds += "expect 4016 plain 000000000000 within 120000 ms\n" + Pause(4);
     if (!LogInWithPages(IntoMatchRoom(6, "go") + rounds))
         GTEST_SKIP() << "needs Xvfb, the client and its web helper: " << Logs();
@@ -241,8 +246,8 @@ TEST_F(MatchPlayScriptTest, AnOnlookerPlaysTheFiveRoundsInOrderPastALateRoundNoR
                           10s, 3))
         << Logs();
 
-    // The rounds' levels show in the rounds' order.
-    for (std::size_t round = 0; round < kLevels.size(); ++round) {
+    // The levels of the rounds that play show in the rounds' order.
+    for (std::size_t round = 0; round < 3; ++round) {
         const std::string level = "matchplay_level_" + std::to_string(kLevels[round]) + ".png";
         EXPECT_TRUE(Eventually([&] { return Level(); }, level, 150s)) << "round " << round << Logs();
     }
