@@ -17,6 +17,7 @@
 #include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/ItemMsg.h"
+#include "dialogs/MailMsg.h"
 #include "dialogs/ProfileMsg.h"
 #include "game/Banner.h"
 #include "game/GameNetHandler.h"
@@ -264,9 +265,19 @@ void CItemDlg::Initialize()
     m_bannerWindow = Find("WinBannerUse");
     m_pickWindow = Find("ReportListWin");
     m_pickList = Find<CCtlReportList>("BannerObjList");
+    m_invitationWindow = Find("WinInvitation");
+    if ((m_inviteList = Find<CCtlReportList>("InviteFriendList"))) {
+        m_inviteList->SetMultiSelect(true);
+        m_inviteList->GetSelectList().Add(MakeDelegate(this, &CItemDlg::OnInviteToggle));
+    }
     for (CCtlBase* window : {m_radarWindow, m_bannerWindow, m_pickWindow, static_cast<CCtlBase*>(m_pickList),
-                             Find("Win1"), Find("Win2")})
+                             Find("Win1"), Find("Win2"), m_invitationWindow})
         ShowAndEnable(window, false);
+    click("InviteAll", &CItemDlg::OnInviteAll);
+    click("SendInvitation", &CItemDlg::OnSendInvitation);
+    click("CloseInvitation", &CItemDlg::OnCloseInvitation);
+    click("CloseInvitation1", &CItemDlg::OnCloseInvitation);
+    screen_ui::SetText("InvitationReceiver", Text("0 位好友"));
     for (CCtlBase* button : m_equippedButtons)
         if (button)
             button->GetRightDownList().Add(MakeDelegate(this, &CItemDlg::OnEquippedRightDown));
@@ -364,6 +375,7 @@ void CItemDlg::OnMessage(CMsg& message)
     case kMsgFriendListAck: OnFriendList(message); break;
     case kMsgRadarSearchAck: OnRadarAnswer(message); break;
     case kMsgBannerAck: OnBannerAnswer(message); break;
+    case kMsgMailSendAck: OnMailAnswer(message); break;
     default: break;
     }
 }
@@ -638,8 +650,7 @@ void CItemDlg::UseItem(const SItemSlot& item)
         return;
     case kWeddingCard:
     case kBirthdayCard:
-        // Cards are mailed to friends from a window of their own, not
-        // equipped.
+        OpenInvitationWindow(item);
         return;
     default: break;
     }
@@ -908,8 +919,11 @@ void CItemDlg::OnBagExpand(CMsg& message)
 
 void CItemDlg::Update()
 {
-    if (!(m_radarWaiting || m_bannerWaiting) || !FrameElapsed(m_waitStamp, kWaitMs))
+    if (!(m_radarWaiting || m_bannerWaiting || m_invitationWaiting) || !FrameElapsed(m_waitStamp, kWaitMs))
         return;
+    // The mails not answered by now count as not delivered.
+    if (m_invitationWaiting)
+        EndInvitations();
     // No answer came: the window is the player's again.
     if (m_radarWaiting)
         screen_ui::Enable(m_radarWindow, true);
@@ -937,8 +951,7 @@ void CItemDlg::CloseUseWindow(CCtlBase* window)
 void CItemDlg::OnEquippedRightDown(CCtlBase* sender, int)
 {
     const int cell = CellOf(sender, m_equippedButtons);
-    if (cell < 0 || m_kindOffset + cell != kRadarKind || !m_radarWindow || m_radarWindow->IsVisible() ||
-        (m_bannerWindow && m_bannerWindow->IsVisible()))
+    if (cell < 0 || m_kindOffset + cell != kRadarKind || !m_radarWindow || IsUseWindowOpen())
         return;
     OpenUseWindow(m_radarWindow);
 }
@@ -985,7 +998,7 @@ void CItemDlg::CloseRadarWindow()
 
 void CItemDlg::OpenBannerWindow(const SItemSlot& item)
 {
-    if (!m_bannerWindow || m_bannerWindow->IsVisible() || (m_radarWindow && m_radarWindow->IsVisible()))
+    if (!m_bannerWindow || IsUseWindowOpen())
         return;
     OpenUseWindow(m_bannerWindow);
     m_slotInUse = item.slot;
@@ -1114,15 +1127,167 @@ void CItemDlg::OnFriendList(CMsg& message)
 {
     std::int32_t status = 0;
     std::vector<std::string> names;
-    if (!item_msg::ReadFriendListAck(message, status, names) || status != 0 || !m_pickList)
+    if (!item_msg::ReadFriendListAck(message, status, names) || status != 0)
         return;
     // Each answer is the whole list.
-    m_pickList->Clear();
-    const auto& columns = m_pickList->GetColumns();
-    for (const std::string& name : names) {
-        const std::int32_t row = m_pickList->AddItem(name.c_str());
-        if (row >= 0 && !columns.empty())
-            m_pickList->SetItemText(row, 0, name.c_str(), columns[0].font, 0);
+    const auto fill = [&](CCtlReportList* list, std::size_t column) {
+        if (!list)
+            return;
+        list->Clear();
+        const auto& columns = list->GetColumns();
+        for (const std::string& name : names) {
+            // The nickname only in its own column.
+            const std::int32_t row = list->AddItem(column == 0 ? name.c_str() : "");
+            if (row >= 0 && column < columns.size())
+                list->SetItemText(row, std::int32_t(column), name.c_str(), columns[column].font, 0);
+        }
+        list->UpdateScrollRange();
+    };
+    fill(m_pickList, 0);
+    fill(m_inviteList, 2);
+    m_selectedFriends = 0;
+    SetChecked(Find("InviteAll"), false);
+    ShowInvitedCount();
+}
+
+bool CItemDlg::IsUseWindowOpen() const
+{
+    for (CCtlBase* window : {m_radarWindow, m_bannerWindow, m_invitationWindow})
+        if (window && window->IsVisible())
+            return true;
+    return false;
+}
+
+void CItemDlg::OpenInvitationWindow(const SItemSlot& item)
+{
+    if (!m_invitationWindow || IsUseWindowOpen())
+        return;
+    OpenUseWindow(m_invitationWindow);
+    m_cardCode = item.itemCode;
+    m_slotInUse = item.slot;
+    const bool birthday = item.itemCode == kBirthdayCard;
+    screen_ui::SetText("InvitationNumRest", Decimal(birthday ? m_birthdayCards : m_weddingCards));
+    screen_ui::Show(Find("BirthDayCard"), birthday);
+    screen_ui::Show(Find("BirthDayCard2"), !birthday);
+    ShowInvitedCount();
+}
+
+void CItemDlg::ShowInvitedCount()
+{
+    screen_ui::SetText("InvitationReceiver", Decimal(m_selectedFriends) + Text(" 位好友"));
+}
+
+void CItemDlg::OnInviteToggle(CCtlBase*, int row)
+{
+    const CCtlListCtrl::Row* toggled = m_inviteList ? m_inviteList->FindRow(row) : nullptr;
+    if (!toggled)
+        return;
+    if (toggled->selected) {
+        ++m_selectedFriends;
+        if (m_selectedFriends == m_inviteList->GetRowCount())
+            SetChecked(Find("InviteAll"), true);
+    } else {
+        m_selectedFriends = std::max(0, m_selectedFriends - 1);
+        SetChecked(Find("InviteAll"), false);
     }
-    m_pickList->UpdateScrollRange();
+    ShowInvitedCount();
+}
+
+void CItemDlg::OnInviteAll(int, CCtlBase* sender, std::uint32_t)
+{
+    if (!m_inviteList)
+        return;
+    m_inviteList->ClearSelection();
+    auto* box = dynamic_cast<CCtl3StateButton*>(sender);
+    if (box && box->IsTicked()) {
+        for (std::int32_t row = 0; row < m_inviteList->GetRowCount(); ++row)
+            m_inviteList->SelectItem(row);
+        m_inviteList->SetTopIndex(0);
+        m_selectedFriends = m_inviteList->GetRowCount();
+    } else {
+        m_selectedFriends = 0;
+    }
+    ShowInvitedCount();
+}
+
+void CItemDlg::OnSendInvitation(int, CCtlBase*, std::uint32_t)
+{
+    if (!m_inviteList || m_slotInUse < 0)
+        return;
+    const bool birthday = m_cardCode == kBirthdayCard;
+    const std::int32_t owned = birthday ? m_birthdayCards : m_weddingCards;
+    const std::int32_t chosen = m_inviteList->GetSelectedCount();
+    if (chosen == 0) {
+        screen_ui::ShowBox(kCloseOnlyBox, Text("请选择要邀请的好友"));
+        return;
+    }
+    if (owned < chosen) {
+        screen_ui::ShowBox(kCloseOnlyBox, birthday ? Text("生日卡数量不足") : Text("喜帖数量不足,请去商城购买"));
+        return;
+    }
+    const std::string title = BoxText("InvitationTitle");
+    const std::string text = BoxText("InvitationText");
+    std::int32_t sent = 0;
+    for (std::int32_t row = -1; m_inviteList->GetNextSelected(row);) {
+        std::string nickname;
+        if (!m_inviteList->GetCellText(row, 2, nickname))
+            continue;
+        CMsg mail;
+        mail_msg::WriteCardMailReq(mail, nickname, title, text, birthday ? 2 : 1);
+        if (Send(mail, false))
+            ++sent;
+    }
+    // Nothing went: the window stays the player's.
+    if (sent == 0)
+        return;
+    m_sentMails = sent;
+    m_answeredMails = m_deliveredMails = 0;
+    screen_ui::Enable(m_invitationWindow, false);
+    m_slotInUse = -1;
+    m_invitationWaiting = true;
+    m_waitStamp = FrameNow();
+}
+
+void CItemDlg::OnMailAnswer(CMsg& message)
+{
+    std::int32_t result = 0;
+    if (!m_invitationWindow || !m_invitationWindow->IsVisible() || m_sentMails == 0 ||
+        !mail_msg::ReadResult(message, result))
+        return;
+    ++m_answeredMails;
+    if (result == 0)
+        ++m_deliveredMails;
+    if (m_answeredMails >= m_sentMails)
+        EndInvitations();
+}
+
+void CItemDlg::EndInvitations()
+{
+    const bool wedding = m_cardCode == kWeddingCard;
+    screen_ui::ShowBox(kCloseOnlyBox, Text("共发送") + Decimal(m_sentMails) +
+                                          (wedding ? Text("份结婚喜帖，其中") : Text("份生日帖，其中")) +
+                                          Decimal(m_deliveredMails) + Text("份发送成功"));
+    m_sentMails = m_answeredMails = m_deliveredMails = 0;
+    CloseInvitationWindow();
+    screen_ui::SendEmpty(kMsgItemListReq, true);
+}
+
+void CItemDlg::OnCloseInvitation(int, CCtlBase*, std::uint32_t)
+{
+    CloseInvitationWindow();
+}
+
+void CItemDlg::CloseInvitationWindow()
+{
+    CloseUseWindow(m_invitationWindow);
+    ClearEdit("InvitationTitle");
+    ClearEdit("InvitationText");
+    screen_ui::SetText("InvitationNumRest", "");
+    screen_ui::SetText("InvitationReceiver", "");
+    if (m_inviteList)
+        m_inviteList->ClearSelection();
+    m_selectedFriends = 0;
+    SetChecked(Find("InviteAll"), false);
+    m_invitationWaiting = false;
+    m_slotInUse = -1;
 }

@@ -18,7 +18,8 @@
  *
  * Two of the bag's items are used through small windows of its own, over
  * the bag, which is off meanwhile: the radar in use (a right click on its
- * cell) finds a player, and a banner item sends a banner to everybody. A
+ * cell) finds a player, a banner item sends a banner to everybody, and
+ * birthday cards and wedding invitations are mailed to chosen friends. A
  * window that sent its request waits for the answer, for kWaitMs at most,
  * and a request the connection refused leaves it open for another try.
  *
@@ -96,8 +97,8 @@ public:
     void Update() override;
     void Close() override { StartClose(); }
 
-    // 2001, 2032, 2051, 2055, 5005, 5007, 7001, 7003 and 7009; other ids
-    // are not the bag's.
+    // 2001, 2032, 2051, 2055, 5005, 5007, 6005, 7001, 7003 and 7009; other
+    // ids are not the bag's.
     void OnMessage(CMsg& message);
 
     const std::vector<SItemSlot>& GetBagItems() const { return m_bagItems; }
@@ -138,6 +139,10 @@ private:
     void OnBannerPick(CCtlBase* sender, int row);
     void OnSendBanner(int code, CCtlBase* sender, std::uint32_t param);
     void OnCloseBanner(int code, CCtlBase* sender, std::uint32_t param);
+    void OnInviteToggle(CCtlBase* sender, int row);
+    void OnInviteAll(int code, CCtlBase* sender, std::uint32_t param);
+    void OnSendInvitation(int code, CCtlBase* sender, std::uint32_t param);
+    void OnCloseInvitation(int code, CCtlBase* sender, std::uint32_t param);
 
     void OnPlayerInfo(CMsg& message);
     void OnItemList(CMsg& message);
@@ -149,7 +154,14 @@ private:
     void OnRadarAnswer(CMsg& message);
     void OnBannerAnswer(CMsg& message);
 
+    void OnMailAnswer(CMsg& message);
     void OpenBannerWindow(const SItemSlot& item);
+    void OpenInvitationWindow(const SItemSlot& item);
+    void CloseInvitationWindow();
+    // The batch's box, the window closed and the list asked for.
+    void EndInvitations();
+    void ShowInvitedCount();
+    bool IsUseWindowOpen() const;
     void CloseRadarWindow();
     void CloseBannerWindow();
     void ShowPickList(bool shown);
@@ -211,6 +223,11 @@ private:
     // A use window waiting for its answer since the stamp.
     bool m_radarWaiting = false;
     bool m_bannerWaiting = false;
+    bool m_invitationWaiting = false;
+    // The card of the invitation window opened last, and the batch sent.
+    std::int32_t m_cardCode = kNoBanner;
+    std::int32_t m_selectedFriends = 0;
+    std::int32_t m_sentMails = 0, m_answeredMails = 0, m_deliveredMails = 0;
     std::uint32_t m_waitStamp = 0;
     CWordFilter m_filter;
 
@@ -234,4 +251,6 @@ private:
     CCtlBase* m_bannerWindow = nullptr;
     CCtlBase* m_pickWindow = nullptr;
     CCtlReportList* m_pickList = nullptr;
+    CCtlBase* m_invitationWindow = nullptr;
+    CCtlReportList* m_inviteList = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlNumLabel.h"
 #include "dialogs/ItemMsg.h"
+#include "dialogs/MailMsg.h"
 #include "dialogs/ProfileMsg.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
 #include "tests/platform/RenderTestUtil.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +128,10 @@ constexpr int kRadarObjX = 440, kRadarObjY = 290, kUseRadarX = 355, kCloseRadarX
 constexpr int kReceiverX = 386, kReceiverY = 278, kBannerObjX = 529, kPickX = 376, kFirstPickY = 301;
 constexpr int kBannerTextX = 425, kBannerTextY = 318, kSendBannerX = 355, kCloseBannerX = 445, kBannerButtonsY = 397;
 constexpr std::uint32_t kRightPress = 2, kRightRelease = 5;
+// The invitation cards' window.
+constexpr int kInviteRowX = 386, kFirstInviteRowY = 297, kInviteAllX = 221, kInviteAllY = 266;
+constexpr int kInvitationTitleX = 502, kInvitationTitleY = 162, kInvitationTextX = 502, kInvitationTextY = 194;
+constexpr int kSendInvitationX = 355, kInvitationButtonsY = 463;
 
 const Bytes kFriendListReq = {0x04, 0x00, 0xEF, 0x07}, kItemListReq = {0x04, 0x00, 0x58, 0x1B},
             kPlayerInfoReq = {0x04, 0x00, 0xD0, 0x07};
@@ -854,6 +860,115 @@ TEST_F(ItemDlgTest, TheBannerWindowSendsTheFilteredTextToItsTarget)
     EXPECT_TRUE(Usable("WinBannerUse"));
 }
 
+TEST_F(ItemDlgTest, InvitationCardsAreMailedToTheChosenFriends)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Receive(ItemList({{407, CItemDlg::kBirthdayCard, 2, "生日卡"},
+                      {12, CItemDlg::kBirthdayCard, 1, "生日卡"},
+                      {408, CItemDlg::kWeddingCard, 1, "结婚喜帖"}}),
+            kMsgItemListAck);
+    Receive(Payload().i32(0).i32(3).str("Sally").str("Aurora").str("Milo"), kMsgFriendListAck);
+    DoubleClick(BagCellX(1), BagCellY(1));
+    Step();
+    ASSERT_TRUE(Shown("WinInvitation"));
+    EXPECT_FALSE(Usable("WinItemMain"));
+    EXPECT_EQ(Label("InvitationNumRest"), "3") << "the card outside the bag counts";
+    EXPECT_TRUE(Shown("BirthDayCard"));
+    EXPECT_FALSE(Shown("BirthDayCard2"));
+    EXPECT_EQ(Label("InvitationReceiver"), G("0 位好友"));
+
+    std::size_t sent = SentFrames().size();
+    Click(kSendInvitationX, kInvitationButtonsY);
+    Step();
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("请选择要邀请的好友"));
+    PressBox(0);
+
+    // One by one every friend checks "all"; one less unchecks it.
+    for (int row = 0; row < 3; ++row) {
+        Click(kInviteRowX, kFirstInviteRowY + 20 * row);
+        Step();
+    }
+    EXPECT_TRUE(Checked("InviteAll"));
+    EXPECT_EQ(Label("InvitationReceiver"), G("3 位好友"));
+    Click(kInviteRowX, kFirstInviteRowY + 20);
+    Step();
+    EXPECT_FALSE(Checked("InviteAll"));
+    EXPECT_EQ(Label("InvitationReceiver"), G("2 位好友"));
+    // "All" chooses everybody, and again nobody.
+    Click(kInviteAllX, kInviteAllY);
+    Step();
+    EXPECT_EQ(Label("InvitationReceiver"), G("3 位好友"));
+    Click(kInviteAllX, kInviteAllY);
+    Step();
+    EXPECT_EQ(Label("InvitationReceiver"), G("0 位好友"));
+    Click(kInviteAllX, kInviteAllY);
+    Step();
+
+    // As many cards as friends: a birthday card to each, in list order,
+    // without waiting for a reply to each.
+    Type(kInvitationTitleX, kInvitationTitleY, "Party");
+    Type(kInvitationTextX, kInvitationTextY, "Come!");
+    Click(kSendInvitationX, kInvitationButtonsY);
+    Step();
+    std::vector<Bytes> mails;
+    for (const char* name : {"Sally", "Aurora", "Milo"}) {
+        Bytes mail = {0x00, 0x00, 0x74, 0x17};
+        mail.insert(mail.end(), name, name + std::strlen(name) + 1);
+        for (const char* text : {"Party", "Come!"})
+            mail.insert(mail.end(), text, text + std::strlen(text) + 1);
+        mail.push_back(2);
+        mail[0] = std::uint8_t(mail.size());
+        mails.push_back(mail);
+    }
+    EXPECT_EQ(SentSince(sent), mails);
+    EXPECT_EQ(net.replies.back(), false);
+    EXPECT_FALSE(Usable("WinInvitation"));
+
+    // Three answers, one a failure.
+    sent = SentFrames().size();
+    for (std::int32_t result : {0, 3, 0})
+        Receive(Payload().i32(result), kMsgMailSendAck);
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("共发送3份生日帖，其中2份发送成功"));
+    EXPECT_FALSE(Shown("WinInvitation"));
+    EXPECT_EQ(SentSince(sent), std::vector<Bytes>{kItemListReq});
+    PressBox(0);
+    EXPECT_TRUE(Usable("WinItemMain"));
+    // Answers while the window is closed are not counted.
+    Receive(Payload().i32(0), kMsgMailSendAck);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+
+    // One wedding invitation is too few for two friends.
+    DoubleClick(BagCellX(2), BagCellY(2));
+    Step();
+    EXPECT_EQ(Label("InvitationNumRest"), "1");
+    EXPECT_FALSE(Shown("BirthDayCard"));
+    EXPECT_TRUE(Shown("BirthDayCard2"));
+    Click(kInviteRowX, kFirstInviteRowY);
+    Click(kInviteRowX, kFirstInviteRowY + 20);
+    Step();
+    sent = SentFrames().size();
+    Click(kSendInvitationX, kInvitationButtonsY);
+    Step();
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("喜帖数量不足,请去商城购买"));
+    PressBox(0);
+    EXPECT_TRUE(SentSince(sent).empty());
+
+    // Exactly enough, and no answer: after 20 s the batch is told as it stands.
+    Click(kInviteRowX, kFirstInviteRowY + 20);
+    Step();
+    Click(kSendInvitationX, kInvitationButtonsY);
+    Step();
+    EXPECT_EQ(SentSince(sent).size(), 1u);
+    for (int i = 0; i < 20000 / 500 + 1; ++i)
+        Frame(500, dialog.get());
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("共发送1份结婚喜帖，其中0份发送成功"));
+    EXPECT_FALSE(Shown("WinInvitation"));
+}
+
 TEST_F(ItemDlgTest, TheBagAsThePlayerSeesIt)
 {
     local->activeItems[3].slot = 400;
@@ -881,6 +996,21 @@ TEST_F(ItemDlgTest, TheBagAsThePlayerSeesIt)
         Step();
     EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), kWindowX, kWindowY, 640, 480),
                                               "dlg_item_banner.png", 8));
+
+    // Birthday cards for two of the three friends.
+    Click(kCloseBannerX, kBannerButtonsY);
+    bag.push_back({406, CItemDlg::kBirthdayCard, 5, "生日卡"});
+    Receive(ItemList(bag), kMsgItemListAck);
+    DoubleClick(BagCellX(7), BagCellY(7));
+    Step();
+    Type(kInvitationTitleX, kInvitationTitleY, "生日派对");
+    Type(kInvitationTextX, kInvitationTextY, "周六晚上来跳舞吧！");
+    Click(kInviteRowX, kFirstInviteRowY);
+    Click(kInviteRowX, kFirstInviteRowY + 40);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), kWindowX, kWindowY, 640, 480),
+                                              "dlg_item_invitation.png", 8));
 }
 
 } // namespace

@@ -87,6 +87,22 @@ platform::Image Form(std::uint32_t light, std::uint32_t dark)
     return c.ToImage();
 }
 
+// A card of the invitation window: a folded card in its colour, a ribbon
+// of gold and its greeting.
+platform::Image Card(std::uint32_t light, std::uint32_t dark, const char* greeting)
+{
+    const int w = 140, h = 96;
+    Canvas c(w, h);
+    const Sdf body = WholeBox(float(w), float(h), 8);
+    c.Fill(body, [&](Vec p, float) { return Lerp(Rgb(light), Rgb(dark), p.y / float(h)); });
+    c.Fill(Box({float(w) / 2, float(h) / 2}, {float(w) / 2, 5}, 0), Rgb(0xFFD860, 0.9f));
+    c.Fill(Box({float(w) / 2, float(h) / 2}, {5, float(h) / 2}, 0), Rgb(0xFFD860, 0.9f));
+    c.Fill(Circle({float(w) / 2, float(h) / 2}, 9), Rgb(0xFFE890));
+    c.Fill(Minus(body, Grown(body, -1.5f)), Rgb(0xFFF4E0));
+    Caption(c, greeting, 16, float(w) / 2, 20, Rgb(0xFFFFFF), Rgb(0x601010, 0.8f));
+    return c.ToImage();
+}
+
 // A frame over a cell, clear inside: `width` pixels of `rim` with a glow.
 platform::Image CellFrame(int w, int h, float radius, std::uint32_t rim, float width, float glow)
 {
@@ -265,8 +281,15 @@ bool WriteItemDlgPictures(const std::filesystem::path& datas)
         {"ConfessionForm.an", One(Form(0xF070B0, 0xB0307C))},
         {"PickBack.an", One(Panel(200, 80, 0xFF101C38u, 0xFF182C50u, 0xFF6C94E0u, 6, 0))},
         {"RowLight.an", One(Face(184, 20, 0xFFF8C850u, 0xFFC07818u, 0xFFFFF0C0u, 5, 0.45f))},
+        // The invitation cards' window.
+        {"InvitationPanel.an", One(UsePane(460, 380))},
+        {"Field224.an", One(Field(224))},
+        {"InviteListBack.an", One(Panel(428, 150, 0xFF101C38u, 0xFF182C50u, 0xFF6C94E0u, 6, 0))},
+        {"InviteRowLight.an", One(Face(412, 20, 0xFFF8C850u, 0xFFC07818u, 0xFFFFF0C0u, 5, 0.45f))},
+        {"BirthdayCard.an", One(Card(0xFFB050, 0xE05A20, "生日快乐"))},
+        {"WeddingCard.an", One(Card(0xF04868, 0xA01838, "喜"))},
     };
-    for (auto& picture : ScrollParts({{"PickScroll.an", 80}}))
+    for (auto& picture : ScrollParts({{"PickScroll.an", 80}, {"InviteScroll.an", 150}}))
         pictures.push_back(std::move(picture));
     for (auto set : {ButtonSet("Close", 26, 26, 13, Hue{0xFFE05050u, 0xFF982020u, 0xFFFFC0C0u}),
                      ButtonSet("Page", 24, 22, 6, Hue{0xFF4C80D8u, 0xFF2A4C94u, 0xFFB8D4FFu}),
