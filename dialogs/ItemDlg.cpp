@@ -18,6 +18,7 @@
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/ItemMsg.h"
 #include "dialogs/MailMsg.h"
+#include "dialogs/PlayerListMsg.h"
 #include "dialogs/ProfileMsg.h"
 #include "game/Banner.h"
 #include "game/GameNetHandler.h"
@@ -1127,7 +1128,7 @@ void CItemDlg::OnFriendList(CMsg& message)
 {
     std::int32_t status = 0;
     std::vector<std::string> names;
-    if (!item_msg::ReadFriendListAck(message, status, names) || status != 0)
+    if (!player_list_msg::ReadFriendListAck(message, status, names) || status != 0)
         return;
     // Each answer is the whole list.
     const auto fill = [&](CCtlReportList* list, std::size_t column) {

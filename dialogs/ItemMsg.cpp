@@ -141,31 +141,6 @@ bool ReadBannerAck(CMsg& message, SBannerAnswer& out)
     return true;
 }
 
-bool ReadFriendListAck(CMsg& message, std::int32_t& status, std::vector<std::string>& names)
-{
-    ByteReader in = game_msg::PayloadOf(message);
-    std::int32_t read = 0;
-    if (!in.ReadI32(read))
-        return false;
-    std::vector<std::string> list;
-    if (read == 0) {
-        std::uint32_t count = 0;
-        // Each nickname takes at least its NUL.
-        if (!in.ReadU32(count) || count > in.Remaining())
-            return false;
-        list.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::string name;
-            if (!Text(in, name, SUserInfo::kNameSize))
-                return false;
-            list.push_back(std::move(name));
-        }
-    }
-    status = read;
-    names = std::move(list);
-    return true;
-}
-
 bool ReadPlayerInfoStatus(CMsg& message, std::int32_t& status)
 {
     ByteReader in = game_msg::PayloadOf(message);

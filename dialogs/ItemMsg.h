@@ -33,9 +33,10 @@ inline constexpr std::uint16_t kMsgItemEquipAck = 7003;
 inline constexpr std::uint16_t kMsgBagExpandReq = 7008;
 inline constexpr std::uint16_t kMsgBagExpandAck = 7009;
 // ItemListReq 7000, PlayerInfoReq 2000 and FriendListReq 2031 are the
-// lobby's, in State/ScreenMsg.h; ItemListAck 7001, FriendListAck 2032 and
-// BannerAck 2055 are the game core's; RadarSearchReq 2050 and its answer
-// are the profile's, in dialogs/ProfileMsg.h.
+// lobby's, in State/ScreenMsg.h; ItemListAck 7001 and BannerAck 2055 are
+// the game core's; FriendListAck 2032 is read by dialogs/PlayerListMsg.h;
+// RadarSearchReq 2050 and its answer are the profile's, in
+// dialogs/ProfileMsg.h.
 
 namespace item_msg {
 
@@ -93,10 +94,6 @@ struct SBannerAnswer {
     std::string sender;
 };
 bool ReadBannerAck(CMsg& message, SBannerAnswer& out);
-
-// FriendListAck: the status; with status 0 the nicknames, each cut to a
-// nickname's field.
-bool ReadFriendListAck(CMsg& message, std::int32_t& status, std::vector<std::string>& names);
 
 // PlayerInfoAck's leading status; false for a frame without one.
 bool ReadPlayerInfoStatus(CMsg& message, std::int32_t& status);

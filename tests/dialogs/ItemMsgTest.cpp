@@ -212,31 +212,6 @@ TEST(ItemMsgTest, BannerRequestAndAnswers)
     EXPECT_EQ(answer.sender, "");
 }
 
-TEST(ItemMsgTest, FriendListAnswer)
-{
-    // Status 0, two names, the second longer than a nickname's field.
-    Bytes bytes = {0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 'S', 'a', 'l', 'l', 'y', 0x00};
-    bytes.insert(bytes.end(), 20, 'z');
-    bytes.push_back(0x00);
-    CMsg m = Answer(kMsgFriendListAck, bytes);
-    std::int32_t status = -1;
-    std::vector<std::string> names;
-    ASSERT_TRUE(ReadFriendListAck(m, status, names));
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(names, (std::vector<std::string>{"Sally", std::string(16, 'z')}));
-
-    // A count past the frame, a name without its NUL: refused, nothing kept.
-    Bytes tooMany = bytes;
-    tooMany[4] = 0xFF;
-    tooMany[5] = 0xFF;
-    for (const Bytes& bad : {tooMany, Bytes(bytes.begin(), bytes.end() - 1)}) {
-        CMsg b = Answer(kMsgFriendListAck, bad);
-        names = {"kept"};
-        EXPECT_FALSE(ReadFriendListAck(b, status, names));
-        EXPECT_EQ(names, std::vector<std::string>{"kept"});
-    }
-}
-
 TEST(ItemMsgTest, ItemListAsTheGameCoreReadsIt)
 {
     // Two items: slot 400 radar x2, byte 0, expiry "2027-01-01", M coins,
