@@ -801,10 +801,12 @@ void CItemDlg::OnItemList(CMsg& message)
     m_bagItems.clear();
     std::uint16_t wedding = 0, birthday = 0;
     for (SItemSlot& item : items) {
+        // An uncounted card (-1) is no stack of 65535.
+        const std::uint16_t amount = item.amount > 0 ? std::uint16_t(item.amount) : 0;
         if (item.itemCode == kWeddingCard)
-            wedding = std::uint16_t(wedding + std::uint16_t(item.amount));
+            wedding = std::uint16_t(wedding + amount);
         else if (item.itemCode == kBirthdayCard)
-            birthday = std::uint16_t(birthday + std::uint16_t(item.amount));
+            birthday = std::uint16_t(birthday + amount);
         if (item_msg::IsBagSlot(item.slot))
             m_bagItems.push_back(std::move(item));
     }

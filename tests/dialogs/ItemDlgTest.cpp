@@ -865,6 +865,7 @@ TEST_F(ItemDlgTest, InvitationCardsAreMailedToTheChosenFriends)
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
     Receive(ItemList({{407, CItemDlg::kBirthdayCard, 2, "生日卡"},
                       {12, CItemDlg::kBirthdayCard, 1, "生日卡"},
+                      {13, CItemDlg::kBirthdayCard, -1, "生日卡"},
                       {408, CItemDlg::kWeddingCard, 1, "结婚喜帖"}}),
             kMsgItemListAck);
     Receive(Payload().i32(0).i32(3).str("Sally").str("Aurora").str("Milo"), kMsgFriendListAck);
@@ -872,7 +873,7 @@ TEST_F(ItemDlgTest, InvitationCardsAreMailedToTheChosenFriends)
     Step();
     ASSERT_TRUE(Shown("WinInvitation"));
     EXPECT_FALSE(Usable("WinItemMain"));
-    EXPECT_EQ(Label("InvitationNumRest"), "3") << "the card outside the bag counts";
+    EXPECT_EQ(Label("InvitationNumRest"), "3") << "the counted card outside the bag counts, the uncounted none";
     EXPECT_TRUE(Shown("BirthDayCard"));
     EXPECT_FALSE(Shown("BirthDayCard2"));
     EXPECT_EQ(Label("InvitationReceiver"), G("0 位好友"));

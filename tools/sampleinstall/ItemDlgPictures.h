@@ -5,9 +5,9 @@
  * digits, the coin marks and the wells of the backgrounds and of the chosen
  * item), and under "daoju" five small 3D items on the item skeleton: a
  * loudspeaker, a radar, a double-score card, a body-shape pill and a
- * coloured pencil, each with its row in "dress.txt". The radar's and the
- * banner's windows have their panes, fields, the banner forms' bands and
- * the friend pick list. Written after the other writers of "dress.txt",
+ * coloured pencil, each with its row in "dress.txt". The radar's, the
+ * banner's and the invitation cards' windows have their panes and fields,
+ * the banner forms' bands, the friend lists and the two cards. Written after the other writers of "dress.txt",
  * whose rows it keeps.
  */
 #pragma once
