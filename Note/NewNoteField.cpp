@@ -125,25 +125,6 @@ void Release(CTextureMgr* textures, SNotePicture& picture)
     picture = {};
 }
 
-// The archive folder of the caller comes back when the board pictures are
-// loaded.
-class CArcFolderScope {
-public:
-    explicit CArcFolderScope(const char* folder) : m_previous(GetArcFolder()) { SetArcFolder(folder); }
-    ~CArcFolderScope()
-    {
-        if (m_previous.empty())
-            ClearArcFolder();
-        else
-            SetArcFolder(m_previous);
-    }
-    CArcFolderScope(const CArcFolderScope&) = delete;
-    CArcFolderScope& operator=(const CArcFolderScope&) = delete;
-
-private:
-    std::string m_previous;
-};
-
 // The cut fraction of a bar's lane-0 record: its first value, when it is a
 // fraction the clock cuts at.
 float CutFraction(const SNoteChart& chart, std::int64_t bar)

@@ -97,3 +97,22 @@ std::uint32_t GetArchiveSeed();
 void SetArcFolder(const std::string& folder);
 void ClearArcFolder();
 const std::string& GetArcFolder();
+
+// The given archive folder for the scope's life, then the caller's again
+// (none when the caller had none).
+class CArcFolderScope {
+public:
+    explicit CArcFolderScope(const std::string& folder) : m_previous(GetArcFolder()) { SetArcFolder(folder); }
+    ~CArcFolderScope()
+    {
+        if (m_previous.empty())
+            ClearArcFolder();
+        else
+            SetArcFolder(m_previous);
+    }
+    CArcFolderScope(const CArcFolderScope&) = delete;
+    CArcFolderScope& operator=(const CArcFolderScope&) = delete;
+
+private:
+    std::string m_previous;
+};

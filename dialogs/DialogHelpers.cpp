@@ -13,10 +13,8 @@ void CreateModalScreen(const char* layout)
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     if (!ui)
         return;
-    const std::string callers = GetArcFolder();
-    SetArcFolder("Datas\\UI.bin");
+    const CArcFolderScope folder("Datas\\UI.bin");
     ui->CreateDialogScreen(layout, true);
-    SetArcFolder(callers);
 }
 
 void TakeBoxText(CCtlEdit* box, EditText& out, bool wipe)

@@ -32,18 +32,6 @@ constexpr int kCloseOnlyBox = 1, kQuestionBox = 3;
 constexpr std::int32_t kShadow = 1;
 constexpr std::uint32_t kShadowColour = 0xFF000000;
 
-// The caller's archive folder back when the scope ends.
-class CArcFolderScope {
-public:
-    explicit CArcFolderScope(const char* folder) : m_saved(GetArcFolder()) { SetArcFolder(folder); }
-    ~CArcFolderScope() { SetArcFolder(m_saved); }
-    CArcFolderScope(const CArcFolderScope&) = delete;
-    CArcFolderScope& operator=(const CArcFolderScope&) = delete;
-
-private:
-    std::string m_saved;
-};
-
 std::string G(const char* utf8)
 {
     return gbk::FromUtf8(utf8);
