@@ -970,6 +970,35 @@ TEST_F(ItemDlgTest, InvitationCardsAreMailedToTheChosenFriends)
     EXPECT_FALSE(Shown("WinInvitation"));
 }
 
+TEST_F(ItemDlgTest, ARefusedRequestLeavesNothingWaiting)
+{
+    local->activeItems[4].slot = 401; // the radar
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Receive(ItemList(kSampleBag), kMsgItemListAck);
+    ReceiveRecord();
+    net.refused = {kMsgRadarSearchReq, kMsgItemSellPriceReq};
+
+    // The radar's search: the window stays the player's.
+    for (std::uint32_t type : {kMove, kRightPress, kRightRelease})
+        Send(type, EquipCellX(2), EquipCellY(2));
+    Step();
+    ASSERT_TRUE(Shown("WinRadarUse"));
+    Type(kRadarObjX, kRadarObjY, "Sally");
+    Click(kUseRadarX, kRadarButtonsY);
+    Step();
+    EXPECT_TRUE(Usable("WinRadarUse"));
+    Click(kCloseRadarX, kRadarButtonsY);
+    Step();
+
+    // A quote that never went opens no box when a price comes anyway.
+    Click(BagCellX(3), BagCellY(3));
+    Click(kSellX, kActionY);
+    Step();
+    const int boxes = ui->GetMessageBoxesCreated();
+    Receive(Payload().i32(0).str("x").i32(9).i32(0).u8(0).i32(0), kMsgItemSellPriceAck);
+    EXPECT_EQ(ui->GetMessageBoxesCreated(), boxes);
+}
+
 TEST_F(ItemDlgTest, TheBagAsThePlayerSeesIt)
 {
     local->activeItems[3].slot = 400;

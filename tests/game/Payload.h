@@ -75,11 +75,16 @@ inline std::string SilentWav()
     return std::string(wav.bytes.begin(), wav.bytes.end());
 }
 
-// The network handler with its sends kept instead of sent.
+// The network handler with its sends kept instead of sent; the ids in
+// `refused` are refused as a reply still awaited would refuse them, and not
+// kept.
 class RecordingNet : public CGameNetHandler {
 public:
     bool Send(CMsg* message, bool expectReply, std::uint16_t throttleMs) override
     {
+        for (std::uint16_t id : refused)
+            if (message->GetID() == id)
+                return false;
         sent.push_back(*message);
         replies.push_back(expectReply);
         (void)throttleMs;
@@ -92,4 +97,5 @@ public:
     }
     std::vector<CMsg> sent;
     std::vector<bool> replies;
+    std::vector<std::uint16_t> refused;
 };
