@@ -176,7 +176,10 @@ TEST_F(RoomDemoTest, ADancerWalksLooksOnPansToTheEdgesAndDancesAgainWhereHeStood
     ASSERT_GT(start.count, 20) << Logs();
     // From x -50 the box's right edge, 95, is 2.4 s away: a longer hold
     // ends there, and a further one goes no further.
+    // Each edge is measured once a loaded client's camera has caught up
+    // with the walk, so that only a move past the edge is counted after.
     dancer.P().Hold(XK_Right, 3500ms);
+    std::this_thread::sleep_for(1s);
     const WhiteSpot right = StageTags(dancer);
     dancer.P().Hold(XK_Right, 1000ms);
     const WhiteSpot further = StageTags(dancer);
@@ -190,6 +193,7 @@ TEST_F(RoomDemoTest, ADancerWalksLooksOnPansToTheEdgesAndDancesAgainWhereHeStood
     dancer.P().Hold(XK_Left, 400ms);
     const WhiteSpot later = StageTags(dancer);
     dancer.P().Hold(XK_Left, 2000ms);
+    std::this_thread::sleep_for(1s);
     const WhiteSpot left = StageTags(dancer);
     dancer.P().Hold(XK_Left, 1000ms);
     const WhiteSpot beyond = StageTags(dancer);
