@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kCloseOnlyBox = 1, kQuestionBox = 3;
+constexpr int kCloseOnlyBox = 1;
 // The text effect of the attachment's preview and labels: a black shadow.
 constexpr std::int32_t kShadow = 1;
 constexpr std::uint32_t kShadowColour = 0xFF000000;
@@ -81,10 +81,8 @@ CMailDlg::CMailDlg()
 
 CMailDlg::~CMailDlg()
 {
+    dialog_ui::DropConfirmation(this, m_boxAnswer);
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (ui && m_boxAnswer)
-        if (CMessageBoxDlg* box = ui->GetMessageBox())
-            box->GetResultList().Remove(MakeDelegate(this, m_boxAnswer));
     if (ui && IsInitialized())
         ui->CloseDialogScreen();
 }
@@ -287,12 +285,8 @@ bool CMailDlg::SendEmpty(std::uint16_t id, bool expectReply)
 
 void CMailDlg::AskConfirmation(const std::string& text, void (CMailDlg::*answer)(int))
 {
-    screen_ui::ShowBox(kQuestionBox, text);
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (CMessageBoxDlg* box = ui ? ui->GetMessageBox() : nullptr) {
-        box->GetResultList().Add(MakeDelegate(this, answer));
+    if (dialog_ui::AskConfirmation(text, this, answer))
         m_boxAnswer = answer;
-    }
 }
 
 std::int32_t CMailDlg::RowOf(std::int32_t mailId) const

@@ -7,6 +7,7 @@
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/FrameNow.h"
+#include "dialogs/DialogHelpers.h"
 #include "dialogs/PlayerListMsg.h"
 #include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
@@ -161,12 +162,8 @@ void CPlayerInformationDlg::OnFriendAnswer(CMsg& message, bool added)
 
 void CPlayerInformationDlg::AskConfirmation(const std::string& text, void (CPlayerInformationDlg::*answer)(int))
 {
-    screen_ui::ShowBox(3, text);
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (CMessageBoxDlg* box = ui ? ui->GetMessageBox() : nullptr) {
-        box->GetResultList().Add(MakeDelegate(this, answer));
+    if (dialog_ui::AskConfirmation(text, this, answer))
         m_boxAnswer = answer;
-    }
 }
 
 void CPlayerInformationDlg::OnAddEnemy(int, CCtlBase*, std::uint32_t)

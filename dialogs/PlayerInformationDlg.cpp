@@ -93,10 +93,8 @@ CPlayerInformationDlg::CPlayerInformationDlg(const std::string& nickname)
 
 CPlayerInformationDlg::~CPlayerInformationDlg()
 {
+    dialog_ui::DropConfirmation(this, m_boxAnswer);
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (ui && m_boxAnswer)
-        if (CMessageBoxDlg* box = ui->GetMessageBox())
-            box->GetResultList().Remove(MakeDelegate(this, m_boxAnswer));
     // Every background this dialog loaded frames into gives them back.
     for (const char* name : {"CharBack", "CoupleBack", "CoupleFore"})
         ReleaseFrames(name);
