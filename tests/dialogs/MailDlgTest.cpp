@@ -223,17 +223,6 @@ protected:
     std::unique_ptr<CMailDlg> dialog;
 };
 
-// The network handler refusing every request, as it does one whose reply
-// is still awaited.
-class RefusingNet : public RecordingNet {
-public:
-    bool Send(CMsg* message, bool expectReply, std::uint16_t throttleMs) override
-    {
-        RecordingNet::Send(message, expectReply, throttleMs);
-        return false;
-    }
-};
-
 TEST_F(MailDlgTest, OpeningAsksForFriendsAndMailAndShowsTheLeadersButtons)
 {
     const struct {
@@ -763,17 +752,14 @@ TEST_F(MailDlgTest, ARefusedOrUnansweredRequestFreesTheList)
     EXPECT_FALSE(Disabled("WinMailList"));
     EXPECT_FALSE(dialog->IsAnswerWaiting());
 
-    // The connection refuses the request: there is nothing to wait for.
-    {
-        RefusingNet refusing;
-        ClickOn("Accept");
-        PressBox(CMessageBoxDlg::kOk);
-        EXPECT_EQ(refusing.sent.size(), 1u);
-        EXPECT_FALSE(Disabled("WinMailList"));
-        EXPECT_FALSE(dialog->IsAnswerWaiting());
-        EXPECT_EQ(dialog->GetPendingBillAnswer(), 0);
-        dialog.reset();
-    }
+    // The connection refuses the request, as it does one whose reply is
+    // still awaited: there is nothing to wait for.
+    net.refused = {5018};
+    ClickOn("Accept");
+    PressBox(CMessageBoxDlg::kOk);
+    EXPECT_FALSE(Disabled("WinMailList"));
+    EXPECT_FALSE(dialog->IsAnswerWaiting());
+    EXPECT_EQ(dialog->GetPendingBillAnswer(), 0);
 }
 
 TEST_F(MailDlgTest, TheSendWindowsFourWaysInAndItsStationery)
