@@ -10,6 +10,7 @@
 
 #include "2DControl/CtlEdit.h"
 #include "2DControl/EditCore.h"
+#include "2DControl/MessageBoxDlg.h"
 #include "game/PlayerMgr.h"
 #include "game/WordFilter.h"
 #include "platform/Gbk.h"
@@ -58,6 +59,31 @@ protected:
         for (int i = 0; i < 20 && !dialog.IsClosed(); ++i)
             Frame(50, &dialog);
         ASSERT_TRUE(dialog.IsClosed());
+    }
+    // A click in the middle of the shown control `name`, then frames of
+    // `dialog` for the click's effects.
+    void ClickControl(const std::string& name, CDlgBase* dialog)
+    {
+        CCtlBase* control = ui->FindControl(name);
+        ASSERT_NE(control, nullptr) << name;
+        ASSERT_TRUE(control->IsVisible()) << name;
+        const D3DXVECTOR2 at =
+            control->LocalToScreen(D3DXVECTOR2(float(control->m_rect.right - control->m_rect.left) / 2,
+                                               float(control->m_rect.bottom - control->m_rect.top) / 2));
+        Click(int(at.x), int(at.y));
+        Frame(20, dialog);
+    }
+    // The open box's button pressed and its closing run over frames of
+    // `dialog`, so that its answer has been given.
+    void PressBoxOf(CDlgBase* dialog, int result)
+    {
+        CMessageBoxDlg* box = ui->GetMessageBox();
+        ASSERT_NE(box, nullptr);
+        for (int i = 0; i < 10 && !box->IsOpened(); ++i)
+            Frame(50, dialog);
+        box->Press(result);
+        for (int i = 0; i < 10; ++i)
+            Frame(50, dialog);
     }
     // A click in the box at (x, y), then `utf8` as the input method's
     // result, then the screen drawn, as the game draws after every pass

@@ -140,29 +140,9 @@ protected:
         dialog->OnMessage(message);
         Frame(20, dialog.get());
     }
-    void ClickOn(const std::string& name)
-    {
-        CCtlBase* control = ui->FindControl(name);
-        ASSERT_NE(control, nullptr) << name;
-        ASSERT_TRUE(control->IsVisible()) << name;
-        const D3DXVECTOR2 at =
-            control->LocalToScreen(D3DXVECTOR2(float(control->m_rect.right - control->m_rect.left) / 2,
-                                               float(control->m_rect.bottom - control->m_rect.top) / 2));
-        Click(int(at.x), int(at.y));
-        Frame(20, dialog.get());
-    }
-    // The open box's button pressed and its closing run, so that its answer
-    // has been given.
-    void PressBox(int result)
-    {
-        CMessageBoxDlg* box = ui->GetMessageBox();
-        ASSERT_NE(box, nullptr);
-        for (int i = 0; i < 10 && !box->IsOpened(); ++i)
-            Frame(50, dialog.get());
-        box->Press(result);
-        for (int i = 0; i < 10; ++i)
-            Frame(50, dialog.get());
-    }
+    void ClickOn(const std::string& name) { ClickControl(name, dialog.get()); }
+    // The open box's button pressed and its closing run.
+    void PressBox(int result) { PressBoxOf(dialog.get(), result); }
     std::string MessageText()
     {
         CMessageBoxDlg* box = ui->GetMessageBox();

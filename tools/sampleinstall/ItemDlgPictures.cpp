@@ -28,23 +28,6 @@ bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& b
     return WriteOutput("mksample", path, bytes);
 }
 
-// Text centred on (cx, cy), if a face is installed.
-void Caption(Canvas& c, const std::string& utf8, int height, float cx, float cy, const Colour& colour,
-             const Colour& shade)
-{
-    auto probe = SetText(utf8, height, {0, 0});
-    if (!probe)
-        return;
-    auto text = SetText(utf8, height, {cx - probe->width / 2, cy - probe->height / 2});
-    c.Fill(Grown(text->shape, 1.2f), shade);
-    c.Fill(text->shape, colour);
-}
-
-platform::Image Pane(int w, int h)
-{
-    return Panel(std::uint32_t(w), std::uint32_t(h), 0xF2182C54u, 0xF20A1630u, 0xFF6C94E0u, 12, 30);
-}
-
 // The pane of a window over the bag: opaque, so that the bag stays behind.
 platform::Image UsePane(int w, int h)
 {
@@ -99,7 +82,7 @@ platform::Image Card(std::uint32_t light, std::uint32_t dark, const char* greeti
     c.Fill(Box({float(w) / 2, float(h) / 2}, {5, float(h) / 2}, 0), Rgb(0xFFD860, 0.9f));
     c.Fill(Circle({float(w) / 2, float(h) / 2}, 9), Rgb(0xFFE890));
     c.Fill(Minus(body, Grown(body, -1.5f)), Rgb(0xFFF4E0));
-    Caption(c, greeting, 16, float(w) / 2, 20, Rgb(0xFFFFFF), Rgb(0x601010, 0.8f));
+    CentredCaption(c, greeting, 16, float(w) / 2, 20, Rgb(0xFFFFFF), Rgb(0x601010, 0.8f));
     return c.ToImage();
 }
 
@@ -123,7 +106,7 @@ platform::Image InUseTag()
     const Sdf body = WholeBox(float(w), float(h), 7);
     c.Fill(body, [&](Vec p, float) { return Lerp(Rgb(0x58D070), Rgb(0x208838), p.y / float(h)); });
     c.Fill(Minus(body, Grown(body, -1.0f)), Rgb(0xD8FFE0));
-    Caption(c, "装备", 11, float(w) / 2, float(h) / 2, Rgb(0xFFFFFF), Rgb(0x104018, 0.8f));
+    CentredCaption(c, "装备", 11, float(w) / 2, float(h) / 2, Rgb(0xFFFFFF), Rgb(0x104018, 0.8f));
     return c.ToImage();
 }
 
@@ -134,7 +117,7 @@ platform::Image Coin(std::uint32_t light, std::uint32_t dark, const char* letter
     const Sdf disc = Circle({8, 8}, 7.2f);
     c.Fill(disc, [&](Vec p, float) { return Lerp(Rgb(light), Rgb(dark), (p.y - 1) / 14); });
     c.Fill(Ring({8, 8}, 6.6f, 0.6f), Rgb(0xFFFFFF, 0.7f));
-    Caption(c, letter, 10, 8, 8.5f, Rgb(0xFFFFFF), Rgb(0x000000, 0.5f));
+    CentredCaption(c, letter, 10, 8, 8.5f, Rgb(0xFFFFFF), Rgb(0x000000, 0.5f));
     return c.ToImage();
 }
 
@@ -144,7 +127,7 @@ std::vector<platform::Image> Digits()
     std::vector<platform::Image> frames;
     for (int d = 0; d < 10; ++d) {
         Canvas c(10, 16);
-        Caption(c, std::to_string(d), 14, 5, 8, Rgb(0xFFD860), Rgb(0x402000, 0.8f));
+        CentredCaption(c, std::to_string(d), 14, 5, 8, Rgb(0xFFD860), Rgb(0x402000, 0.8f));
         frames.push_back(c.ToImage());
     }
     return frames;
@@ -176,7 +159,7 @@ platform::Image CardFace()
 {
     Canvas c(32, 32);
     c.Fill(Box({16, 16}, {16, 16}, 0), [&](Vec p, float) { return Lerp(Rgb(0xFFE070), Rgb(0xD08818), p.y / 32); });
-    Caption(c, "x2", 18, 16, 16, Rgb(0xC02020), Rgb(0xFFFFFF, 0.8f));
+    CentredCaption(c, "x2", 18, 16, 16, Rgb(0xC02020), Rgb(0xFFFFFF, 0.8f));
     return c.ToImage();
 }
 
@@ -254,7 +237,7 @@ bool WriteSampleItems(const std::filesystem::path& datas)
 bool WriteItemDlgPictures(const std::filesystem::path& datas)
 {
     std::vector<SamplePicture> pictures = {
-        {"Panel.an", One(Pane(640, 480))},
+        {"Panel.an", One(NightPane(640, 480))},
         {"EquipTray.an", One(Tray(296, 346))},
         {"BagTray.an", One(Tray(316, 212))},
         {"DetailTray.an", One(Tray(308, 182))},

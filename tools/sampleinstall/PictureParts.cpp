@@ -8,6 +8,22 @@ namespace parts {
 
 using namespace paint;
 
+void CentredCaption(Canvas& c, const std::string& utf8, int height, float cx, float cy, const Colour& colour,
+                    const Colour& shade)
+{
+    auto probe = SetText(utf8, height, {0, 0});
+    if (!probe)
+        return;
+    auto text = SetText(utf8, height, {cx - probe->width / 2, cy - probe->height / 2});
+    c.Fill(Grown(text->shape, 1.2f), shade);
+    c.Fill(text->shape, colour);
+}
+
+platform::Image NightPane(int w, int h)
+{
+    return Panel(std::uint32_t(w), std::uint32_t(h), 0xF2182C54u, 0xF20A1630u, 0xFF6C94E0u, 12, 30);
+}
+
 // A rounded box of w x h filling the canvas but for `inset` pixels.
 Sdf WholeBox(float w, float h, float radius, float inset)
 {

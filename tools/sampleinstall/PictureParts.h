@@ -20,6 +20,14 @@ using Frames = std::vector<platform::Image>;
 
 inline Frames One(platform::Image image) { return Frames{std::move(image)}; }
 
+// Text centred on (cx, cy) over its shade grown round it, if a face is
+// installed.
+void CentredCaption(paint::Canvas& c, const std::string& utf8, int height, float cx, float cy,
+                    const paint::Colour& colour, const paint::Colour& shade);
+
+// The night-blue pane of the lobby's profile and item bag.
+platform::Image NightPane(int w, int h);
+
 // A rounded box of w x h filling the canvas but for `inset` pixels.
 paint::Sdf WholeBox(float w, float h, float radius, float inset = 0.5f);
 

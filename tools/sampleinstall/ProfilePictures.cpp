@@ -37,23 +37,6 @@ std::vector<std::uint8_t> Bytes(const std::string& text)
     return {text.begin(), text.end()};
 }
 
-// Text centred in a w x h box, if a face is installed.
-void Caption(Canvas& c, const std::string& utf8, int height, float cx, float cy, const Colour& colour,
-             const Colour& shade)
-{
-    auto probe = SetText(utf8, height, {0, 0});
-    if (!probe)
-        return;
-    auto text = SetText(utf8, height, {cx - probe->width / 2, cy - probe->height / 2});
-    c.Fill(Grown(text->shape, 1.2f), shade);
-    c.Fill(text->shape, colour);
-}
-
-platform::Image Pane(int w, int h)
-{
-    return Panel(std::uint32_t(w), std::uint32_t(h), 0xF2182C54u, 0xF20A1630u, 0xFF6C94E0u, 12, 30);
-}
-
 platform::Image Page(int w, int h)
 {
     return Panel(std::uint32_t(w), std::uint32_t(h), 0xD0102040u, 0xD0182C50u, 0xFF4468A8u, 8, 0);
@@ -158,7 +141,7 @@ platform::Image MvpBadge(int grade)
                     : Lerp(Rgb(0xFCD870), Rgb(0xC88418), p.y / float(h));
     });
     c.Fill(Minus(plate, Grown(plate, -1.4f)), Rgb(none ? 0x8890A0 : 0xFFF4C0));
-    Caption(c, "MVP", 13, 22, float(h) / 2, Rgb(none ? 0xB0B8C8 : 0xFFFFFF), Rgb(none ? 0x202430 : 0x804000, 0.8f));
+    CentredCaption(c, "MVP", 13, 22, float(h) / 2, Rgb(none ? 0xB0B8C8 : 0xFFFFFF), Rgb(none ? 0x202430 : 0x804000, 0.8f));
     for (int i = 0; i < grade; ++i) {
         const int row = i / 8, col = i % 8;
         const Vec centre{48 + 7.5f * float(col), 7 + 10 * float(row)};
@@ -228,7 +211,7 @@ platform::Image Piece(int puzzle, int piece, int size)
     c.Fill(shape,
            [&](Vec p, float) { return Lerp(Bright(base, k + 0.25f), Bright(base, k - 0.15f), p.y / float(size)); });
     c.Fill(Minus(shape, Grown(shape, -1.4f)), Rgb(0xFFFFFF, 0.8f));
-    Caption(c, std::to_string(piece + 1), size / 3, float(size) / 2, float(size) / 2 + 2, Rgb(0xFFFFFF),
+    CentredCaption(c, std::to_string(piece + 1), size / 3, float(size) / 2, float(size) / 2 + 2, Rgb(0xFFFFFF),
             Rgb(0x202020, 0.6f));
     return c.ToImage();
 }
@@ -259,7 +242,7 @@ platform::Image Stamp(const char* utf8, std::uint32_t top, std::uint32_t bottom,
     const Sdf body = WholeBox(float(w), float(h), 8);
     c.Fill(body, [&](Vec p, float) { return Lerp(Rgb(top), Rgb(bottom), p.y / float(h)); });
     c.Fill(Minus(body, Grown(body, -1.5f)), Rgb(rim));
-    Caption(c, utf8, 14, float(w) / 2, float(h) / 2, Rgb(0xFFFFFF), Rgb(0x101010, 0.7f));
+    CentredCaption(c, utf8, 14, float(w) / 2, float(h) / 2, Rgb(0xFFFFFF), Rgb(0x101010, 0.7f));
     return c.ToImage();
 }
 
@@ -269,7 +252,7 @@ std::vector<platform::Image> Digits()
     std::vector<platform::Image> frames;
     for (int d = 0; d < 10; ++d) {
         Canvas c(10, 16);
-        Caption(c, std::to_string(d), 14, 5, 8, Rgb(0xFFD860), Rgb(0x402000, 0.8f));
+        CentredCaption(c, std::to_string(d), 14, 5, 8, Rgb(0xFFD860), Rgb(0x402000, 0.8f));
         frames.push_back(c.ToImage());
     }
     return frames;
@@ -344,7 +327,7 @@ std::string PieceName(int puzzle, int piece)
 bool WriteProfilePictures(const std::filesystem::path& datas)
 {
     std::vector<SamplePicture> pictures = {
-        {"Panel.an", One(Pane(720, 528))},
+        {"Panel.an", One(NightPane(720, 528))},
         {"Page.an", One(Page(414, 406))},
         {"Well.an", One(Well(250, 300))},
         {"Field.an", One(Field(150, 22))},
