@@ -67,10 +67,9 @@ protected:
         }
         P().DoubleClick(ChannelX(), ChannelY(0));
         EXPECT_TRUE(Eventually([&] { return P().Shot(300, 180, 200, 200); }, "chart_test_menu.png", 20s));
-        // Down to "Chart test", the fourth row, one key at a time: a loaded
-        // client that missed a key would open another row.
-        EXPECT_TRUE(DownToDevMenuRow(P(), kChartTestRow));
-        P().Key(XK_Return);
+        // Down to "Chart test", the fourth row, one key at a time (a loaded
+        // client that missed a key would open another row), and into it.
+        EXPECT_TRUE(EnterDevMenuRow(P(), kChartTestRow));
         return true;
     }
 
