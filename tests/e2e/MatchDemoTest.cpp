@@ -61,7 +61,9 @@ protected:
     // Through the login form and the server selection's match group to the
     // web page's match entry. The group, the channel and the entry are
     // clicked again while the page has not come: a loaded client drops
-    // clicks before its lists can be used.
+    // clicks before its lists can be used. Each try waits long enough for
+    // a loaded client to open the page, which a click too early would
+    // land on.
     void ToMatchPage(Client& c)
     {
         ASSERT_TRUE(c.LogIn()) << Logs();
@@ -74,7 +76,7 @@ protected:
                 c.P().Click(ChannelX(), ChannelY(0));
                 c.P().Click(kEnterX, kEnterY);
             },
-            [&] { return LooksLike(c.P().Shot(300, 28, 200, 30), "lobbysel_match_web_title.png", false); }, 15s, 3))
+            [&] { return LooksLike(c.P().Shot(300, 28, 200, 30), "lobbysel_match_web_title.png", false); }, 30s, 3))
             << Logs();
     }
 
