@@ -381,6 +381,8 @@ TEST(DevServerScriptTest, MalformedScriptsNameTheirLine)
     };
     const Case cases[] = {
         {"client send connect\n", "line 1: a client cannot be called send"},
+        {"client A connect within 5 s\n", "line 1: client takes a name and \"connect\""},
+        {"client A connect within -5 ms\n", "line 1: client ... within takes \"MS ms\" at its end"},
         {"\nB expect 1000 any\n", "line 2: unknown command B"},
         {"unordered\nsend 1 plain\nend\n", "line 2: only expect lines may stand between unordered and end"},
         {"unordered\nexpect 1 any\n", "line 1: unordered without end"},

@@ -103,9 +103,9 @@ TEST_F(MatchLobbyScriptTest, ShowsTheBonusCountsDownAndIsSentBackPastTheLockAndT
         "send 2508 plain\n"
         "expect nothing for 4000 ms\n"
         // His own profile asked for and not answered; the server sends him
-        // back meanwhile.
+        // back meanwhile, once the test has seen the profile wait.
         "expect 2037 plain " + TextHex("Dancer") + " within 60000 ms\n"
-        "sleep 4000\n"
+        "client cue connect within 60000 ms\n"
         "send 1010 plain\n" +
         BackToTheSelection();
     if (!LogInWithPages(script))
@@ -138,6 +138,7 @@ TEST_F(MatchLobbyScriptTest, ShowsTheBonusCountsDownAndIsSentBackPastTheLockAndT
                            [&] { return P().Shot(kProfileX, kProfileY, kProfileW, kProfileH); },
                            "matchlobby_profile_waiting.png", 8s, 3))
         << Logs();
+    ASSERT_TRUE(Cue());
     EXPECT_TRUE(Shows([&] { return Servers(); }, "matchlobby_back_servers.png", 45s)) << Logs();
 
     const std::string verdict = Verdict();
@@ -147,10 +148,11 @@ TEST_F(MatchLobbyScriptTest, ShowsTheBonusCountsDownAndIsSentBackPastTheLockAndT
 TEST_F(MatchLobbyScriptTest, IsSentBackWhileTheEntrysWaitBoxHoldsTheScreen)
 {
     // The item list's answer never comes, so the box the lobby opens on
-    // entry stays; the server locks the way back and then sends him back.
+    // entry stays; the server locks the way back and then, once the test
+    // has seen the box, sends him back.
     const std::string script = ToMatchLobby() +
                                "send 2508 plain\n"
-                               "sleep 6000\n"
+                               "client cue connect within 60000 ms\n"
                                "send 1010 plain\n" +
                                BackToTheSelection();
     if (!LogInWithPages(script))
@@ -160,6 +162,7 @@ TEST_F(MatchLobbyScriptTest, IsSentBackWhileTheEntrysWaitBoxHoldsTheScreen)
     // under it.
     ASSERT_TRUE(Shows([&] { return Area(kBonusX, kBonusY, kBonusW, kBonusH); }, "matchlobby_bonus_waiting.png", 30s))
         << Logs();
+    ASSERT_TRUE(Cue());
     EXPECT_TRUE(Shows([&] { return Servers(); }, "matchlobby_back_servers.png", 45s)) << Logs();
 
     const std::string verdict = Verdict();

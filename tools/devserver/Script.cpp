@@ -232,9 +232,9 @@ private:
         }
     }
 
-    PollLoop::Connection* NextConnection()
+    PollLoop::Connection* NextConnection(int waitMs = kConnectWaitMs)
     {
-        const auto end = Clock::now() + std::chrono::milliseconds(kConnectWaitMs);
+        const auto end = Clock::now() + std::chrono::milliseconds(waitMs);
         for (;;) {
             for (const auto& c : m_loop.Connections())
                 if (m_claimed.insert(c->id).second)
@@ -271,13 +271,25 @@ private:
     void Line(const std::vector<std::string>& words, const std::string& line)
     {
         if (words[0] == "client") {
-            if (words.size() != 3 || words[2] != "connect")
+            // "within MS ms" waits longer than a client's usual ten seconds:
+            // a test connects a client of its own as its cue to the script
+            // once it has seen what it waits for.
+            int waitMs = kConnectWaitMs;
+            if (words.size() == 6 && words[3] == "within" && words[5] == "ms") {
+                const std::string& ms = words[4];
+                if (ms.empty() || ms.size() > 7 || ms.find_first_not_of("0123456789") != std::string::npos ||
+                    (waitMs = std::stoi(ms)) <= 0)
+                    Fail("client ... within takes \"MS ms\" at its end");
+            } else if (words.size() != 3) {
+                Fail("client takes a name and \"connect\"");
+            }
+            if (words[2] != "connect")
                 Fail("client takes a name and \"connect\"");
             if (IsCommandWord(words[1]))
                 Fail("a client cannot be called " + words[1]);
             if (m_clients.count(words[1]) != 0)
                 Fail("client " + words[1] + " is connected already");
-            m_clients[words[1]].conn = NextConnection();
+            m_clients[words[1]].conn = NextConnection(waitMs);
             return;
         }
         std::string name;
