@@ -23,6 +23,8 @@
 #include "System/UIPicMgr.h"
 #include "dialogs/AddFriendDlg.h"
 #include "dialogs/FriendNoticeDlg.h"
+#include "dialogs/ItemDlg.h"
+#include "dialogs/MailDlg.h"
 #include "dialogs/OptionDlg.h"
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/PlayerInformationDlg.h"
@@ -397,9 +399,9 @@ void CStateLobby::TickDialogs()
             std::string receiver;
             const bool mail = profile->GetMailReceiver(receiver);
             drop(kProfileDlg);
-            // The mailbox is not in this build.
             if (mail)
-                ShowNotBuilt();
+                if (CMailDlg* mailbox = OpenMail())
+                    mailbox->SetMailAddress(receiver);
         }
     }
     for (const Dialog slot : {kOptionDlg, kAddFriendDlg})
@@ -526,9 +528,9 @@ void CStateLobby::OnDialogButton(int, CCtlBase* sender, std::uint32_t)
     } else if (name == "DetailButton") {
         if (const SUserInfo* local = LocalPlayer())
             OpenProfile(local->nickname);
-    } else {
-        // The item bag is not in this build.
-        ShowNotBuilt();
+    } else if (name == "ItemsButton") {
+        if (!m_dialogs[kItemDlg])
+            m_dialogs[kItemDlg] = new CItemDlg;
     }
 }
 
@@ -543,10 +545,11 @@ void CStateLobby::ShowNotBuilt()
     screen_ui::ShowBox(1, gbk::FromUtf8("这部分还没有加入这个版本的客户端"));
 }
 
-void CStateLobby::OpenMail()
+CMailDlg* CStateLobby::OpenMail()
 {
-    // The mailbox is not in this build.
-    ShowNotBuilt();
+    if (!m_dialogs[kMailDlg])
+        m_dialogs[kMailDlg] = new CMailDlg;
+    return static_cast<CMailDlg*>(m_dialogs[kMailDlg]);
 }
 
 void CStateLobby::ShowMailButton(bool flashing)
@@ -646,11 +649,17 @@ void CStateLobby::OnMessage(CMsg& message)
         default: m_users.OnMessage(message); break;
         }
     }
-    // The mailbox and the item bag, which take messages too, are not in
-    // this build.
+    if (auto* mailbox = static_cast<CMailDlg*>(m_dialogs[kMailDlg])) {
+        message.Clear();
+        mailbox->OnMessage(message);
+    }
     if (auto* profile = static_cast<CPlayerInformationDlg*>(m_dialogs[kProfileDlg])) {
         message.Clear();
         profile->OnMessage(message);
+    }
+    if (auto* bag = static_cast<CItemDlg*>(m_dialogs[kItemDlg])) {
+        message.Clear();
+        bag->OnMessage(message);
     }
 }
 

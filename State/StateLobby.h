@@ -40,6 +40,7 @@ class CCtlNumLabel;
 class CCtlScrollBar;
 class CDlgBase;
 class CEftTimed;
+class CMailDlg;
 
 class CStateLobby : public IState {
 public:
@@ -148,7 +149,8 @@ private:
     // A part of the game this build lacks: a box that says so.
     void ShowNotBuilt();
     void OpenProfile(const std::string& nickname);
-    void OpenMail();
+    // The mailbox, opened when it was not.
+    CMailDlg* OpenMail();
     void ShowMailButton(bool flashing);
     void CheckMail();
 

@@ -20,6 +20,7 @@
 #include "System/LogMgr.h"
 #include "System/UIPicMgr.h"
 #include "dialogs/InviteDlg.h"
+#include "dialogs/ItemDlg.h"
 #include "dialogs/MusicSelDlg.h"
 #include "dialogs/OptionDlg.h"
 #include "dialogs/PlayerInformationDlg.h"
@@ -364,11 +365,6 @@ bool CStateRoom::Send(CMsg& message, bool expectReply)
     return net && net->Send(&message, expectReply, 0);
 }
 
-void CStateRoom::ShowNotBuilt()
-{
-    screen_ui::ShowBox(1, gbk::FromUtf8("这部分还没有加入这个版本的客户端"));
-}
-
 void CStateRoom::OnEscape()
 {
     for (CDlgBase* dialog : m_dialogs)
@@ -449,9 +445,9 @@ void CStateRoom::OnButton(int, CCtlBase* sender, std::uint32_t)
     } else if (name == "setting") {
         if (!m_dialogs[kOptionDlg])
             m_dialogs[kOptionDlg] = new COptionDlg;
-    } else {
-        // The item bag is not in this build.
-        ShowNotBuilt();
+    } else if (name == "tools") {
+        if (!m_dialogs[kItemDlg])
+            m_dialogs[kItemDlg] = new CItemDlg;
     }
 }
 
@@ -810,5 +806,9 @@ void CStateRoom::OnMessage(CMsg& message)
     if (auto* invite = static_cast<CInviteDlg*>(m_dialogs[kInviteDlg])) {
         message.Clear();
         invite->OnMessage(message);
+    }
+    if (auto* bag = static_cast<CItemDlg*>(m_dialogs[kItemDlg])) {
+        message.Clear();
+        bag->OnMessage(message);
     }
 }

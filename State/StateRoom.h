@@ -135,7 +135,6 @@ private:
     void BindControls();
     void DeleteDialogs();
     void TickDialogs();
-    void ShowNotBuilt();
     void OpenProfile(const std::string& nickname);
 
     void OnLeaveRoomClick();

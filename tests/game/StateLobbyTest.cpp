@@ -12,8 +12,10 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlProgressBar.h"
+#include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlScrollBar.h"
 #include "System/Timer.h"
+#include "dialogs/ItemDlg.h"
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/QuickIntoDlg.h"
 #include "game/ItemSlotList.h"
@@ -230,7 +232,7 @@ TEST_F(StateLobbyTest, PartsNotInThisBuildSaySoInACloseBox)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     FinishEntry();
-    for (const char* button : {"entershop", "community", "NotesButton", "ItemsButton"}) {
+    for (const char* button : {"entershop", "community"}) {
         SCOPED_TRACE(button);
         ASSERT_NO_FATAL_FAILURE(Press(button));
         ASSERT_TRUE(ui.IsMessageBoxShown());
@@ -239,6 +241,57 @@ TEST_F(StateLobbyTest, PartsNotInThisBuildSaySoInACloseBox)
         EXPECT_EQ(lobby->GetNextScreen(), -1);
         ui.PressMessageBoxButton(1);
         Step(20);
+    }
+}
+
+TEST_F(StateLobbyTest, TheMailAndItemButtonsOpenTheirDialogsWhichTheLobbysMessagesReach)
+{
+    pictures.LoadPics("maildlg\\");
+    pictures.LoadPics("itemdlg\\");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    FinishEntry();
+    struct Case {
+        const char* button;
+        CStateLobby::Dialog slot;
+        // What the dialog asks for as it opens.
+        std::vector<std::uint16_t> asks;
+    };
+    const Case cases[] = {
+        {"NotesButton", CStateLobby::kMailDlg, {2031, 6000}},
+        {"NotesButtonFlash", CStateLobby::kMailDlg, {2031, 6000}},
+        {"ItemsButton", CStateLobby::kItemDlg, {2031, 7000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        net.sent.clear();
+        ASSERT_NO_FATAL_FAILURE(Press(c.button));
+        CDlgBase* dialog = lobby->GetDialog(c.slot);
+        ASSERT_NE(dialog, nullptr);
+        // A second press opens no second one.
+        ASSERT_NO_FATAL_FAILURE(Press(c.button));
+        EXPECT_EQ(lobby->GetDialog(c.slot), dialog);
+        Step(40);
+        EXPECT_EQ(SentIds(), c.asks);
+        EXPECT_FALSE(ui.IsMessageBoxShown());
+        if (c.slot == CStateLobby::kMailDlg) {
+            // The mail check's answer fills the mailbox's list as well as
+            // the lobby's.
+            Payload one;
+            one.i32(1).u8(0).i32(77).str("GM").str("hello").str("12-20").u8(1).i32(0x7FFFFFFF);
+            Receive(kMailCheckAck, one);
+            Step();
+            ASSERT_NE(Control<CCtlReportList>("MailShowList"), nullptr);
+            EXPECT_EQ(Control<CCtlReportList>("MailShowList")->GetRowCount(), 1);
+        } else {
+            // The bag's answer to a purchase of space it could not make.
+            Receive(7009, Payload().i32(400).i32(1));
+            EXPECT_EQ(ui.GetMessageBoxText(), G("G币不足或空间已达到最大数量，购买空间失败"));
+            ui.PressMessageBoxButton(1);
+            Step(20);
+        }
+        // Escape closes it and the lobby lets it go.
+        lobby->OnEscape();
+        ASSERT_NO_FATAL_FAILURE(StepUntilClosed(c.slot));
     }
 }
 
@@ -621,12 +674,15 @@ TEST_F(StateLobbyTest, TheItemListCountsLoudspeakersAndTellsOfPrizesAndMail)
               G("恭喜您，您的等级达到20级，我们已将您的奖品通过短信发送给您，请注意查收！"));
     EXPECT_TRUE(Visible("NotesButtonFlash"));
     EXPECT_FALSE(Visible("NotesButton"));
-    // Yes asks for the mailbox, which this build lacks.
+    // Yes opens the mailbox; while it stands the lobby asks nothing.
+    pictures.LoadPics("maildlg\\");
     ui.PressMessageBoxButton(3);
     Step(20);
-    EXPECT_EQ(ui.GetMessageBoxText(), G("这部分还没有加入这个版本的客户端"));
-    ui.PressMessageBoxButton(1);
-    Step(20);
+    ASSERT_NE(lobby->GetDialog(CStateLobby::kMailDlg), nullptr);
+    Receive(kItemListAck, list);
+    EXPECT_FALSE(ui.IsMessageBoxShown());
+    lobby->OnEscape();
+    ASSERT_NO_FATAL_FAILURE(StepUntilClosed(CStateLobby::kMailDlg));
 
     // The next item list tells of the online-time prize, then of new mail.
     Receive(kItemListAck, list);

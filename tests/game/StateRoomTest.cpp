@@ -7,6 +7,8 @@
 // and going.
 #include "tests/game/RoomScreenFixture.h"
 
+#include "dialogs/ItemDlg.h"
+
 namespace {
 
 constexpr std::uint16_t kRoomLeaveAck = 3006, kRoomLeaveBC = 3007, kIntoRoomBC = 3004, kRoomChatAck = 3012,
@@ -194,6 +196,30 @@ TEST_F(StateRoomTest, ThePortraitsTakeTheMousesDoubleClickAndRightButton)
     mouse(kRightPress, 63, 328);
     EXPECT_EQ(screen->GetDialog(CStateRoom::kProfileDlg), nullptr);
     EXPECT_FALSE(ui.IsMessageBoxShown());
+}
+
+TEST_F(StateRoomTest, TheToolsButtonOpensTheItemBagWhichTheRoomsMessagesReach)
+{
+    Seat(0, "Host", true);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::size_t from = net.sent.size();
+    ASSERT_NO_FATAL_FAILURE(Press("tools"));
+    auto* bag = dynamic_cast<CItemDlg*>(screen->GetDialog(CStateRoom::kItemDlg));
+    ASSERT_NE(bag, nullptr);
+    Step(40);
+    // The friends, for its cards, and the item list.
+    EXPECT_EQ(SentSince(from), (std::vector<Bytes>{{0x04, 0x00, 0xEF, 0x07}, {0x04, 0x00, 0x58, 0x1B}}));
+    // The bag's answer to a purchase of space it could not make.
+    Receive(7009, Payload().i32(400).i32(1));
+    EXPECT_EQ(ui.GetMessageBoxText(), G("G币不足或空间已达到最大数量，购买空间失败"));
+    ui.PressMessageBoxButton(1);
+    Step(20);
+    // Escape closes it before it would leave the room.
+    screen->OnEscape();
+    for (int i = 0; i < 100 && screen->GetDialog(CStateRoom::kItemDlg); ++i)
+        Step();
+    EXPECT_EQ(screen->GetDialog(CStateRoom::kItemDlg), nullptr);
+    EXPECT_EQ(states->GetCurrentStateId(), 5);
 }
 
 TEST_F(StateRoomTest, ASpeedIsTheHostsToShareOrEachPlayersOwn)
