@@ -208,6 +208,36 @@ std::vector<SampleItem> SampleItems()
          {{"sample_item_pencil.png", Shade(0x80B8FF, 0x2060D0)},
           {"sample_item_pencil_wood.png", Shade(0xF8E0B0, 0xD0A868)},
           {"sample_item_pencil_lead.png", Shade(0x6098FF, 0x2050C0)}}},
+        // Banners: a pole with its cloth hanging from a crossbar.
+        {100050,
+         "sample_item_banner_red.msh",
+         {{kRoot, -6, 1, 0, 1.5f, 20, 1.5f}, {kRoot, 0, 10, 0, 13, 1.2f, 1.2f}, {kRoot, 0.5f, 4, 0, 11, 11, 0.8f}},
+         {1, 1, 0},
+         {{"sample_item_banner_red.png", Shade(0xFF7070, 0xC01830)}, {"sample_item_banner_pole.png", Shade(0xF0D890, 0xA07830)}}},
+        {100500,
+         "sample_item_banner_blue.msh",
+         {{kRoot, -6, 1, 0, 1.5f, 20, 1.5f}, {kRoot, 0, 10, 0, 13, 1.2f, 1.2f}, {kRoot, 0.5f, 4, 0, 11, 11, 0.8f}},
+         {1, 1, 0},
+         {{"sample_item_banner_blue.png", Shade(0x80C0FF, 0x2058C8)}, {"sample_item_banner_pole.png", Shade(0xF0D890, 0xA07830)}}},
+        // Invitations: a folded card standing open, and a birthday card
+        // with its ribbon.
+        {100052,
+         "sample_item_wedding_card.msh",
+         {{kRoot, -3.2f, 2, 1, 6.5f, 13, 1}, {kRoot, 3.2f, 2, -1, 6.5f, 13, 1}},
+         {0, 0},
+         {{"sample_item_wedding_card.png", Shade(0xFFD0E0, 0xE05088)}}},
+        {100725,
+         "sample_item_birthday_card.msh",
+         {{kRoot, 0, 2, 0, 12, 14, 1.2f}, {kRoot, 0, 2, 0, 2, 14.4f, 1.6f}},
+         {0, 1},
+         {{"sample_item_birthday_card.png", Shade(0xFFF0A0, 0xF0A020)},
+          {"sample_item_birthday_ribbon.png", Shade(0xFF8080, 0xD02040)}}},
+        // Letter paper: an envelope lying a little tilted, its flap on it.
+        {100759,
+         "sample_item_letter.msh",
+         {{kRoot, 0, 0, 0, 15, 10, 1.2f}, {kRoot, 0, 2.5f, 0.8f, 15, 5, 0.6f}},
+         {0, 1},
+         {{"sample_item_letter.png", Shade(0xFFFFFF, 0xD8E4F0)}, {"sample_item_letter_flap.png", Shade(0xA8D8FF, 0x5090D8)}}},
     };
 }
 
