@@ -9,6 +9,7 @@
 #include "System/InputMap.h"
 #include "System/QelException.h"
 #include "System/UIPicMgr.h"
+#include "platform/Gbk.h"
 #include "game/GameData.h"
 
 #include <algorithm>
@@ -23,6 +24,30 @@ std::uint32_t CellFont()
 {
     CFontMgr* fonts = CFontMgr::GetInstance();
     return fonts ? fonts->GetFont("SimSun", 0, 12, 0, false) : 0;
+}
+
+// How many bytes of a cell's text fit its column on one line, whole
+// characters only; -1 when all of it does. A text that runs on would be
+// drawn over the next column's.
+std::int32_t FittingLength(std::uint32_t font, const std::string& text, std::int32_t width)
+{
+    CFontMgr* fonts = CFontMgr::GetInstance();
+    if (!fonts)
+        return -1;
+    const auto wide = [&](std::size_t length) {
+        SFontSize size;
+        return fonts->LayoutTextByHandle(font, text.c_str(), std::int32_t(length), DT_SINGLELINE, size) >= 0 &&
+               size.width > width;
+    };
+    if (!wide(text.size()))
+        return -1;
+    std::size_t fit = 0;
+    for (std::size_t next = gbk::Next(text, 0); next <= text.size() && !wide(next); next = gbk::Next(text, next)) {
+        fit = next;
+        if (next == text.size())
+            break;
+    }
+    return std::int32_t(fit);
 }
 
 } // namespace
@@ -525,8 +550,8 @@ bool CCtlReportList::Render(CCtlElement* parent)
                 DrawPicture(float(px), float(py), cell.picture, &source, 0xFFFFFFFF);
             }
             if (!cell.text.empty())
-                DrawText(cell.font, cell.text.c_str(), m_textFormat | DT_VCENTER | DT_SINGLELINE, &cellRect, -1,
-                         cell.colour);
+                DrawText(cell.font, cell.text.c_str(), m_textFormat | DT_VCENTER | DT_SINGLELINE, &cellRect,
+                         FittingLength(cell.font, cell.text, width), cell.colour);
             left += width;
         }
     }

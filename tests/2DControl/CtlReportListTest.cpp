@@ -13,6 +13,7 @@
 #include "System/QelException.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
+#include "platform/Gbk.h"
 #include "platform/PathResolver.h"
 #include "tests/2DControl/LayoutNodeSupport.h"
 #include "tests/2DControl/UITestSupport.h"
@@ -384,4 +385,48 @@ TEST_F(CtlReportListTest, AFrameDrawsOnlyTheVisibleRowsWithTheSelectionAndCutPic
     // 80 x 50 shows its top-left 40 x 20.
     EXPECT_FLOAT_EQ(sprites[1].x1 - sprites[1].x0, 40);
     EXPECT_FLOAT_EQ(sprites[1].y1 - sprites[1].y0, 20);
+}
+
+TEST(CtlReportListTextTest, ACellsTextIsCutAtItsColumnOnACharactersBoundary)
+{
+    CFontMgr fonts;
+    fonts.SetFactory(new CFontFactoryD3DWin);
+    fonts.InitDefaultFont();
+    ASSERT_NE(fonts.GetFontObject(0), nullptr) << "no CJK font installed";
+    const std::uint32_t font = fonts.GetFont("SimSun", 0, 12, 0, false);
+    const auto width = [&](const std::string& text) {
+        SFontSize size;
+        fonts.LayoutTextByHandle(font, text.c_str(), -1, DT_SINGLELINE, size);
+        return size.width;
+    };
+    const std::string wide = gbk::FromUtf8("莉莉的求婚的宣言"), two = gbk::FromUtf8("莉莉");
+    const std::string mixed = "ab" + gbk::FromUtf8("莉莉");
+    Recording2D recorder;
+    CCtlStatic root;
+    auto* list = new CCtlReportList;
+    list->SetRowHeight(20);
+    const RECT rect{0, 0, 400, 100};
+    const SLayoutNode element = Node("ReportList");
+    ASSERT_TRUE(list->Create(nullptr, &rect, &root, &element));
+    list->SetRowsRect(RECT{0, 0, 400, 100});
+    ASSERT_TRUE(list->AllocColumns(2));
+    // The first column fits two characters and a little more; the second
+    // takes what fits.
+    list->SetColumnWidth(0, width(two) + width(two) / 4);
+    list->SetColumnWidth(1, 400);
+    for (const std::string& text : {wide, two, mixed}) {
+        const std::int32_t row = list->AddItem(text.c_str());
+        list->SetCellText(row, 1, text.c_str(), font, 0xFFFFFFFF);
+    }
+    root.Render(nullptr);
+    std::vector<std::pair<std::string, std::int32_t>> drawn;
+    for (const RecordedDraw& d : recorder.draws)
+        if (d.kind == RecordedDraw::kText)
+            drawn.emplace_back(d.text, d.length);
+    // A text wider than its column is drawn up to the last whole
+    // character that fits; one that fits is drawn whole. Two CJK characters
+    // and a little more hold "ab" and one of them.
+    const std::vector<std::pair<std::string, std::int32_t>> expected = {
+        {wide, 4}, {wide, -1}, {two, -1}, {two, -1}, {mixed, 4}, {mixed, -1}};
+    EXPECT_EQ(drawn, expected);
 }

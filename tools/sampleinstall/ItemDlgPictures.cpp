@@ -223,9 +223,10 @@ std::vector<SampleItem> SampleItems()
         // with its ribbon.
         {100052,
          "sample_item_wedding_card.msh",
-         {{kRoot, -3.2f, 2, 1, 6.5f, 13, 1}, {kRoot, 3.2f, 2, -1, 6.5f, 13, 1}},
-         {0, 0},
-         {{"sample_item_wedding_card.png", Shade(0xFFD0E0, 0xE05088)}}},
+         {{kRoot, -3.2f, 2, 1, 6.5f, 13, 1}, {kRoot, 3.2f, 2, -1, 6.5f, 13, 1}, {kRoot, 0, 3, 0, 4, 4, 4}},
+         {0, 0, 1},
+         {{"sample_item_wedding_card.png", Shade(0xFFD0E0, 0xE05088)},
+          {"sample_item_wedding_heart.png", Shade(0xFF5060, 0xB01028)}}},
         {100725,
          "sample_item_birthday_card.msh",
          {{kRoot, 0, 2, 0, 12, 14, 1.2f}, {kRoot, 0, 2, 0, 2, 14.4f, 1.6f}},
@@ -235,9 +236,11 @@ std::vector<SampleItem> SampleItems()
         // Letter paper: an envelope lying a little tilted, its flap on it.
         {100759,
          "sample_item_letter.msh",
-         {{kRoot, 0, 0, 0, 15, 10, 1.2f}, {kRoot, 0, 2.5f, 0.8f, 15, 5, 0.6f}},
-         {0, 1},
-         {{"sample_item_letter.png", Shade(0xFFFFFF, 0xD8E4F0)}, {"sample_item_letter_flap.png", Shade(0xA8D8FF, 0x5090D8)}}},
+         {{kRoot, 0, 0, 0, 15, 10, 1.2f}, {kRoot, 0, 2.5f, 0, 15, 3, 1.8f}, {kRoot, 5, 2.5f, 0, 3, 3.4f, 2.2f}},
+         {0, 1, 2},
+         {{"sample_item_letter.png", Shade(0xFFFFFF, 0xD8E4F0)},
+          {"sample_item_letter_flap.png", Shade(0xA8D8FF, 0x5090D8)},
+          {"sample_item_letter_stamp.png", Shade(0xFF9060, 0xD03820)}}},
     };
 }
 
@@ -255,6 +258,11 @@ bool WriteSampleItems(const std::filesystem::path& datas)
         ok = ok && Write(folder / item.file, modelgen::WriteBoxMshMaterials(item.boxes, names, item.materialOf, 0, true));
         dress += std::to_string(item.id) + " " + item.file + "\r\n";
     }
+    // The other message styles look like the coloured pencil, the big
+    // loudspeaker like the small one.
+    for (const std::int32_t style : {100069, 100071, 100072})
+        dress += std::to_string(style) + " sample_item_pencil.msh\r\n";
+    dress += "100140 sample_item_speaker.msh\r\n";
     // The avatar's and the profile's rows are written first; these follow.
     std::ifstream in(datas / "dress.txt", std::ios::binary);
     const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

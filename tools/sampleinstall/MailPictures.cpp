@@ -219,6 +219,13 @@ bool WriteMailPictures(const std::filesystem::path& datas)
     };
     for (int kind = 0; kind < 16; ++kind)
         mail.push_back({"MailBG" + std::to_string(kind) + ".an", One(LetterPaper(kPapers[kind], 270, 336))});
+    // Under them all, the sheet the server's own mails (bills, proposals,
+    // divorces and ring changes) are read on, which have no background of
+    // their own, and the one a family mail is written on before any paper
+    // was chosen: the labels' dark ink needs a light page.
+    const Paper sheet{0xF8FAFE, 0xE4EAF4, 0x98A8C8, 0x606C88, Motif::kNone};
+    mail.push_back({"ReadPaper.an", One(LetterPaper(sheet, 270, 336))});
+    mail.push_back({"SendPaper.an", One(LetterPaper(sheet, 270, 322))});
     // A stationery's index is its mail kind less 2; index 0 is plain paper.
     for (int index = 0; index < 14; ++index)
         mail.push_back(

@@ -42,7 +42,7 @@ std::string Today()
     std::tm local{};
     localtime_r(&now, &local);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    std::strftime(text, sizeof text, "%m-%d %H:%M", &local);
     return text;
 }
 
