@@ -257,6 +257,32 @@ protected:
         P().Key(XK_Return);
         return true;
     }
+    // The script up to the lobby of channel 1 of group 0 with `rooms` in
+    // its list. The lobby's other requests on entry are answered too, with
+    // no prize and empty lists: a request left unanswered is awaited until
+    // the client gives up on it, one such every five seconds, and until then
+    // the client does not send it again, the room's end of entry among them
+    // when the player comes back from a song.
+    static std::string ToLobby(const std::vector<Room>& rooms)
+    {
+        return LoginScript(1) + EntryScript("01") +
+               "expect 1004 plain 0000 0100 within 60000 ms\n"
+               "send 1005 plain 00000000\n" +
+               LobbyEntryScript(rooms) +
+               "send 2074 plain ffffffff\n"
+               "send 2011 plain " + I32(0) + U8(0) + "\n"
+               "send 2032 plain " + I32(0) + I32(0) + "\n"
+               "send 2060 plain " + I32(0) + I32(0) + "\n";
+    }
+    // From the channel list into the lobby, until the player's figures show.
+    void IntoLobby()
+    {
+        ASSERT_TRUE(Shows([&] { return Servers(); }, "lobbysel_servers.png", 30s)) << Logs();
+        std::this_thread::sleep_for(500ms);
+        P().Click(ServerX(), ServerY(0));
+        P().DoubleClick(ChannelX(), ChannelY(1));
+        ASSERT_TRUE(Shows([&] { return P().Shot(650, 66, 140, 190); }, "lobby_panel.png", 45s)) << Logs();
+    }
     platform::Image Channels() { return P().Shot(kChannelPaneX, kPaneY, kChannelPaneW, kPaneH); }
     platform::Image Servers() { return P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); }
 };

@@ -152,8 +152,15 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
     EXPECT_TRUE(Traces("from", "dancer", "7002 9401")) << ServerLog();
     // Its window, opened by the right button on the radar in use, finds
     // sally in her channel.
-    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kEquippedRadarX, kEquippedRadarY, 3); },
-                           [&] { return RadarWindow(dancer); }, "itemdemo_radar.png", 10s, 3))
+    // The pointer rests on the cell first: a loaded client that takes the
+    // move and the press in one frame finds no cell under the press.
+    ASSERT_TRUE(ShowsAfter(
+        [&] {
+            dancer.P().MoveTo(kEquippedRadarX, kEquippedRadarY);
+            std::this_thread::sleep_for(300ms);
+            dancer.P().Click(kEquippedRadarX, kEquippedRadarY, 3);
+        },
+        [&] { return RadarWindow(dancer); }, "itemdemo_radar.png", 10s, 3))
         << Logs();
     Type(dancer, kRadarFieldX, kRadarFieldY, "莎莉");
     dancer.P().Click(kRadarSearchX, kRadarSearchY);

@@ -144,18 +144,8 @@ Profile Own()
 
 class PlayersScriptTest : public LobbySelClientTest {
 protected:
-    // From the channel list into channel 1 of group 0, whose script part
-    // is the lobby's entry, until the player's figures show.
-    void IntoLobby()
-    {
-        ASSERT_TRUE(Shows([&] { return Servers(); }, "lobbysel_servers.png", 30s)) << Logs();
-        std::this_thread::sleep_for(500ms);
-        P().Click(ServerX(), ServerY(0));
-        P().DoubleClick(ChannelX(), ChannelY(1));
-        ASSERT_TRUE(Shows([&] { return P().Shot(kPanelX, kPanelY, kPanelW, kPanelH); }, "lobby_panel.png", 45s))
-            << Logs();
-    }
-    // The script's part up to the lobby, the channel entered.
+    // The script's part up to the lobby, the channel entered, the lists
+    // left to the case.
     static std::string ToLobby()
     {
         return LoginScript(1) + EntryScript("01") +
