@@ -195,15 +195,20 @@ inline std::string RoomListHex(const std::vector<Room>& rooms)
 
 // The player record of "Dancer": a man on the keyboard of level 12, 61 per
 // cent of the way to level 13, with 30 wins, 5 draws and 15 losses, wearing
-// the default clothes.
-inline std::string PlayerInfoHex()
+// the default clothes, and using the items of the `active` pairs (the
+// pair's place in the record, the item's bag slot).
+inline std::string PlayerInfoHex(const std::vector<std::pair<int, int>>& active = {})
 {
     std::string out = I32(0) + Hex("Dancer") + "00" + "01" "00" "00" "00" "01";
     for (const std::int32_t v : {12, 22000, 50, 30, 5, 15, 0, 0, 0, 0, 0, 0, 1200, 3400}) // level .. M coins
         out += I32(v);
     out += "00" "00" + I32(560) + I32(0) + "00"; // bags, P points, body, skin
-    for (int i = 0; i < 14; ++i)
-        out += U16(0xFFFF); // no active items
+    for (int i = 0; i < 14; ++i) {
+        int slot = 0xFFFF; // nothing in use
+        for (const auto& [pair, bagSlot] : active)
+            slot = pair == i ? bagSlot : slot;
+        out += U16(slot);
+    }
     out += I32(0) + "00"; // no ranking place
     for (int i = 0; i < 4; ++i)
         out += I32(0x7FFFFFFF); // base looks
