@@ -1,7 +1,8 @@
 // The mailbox and the item bag as two players of one family use them: real
 // clients under virtual X servers of their own against the development
-// server's demo world. sally, the family's leader, reads dancer's letter
-// on its paper and writes to the whole family. dancer, answering Yes to the
+// server's demo world. sally, the family's leader, opens a letter to dancer
+// from his profile, reads his letter on its paper and writes to the whole
+// family. dancer, answering Yes to the
 // lobby's new-mail prompt, pays sally's bill for the card it brings,
 // accepts lily's proposal and writes to sally on the letter paper he has in
 // use. In his bag, eight goods on a page, he puts a radar in use, finds
@@ -14,8 +15,8 @@ namespace {
 
 using namespace e2e;
 
-// The lobby's mail and item buttons; the Yes of a Yes/No box.
-constexpr int kMailButtonX = 685, kItemsButtonX = 753, kLobbyButtonsY = 278;
+// The lobby's item button; the Yes of a Yes/No box.
+constexpr int kItemsButtonX = 753, kLobbyButtonsY = 278;
 constexpr int kBoxYesX = 344, kBoxYesY = 367;
 // The mailbox: its list's first row and the step between rows, its write
 // button (the leader's family-mail button beside it), the reading pane's
@@ -24,7 +25,11 @@ constexpr int kMailRowX = 200, kMailRowY = 160, kMailRowStep = 40;
 constexpr int kNewMailX = 192, kFamilyMailX = 254, kMailButtonsY = 490;
 constexpr int kAcceptX = 482, kAcceptY = 486;
 constexpr int kAddressX = 549, kAddressY = 159, kTitleX = 578, kTitleY = 187, kTextX = 547, kTextY = 332;
-constexpr int kSendX = 488, kSendY = 486;
+constexpr int kSendX = 488, kSendY = 486, kCloseSendX = 606, kCloseSendY = 486;
+// The second row of the lobby's players' list, and the profile's mail
+// button.
+constexpr int kSecondRowX = 650, kSecondRowY = 361;
+constexpr int kProfileMailX = 100, kProfileMailY = 512;
 // The bag: its cells (the first, and the step between them), the equipped
 // radar's cell, the radar window's field and search button, and the banner
 // window's receiver and text fields and its send button.
@@ -124,10 +129,23 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
                           "maildemo_list_dancer_answered.png", 5s, 3))
         << Logs();
 
-    // sally, the leader, has the leader's buttons; dancer's earlier letter
-    // shows on its paper.
-    ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kMailButtonX, kLobbyButtonsY); },
-                           [&] { return MailButtons(sally); }, "maildemo_leader_buttons.png", 10s, 3))
+    // sally writes to dancer from his profile: the mailbox opens on the
+    // send window addressed to him.
+    ASSERT_TRUE(ShowsAfter(
+        [&] {
+            sally.P().MoveTo(kSecondRowX, kSecondRowY);
+            std::this_thread::sleep_for(300ms);
+            sally.P().Click(kSecondRowX, kSecondRowY, 3);
+        },
+        [&] { return sally.P().Shot(60, 108, 250, 20); }, "maildemo_profile_dancer.png", 15s, 3))
+        << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kProfileMailX, kProfileMailY); }, [&] { return RightPane(sally); },
+                           "maildemo_write_to_dancer.png", 10s, 3))
+        << Logs();
+    // Closed, it leaves the leader's list and buttons; dancer's earlier
+    // letter shows on its paper.
+    ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kCloseSendX, kCloseSendY); }, [&] { return MailButtons(sally); },
+                           "maildemo_leader_buttons.png", 10s, 3))
         << Logs();
     ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kMailRowX, kMailRowY + 2 * kMailRowStep); },
                            [&] { return RightPane(sally); }, "maildemo_letter.png", 10s, 3))
