@@ -83,14 +83,18 @@ protected:
         ASSERT_TRUE(Shows([&] { return Box(); }, picture, 30s)) << Logs();
         ASSERT_TRUE(GoneAfter([&] { P().Click(x, y); }, [&] { return Box(); }, picture, 5s, 3)) << Logs();
     }
-    // The radar window opened from the radar in use, the nickname searched
-    // for, and the answer's box.
+    // The radar window opened from the radar in use (a left click first:
+    // the cell takes the right press only while it knows the pointer is
+    // over it), the nickname searched for, and the answer's box.
     void Search(const std::string& answer)
     {
-        P().MoveTo(kEquippedRadarX, kEquippedRadarY);
-        std::this_thread::sleep_for(300ms);
-        P().Click(kEquippedRadarX, kEquippedRadarY, 3);
-        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(ShowsAfter(
+            [&] {
+                P().Click(kEquippedRadarX, kEquippedRadarY);
+                P().Click(kEquippedRadarX, kEquippedRadarY, 3);
+            },
+            [&] { return P().Shot(250, 230, 300, 140); }, "itemdemo_radar.png", 10s, 3))
+            << Logs();
         P().Click(kRadarFieldX, kRadarFieldY);
         P().Type("sally");
         P().Click(kRadarSearchX, kRadarSearchY);
@@ -167,9 +171,11 @@ TEST_F(ItemScriptTest, ASaleKeepsItsQuotedSlotTheRadarNamesUnknownGroupsSafelyAn
                            "itemscript_bag.png", 15s, 3))
         << Logs();
 
-    // The pill quoted; its OK comes after the new list.
-    P().Click(CellX(2), CellY(2));
-    std::this_thread::sleep_for(500ms);
+    // The pill chosen (a loaded client may take the click late: until its
+    // cell shows chosen), quoted; its OK comes after the new list.
+    ASSERT_TRUE(GoneAfter([&] { P().Click(CellX(2), CellY(2)); }, [&] { return BagItems(); }, "itemscript_bag.png",
+                          5s, 3))
+        << Logs();
     P().Click(kSellX, kSellY);
     ASSERT_TRUE(Shows([&] { return Box(); }, "itemscript_box_quote.png", 30s)) << Logs();
     ASSERT_TRUE(Shows([&] { return BagItems(); }, "itemscript_bag_moved.png", 30s)) << Logs();
@@ -203,8 +209,9 @@ TEST_F(ItemScriptTest, ASaleKeepsItsQuotedSlotTheRadarNamesUnknownGroupsSafelyAn
     ASSERT_TRUE(ShowsAfter([&] { P().DoubleClick(CellX(1), CellY(1)); }, [&] { return InvitationWindow(); },
                            "itemscript_invitation.png", 10s, 3))
         << Logs();
-    P().Click(kInviteAllX, kInviteAllY);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(GoneAfter([&] { P().Click(kInviteAllX, kInviteAllY); }, [&] { return InvitationWindow(); },
+                          "itemscript_invitation.png", 5s, 3))
+        << Logs();
     P().Click(kInviteSendX, kInviteSendY);
     ASSERT_NO_FATAL_FAILURE(Answer("itemscript_box_invitations.png"));
 

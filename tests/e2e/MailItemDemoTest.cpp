@@ -170,12 +170,13 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
     EXPECT_TRUE(Traces("from", "dancer", "7002 9401")) << ServerLog();
     // Its window, opened by the right button on the radar in use, finds
     // sally in her channel.
-    // The pointer rests on the cell first: a loaded client that takes the
-    // move and the press in one frame finds no cell under the press.
+    // The cell takes the right press only while it knows it has the
+    // pointer, which it learns from a move or a left click; on a loaded
+    // machine a lone move was not always enough, so a left click (which
+    // does nothing on a cell in use) comes first.
     ASSERT_TRUE(ShowsAfter(
         [&] {
-            dancer.P().MoveTo(kEquippedRadarX, kEquippedRadarY);
-            std::this_thread::sleep_for(300ms);
+            dancer.P().Click(kEquippedRadarX, kEquippedRadarY);
             dancer.P().Click(kEquippedRadarX, kEquippedRadarY, 3);
         },
         [&] { return RadarWindow(dancer); }, "itemdemo_radar.png", 10s, 3))
