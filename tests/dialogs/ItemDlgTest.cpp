@@ -203,16 +203,7 @@ protected:
     // stored the record already.
     void ReceiveRecord() { Receive(Payload().i32(0), kMsgPlayerInfoAck); }
     void Step() { Frame(50, dialog.get()); }
-    std::string Label(const std::string& name)
-    {
-        auto* label = dynamic_cast<CCtlLabel*>(ui->FindControl(name));
-        return label ? label->GetText() : "(no label)";
-    }
-    bool Shown(const std::string& name)
-    {
-        CCtlBase* control = ui->FindControl(name);
-        return control && control->IsVisible();
-    }
+    // Enabled in itself, whether shown or not.
     bool Usable(const std::string& name)
     {
         CCtlBase* control = ui->FindControl(name);

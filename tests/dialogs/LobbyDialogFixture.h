@@ -9,6 +9,7 @@
 #pragma once
 
 #include "2DControl/CtlEdit.h"
+#include "2DControl/CtlLabel.h"
 #include "2DControl/EditCore.h"
 #include "2DControl/MessageBoxDlg.h"
 #include "game/PlayerMgr.h"
@@ -25,6 +26,24 @@
 
 class LobbyDialogTest : public DialogScreenFixture {
 protected:
+    // A label's text, or "(none)" for a name the layout lacks.
+    std::string Label(const std::string& name)
+    {
+        auto* label = dynamic_cast<CCtlLabel*>(ui->FindControl(name));
+        return label ? label->GetText() : "(none)";
+    }
+    bool Shown(const std::string& name)
+    {
+        CCtlBase* control = ui->FindControl(name);
+        return control && control->IsVisible();
+    }
+    // Shown and enabled in itself (a box open over the dialog disables it
+    // from above).
+    bool Usable(const std::string& name)
+    {
+        CCtlBase* control = ui->FindControl(name);
+        return control && control->IsVisible() && (control->IsParentDisabled() || !control->IsDisabled());
+    }
     // The local player's nickname, "Momo".
     static constexpr const char* kNickname = "Momo";
 

@@ -142,23 +142,6 @@ protected:
         PressBox(CMessageBoxDlg::kClose);
         return text;
     }
-    std::string Label(const std::string& name)
-    {
-        auto* label = dynamic_cast<CCtlLabel*>(ui->FindControl(name));
-        return label ? label->GetText() : "(none)";
-    }
-    bool Shown(const std::string& name)
-    {
-        CCtlBase* control = ui->FindControl(name);
-        return control && control->IsVisible();
-    }
-    // Shown and enabled in itself (a box open over the dialog disables it
-    // from above).
-    bool Usable(const std::string& name)
-    {
-        CCtlBase* control = ui->FindControl(name);
-        return control && control->IsVisible() && (control->IsParentDisabled() || !control->IsDisabled());
-    }
     bool Disabled(const std::string& name)
     {
         CCtlBase* control = ui->FindControl(name);

@@ -153,23 +153,6 @@ protected:
         CMessageBoxDlg* box = ui->GetMessageBox();
         return box ? box->GetType() : -1;
     }
-    std::string Text(const std::string& name)
-    {
-        auto* label = dynamic_cast<CCtlLabel*>(ui->FindControl(name));
-        return label ? label->GetText() : "(none)";
-    }
-    bool Shown(const std::string& name)
-    {
-        CCtlBase* control = ui->FindControl(name);
-        return control && control->IsVisible();
-    }
-    bool Usable(const std::string& name)
-    {
-        CCtlBase* control = ui->FindControl(name);
-        // A box open over the dialog disables it from above; what counts
-        // here is the control's own state.
-        return control && control->IsVisible() && (control->IsParentDisabled() || !control->IsDisabled());
-    }
     bool Ticked(const std::string& name)
     {
         auto* box = dynamic_cast<CCtl3StateButton*>(ui->FindControl(name));
@@ -297,8 +280,8 @@ TEST_F(PlayerInformationDlgTest, TheOwnProfileIsEditedAnothersActedOn)
         a.block = c.own;
         a.bills = 0;
         Give(Answer(a));
-        EXPECT_EQ(Text("name"), c.nickname);
-        EXPECT_EQ(Text("level"), "Level:5");
+        EXPECT_EQ(Label("name"), c.nickname);
+        EXPECT_EQ(Label("level"), "Level:5");
         EXPECT_FALSE(ui->FindControl("Confirm")->IsDisabled());
         for (const char* name : {"OpenBill", "OpenInvite", "OpenInfo", "age_edit", "city_edit"})
             EXPECT_EQ(!ui->FindControl(name)->IsDisabled(), c.own) << name;
@@ -307,7 +290,7 @@ TEST_F(PlayerInformationDlgTest, TheOwnProfileIsEditedAnothersActedOn)
         EXPECT_FALSE(Ticked("OpenInfo"));
         EXPECT_EQ(BoxText("age_edit"), c.own ? "20" : "0");
         EXPECT_EQ(BoxText("city_edit"), c.own ? "Rome" : "");
-        EXPECT_EQ(Text("zaixiantime"), c.own ? "2" : "");
+        EXPECT_EQ(Label("zaixiantime"), c.own ? "2" : "");
         for (const char* name : {"Radar", "Dialog", "SendMail"})
             EXPECT_EQ(Usable(name), !c.own) << name;
         EXPECT_EQ(Usable("AddFriend"), !c.own && !c.isFriend);
@@ -330,22 +313,22 @@ TEST_F(PlayerInformationDlgTest, RecordsAsShown)
     a.online = 900;
     a.award = 600;
     Give(Answer(a));
-    EXPECT_EQ(Text("performance"), G("     6胜     1平     3负"));
-    EXPECT_EQ(Text("winrate"), "60.00%");
-    EXPECT_EQ(Text("hitrate"), "80.00%");
-    EXPECT_EQ(Text("perfectrate"), "60.00%");
-    EXPECT_EQ(Text("missrate"), "10.00%");
-    EXPECT_EQ(Text("weeklywin"), "5.00%");
-    EXPECT_EQ(Text("bestscore"), "") << "all ones is no best score";
-    EXPECT_EQ(Text("rank"), G("排行榜外"));
-    EXPECT_EQ(Text("duanwei"), "2");
-    EXPECT_EQ(Text("familyname"), "Stars");
-    EXPECT_EQ(Text("offer"), "321");
-    EXPECT_EQ(Text("nextawardtime"), G("0 小时")) << "the award's time already passed";
-    EXPECT_EQ(Text("onlinetime"), G("15 小时"));
-    EXPECT_EQ(Text("twirlettime"), G("3 小时"));
-    EXPECT_EQ(Text("costenergy_key"), "50");
-    EXPECT_EQ(Text("costenergy_twt"), "40");
+    EXPECT_EQ(Label("performance"), G("     6胜     1平     3负"));
+    EXPECT_EQ(Label("winrate"), "60.00%");
+    EXPECT_EQ(Label("hitrate"), "80.00%");
+    EXPECT_EQ(Label("perfectrate"), "60.00%");
+    EXPECT_EQ(Label("missrate"), "10.00%");
+    EXPECT_EQ(Label("weeklywin"), "5.00%");
+    EXPECT_EQ(Label("bestscore"), "") << "all ones is no best score";
+    EXPECT_EQ(Label("rank"), G("排行榜外"));
+    EXPECT_EQ(Label("duanwei"), "2");
+    EXPECT_EQ(Label("familyname"), "Stars");
+    EXPECT_EQ(Label("offer"), "321");
+    EXPECT_EQ(Label("nextawardtime"), G("0 小时")) << "the award's time already passed";
+    EXPECT_EQ(Label("onlinetime"), G("15 小时"));
+    EXPECT_EQ(Label("twirlettime"), G("3 小时"));
+    EXPECT_EQ(Label("costenergy_key"), "50");
+    EXPECT_EQ(Label("costenergy_twt"), "40");
     EXPECT_EQ(CharmsShown(), 24);
     EXPECT_EQ(BarPos("pro_exp"), 50) << "(2500 - 2000) / (3000 - 2000)";
     EXPECT_EQ(BarPos("pro_duanwei"), 50) << "(500 - 300) / (700 - 300)";
@@ -368,8 +351,8 @@ TEST_F(PlayerInformationDlgTest, RecordsAsShown)
     none.danPoints = 2000000;
     Give(Answer(none));
     for (const char* rate : {"winrate", "hitrate", "perfectrate", "goodrate", "badrate", "missrate", "weeklywin"})
-        EXPECT_EQ(Text(rate), "0.00%") << rate;
-    EXPECT_EQ(Text("bestscore"), "98765");
+        EXPECT_EQ(Label(rate), "0.00%") << rate;
+    EXPECT_EQ(Label("bestscore"), "98765");
     EXPECT_EQ(BarPos("pro_exp"), 0);
     EXPECT_EQ(BarPos("pro_duanwei"), 0);
     dialog.reset();
@@ -394,7 +377,7 @@ TEST_F(PlayerInformationDlgTest, AFailedAnswerSaysSoAndCloses)
         SCOPED_TRACE(name);
         ASSERT_NO_FATAL_FAILURE(OpenFor("Lily"));
         Give(answer.Msg(kMsgPlayerProfileAck));
-        EXPECT_EQ(Text("name"), "");
+        EXPECT_EQ(Label("name"), "");
         EXPECT_EQ(MessageText(), G("读取用户信息失败"));
         EXPECT_EQ(BoxType(), 1);
         ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
@@ -427,8 +410,8 @@ TEST_F(PlayerInformationDlgTest, AMarriedPlayersTabsShowOnlyTheirOwnRecord)
     tom.level = 9;
     tom.masks = {0, 0, 0, 0x3, 0, 0, 0, 0};
     Give(Answer(tom));
-    EXPECT_EQ(Text("couplename"), "Tom");
-    EXPECT_EQ(Text("couplelevel"), "Level:9");
+    EXPECT_EQ(Label("couplename"), "Tom");
+    EXPECT_EQ(Label("couplelevel"), "Level:9");
     EXPECT_EQ(CharmsShown(), 5);
     EXPECT_EQ(MedalsEnabled(), 3);
     EXPECT_EQ(PiecesShown(0), 6);
@@ -524,7 +507,7 @@ TEST_F(PlayerInformationDlgTest, EachAnswerGoesToTheRecordItNames)
     EXPECT_EQ(dialog->GetPlayerRecord().jigsawMasks[0], 0u);
     EXPECT_EQ(dialog->GetCoupleRecord().info.level, 40u) << "the spouse's record is left alone";
     EXPECT_EQ(dialog->GetCoupleRecord().info.nickname, "Ann");
-    EXPECT_EQ(Text("level"), "Level:6");
+    EXPECT_EQ(Label("level"), "Level:6");
     Give(Answer(ann));
     EXPECT_EQ(PiecesShown(0), 0);
     EXPECT_EQ(PiecesShown(1), 1);

@@ -249,10 +249,19 @@ protected:
     // waits until the channel list is shown.
     bool LogIn(const std::string& script, const std::vector<std::string>& extraEnv = {})
     {
+        return StartWithHooks(extraEnv) && SubmitLogin(script);
+    }
+    // The client started with the test hooks and `extraEnv`.
+    bool StartWithHooks(const std::vector<std::string>& extraEnv)
+    {
         std::vector<std::string> env = {"TARNWICK_TEST_SKIP_WEB_PAGE=1"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        if (!Start(env))
-            return false;
+        return Start(env);
+    }
+    // The account and password typed into the login form, the server
+    // started on `script`, and the form sent.
+    bool SubmitLogin(const std::string& script)
+    {
         P().Click(kUserX, kUserY);
         P().Type("dancer");
         P().Key(XK_Tab);

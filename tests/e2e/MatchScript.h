@@ -51,23 +51,14 @@ protected:
     // standing beside the form, and leads to the server selection.
     bool LogInWithPages(const std::string& script, const std::vector<std::string>& extraEnv = {})
     {
-        std::vector<std::string> env = {"TARNWICK_TEST_SKIP_WEB_PAGE=1"};
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        if (!ServePages() || !Start(env))
+        if (!ServePages() || !StartWithHooks(extraEnv))
             return false;
         // The keys go to the game window, not to the page that has just
         // opened.
         Within(60s, [&] { return P().Pages().size() == 1; });
         std::this_thread::sleep_for(500ms);
         P().Focus();
-        P().Click(kUserX, kUserY);
-        P().Type("dancer");
-        P().Key(XK_Tab);
-        P().Type("pw");
-        if (!Serve(script))
-            return false;
-        P().Key(XK_Return);
-        return true;
+        return SubmitLogin(script);
     }
 
     // From the server selection into the match group's channel, through
