@@ -44,7 +44,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,13 +54,8 @@ namespace {
 
 double ThreadCpuMilliseconds() { return double(bench_support::ThreadCpuNs()) / 1e6; }
 
-double WallMilliseconds()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
 using bench_support::Median;
+using bench_support::WallMilliseconds;
 
 // Items of the sample installation that have a 3D model, one page of them.
 constexpr std::int32_t kModelledItems[CItemDlg::kCells] = {100000, 100141, 100060, 100020,

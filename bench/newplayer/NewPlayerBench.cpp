@@ -41,7 +41,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,13 +51,8 @@ namespace {
 
 double ThreadCpuMicroseconds() { return double(bench_support::ThreadCpuNs()) / 1e3; }
 
-double WallMilliseconds()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
 using bench_support::Median;
+using bench_support::WallMilliseconds;
 
 // What the dialog needs of the client, made in the order the client makes
 // it and let go in reverse, with the dialog open on it.
