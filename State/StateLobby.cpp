@@ -100,6 +100,13 @@ CStateLobby::CStateLobby(const SForm& form) : m_form(form), m_chat(m_filter)
         m_skipLobbyValue = config->m_openOptionsFlag;
     if (const CFrameTimer* frame = CFrameTimer::GetInstance())
         m_lastMailCheck = frame->GetNow();
+    m_invitation.canAnswer = [this] { return !m_change.IsPending(); };
+    m_invitation.askPassword = [this](std::uint32_t room) {
+        m_passwordRoom = room;
+        if (!m_dialogs[kPasswordDlg])
+            m_dialogs[kPasswordDlg] = new CPasswordDlg;
+    };
+    m_invitation.enter = [this](std::uint32_t room) { EnterRoom(room, ""); };
 }
 
 CStateLobby::~CStateLobby() { DeleteDialogs(); }
@@ -571,45 +578,7 @@ void CStateLobby::OnNoticeAnswer(int result)
         OpenMail();
 }
 
-void CStateLobby::OnInviteAck(CMsg& message)
-{
-    using namespace game_msg;
-    ByteReader in = PayloadOf(message);
-    const std::string inviter = Text(in, SUserInfo::kNameSize);
-    const std::int32_t room = I32(in);
-    const std::uint8_t password = U8(in);
-    if (!in.Ok() || room == -1)
-        return;
-    CPlayerMgr* players = CPlayerMgr::GetInstance();
-    const SUserInfo* record = players ? players->FindPlayer(inviter) : nullptr;
-    if (record && record->isBlacklisted)
-        return;
-    m_inviteRoom = room;
-    m_invitePassword = password;
-    screen_ui::ShowBox(3, gbk::FromUtf8("玩家") + inviter + gbk::FromUtf8("邀请你进入房间") + std::to_string(room) +
-                              gbk::FromUtf8("游戏，是否同意？"));
-    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
-        if (CMessageBoxDlg* box = ui->GetMessageBox())
-            box->GetResultList().Add(MakeDelegate(this, &CStateLobby::OnInviteAnswer));
-}
-
-void CStateLobby::OnInviteAnswer(int result)
-{
-    constexpr int kOk = 1;
-    if (result != kOk || m_inviteRoom < 0 || m_change.IsPending())
-        return;
-    const auto room = std::uint32_t(m_inviteRoom);
-    const bool locked = m_invitePassword != 0;
-    m_inviteRoom = -1;
-    m_invitePassword = 0;
-    if (locked) {
-        m_passwordRoom = room;
-        if (!m_dialogs[kPasswordDlg])
-            m_dialogs[kPasswordDlg] = new CPasswordDlg;
-        return;
-    }
-    EnterRoom(room, "");
-}
+void CStateLobby::OnInviteAnswer(int result) { m_invitation.OnAnswer(result); }
 
 void CStateLobby::OnMessage(CMsg& message)
 {
@@ -644,7 +613,7 @@ void CStateLobby::OnMessage(CMsg& message)
         case kMsgInviteAck:
             // The match lobby takes no invitations.
             if (!m_form.match)
-                OnInviteAck(message);
+                m_invitation.OnInviteAck(message);
             break;
         default: m_users.OnMessage(message); break;
         }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "State/ScreenChange.h"
+#include "State/RoomInvitation.h"
 #include "State/ScreenChat.h"
 #include "State/StateBase.h"
 #include "State/UserLists.h"
@@ -94,7 +95,7 @@ public:
     CScreenChat& GetChat() { return m_chat; }
     CUserLists& GetUserLists() { return m_users; }
     // The invitation waiting for an answer: its room, -1 for none.
-    std::int32_t GetInviteRoom() const { return m_inviteRoom; }
+    std::int32_t GetInviteRoom() const { return m_invitation.GetRoom(); }
 
     // The room of the shown list in cell `cell`, or null past its end.
     const RoomEntry* GetShownRoom(int cell) const;
@@ -161,7 +162,6 @@ private:
     void OnIntoRoomAck(CMsg& message);
     void OnCreateRoomAck(CMsg& message);
     void OnMailCheckAck(CMsg& message);
-    void OnInviteAck(CMsg& message);
 
     struct Cell {
         CCtl3StateButton* frame = nullptr;
@@ -194,6 +194,7 @@ private:
     CRoomList m_rooms;
     CQuickJoinSearch m_quickJoin;
     CUserLists m_users;
+    CRoomInvitation m_invitation;
     std::array<CDlgBase*, kDialogCount> m_dialogs{};
     std::array<Cell, kCells> m_cells{};
 
@@ -212,8 +213,6 @@ private:
 
     std::int32_t m_firstShown = 0;
     std::uint32_t m_passwordRoom = 0;
-    std::int32_t m_inviteRoom = -1;
-    std::uint8_t m_invitePassword = 0;
     std::uint32_t m_lastMailCheck = 0;
     std::int32_t m_levelPrize = -1;
     std::int32_t m_onlinePrize = -1;

@@ -223,12 +223,7 @@ void CStateLobby::OnRoomDoubleClick(CCtlBase*, std::uint32_t)
 
 void CStateLobby::EnterRoom(std::uint32_t number, const char* password)
 {
-    CMsg request;
-    screen_msg::WriteIntoRoomReq(request, number, password);
-    if (CGameNetHandler* net = screen_ui::Net())
-        net->Send(&request, true, 0);
-    // The frame held the password; the handler sends its own copy.
-    explicit_bzero(request.GetBuff(), std::size_t(request.GetTotalSize()));
+    room_invite::SendIntoRoomReq(number, password);
     m_joinPending = 1;
 }
 
