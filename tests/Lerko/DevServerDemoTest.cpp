@@ -369,12 +369,12 @@ TEST_F(DevServerDemoTest, KeepAlivesBothWaysAndSilenceEndsASession)
     EXPECT_EQ(p.Answer(10001), "0a0b0c");
 }
 
-// The client sends requests the server does not serve yet (a purchase in
-// the shop, a family's founding): the demo logs each id once and answers
+// The client sends requests the server does not serve yet (an item's
+// renewal, a family's founding): the demo logs each id once and answers
 // what it serves, while a script takes the same frames for a failure.
 TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
 {
-    const auto send = [](Player& p) { return p.Send(5002) && p.Send(7500) && p.Send(5002) && p.Send(1011); };
+    const auto send = [](Player& p) { return p.Send(7010) && p.Send(7500) && p.Send(7010) && p.Send(1011); };
     {
         DemoServer server(kWorld);
         Player ann;
@@ -392,7 +392,7 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
                 ++n;
             return n;
         };
-        EXPECT_EQ(count("message 5002, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 7010, which is not served"), 1u) << log;
         EXPECT_EQ(count("message 7500, which is not served"), 1u) << log;
         EXPECT_EQ(count("closed"), 0u) << log;
     }
@@ -404,7 +404,7 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
         send(p);
         const auto result = server.Finish();
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message.rfind("line 3: expected message 1011, got 5002", 0), 0u) << result.message;
+        EXPECT_EQ(result.message.rfind("line 3: expected message 1011, got 7010", 0), 0u) << result.message;
     }
 }
 

@@ -157,13 +157,14 @@ TEST(DevServerMail, DeletingAndSavingAGiftTouchOwnMailOnly)
     Mailbox box;
     EXPECT_EQ(box.Answer(box.ann, 6006, "03000000", 6007), (std::vector<std::string>{"03000000" "01000000"}));
     EXPECT_NE(box.MailOf(3), nullptr);
-    // The gift goes into the bag once; a bill keeps its item.
+    // The gift goes into the bag's first slot, as Ann's card stands outside
+    // it, and only once; a bill keeps its item.
     EXPECT_EQ(box.Answer(box.ann, 6012, "01000000", 6013), (std::vector<std::string>{"01000000" "00000000"}));
     EXPECT_EQ(box.MailOf(1)->item, devserver::kNoItem);
     const devserver::Item& saved = box.h.World().items.back();
     EXPECT_EQ(saved.owner, "ann");
     EXPECT_EQ(saved.code, 2001);
-    EXPECT_EQ(saved.slot, 6);
+    EXPECT_EQ(saved.slot, 400);
     EXPECT_EQ(saved.name, "Coat");
     EXPECT_EQ(box.Answer(box.ann, 6012, "01000000", 6013), (std::vector<std::string>{"01000000" "01000000"}));
     EXPECT_EQ(box.Answer(box.ann, 6012, "02000000", 6013), (std::vector<std::string>{"02000000" "01000000"}));

@@ -79,6 +79,7 @@ HandlerTable BuildHandlerTable()
     RegisterLobbyHandlers(table);
     RegisterChatHandlers(table);
     RegisterCatalogueHandlers(table);
+    RegisterShopHandlers(table);
     RegisterProfileHandlers(table);
     RegisterPieceHandlers(table);
     RegisterRadarHandlers(table);

@@ -100,6 +100,7 @@ void RegisterNoticeHandlers(HandlerTable& table);
 void RegisterLobbyHandlers(HandlerTable& table);
 void RegisterChatHandlers(HandlerTable& table);
 void RegisterCatalogueHandlers(HandlerTable& table);
+void RegisterShopHandlers(HandlerTable& table);
 void RegisterProfileHandlers(HandlerTable& table);
 void RegisterPieceHandlers(HandlerTable& table);
 void RegisterRadarHandlers(HandlerTable& table);

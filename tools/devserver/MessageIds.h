@@ -263,4 +263,13 @@ inline constexpr std::uint16_t kMsgItemInfoAck = 5013;
 inline constexpr std::uint16_t kMsgItemPageReq = 5014;
 inline constexpr std::uint16_t kMsgItemPageAck = 5015;
 
+// The shop's sales.
+inline constexpr std::uint16_t kMsgShopOpenAck = 5001;
+inline constexpr std::uint16_t kMsgShopBuyReq = 5002;
+inline constexpr std::uint16_t kMsgShopBuyAck = 5003;
+inline constexpr std::uint16_t kMsgShopGiftReq = 5008;
+inline constexpr std::uint16_t kMsgShopGiftAck = 5009;
+inline constexpr std::uint16_t kMsgShopBillReq = 5016;
+inline constexpr std::uint16_t kMsgShopBillAck = 5017;
+
 } // namespace devserver

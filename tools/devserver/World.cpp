@@ -189,6 +189,7 @@ constexpr std::size_t kChannelNameBytes = 19;
 constexpr std::size_t kOfferNameBytes = 100;
 constexpr std::size_t kRoomNameBytes = 24;  // the lobby's list keeps 24 bytes of a name
 constexpr std::size_t kSetMemberCount = 6;
+constexpr std::uint32_t kFirstGood = 100000;  // item ids below are avatar parts
 constexpr std::int64_t kI32Max = 0x7FFFFFFF;
 constexpr std::int64_t kI32Min = -kI32Max - 1;
 // More dance sections than a song's chart has bars.
@@ -296,6 +297,7 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         a.experience = ExpThreshold(a.level);
         a.gCoins = static_cast<std::int32_t>(f.Number("g", 0, kI32Max, 0));
         a.mCoins = static_cast<std::int32_t>(f.Number("m", 0, kI32Max, 0));
+        a.points = static_cast<std::int32_t>(f.Number("points", 0, kI32Max, 0));
         a.bagSize = static_cast<std::uint8_t>(f.Number("bag", 8, 200, 24));
         const std::string state = f.Word("state", {"normal", "banned", "online"}, "normal");
         a.state = state == "banned" ? Account::State::Banned
@@ -584,6 +586,12 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         o.count = static_cast<std::uint32_t>(f.Number("count", 0, 0xFFFFFFFF, 0xFFFFFFFF));
         o.days = static_cast<std::uint32_t>(f.Number("days", 0, 0xFFFFFFFF, 0xFFFFFFFF));
         o.level = static_cast<std::uint32_t>(f.Number("level", 0, 9999, 1));
+        if (f.Has("sex")) {
+            // The sets' and the goods' sex follows from their item id.
+            if (o.item >= kFirstGood)
+                throw BadLine{"sex= is for avatar parts, item ids under " + std::to_string(kFirstGood)};
+            o.sex = f.Word("sex", {"man", "woman"}, "man") == std::string("man") ? 1 : 0;
+        }
         world.offers.push_back(std::move(o));
     } else if (kind == "set-member") {
         SetMember m;
@@ -665,7 +673,8 @@ int ActiveKindOf(std::int32_t code)
         {100085, 100089, 7},            {100410, 100410, 10},           {100420, 100420, 10},
         {100715, 100715, 11},           {100717, 100717, 11},           {100719, 100719, 11},
         {100721, 100721, 11},           {100723, 100723, 11},           {100727, 100728, 12},
-        {100729, 100733, 13},
+        {100729, 100733, 13},           {100781, 100781, 5},            {100783, 100783, 5},
+        {100785, 100785, 5},            {100787, 100787, 5},            {100790, 100790, 5},
     };
     for (const Range& r : kRanges)
         if (code >= r.first && code <= r.last)

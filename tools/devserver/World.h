@@ -83,6 +83,7 @@ struct Account {
     std::uint32_t experience = 0;  // the world starts it at its level's threshold
     std::int32_t gCoins = 0;
     std::int32_t mCoins = 0;
+    std::int32_t points = 0;  // the shop's third currency
     // The item bag's slots (the bag ranges from slot 400), which buying
     // space grows by eight.
     std::uint8_t bagSize = 24;
@@ -299,6 +300,7 @@ struct Mail {
     std::string text;
     std::string date;
     std::int32_t item = kNoItem;  // the attached item's code
+    std::int32_t amount = 1;      // how many of it: a pack bought in the shop holds several
     bool read = false;
     // 0 plain, 1 and 2 the cards, 3 to 15 letter paper, 99 a divorce
     // request, 100 to 119 a proposal (its ring kind), 120 and up a ring
@@ -364,6 +366,10 @@ struct Offer {
     std::uint32_t count = 0xFFFFFFFF; // not a pack
     std::uint32_t days = 0xFFFFFFFF;  // permanent
     std::uint32_t level = 1;
+    // The sex an avatar part dresses, which the client takes from its dress
+    // table and the server from here; kEitherSex: anyone may buy it.
+    std::uint8_t sex = kEitherSex;
+    static constexpr std::uint8_t kEitherSex = 2;
 };
 
 // One member of a set offered in the catalogue, in the set's order.
@@ -388,6 +394,9 @@ struct World {
     std::vector<Channel> channels;
     std::vector<Room> rooms;
     std::vector<Item> items;
+    // What the shop delivered to the players' houses (clothes and sets),
+    // kept per owner as the bag's items are; nothing shows it yet.
+    std::vector<Item> house;
     std::vector<Mail> mail;
     std::vector<ListEntry> friends;
     std::vector<ListEntry> blacklist;

@@ -1,6 +1,6 @@
-// The shop's catalogue: its version, its offers page by page, and the
-// members of its sets page by page. Pages are numbered from 0; a page
-// past the end is empty and says nothing follows.
+// The shop's catalogue: its version (and with it the shop's opening), its
+// offers page by page, and the members of its sets page by page. Pages are
+// numbered from 0; a page past the end is empty and says nothing follows.
 #include "tools/devserver/Handlers.h"
 #include "tools/devserver/MessageIds.h"
 
@@ -40,6 +40,8 @@ void OnItemInfoReq(Context& ctx, PayloadReader& in)
     const std::uint32_t current = ctx.world.catalogueVersion;
     const bool pending = held != current && !ctx.world.offers.empty();
     ctx.Reply(kMsgItemInfoAck, PayloadWriter().U32(current).U32(0).U32(pending ? 1 : 0).U32(0).Take());
+    // The version question is the shop's opening, which the shop is told of.
+    ctx.Reply(kMsgShopOpenAck, {});
 }
 
 void OnItemPageReq(Context& ctx, PayloadReader& in)

@@ -7,8 +7,6 @@
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/Records.h"
 
-#include <ctime>
-
 namespace devserver {
 
 namespace {
@@ -18,71 +16,13 @@ namespace {
 constexpr std::uint8_t kWeddingInvitation = 1, kBirthdayCard = 2;
 constexpr std::uint8_t kFirstLetterPaper = 3, kLastLetterPaper = 15;
 constexpr std::int32_t kWeddingInvitationItem = 100052, kBirthdayCardItem = 100725;
-constexpr std::uint8_t kDivorce = 99, kBill = 200, kBillRefused = 201, kBillPaid = 202;
-constexpr std::size_t kTitleBytes = 40, kBodyBytes = 400;
-constexpr std::size_t kMailboxLimit = 50;
+constexpr std::uint8_t kDivorce = 99, kBill = kBillMail, kBillRefused = 201, kBillPaid = 202;
 
 // 6005 and 7521.
 constexpr std::int32_t kSent = 0, kNotLeader = -1, kUnknownReceiver = 1, kTooLong = 2, kRefused = 3,
                        kMailboxFull = 4;
 // 5019.
 constexpr std::int32_t kBillDone = 0, kBillMailboxFull = 3, kNoMCoins = 4, kBillFailed = 5;
-
-std::size_t MailboxSize(const World& world, const std::string& account)
-{
-    std::size_t n = 0;
-    for (const Mail& m : world.mail)
-        n += m.to == account ? 1 : 0;
-    return n;
-}
-
-std::string Today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%m-%d %H:%M", &local);
-    return text;
-}
-
-void Deliver(World& world, const std::string& to, const std::string& from, const std::string& title,
-             const std::string& text, std::uint8_t kind, std::int32_t item = kNoItem)
-{
-    Mail m;
-    m.id = NextMailId(world);
-    m.to = to;
-    m.from = from;
-    m.title = title;
-    m.text = text;
-    m.date = Today();
-    m.kind = kind;
-    m.item = item;
-    world.mail.push_back(std::move(m));
-}
-
-// The name a gift's tip shows: any owner's record of the item names it.
-std::string ItemName(const World& world, std::int32_t code)
-{
-    for (const Item& item : world.items)
-        if (item.code == code && !item.name.empty())
-            return item.name;
-    return {};
-}
-
-void Give(World& world, const std::string& account, std::int32_t code)
-{
-    std::int32_t slot = 0;
-    for (const Item& item : world.items)
-        if (item.owner == account)
-            slot = std::max(slot, item.slot + 1);
-    Item item;
-    item.owner = account;
-    item.code = code;
-    item.slot = slot;
-    item.name = ItemName(world, code);
-    world.items.push_back(std::move(item));
-}
 
 // Senders ask in three forms: nothing (the mailbox), one byte (the lobbies
 // 0, the house 1) or a 32-bit 0. The answer's list kind repeats what was
@@ -126,7 +66,7 @@ void OnMailReadReq(Context& ctx, PayloadReader& in)
     if (m != nullptr) {
         m->read = true;
         const bool gift = m->item != kNoItem;
-        out.Text(m->text, kBodyBytes).I32(m->item).I32(gift ? 1 : 0).Text("").U8(0);
+        out.Text(m->text, kMailBodyBytes).I32(m->item).I32(gift ? 1 : 0).Text("").U8(0);
         out.Text(gift ? ItemName(ctx.world, m->item) : std::string(), 50).I32(0).U8(m->kind);
     }
     ctx.Reply(kMsgMailReadAck, out.Take());
@@ -152,7 +92,7 @@ void OnMailSendReq(Context& ctx, PayloadReader& in)
         result = kRefused;
     } else if (to == nullptr) {
         result = kUnknownReceiver;
-    } else if (title.size() > kTitleBytes || body.size() > kBodyBytes) {
+    } else if (title.size() > kMailTitleBytes || body.size() > kMailBodyBytes) {
         result = kTooLong;
     } else if (MailboxSize(ctx.world, to->name) >= kMailboxLimit) {
         result = kMailboxFull;
@@ -179,7 +119,7 @@ void OnFamilyMailReq(Context& ctx, PayloadReader& in)
     std::int32_t result = kSent;
     if (family == nullptr || family->leader != self)
         result = kNotLeader;
-    else if (title.size() > kTitleBytes || body.size() > kBodyBytes)
+    else if (title.size() > kMailTitleBytes || body.size() > kMailBodyBytes)
         result = kTooLong;
     if (result == kSent)
         for (const std::string& member : family->members)
@@ -208,7 +148,7 @@ void OnMailDeleteAllReq(Context& ctx, PayloadReader& in)
     ctx.Reply(kMsgMailDeleteAllAck, PayloadWriter().I32(0).Take());
 }
 
-// A gift goes into the bag; a mail that asks for an answer keeps what it
+// A gift goes into the bag's first free slot; a mail that asks for an answer keeps what it
 // carries (a bill's item is the biller's once paid).
 void OnGiftSaveReq(Context& ctx, PayloadReader& in)
 {
@@ -216,11 +156,12 @@ void OnGiftSaveReq(Context& ctx, PayloadReader& in)
     if (!ctx.Finish(kMsgGiftSaveReq, in))
         return;
     Mail* m = OwnMail(ctx, id);
-    const bool saved = m != nullptr && m->item != kNoItem && m->kind < kDivorce;
-    if (saved) {
-        Give(ctx.world, ctx.session.account, m->item);
+    const Account* self = ctx.world.FindAccount(ctx.session.account);
+    // A full bag leaves the gift with its mail.
+    const bool saved = m != nullptr && self != nullptr && m->item != kNoItem && m->kind < kDivorce &&
+                       GiveToBag(ctx.world, *self, m->item, m->amount);
+    if (saved)
         m->item = kNoItem;
-    }
     ctx.Reply(kMsgGiftSaveAck, PayloadWriter().I32(id).I32(saved ? 0 : 1).Take());
 }
 
@@ -245,13 +186,15 @@ void OnBillPayReq(Context& ctx, PayloadReader& in)
     if (result == kBillDone) {
         // The bill is marked before the news goes out, which may move it.
         const std::int32_t item = pay ? bill->item : kNoItem;
+        const std::int32_t amount = bill->amount;
         bill->kind = pay ? kBillPaid : kBillRefused;
         if (pay) {
             payer->mCoins -= bill->price;
             bill->item = kNoItem;
         }
         Deliver(ctx.world, biller->name, payer->nickname, gbk::FromUtf8(pay ? "帐单已支付" : "帐单被拒绝"),
-                gbk::FromUtf8(pay ? "你的帐单已由对方支付，物品随信送上。" : "对方拒绝支付你的帐单。"), 0, item);
+                gbk::FromUtf8(pay ? "你的帐单已由对方支付，物品随信送上。" : "对方拒绝支付你的帐单。"), 0, item,
+                amount);
     }
     ctx.Reply(kMsgBillPayAck, PayloadWriter().I32(result).Take());
 }

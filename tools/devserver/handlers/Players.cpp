@@ -29,7 +29,8 @@ void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& sess
     out.U32(p.wins + p.draws + p.losses).U32(p.wins).U32(p.draws).U32(p.losses).U32(p.honour).U32(p.mvp);
     out.U32(p.perfect).U32(p.good).U32(p.bad).U32(p.miss);
     out.I32(a.gCoins).I32(a.mCoins);
-    out.U8(a.bagSize).U8(0).U32(0).I32(BodyShape(a)).U8(a.skin);  // the bag's size, P points, body, skin
+    // The bag's size, a byte not used, the points, the body and the skin.
+    out.U8(a.bagSize).U8(0).U32(static_cast<std::uint32_t>(a.points)).I32(BodyShape(a)).U8(a.skin);
     // The bag slots of the items in use, by kind; the record orders the
     // kinds after the sixth as 10, 7, 8, 9.
     static constexpr int kWireKinds[kActiveKinds] = {0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 13};

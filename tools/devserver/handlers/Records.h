@@ -1,7 +1,8 @@
 /*
  * What several families write about one player: the look he wears and the
  * family he belongs to, taken from the world's items and families; and
- * what several change: an item spent, the next mail's id.
+ * what several change: an item spent or put into the bag, a mail
+ * delivered and the next mail's id.
  */
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 
 namespace devserver {
 
@@ -174,6 +177,105 @@ inline std::int32_t NextMailId(const World& world)
     for (const Mail& m : world.mail)
         id = std::max(id, m.id);
     return id + 1;
+}
+
+// The kind of a mail that bills its receiver for its item.
+constexpr std::uint8_t kBillMail = 200;
+// A mailbox holds this many mails; a full one takes no more.
+constexpr std::size_t kMailboxLimit = 50;
+// The title and the text a mail keeps.
+constexpr std::size_t kMailTitleBytes = 40, kMailBodyBytes = 400;
+
+inline std::size_t MailboxSize(const World& world, const std::string& account)
+{
+    std::size_t n = 0;
+    for (const Mail& m : world.mail)
+        n += m.to == account ? 1 : 0;
+    return n;
+}
+
+inline std::string Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%m-%d %H:%M", &local);
+    return text;
+}
+
+inline void Deliver(World& world, const std::string& to, const std::string& from, const std::string& title,
+                    const std::string& text, std::uint8_t kind, std::int32_t item = kNoItem, std::int32_t amount = 1)
+{
+    Mail m;
+    m.id = NextMailId(world);
+    m.to = to;
+    m.from = from;
+    m.title = title;
+    m.text = text;
+    m.date = Today();
+    m.kind = kind;
+    m.item = item;
+    m.amount = amount;
+    world.mail.push_back(std::move(m));
+}
+
+// The name the shop shows for an offer: its name with the catalogue's tag
+// marks taken off, each mark at its first byte in what the one before left,
+// as the client's catalogue takes them ("%" only after a tag).
+inline std::string ShownName(const Offer& offer)
+{
+    std::string name = offer.name;
+    for (const char mark : {'#', '^', '&', '%', '@'}) {
+        const std::size_t at = name.find(mark);
+        if (at != std::string::npos && (mark != '%' || at > 0))
+            name.erase(0, at + 1);
+    }
+    return name;
+}
+
+// The name an item's tip shows: any owner's record of the item names it,
+// else the shop's offer of it.
+inline std::string ItemName(const World& world, std::int32_t code)
+{
+    for (const Item& item : world.items)
+        if (item.code == code && !item.name.empty())
+            return item.name;
+    for (const Offer& offer : world.offers)
+        if (static_cast<std::int64_t>(offer.item) == code)
+            return ShownName(offer);
+    return {};
+}
+
+// The item bag runs from slot 400 for as many slots as the account has.
+constexpr std::int32_t kFirstBagSlot = 400;
+
+// The first slot of the account's bag that holds nothing; none when every
+// slot of it is taken.
+inline std::optional<std::int32_t> FreeBagSlot(const World& world, const Account& account)
+{
+    for (std::int32_t slot = kFirstBagSlot; slot < kFirstBagSlot + account.bagSize; ++slot)
+        if (std::none_of(world.items.begin(), world.items.end(),
+                         [&](const Item& item) { return item.owner == account.name && item.slot == slot; }))
+            return slot;
+    return std::nullopt;
+}
+
+// `amount` of `code` into the first free slot of the account's bag; false,
+// and nothing given, when the bag is full.
+inline bool GiveToBag(World& world, const Account& account, std::int32_t code, std::int32_t amount = 1)
+{
+    const std::optional<std::int32_t> slot = FreeBagSlot(world, account);
+    if (!slot)
+        return false;
+    Item item;
+    item.owner = account.name;
+    item.code = code;
+    item.slot = *slot;
+    item.amount = amount;
+    item.name = ItemName(world, code);
+    world.items.push_back(std::move(item));
+    return true;
 }
 
 } // namespace devserver
