@@ -5,8 +5,12 @@
 // the shop's opening after the catalogue's version. Each answer is checked
 // byte for byte against payloads written out by hand, the world beside it.
 #include "tests/Lerko/HandlerHarness.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 using handler_test::Harness;
 using handler_test::HexOf;
@@ -378,4 +382,79 @@ TEST(DevServerShop, AnOffersSexIsForAvatarPartsAlone)
         EXPECT_FALSE(devserver::ParseWorld(line, "w", error)) << line;
         EXPECT_NE(error.find("w:1: "), std::string::npos) << error;
     }
+}
+
+// The README's demo: dancer, whose card takes 30% off, buys a pack of
+// goods and a pendant for points, bills sally for a haircut, which she
+// pays from her mailbox, and gives her a pendant, which she saves; lily
+// takes no bills, and the women's clothes are not his.
+TEST(DevServerShop, TheDemoWorldsDancerBuysBillsSallyAndGivesHerAGift)
+{
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    Harness h(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    auto& dancer = h.LogIn("dancer", "dancer", 0, 0);
+    auto& sally = h.LogIn("sally", "sally", 0, 0);
+    const auto answer = [&](devserver::Session& s, std::uint16_t request, const std::string& hex, std::uint16_t id) {
+        h.Run(s, request, hex);
+        const auto out = h.To(s, id);
+        h.Take();
+        return out;
+    };
+    const devserver::Account& me = *h.World().FindAccount("dancer");
+    const devserver::Account& her = *h.World().FindAccount("sally");
+    const std::string sallyName = "c9afc0f2" "00";                // 莎莉
+    const std::string dancerName = "cee8d5dfd0a1c1d6" "00";       // 舞者小林
+
+    // His record: 5000 G, 120 M, a bag of 24, 200 points, and after the
+    // message style at 201 and the loudspeaker at 200 the card in use at
+    // slot 409 in the sixth pair.
+    const auto record = answer(dancer, 2000, "", 2001);
+    ASSERT_EQ(record.size(), 1u);
+    EXPECT_NE(record[0].find("88130000" "78000000" "18" "00" "c8000000" "6e000000" "00"
+                             "ffff" "ffff" "c900" "c800" "ffff" "9901"),
+              std::string::npos)
+        << record[0];
+
+    // The speed cards, five for 10 M, into his first free slot, 401; the
+    // voucher for a point into the next, 410; a women's hair refused.
+    EXPECT_EQ(answer(dancer, 5002, "21000000", 5003), (std::vector<std::string>{"00000000"}));
+    EXPECT_EQ(answer(dancer, 5002, "24000000", 5003), (std::vector<std::string>{"00000000"}));
+    EXPECT_EQ(answer(dancer, 5002, "12000000", 5003), (std::vector<std::string>{"f8ffffff"}));
+    EXPECT_EQ(me.mCoins, 110);
+    EXPECT_EQ(me.points, 199);
+    const auto list = answer(dancer, 7000, "", 7001);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NE(list[0].find("9101" "a1860100" "05000000" "00" "00" "00" "bcd3cbd9bfa800" "01000000"), std::string::npos);
+    EXPECT_NE(list[0].find("9a01" "a3860100" "01000000" "00" "00" "00" "bbeeb6afc0f1c8af00" "01000000"),
+              std::string::npos);
+
+    // The 30-day haircut billed to lily is refused; to sally it is mail 11
+    // at his price, 21 M, which she pays.
+    EXPECT_EQ(answer(dancer, 5016, "c0f2c0f2" "00" "04000000", 5017), (std::vector<std::string>{"f9ffffff"}));
+    EXPECT_EQ(answer(dancer, 5016, sallyName + "04000000", 5017), (std::vector<std::string>{"00000000"}));
+    h.World().mail.back().date = "d";
+    const auto box = answer(sally, 6000, "", 6001);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_NE(box[0].find("0b000000" + dancerName + "d5cab5a500" "6400" "00" "cb030000"), std::string::npos) << box[0];
+    EXPECT_EQ(answer(sally, 6002, "0b000000", 6003),
+              (std::vector<std::string>{"0b000000" "00000000"
+                                        "c7ebb0efced2d6a7b8b6" "cbe9b7a2" "a3acb9b2" "3231" "4db1d2a1a3" "00"
+                                        "cb030000" "01000000" "00" "00" "cbe9b7a200" "00000000" "c8"}));
+    EXPECT_EQ(answer(sally, 5018, "0b000000" "01", 5019), (std::vector<std::string>{"00000000"}));
+    EXPECT_EQ(her.mCoins, 879);
+    EXPECT_EQ(h.World().mail.back().to, "dancer");
+    EXPECT_EQ(h.World().mail.back().item, 971);
+
+    // The pendant for 25 M, with "礼物" and "送你的!": mail 13, which she
+    // saves into her first free slot, 400.
+    EXPECT_EQ(answer(dancer, 5008, sallyName + "c0f1ceef00" "cbcdc4e3b5c42100" "23000000", 5009),
+              (std::vector<std::string>{"00000000"}));
+    EXPECT_EQ(me.mCoins, 85);
+    EXPECT_EQ(h.World().mail.back().id, 13);
+    EXPECT_EQ(answer(sally, 6012, "0d000000", 6013), (std::vector<std::string>{"0d000000" "00000000"}));
+    bool saved = false;
+    for (const devserver::Item& item : h.World().items)
+        saved = saved || (item.owner == "sally" && item.code == 200001 && item.slot == 400);
+    EXPECT_TRUE(saved);
 }

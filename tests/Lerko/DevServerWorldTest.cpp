@@ -328,7 +328,7 @@ TEST(DevServerWorldTest, TheDemoWorldHasALivelyLobby)
                 active.insert(item.code);
         }
     EXPECT_EQ(goods, (std::set<std::int32_t>{100000, 100020, 100060, 100069, 100070, 100071, 100072, 100140, 100141,
-                                             100759}));
+                                             100759, 100785}));
     EXPECT_TRUE(active.count(100000) && active.count(100140) && active.count(100759));
 }
 
