@@ -24,6 +24,7 @@
 #include "tools/sampleinstall/ProfilePictures.h"
 #include "tools/sampleinstall/RoomPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
+#include "tools/sampleinstall/ShopDlgPictures.h"
 #include "tools/sampleinstall/ReplayPictures.h"
 #include "tools/sampleinstall/StatisticPictures.h"
 #include "tools/sampleinstall/TeachingPictures.h"
@@ -963,6 +964,7 @@ int main(int argc, char** argv)
     // After the room's: the invitation's folder is the one the room loads.
     ok = ok && WriteInviteDlgPictures(datas);
     ok = ok && WriteMailPictures(datas);
+    ok = ok && WriteShopDlgPictures(datas);
     ok = ok && WriteStatisticPictures(datas);
     ok = ok && WriteReplayPictures(datas);
     ok = ok && WriteWheelPhotoPictures(datas);
