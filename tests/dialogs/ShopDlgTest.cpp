@@ -365,19 +365,23 @@ TEST_F(ShopDlgTest, TheDiscountByCardOptionAndKindIsTheSameOnTheFirstFillAndOnAC
 TEST_F(ShopDlgTest, TheOptionListAndTheRemainderInRedBelowZero)
 {
     players.GetLocalPlayer()->mCoins = 250;
-    ASSERT_NO_FATAL_FAILURE(OpenDialog(std::make_unique<CShopDlg>(MCoat(), shop)));
+    SCatalogueEntry coat = MCoat();
+    // The balance counts the price the server takes, the text shows the
+    // other one.
+    coat.optionsCurrency1[1].price2 = 280;
+    ASSERT_NO_FATAL_FAILURE(OpenDialog(std::make_unique<CShopDlg>(coat, shop)));
     EXPECT_EQ(Label("M_count"), "150 M");
     EXPECT_EQ(Colour("M_count"), kWhite);
 
     ClickOn("price");
     EXPECT_EQ(dialog->GetOptionCount(), 3);
     EXPECT_EQ(SubText("price_list", 0), G("7天  100M"));
-    EXPECT_EQ(SubText("price_list", 1), G("30天  300M"));
+    EXPECT_EQ(SubText("price_list", 1), G("30天  280M"));
     EXPECT_EQ(SubText("price_list", 2), G("永久  800M"));
     EXPECT_EQ(SubText("price_list", 3), "(hidden)");
     ClickSub("price_list", 1);
     EXPECT_FALSE(Shown("price_list"));
-    EXPECT_EQ(Label("CurPrice"), G("30天  300M"));
+    EXPECT_EQ(Label("CurPrice"), G("30天  280M"));
     EXPECT_EQ(Label("M_count"), "-50 M");
     EXPECT_EQ(Colour("M_count"), kRed);
     EXPECT_EQ(Label("G_count"), "5000 G") << "the other currency's balance stays";
@@ -401,6 +405,27 @@ TEST_F(ShopDlgTest, TheOptionListAndTheRemainderInRedBelowZero)
     auto* payment = dynamic_cast<CCtl3StateButton*>(ui->FindControl("payment"));
     ASSERT_NE(payment, nullptr);
     EXPECT_FALSE(payment->IsTicked());
+}
+
+TEST_F(ShopDlgTest, CancelCloseAndEscapeCloseWithoutSending)
+{
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } ways[] = {
+        {"cancel", [this] { ClickOn("cancel"); }},
+        {"close", [this] { ClickOn("close"); }},
+        {"Escape", [this] { Escape(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_NO_FATAL_FAILURE(OpenDialog(std::make_unique<CShopGiftDlg>(MCoat(), shop)));
+        TypeInto("PlayerName", "Sally");
+        way.act();
+        EXPECT_TRUE(Closing());
+        EXPECT_TRUE(net.sent.empty());
+        Drop();
+    }
 }
 
 TEST_F(ShopDlgTest, AGItemIsAlwaysPaidByThePlayer)
