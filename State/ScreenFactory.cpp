@@ -10,6 +10,7 @@
 #include "State/StateMatchRoom.h"
 #include "State/StateReplay.h"
 #include "State/StateRoom.h"
+#include "State/StateShop.h"
 #include "State/StateTeaching.h"
 #include "State/StateWeb.h"
 #include "game/StateId.h"
@@ -50,6 +51,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateGameplayMatch;
     case kStateReplay:
         return new CStateReplay;
+    case kStateShop:
+        return new CStateShop;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;

@@ -507,8 +507,10 @@ void CStateLobby::OnScreenButton(int, CCtlBase* sender, std::uint32_t)
             config->m_webQuery = "id=" + config->m_accountName;
         }
         RequestScreen(kStateWeb, {});
+    } else if (name == "entershop") {
+        RequestScreen(kStateShop, {});
     } else {
-        // The shop and the community hub are not in this build.
+        // The community hub is not in this build.
         ShowNotBuilt();
     }
 }

@@ -45,6 +45,7 @@ inline constexpr std::uint16_t kMsgTeamChangeBCAck = 4005;
 inline constexpr std::uint16_t kMsgModeChangeBCAck = 4007;
 inline constexpr std::uint16_t kMsgReadyBCAck = 4009;
 inline constexpr std::uint16_t kMsgGameResults = 4018;
+inline constexpr std::uint16_t kMsgShopOpenAck = 5001;
 inline constexpr std::uint16_t kMsgSetInfoReq = 5010;
 inline constexpr std::uint16_t kMsgSetInfoAck = 5011;
 inline constexpr std::uint16_t kMsgItemInfoReq = 5012;

@@ -209,6 +209,7 @@ TEST_F(StateLobbyTest, OtherScreensAreReachedWithoutTellingTheServer)
     } cases[] = {
         {"help", 13, 5},
         {"web1", 13, 7},
+        {"entershop", 10, 0},
         {"returnlubbysel", 2, 0},
     };
     config.m_accountName = "dancer";
@@ -232,7 +233,7 @@ TEST_F(StateLobbyTest, PartsNotInThisBuildSaySoInACloseBox)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     FinishEntry();
-    for (const char* button : {"entershop", "community"}) {
+    for (const char* button : {"community"}) {
         SCOPED_TRACE(button);
         ASSERT_NO_FATAL_FAILURE(Press(button));
         ASSERT_TRUE(ui.IsMessageBoxShown());

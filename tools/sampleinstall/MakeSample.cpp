@@ -25,6 +25,7 @@
 #include "tools/sampleinstall/RoomPictures.h"
 #include "tools/sampleinstall/SamplePictures.h"
 #include "tools/sampleinstall/ShopDlgPictures.h"
+#include "tools/sampleinstall/ShopPictures.h"
 #include "tools/sampleinstall/ReplayPictures.h"
 #include "tools/sampleinstall/StatisticPictures.h"
 #include "tools/sampleinstall/TeachingPictures.h"
@@ -974,6 +975,8 @@ int main(int argc, char** argv)
     ok = ok && WriteProfilePictures(datas);
     // After the profile's, whose dress table rows it keeps.
     ok = ok && WriteItemDlgPictures(datas);
+    // After the item bag's: its rows of "dress.txt" are kept.
+    ok = ok && WriteShopPictures(datas);
     // After the song screen's pictures: the tutorial's loading picture is
     // the one number of theirs that the song screen never draws.
     ok = ok && WriteTeachingPictures(datas);
