@@ -356,11 +356,6 @@ void CStateShop::OnMessage(CMsg& message)
     }
 }
 
-void CStateShop::OfferToDialogs(CMsg&)
-{
-    // The purchase and gift dialogs join here.
-}
-
 void CStateShop::OnPlayerInfo()
 {
     ShowMoney();

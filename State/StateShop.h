@@ -212,7 +212,7 @@ private:
 
     void TickDialogs();
     void DeleteDialogs();
-    void OpenItemDialog(Dialog slot);
+    void OpenItemDialog(Dialog slot, int card);
     void OpenSetDialog(Dialog slot, int card);
     void OfferToDialogs(CMsg& message);
     void OnIntoRoomAck(CMsg& message);

@@ -8,6 +8,8 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/DlgBase.h"
+#include "dialogs/ShopDlg.h"
+#include "dialogs/ShopGiftDlg.h"
 #include "System/ArcFile.h"
 #include "System/FrameNow.h"
 #include "System/ResourceMgr.h"
@@ -558,7 +560,7 @@ void CStateShop::OnBuy(int, CCtlBase* sender, std::uint32_t)
     if (m_category == 14000 && m_currency != kPointsFilter)
         OpenSetDialog(kPackBuyDlg, card);
     else
-        OpenItemDialog(kBuyDlg);
+        OpenItemDialog(kBuyDlg, card);
 }
 
 void CStateShop::OnGift(int, CCtlBase* sender, std::uint32_t)
@@ -569,7 +571,7 @@ void CStateShop::OnGift(int, CCtlBase* sender, std::uint32_t)
     if (m_category == 14000 && m_currency != kPointsFilter)
         OpenSetDialog(kPackGiftDlg, card);
     else
-        OpenItemDialog(kGiftDlg);
+        OpenItemDialog(kGiftDlg, card);
 }
 
 void CStateShop::OnBuySet(int, CCtlBase* sender, std::uint32_t)
@@ -586,14 +588,39 @@ void CStateShop::OnGiftSet(int, CCtlBase* sender, std::uint32_t)
         OpenSetDialog(kPackGiftDlg, card);
 }
 
-void CStateShop::OpenItemDialog(Dialog)
+// One dialog of a kind at a time: a click while one is open leaves it as it
+// is, since the screen could neither tick nor delete a second.
+void CStateShop::OpenItemDialog(Dialog slot, int card)
 {
-    // The purchase and gift dialogs join here.
+    const SCatalogueEntry* record = ItemRecordAt(card);
+    if (m_dialogs[slot] || m_change.IsPending() || !record)
+        return;
+    if (slot == kGiftDlg)
+        m_dialogs[slot] = new CShopGiftDlg(*record, *this);
+    else
+        m_dialogs[slot] = new CShopDlg(*record, *this);
 }
 
-void CStateShop::OpenSetDialog(Dialog, int)
+void CStateShop::OpenSetDialog(Dialog slot, int card)
 {
-    // The purchase and gift dialogs join here.
+    const SCatalogueSet* set = SetRecordAt(card);
+    if (m_dialogs[slot] || m_change.IsPending() || !set)
+        return;
+    if (slot == kPackGiftDlg)
+        m_dialogs[slot] = new CShopPackGiftDlg(*set, *this);
+    else
+        m_dialogs[slot] = new CShopPackDlg(*set, *this);
+}
+
+void CStateShop::OfferToDialogs(CMsg& message)
+{
+    // Only the first open dialog in the table's order hears it.
+    for (CDlgBase* dialog : m_dialogs)
+        if (dialog) {
+            message.Clear();
+            static_cast<CShopDlgBase*>(dialog)->OnMessage(message);
+            return;
+        }
 }
 
 // --- the mannequins

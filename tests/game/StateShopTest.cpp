@@ -14,6 +14,8 @@
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
 #include "dialogs/PasswordDlg.h"
+#include "dialogs/ShopDlg.h"
+#include "dialogs/ShopGiftDlg.h"
 #include "game/ItemInfoMgr.h"
 #include "game/PlayerMgr.h"
 #include "game/StateId.h"
@@ -832,4 +834,46 @@ TEST_F(StateShopTest, ThePlayersRecordRefreshesTheMoneyAndTheDiscountCardsFactor
     EXPECT_EQ(Number("Mmine"), "0");
     EXPECT_EQ(Number("Pmine"), "99");
     EXPECT_EQ(shop->GetDiscountFactor(), 7);
+}
+
+TEST_F(StateShopTest, BuyAndGiftOpenOneDialogOfEachKindAndAClosedOneAsksForTheRecordAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    LoadCatalogue();
+    PreloadSteps(2);
+    Press("buynormal_1");
+    CDlgBase* buy = shop->GetDialog(CStateShop::kBuyDlg);
+    ASSERT_NE(dynamic_cast<CShopDlg*>(buy), nullptr);
+    // A second click while it is open leaves it the only one.
+    Press("buynormal_2");
+    EXPECT_EQ(shop->GetDialog(CStateShop::kBuyDlg), buy);
+    Press("presentnormal_2");
+    EXPECT_NE(dynamic_cast<CShopGiftDlg*>(shop->GetDialog(CStateShop::kGiftDlg)), nullptr);
+    Step(30);
+
+    net.sent.clear();
+    net.replies.clear();
+    buy->Close();
+    for (int i = 0; i < 100 && shop->GetDialog(CStateShop::kBuyDlg); ++i)
+        Step();
+    ASSERT_EQ(shop->GetDialog(CStateShop::kBuyDlg), nullptr);
+    ASSERT_EQ(net.sent.size(), 1u);
+    // 2000, a reply awaited.
+    EXPECT_EQ(LastFrame(), (Bytes{0x04, 0x00, 0xD0, 0x07}));
+    EXPECT_TRUE(net.replies.back());
+
+    // The sets and the packages open the package dialogs.
+    shop->GetDialog(CStateShop::kGiftDlg)->Close();
+    for (int i = 0; i < 100 && shop->GetDialog(CStateShop::kGiftDlg); ++i)
+        Step();
+    Press("suit");
+    PreloadSteps(1);
+    Press("presentsuit_1");
+    EXPECT_NE(dynamic_cast<CShopPackGiftDlg*>(shop->GetDialog(CStateShop::kPackGiftDlg)), nullptr);
+    Press("Shop_0");
+    Press("package");
+    PreloadSteps(1);
+    Press("buynormal_1");
+    EXPECT_NE(dynamic_cast<CShopPackDlg*>(shop->GetDialog(CStateShop::kPackBuyDlg)), nullptr);
+    EXPECT_EQ(shop->GetDialog(CStateShop::kBuyDlg), nullptr);
 }
