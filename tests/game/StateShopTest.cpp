@@ -20,6 +20,9 @@
 #include "game/PlayerMgr.h"
 #include "game/StateId.h"
 #include "platform/Gbk.h"
+#include "platform/PathResolver.h"
+#include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
 #include "tests/game/ScreenFixture.h"
 #include "tests/game/TestScreen.h"
 #include "tests/support/TestSupport.h"
@@ -44,6 +47,8 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu, kEnd = 0x7FFFFFFFu;
 constexpr std::uint8_t kG = 0, kM = 1, kPoints = 4;
 
 std::string G(const char* utf8) { return gbk::FromUtf8(utf8); }
+
+
 
 struct Offer {
     std::uint32_t key;
@@ -709,6 +714,11 @@ TEST_F(StateShopTest, AnEmptyCatalogueClosesTheBoxOnAnEmptyPageAndOneThatNeverAn
 
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(shop->IsWaiting());
+    // The shop's opening answer sets the page up but leaves the wait to the
+    // catalogue.
+    Receive(5001, Payload());
+    EXPECT_TRUE(shop->IsWaiting());
+    EXPECT_TRUE(ui.IsMessageBoxShown());
     Step(1, CStateShop::kCatalogueWaitMs - 100);
     EXPECT_TRUE(shop->IsWaiting());
     Step(1, 200);
@@ -876,4 +886,37 @@ TEST_F(StateShopTest, BuyAndGiftOpenOneDialogOfEachKindAndAClosedOneAsksForTheRe
     Press("buynormal_1");
     EXPECT_NE(dynamic_cast<CShopPackDlg*>(shop->GetDialog(CStateShop::kPackBuyDlg)), nullptr);
     EXPECT_EQ(shop->GetDialog(CStateShop::kBuyDlg), nullptr);
+}
+
+TEST_F(StateShopTest, AHoveredBellRingsItsOwnSoundAndStopsWhenThePointerLeaves)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Only the sound of the bell 2104, effect 87, is on disk: a slot that
+    // holds a sound holds that one.
+    Bytes wav = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0};
+    wav.resize(wav.size() + 8, 0);
+    std::filesystem::create_directories("SE");
+    testing_support::WriteFileBytes("SE/" + CSoundMgr::EffectName(87).substr(3),
+                                    std::string(wav.begin(), wav.end()));
+    platform::ClearPathCache();
+    CSysMusic music;
+    ASSERT_TRUE(music.Init());
+    CSoundMgr sound;
+    sound.InitChannels();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    LoadCatalogue();
+    PreloadSteps(1);
+    Hover("fitnormal_1", 0);
+    EXPECT_EQ(sound.GetCurrentEffect(), -1);
+    Hover("fitnormal_1", 1);
+
+    Press("lingdang");
+    PreloadSteps(1);
+    Hover("fitnormal_1", 0);
+    ASSERT_EQ(sound.GetCurrentEffect(), 0);
+    EXPECT_TRUE(sound.GetEffectSlot(0)->HasSound());
+    Hover("fitnormal_1", 1);
+    EXPECT_FALSE(sound.GetEffectSlot(0)->IsPlaying());
 }

@@ -118,7 +118,7 @@ bool WriteShopPictures(const std::filesystem::path& datas)
         {"CoinP.an", One(Coin(0xFF9C9C, 0xC83C3C, "P"))},
         {"CardsPanel.an", One(Panel(544, 502, 0x9CFFF4FAu, 0x9CF4E4F4u, 0xFFD8B0D8u, 12, 0))},
         {"CardBack.an", One(Panel(174, 153, 0xFFFFFBF2u, 0xFFF8EAE0u, 0xFFD8A8C0u, 8, 0))},
-        {"CardWell.an", One(Well(78, 106))},
+        {"CardWell.an", One(Well(74, 106))},
         {"SuitBack.an", One(Panel(174, 466, 0xFFFFFBF2u, 0xFFF6E6E0u, 0xFFD8A8C0u, 10, 0))},
         {"SuitWell.an", One(Well(158, 322))},
         {"New.an", One(Badge(0x60C0FF, 0x2070D0, "新"))},
