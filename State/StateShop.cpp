@@ -124,8 +124,7 @@ void CStateShop::Load2DInterface()
     }
     SelectTab();
     // The catalogue is rebuilt on every visit, so the page always waits for
-    // it first.
-    screen_ui::ShowBox(0, WaitText());
+    // it first; the box itself opens on the main thread.
     m_waiting = 1;
 }
 
@@ -226,6 +225,7 @@ void CStateShop::Initialize()
     SetArcFolder("Datas.bin");
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->ReverseFade();
+    screen_ui::ShowBox(0, WaitText());
     m_waitStamp = FrameNow();
     m_catalogue->LoadCaches();
     if (CSoundMgr* sound = CSoundMgr::GetInstance())
