@@ -269,8 +269,11 @@ void CStateShop::SetTryOnTip(CCtlBase* tryOn, std::uint32_t itemId)
         return;
     const auto& descriptions = m_catalogue->Descriptions();
     const auto found = descriptions.find(itemId);
-    if (found != descriptions.end() && !found->second.empty())
-        tryOn->SetTipText(found->second);
+    const bool described = found != descriptions.end() && !found->second.empty();
+    tryOn->SetTipText(described ? found->second : std::string());
+    // An item without a description shows no empty tip.
+    if (CCtlBase* tip = tryOn->GetTip())
+        tip->SetVisible(described);
 }
 
 void CStateShop::SetPriceTexts(CCtlLabel* price, CCtlLabel* oldPrice, const SCatalogueEntry& record)

@@ -495,6 +495,13 @@ TEST_F(StateShopTest, AListOfFourShowsFourCardsWithTheirPricesBadgesAndLevels)
         EXPECT_FALSE(Enabled("bagcancel_" + n));
     }
     EXPECT_EQ(Label("lvnormal_4"), G("等级限制：10LV"));
+    // The try-on button's tip tells the item's description, where the
+    // archive has one.
+    CCtlBase* described = Control("fitnormal_1")->GetTip();
+    ASSERT_NE(described, nullptr);
+    EXPECT_TRUE(described->IsVisible());
+    EXPECT_EQ(described->GetTextLabel()->GetText(), shop->GetCatalogue().Descriptions().at(1450));
+    EXPECT_FALSE(Control("fitnormal_3")->GetTip()->IsVisible());
     EXPECT_TRUE(Visible("new_1"));
     EXPECT_FALSE(Visible("new_2"));
 
