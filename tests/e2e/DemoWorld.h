@@ -338,6 +338,19 @@ protected:
         std::this_thread::sleep_for(500ms);
     }
 
+    // The box showing `picture`, answered by the button at x, y.
+    void Answer(Client& c, const std::string& picture, int x = kBoxButtonX, int y = kBoxButtonY)
+    {
+        ASSERT_TRUE(Shows([&] { return c.Box(); }, picture, 30s)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(CloseBox(c, picture, x, y));
+    }
+    // A click into the field at x, y, then `text` typed.
+    static void Type(Client& c, int x, int y, const std::string& text)
+    {
+        c.P().Click(x, y);
+        c.P().Type(text);
+    }
+
     // A field of a dialog just opened given `text`: the dialog takes no
     // input until it has opened, which a loaded machine can draw a frame or
     // two before it is done, so the text is typed again, the field emptied
@@ -515,6 +528,22 @@ protected:
     bool TracedWithin(std::chrono::milliseconds limit, const std::string& prefix)
     {
         return Within(limit, [&] { return Traced(ServerLog(), prefix) > 0; });
+    }
+    // The server traced a frame `way` ("from" or "to") the account's
+    // session, whatever its number, that begins with `frame` ("5018 06000000").
+    ::testing::AssertionResult Traces(const std::string& way, const std::string& account, const std::string& frame)
+    {
+        const std::string tail = " (" + account + "): " + frame;
+        const bool found = Within(15s, [&] {
+            std::istringstream lines(ServerLog());
+            for (std::string line; std::getline(lines, line);)
+                if (line.rfind(way + " session ", 0) == 0 && line.find(tail) != std::string::npos)
+                    return true;
+            return false;
+        });
+        if (found)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not traced: " << way << tail;
     }
 
     ChildProcess m_server;

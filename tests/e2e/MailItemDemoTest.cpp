@@ -52,34 +52,6 @@ protected:
     static platform::Image BannerWindow(Client& c) { return c.P().Shot(220, 180, 360, 244); }
     static int CellX(int cell) { return kCellX + kCellStep * (cell % 4); }
     static int CellY(int cell) { return kCellY + kCellStep * (cell / 4); }
-
-    // The box showing `picture`, answered by the button at x, y.
-    void Answer(Client& c, const std::string& picture, int x, int y)
-    {
-        ASSERT_TRUE(Shows([&] { return c.Box(); }, picture, 30s)) << Logs();
-        ASSERT_NO_FATAL_FAILURE(CloseBox(c, picture, x, y));
-    }
-    void Type(Client& c, int x, int y, const std::string& text)
-    {
-        c.P().Click(x, y);
-        c.P().Type(text);
-    }
-    // The server traced a frame `way` ("from" or "to") the account's
-    // session that begins with `frame` ("5018 06000000").
-    ::testing::AssertionResult Traces(const std::string& way, const std::string& account, const std::string& frame)
-    {
-        const std::string tail = " (" + account + "): " + frame;
-        const bool found = Within(15s, [&] {
-            std::istringstream lines(ServerLog());
-            for (std::string line; std::getline(lines, line);)
-                if (line.rfind(way + " session ", 0) == 0 && line.find(tail) != std::string::npos)
-                    return true;
-            return false;
-        });
-        if (found)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "not traced: " << way << tail;
-    }
 };
 
 TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWritesAndUsesHisBag)

@@ -9,6 +9,7 @@
 #include "tools/sampleinstall/Paint.h"
 #include "tools/sampleinstall/PictureParts.h"
 #include "tools/sampleinstall/SamplePictures.h"
+#include "tools/sampleinstall/ShopPictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -414,6 +415,8 @@ bool WriteBannerPictures(const std::filesystem::path& datas)
         {"BannerScroll3.an", BannerEmblem(star, 0xA8D8FFu, 0x3C70D0u)},
         {"BannerScroll4.an", BannerEmblem(star, 0xFFF080u, 0xE07010u)},
         {"BannerScroll5.an", BannerEmblem(horn, 0xF0C8FFu, 0x8040C0u)},
+        // The pendant as a mail's attachment shows it.
+        {"200001_CharBack.an", {WingsPendantPicture()}},
     };
     return WritePictureFolder(datas, "Item2D_Pack", pictures);
 }

@@ -82,8 +82,9 @@ platform::Image Well(int w, int h)
     return c.ToImage();
 }
 
-// The 2D picture of the little wings pendant, as the shop shows it.
-platform::Image WingsPendant()
+} // namespace
+
+platform::Image WingsPendantPicture()
 {
     Canvas c(64, 64);
     const Sdf left = Polygon({{30, 30}, {6, 12}, {4, 26}, {10, 38}, {28, 36}});
@@ -96,8 +97,6 @@ platform::Image WingsPendant()
     c.Fill(Ring({32, 44}, 6, 1.2f), Rgb(0xD0A040));
     return c.ToImage();
 }
-
-} // namespace
 
 bool WriteShopPictures(const std::filesystem::path& datas)
 {
@@ -140,7 +139,7 @@ bool WriteShopPictures(const std::filesystem::path& datas)
         shop.push_back({std::string("Cancel") + state + ".an", One(Clear(14, 14))});
     Add(shop, ScrollParts({{"ScrollBack.an", 470}}));
     bool ok = WritePictureFolder(datas, "shop", shop);
-    ok = ok && WritePictureFolder(datas, "Item2D_Pack_In_Shop", {{"200001_CharBack.an", One(WingsPendant())}});
+    ok = ok && WritePictureFolder(datas, "Item2D_Pack_In_Shop", {{"200001_CharBack.an", One(WingsPendantPicture())}});
 
     // The demo catalogue's pill and voucher as the item previews show them.
     std::ifstream in(datas / "dress.txt", std::ios::binary);

@@ -10,6 +10,12 @@
  */
 #pragma once
 
+#include "platform/Image.h"
+
 #include <filesystem>
 
 bool WriteShopPictures(const std::filesystem::path& datas);
+
+// The 2D picture of the little wings pendant (item 200001), which the shop
+// and the mailbox's attachment show.
+platform::Image WingsPendantPicture();

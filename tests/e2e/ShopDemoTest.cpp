@@ -1,0 +1,139 @@
+// The shop as two players of the demo world use it: real clients under
+// virtual X servers of their own against the development server. dancer
+// buys a pack of speed cards for M coins, sends sally the bill for a
+// haircut, priced with the discount card he has in use, and gives her a
+// pendant with a message; sally pays the bill and saves the gift from her
+// mailbox. What each sees is compared with pictures; what they send and
+// are answered, with the server's trace.
+#include "tests/e2e/DemoWorld.h"
+
+namespace {
+
+using namespace e2e;
+
+// The lobby's shop and mail buttons; the Yes of a Yes/No box.
+constexpr int kShopButtonX = 395, kShopButtonY = 26;
+constexpr int kMailButtonX = 685, kMailButtonY = 278;
+constexpr int kBoxYesX = 344, kBoxYesY = 367;
+// The shop's tabs, the goods' fourth category and the first card's buy
+// and gift buttons.
+constexpr int kBeautyTabX = 348, kGoodsTabX = 432, kTabY = 24;
+constexpr int kEffectsX = 412, kCategoryY = 69;
+constexpr int kBuyX = 270, kGiftX = 325, kCardButtonY = 253;
+// The purchase dialog: the payer's list and its second choice, the payer's
+// name and the purchase button.
+constexpr int kPaymentX = 582, kPaymentY = 310, kFriendPaysX = 503, kFriendPaysY = 353;
+constexpr int kPayerX = 491, kPayerY = 343, kPurchaseX = 336, kPurchaseY = 435;
+// The gift dialog: receiver, title, text and its send button.
+constexpr int kReceiverX = 491, kReceiverY = 276, kGiftTitleX = 504, kGiftTitleY = 308;
+constexpr int kGiftTextX = 479, kGiftTextY = 386, kGiveX = 336, kGiveY = 470;
+// The mailbox's rows, its reading pane's Accept and save buttons.
+constexpr int kMailRowX = 200, kMailRowY = 160, kMailRowStep = 40;
+constexpr int kAcceptX = 482, kSaveX = 612, kPaneButtonsY = 486;
+
+class ShopDemoTest : public DemoWorldTest {
+protected:
+    // The cards (the mannequin beside them moves) and the money labels.
+    static platform::Image Cards(Client& c) { return c.P().Shot(236, 92, 540, 500); }
+    static platform::Image Money(Client& c) { return c.P().Shot(18, 500, 200, 90); }
+    static platform::Image BuyDialog(Client& c) { return c.P().Shot(180, 135, 440, 330); }
+    static platform::Image GiftDialog(Client& c) { return c.P().Shot(180, 100, 440, 400); }
+    static platform::Image MailPane(Client& c) { return c.P().Shot(404, 114, 286, 396); }
+
+    // A box over the mailbox answered by the button at x, y: only its text
+    // is compared, the list beside it showing the new mails' times.
+    void AnswerOverMail(Client& c, const std::string& picture, int x = kBoxButtonX, int y = kBoxButtonY)
+    {
+        const auto text = [&] { return c.P().Shot(300, 282, 200, 20); };
+        ASSERT_TRUE(Shows(text, picture, 30s)) << Logs();
+        ASSERT_TRUE(GoneAfter([&] { c.P().Click(x, y); }, text, picture, 5s, 3)) << Logs();
+        std::this_thread::sleep_for(500ms);
+    }
+
+    // A tab or category clicked until the cards show `picture`.
+    ::testing::AssertionResult Page(Client& c, int x, int y, const std::string& picture)
+    {
+        return ShowsAfter([&] { c.P().Click(x, y); }, [&] { return Cards(c); }, picture, 20s, 3);
+    }
+};
+
+TEST_F(ShopDemoTest, APurchaseABillSallyPaysAndAGiftSheSaves)
+{
+    if (!Meet({"sally", "dancer"}, 0, "5002,5003,5008,5009,5016,5017,5018,5019,6012,6013"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+
+    // The shop opens on the men's coats for M coins, with his money.
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kShopButtonX, kShopButtonY); }, [&] { return Cards(dancer); },
+                           "shopdemo_coats.png", 60s, 3))
+        << Logs();
+    ASSERT_TRUE(Shows([&] { return Money(dancer); }, "shopdemo_money.png")) << Logs();
+
+    // A pack of five speed cards bought for 10 M: into the bag.
+    ASSERT_TRUE(Page(dancer, kGoodsTabX, kTabY, "shopdemo_goods.png")) << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kBuyX, kCardButtonY); }, [&] { return BuyDialog(dancer); },
+                           "shopdemo_buy_cards.png", 10s, 3))
+        << Logs();
+    dancer.P().Click(kPurchaseX, kPurchaseY);
+    ASSERT_NO_FATAL_FAILURE(Answer(dancer, "shopdemo_box_bought.png"));
+    EXPECT_TRUE(Traces("from", "dancer", "5002 21000000")) << ServerLog();
+    EXPECT_TRUE(Traces("to", "dancer", "5003 00000000")) << ServerLog();
+
+    // A month's haircut, 30 M less his card's 30%, billed to sally.
+    ASSERT_TRUE(Page(dancer, kBeautyTabX, kTabY, "shopdemo_hair.png")) << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kBuyX, kCardButtonY); }, [&] { return BuyDialog(dancer); },
+                           "shopdemo_buy_hair.png", 10s, 3))
+        << Logs();
+    dancer.P().Click(kPaymentX, kPaymentY);
+    std::this_thread::sleep_for(300ms);
+    dancer.P().Click(kFriendPaysX, kFriendPaysY);
+    TypeInto(dancer, kPayerX, kPayerY, "莎莉", [&] { return dancer.P().Shot(kPayerX - 70, kPayerY - 8, 140, 16); });
+    ASSERT_TRUE(Shows([&] { return BuyDialog(dancer); }, "shopdemo_bill_to_sally.png")) << Logs();
+    dancer.P().Click(kPurchaseX, kPurchaseY);
+    ASSERT_NO_FATAL_FAILURE(Answer(dancer, "shopdemo_box_billed.png"));
+    EXPECT_TRUE(Traces("from", "dancer", "5016 c9afc0f20004000000")) << ServerLog();
+    EXPECT_TRUE(Traces("to", "dancer", "5017 00000000")) << ServerLog();
+
+    // A pendant given to sally with a title and a text: 25 M.
+    ASSERT_TRUE(Page(dancer, kGoodsTabX, kTabY, "shopdemo_goods.png")) << Logs();
+    ASSERT_TRUE(Page(dancer, kEffectsX, kCategoryY, "shopdemo_pendant.png")) << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kGiftX, kCardButtonY); }, [&] { return GiftDialog(dancer); },
+                           "shopdemo_gift_open.png", 10s, 3))
+        << Logs();
+    TypeInto(dancer, kReceiverX, kReceiverY, "莎莉",
+             [&] { return dancer.P().Shot(kReceiverX - 70, kReceiverY - 8, 140, 16); });
+    Type(dancer, kGiftTitleX, kGiftTitleY, "礼物");
+    Type(dancer, kGiftTextX, kGiftTextY, "送你的");
+    ASSERT_TRUE(Shows([&] { return GiftDialog(dancer); }, "shopdemo_gift.png")) << Logs();
+    dancer.P().Click(kGiveX, kGiveY);
+    ASSERT_NO_FATAL_FAILURE(Answer(dancer, "shopdemo_box_given.png"));
+    EXPECT_TRUE(Traces("from", "dancer", "5008 c9afc0f200c0f1ceef00cbcdc4e3b5c40023000000")) << ServerLog();
+    EXPECT_TRUE(Traces("to", "dancer", "5009 00000000")) << ServerLog();
+    // The record asked for after each dialog: 120 M less 10 and 25.
+    EXPECT_TRUE(Shows([&] { return Money(dancer); }, "shopdemo_money_spent.png")) << Logs();
+
+    // sally's mailbox: the bill, under her three mails, paid.
+    sally.P().Click(kMailButtonX, kMailButtonY);
+    ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kMailRowX, kMailRowY + 3 * kMailRowStep); },
+                           [&] { return MailPane(sally); }, "shopdemo_bill.png", 30s, 3))
+        << Logs();
+    sally.P().Click(kAcceptX, kPaneButtonsY);
+    ASSERT_NO_FATAL_FAILURE(AnswerOverMail(sally, "shopdemo_box_pay.png", kBoxYesX, kBoxYesY));
+    ASSERT_NO_FATAL_FAILURE(AnswerOverMail(sally, "shopdemo_box_paid.png"));
+    EXPECT_TRUE(Traces("from", "sally", "5018 ")) << ServerLog();
+    EXPECT_TRUE(Traces("to", "sally", "5019 00000000")) << ServerLog();
+
+    // The gift under it, its pendant saved into her bag.
+    ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kMailRowX, kMailRowY + 4 * kMailRowStep); },
+                           [&] { return MailPane(sally); }, "shopdemo_gift_mail.png", 10s, 3))
+        << Logs();
+    sally.P().Click(kSaveX, kPaneButtonsY);
+    ASSERT_NO_FATAL_FAILURE(AnswerOverMail(sally, "shopdemo_box_saved.png"));
+    EXPECT_TRUE(Traces("from", "sally", "6012 ")) << ServerLog();
+    EXPECT_TRUE(Traces("to", "sally", "6013 ")) << ServerLog();
+}
+
+} // namespace
