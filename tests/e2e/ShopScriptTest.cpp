@@ -10,6 +10,8 @@
 // the lobby.
 #include "tests/e2e/LobbySelScript.h"
 
+#include <tuple>
+
 namespace {
 
 using namespace e2e;
@@ -355,13 +357,17 @@ TEST_F(ShopScriptTest, PurchasesBillsAndGiftsSendTheChosenOfferAndEachClosedDial
     P().Click(kPurchaseX, kPurchaseY);
     ASSERT_NO_FATAL_FAILURE(Answer("shopscript_box_short.png"));
 
-    for (const auto& [payer, answer] : {std::pair{"sally", "shopscript_box_billed.png"},
-                                        std::pair{"lily", "shopscript_box_bill_refused.png"}}) {
+    // The bills: a friend pays, whose name is typed. The dialog opens as for
+    // the first purchase, its remainder 50 M below the new record's.
+    for (const auto& [payer, filled, answer] :
+         {std::tuple{"sally", "shopscript_bill_sally.png", "shopscript_box_billed.png"},
+          std::tuple{"lily", "shopscript_bill_lily.png", "shopscript_box_bill_refused.png"}}) {
         ASSERT_TRUE(Opens(kBuyX, kCardButtonY, [&] { return BuyDialog(); }, "shopscript_buy.png")) << Logs();
         P().Click(kPaymentX, kPaymentY);
         std::this_thread::sleep_for(300ms);
         P().Click(kFriendPaysX, kFriendPaysY);
         TypeAt(kPayerX, kPayerY, payer);
+        ASSERT_TRUE(Shows([&] { return BuyDialog(); }, filled)) << Logs();
         P().Click(kPurchaseX, kPurchaseY);
         ASSERT_NO_FATAL_FAILURE(Answer(answer));
     }
