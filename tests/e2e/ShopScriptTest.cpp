@@ -398,7 +398,10 @@ TEST_F(ShopScriptTest, AnInvitationFromTheBlackListIsNotHeardAFullRoomIsToldAndE
 {
     const std::string script =
         ToLobby({}) +
-        // bad is on the black list.
+        // The server configuration's question answered (nothing follows),
+        // so that the lobby asks it again when the player comes back; bad
+        // is on the black list.
+        "send 2072 plain " + I32(0) + "\n"
         "send 2060 plain " + I32(0) + I32(1) + Str("bad") + "\n" + ShopEntryScript() +
         "client cue connect within 120000 ms\n"
         "send 2058 plain " + Str("bad") + I32(102) + U8(0) + "\n"
@@ -407,12 +410,28 @@ TEST_F(ShopScriptTest, AnInvitationFromTheBlackListIsNotHeardAFullRoomIsToldAndE
         // Room 101 is not locked: its number and an empty password.
         "expect 3002 plain " + I32(101) + "00 within 60000 ms\n"
         "send 3003 plain " + I32(1) + I32(-2) + "\n"
-        "expect 7000 plain within 120000 ms\n" +
-        LobbyEntryScript({}) +
+        "expect 7000 plain within 120000 ms\n"
+        // The lobby again, its requests on entry.
+        "expect 2000 plain within 30000 ms\n"
+        "unordered\n"
+        "expect 2073 plain\n"
+        "expect 2010 plain\n"
+        "expect 2002 plain\n"
+        "expect 2031 plain\n"
+        "expect 2071 plain\n"
+        "expect 2059 plain\n"
+        "expect 6000 plain 00\n"
+        "end\n"
+        "send 2001 plain " + PlayerInfoHex() + "\n"
+        "send 2003 plain " + RoomListHex({}) + "\n"
+        "send 6001 plain 0000000000\n"
+        "expect 7000 plain\n"
+        "send 7001 plain 00000000\n"
+        "send 2072 plain " + I32(0) + "\n"
         "send 2074 plain ffffffff\n"
         "send 2011 plain " + I32(0) + U8(0) + "\n"
         "send 2032 plain " + I32(0) + I32(0) + "\n"
-        "send 2060 plain " + I32(0) + I32(1) + Str("bad") + "\n" + Pause(40);
+        "send 2060 plain " + I32(0) + I32(1) + Str("bad") + "\n" + Pause(24);
     if (!LogIn(script))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     ASSERT_NO_FATAL_FAILURE(IntoShop());
