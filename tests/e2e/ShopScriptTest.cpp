@@ -2,12 +2,12 @@
 // that serves a small catalogue of its own and checks every request byte
 // for byte. The lobby's shop button opens it on the men's coats for M
 // coins; the cards fill one record at a time; the points page and back;
-// a one-piece tried on and a coat over it, the woman's mannequin dressed
-// and undone. Purchases with enough and too few coins, bills to a friend
-// and to one who refuses bills, and a gift first to an unknown name, then
-// to sally, each dialog followed by a fresh record. A black-listed
-// inviter is not heard, another's room is full, and Escape leads back to
-// the lobby.
+// a one-piece tried on and a coat over it, a star face and a haircut after
+// it, the woman's mannequin dressed and undone. Purchases with enough and
+// too few coins, bills to a friend and to one who refuses bills, and a gift
+// first to an unknown name, then to sally, each dialog followed by a fresh
+// record. A black-listed inviter is not heard, another's room is full, and
+// Escape leads back to the lobby.
 #include "tests/e2e/LobbySelScript.h"
 
 #include <tuple>
@@ -20,6 +20,7 @@ using namespace e2e;
 // undo; the OK of an OK/Cancel box.
 constexpr int kShopButtonX = 395, kShopButtonY = 26;
 constexpr int kClothingTabX = 261, kBeautyTabX = 348, kTabY = 24;
+constexpr int kHairX = 172, kStarFaceX = 492, kCategoryY = 69;
 constexpr int kMX = 713, kPX = 754, kCurrencyY = 106;
 constexpr int kFemaleX = 117, kUndoX = 185, kSexY = 478;
 constexpr int kBoxOkX = 344, kBoxOkY = 367;
@@ -126,9 +127,9 @@ std::string RecordAsked(const std::string& record)
 }
 
 // Counts of a few colours on the mannequin: the one-piece's orange, the
-// street coat's red and the woman's dress's blue.
+// street coat's red, the star face's yellow and the woman's dress's blue.
 struct Colours {
-    int orange = 0, red = 0, blue = 0;
+    int orange = 0, red = 0, yellow = 0, blue = 0;
 };
 
 Colours CountColours(const platform::Image& image)
@@ -138,6 +139,7 @@ Colours CountColours(const platform::Image& image)
         const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
         c.orange += r > 160 && g > 70 && g < 150 && b < 80 && r - g > 50;
         c.red += r > 110 && g < 60 && b < 60;
+        c.yellow += r > 200 && g > 160 && b < 90;
         c.blue += b > 150 && b > r + 50 && g > 100;
     }
     return c;
@@ -291,6 +293,27 @@ TEST_F(ShopScriptTest, TheCatalogueFillsItsCardsOneByOneByTabSexAndCurrencyAndTh
                         },
                         10s, 3))
         << "orange " << seen.orange << ", red " << before.red << " then " << seen.red;
+
+    // The star face, from the beauty tab, takes face and hair; a haircut
+    // after it brings the face back.
+    ASSERT_TRUE(Page(kBeautyTabX, kTabY, "shopscript_hair.png")) << Logs();
+    before = CountColours(Mannequin());
+    ASSERT_TRUE(Retried(
+        [&] {
+            P().Click(kStarFaceX, kCategoryY);
+            P().Click(CardX(kFitX, 0), CardY(0));
+        },
+        [&] { return Dressed([&](const Colours& c) { return c.yellow > before.yellow + 300; }, seen, 1s); }, 10s, 3))
+        << "yellow " << before.yellow << " then " << seen.yellow;
+    ASSERT_TRUE(Retried(
+        [&] {
+            P().Click(kHairX, kCategoryY);
+            P().Click(CardX(kFitX, 0), CardY(0));
+        },
+        [&] { return Dressed([&](const Colours& c) { return c.yellow < before.yellow + 100; }, seen, 1s); }, 10s, 3))
+        << "yellow " << before.yellow << " then " << seen.yellow;
+
+    ASSERT_TRUE(Page(kClothingTabX, kTabY, "shopscript_coats.png")) << Logs();
 
     // The woman's mannequin shows the women's garments; her dress tried on,
     // then undone: back to her default clothes.
