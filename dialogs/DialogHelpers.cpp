@@ -29,4 +29,16 @@ void TakeBoxText(CCtlEdit* box, EditText& out, bool wipe)
         core->SetText(nullptr);
 }
 
+void SetBoxText(CCtlEdit* box, const std::string& text)
+{
+    if (box && box->GetEditCore())
+        box->GetEditCore()->SetText(text.c_str());
+}
+
+std::string BoxText(CCtlEdit* box)
+{
+    const char* text = box && box->GetEditCore() ? box->GetEditCore()->GetText() : nullptr;
+    return text ? std::string(text) : std::string();
+}
+
 } // namespace dialog_ui

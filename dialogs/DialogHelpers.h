@@ -55,4 +55,9 @@ void DropConfirmation(T* dialog, void (T::*answer)(int))
 // so that a secret leaves no temporary copy behind.
 void TakeBoxText(CCtlEdit* box, EditText& out, bool wipe);
 
+// A box's text set, or read with what the input method still composes
+// committed; nothing and empty for a missing box.
+void SetBoxText(CCtlEdit* box, const std::string& text);
+std::string BoxText(CCtlEdit* box);
+
 } // namespace dialog_ui

@@ -1,5 +1,6 @@
 // The mailbox's send window: its four ways in, the stationery of the
 // letter paper in use, the friend picker, sending and the server's answer.
+#include "dialogs/DialogHelpers.h"
 #include "dialogs/MailDlg.h"
 
 #include "2DControl/CtlButton.h"
@@ -30,19 +31,6 @@ constexpr struct {
     {100729, 1}, {100730, 2}, {100731, 3}, {100732, 4},   {100733, 5},   {100759, 6},   {100761, 7},
     {100763, 8}, {100765, 9}, {100767, 10}, {100769, 11}, {100771, 12}, {100773, 13},
 };
-
-void SetBoxText(CCtlEdit* box, const std::string& text)
-{
-    if (box && box->GetEditCore())
-        box->GetEditCore()->SetText(text.c_str());
-}
-
-// The box's text, with what the input method still composes committed.
-std::string BoxText(CCtlEdit* box)
-{
-    const char* text = box && box->GetEditCore() ? box->GetEditCore()->GetText() : nullptr;
-    return text ? std::string(text) : std::string();
-}
 
 void Untick(CCtl3StateButton* button)
 {
@@ -124,7 +112,7 @@ void CMailDlg::CloseSendWindow()
     Untick(m_ctl.friendButton);
     HideFriendPicker();
     for (CCtlEdit* box : {m_ctl.address, m_ctl.title, m_ctl.text})
-        SetBoxText(box, "");
+        dialog_ui::SetBoxText(box, "");
 }
 
 void CMailDlg::OnNewMail(int, CCtlBase*, std::uint32_t)
@@ -144,7 +132,7 @@ void CMailDlg::OnReply(int, CCtlBase*, std::uint32_t)
     if (row < 0 || !m_ctl.rows->GetCellText(row, kSenderColumn, sender))
         return;
     OpenSendWindow();
-    SetBoxText(m_ctl.address, sender);
+    dialog_ui::SetBoxText(m_ctl.address, sender);
     m_familyMail = 0;
     UseStationery();
 }
@@ -153,7 +141,7 @@ void CMailDlg::OnFamilyMail(int, CCtlBase*, std::uint32_t)
 {
     OpenSendWindow();
     screen_ui::Show(m_ctl.friendButton, false);
-    SetBoxText(m_ctl.address, gbk::FromUtf8("家族全体成员"));
+    dialog_ui::SetBoxText(m_ctl.address, gbk::FromUtf8("家族全体成员"));
     Enable(m_ctl.address, false);
     m_familyMail = 1;
 }
@@ -194,7 +182,7 @@ void CMailDlg::OnFriendPicked(CCtlBase*, int)
     std::string name;
     if (row < 0 || !m_ctl.friends->GetCellText(row, 0, name))
         return;
-    SetBoxText(m_ctl.address, name);
+    dialog_ui::SetBoxText(m_ctl.address, name);
     HideFriendPicker();
     Untick(m_ctl.friendButton);
     screen_ui::Show(m_ctl.friendFrame, false);
@@ -202,12 +190,12 @@ void CMailDlg::OnFriendPicked(CCtlBase*, int)
 
 void CMailDlg::OnSendClicked(int, CCtlBase*, std::uint32_t)
 {
-    const std::string receiver = BoxText(m_ctl.address);
+    const std::string receiver = dialog_ui::BoxText(m_ctl.address);
     if (receiver.empty()) {
         screen_ui::ShowBox(kCloseOnlyBox, gbk::FromUtf8("收件人不能为空"));
         return;
     }
-    const std::string title = BoxText(m_ctl.title), body = BoxText(m_ctl.text);
+    const std::string title = dialog_ui::BoxText(m_ctl.title), body = dialog_ui::BoxText(m_ctl.text);
     Untick(m_ctl.friendButton);
     screen_ui::Show(m_ctl.friendFrame, false);
     screen_ui::Show(m_ctl.friends, false);
@@ -235,5 +223,5 @@ void CMailDlg::OnMailSent(CMsg& message)
     Untick(m_ctl.friendButton);
     HideFriendPicker();
     for (CCtlEdit* box : {m_ctl.address, m_ctl.title, m_ctl.text})
-        SetBoxText(box, "");
+        dialog_ui::SetBoxText(box, "");
 }

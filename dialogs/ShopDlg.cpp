@@ -62,19 +62,6 @@ std::string Coins(std::int64_t amount, const char* unit)
     return std::to_string(amount) + " " + unit;
 }
 
-void SetBoxText(CCtlEdit* box, const std::string& text)
-{
-    if (box && box->GetEditCore())
-        box->GetEditCore()->SetText(text.c_str());
-}
-
-// The box's text, with what the input method still composes committed.
-std::string BoxText(CCtlEdit* box)
-{
-    const char* text = box && box->GetEditCore() ? box->GetEditCore()->GetText() : nullptr;
-    return text ? std::string(text) : std::string();
-}
-
 bool Toggled(CCtlBase* control)
 {
     return control && !control->IsVisible();
@@ -372,7 +359,7 @@ void CShopDlgBase::OnFriendPicked(CCtlBase*, int)
     std::string name;
     if (row < 0 || !m_ctl.friends->GetCellText(row, 0, name))
         return;
-    SetBoxText(m_ctl.name, name);
+    dialog_ui::SetBoxText(m_ctl.name, name);
     HidePopUps(false, true, false);
 }
 
@@ -388,7 +375,7 @@ void CShopDlgBase::OnPaymentChosen(CCtlBase*, int index)
     if (index != 0 && index != 1)
         return;
     if (index == 0)
-        SetBoxText(m_ctl.name, "");
+        dialog_ui::SetBoxText(m_ctl.name, "");
     m_payer = std::uint8_t(index);
     SetLabel(m_ctl.curPayment, G(index == 0 ? "自己支付" : "好友支付"));
     if (m_ctl.payment)
@@ -401,14 +388,14 @@ void CShopDlgBase::OnOkClicked(int, CCtlBase*, std::uint32_t)
 {
     CMsg request;
     if (m_form.gift) {
-        const std::string receiver = BoxText(m_ctl.name);
+        const std::string receiver = dialog_ui::BoxText(m_ctl.name);
         if (receiver.empty()) {
             screen_ui::ShowBox(kCloseOnlyBox, G("请输入受赠者昵称"));
             return;
         }
-        shop_msg::WriteShopGiftReq(request, receiver, BoxText(m_ctl.title), BoxText(m_ctl.text), m_optionId);
+        shop_msg::WriteShopGiftReq(request, receiver, dialog_ui::BoxText(m_ctl.title), dialog_ui::BoxText(m_ctl.text), m_optionId);
     } else if (m_payer == 1) {
-        shop_msg::WriteShopBillReq(request, BoxText(m_ctl.name), m_optionId);
+        shop_msg::WriteShopBillReq(request, dialog_ui::BoxText(m_ctl.name), m_optionId);
     } else {
         shop_msg::WriteShopBuyReq(request, m_optionId);
     }
