@@ -10,6 +10,7 @@
 #include "platform/Image.h"
 #include "tools/sampleinstall/BubblePictures.h"
 #include "tools/sampleinstall/AvatarSample.h"
+#include "tools/sampleinstall/CommunityPictures.h"
 #include "tools/sampleinstall/DanceScriptWriter.h"
 #include "tools/sampleinstall/EmotePictures.h"
 #include "tools/sampleinstall/GameplayCameras.h"
@@ -977,6 +978,7 @@ int main(int argc, char** argv)
     ok = ok && WriteItemDlgPictures(datas);
     // After the item bag's: its rows of "dress.txt" are kept.
     ok = ok && WriteShopPictures(datas);
+    ok = ok && WriteCommunityPictures(datas);
     // After the song screen's pictures: the tutorial's loading picture is
     // the one number of theirs that the song screen never draws.
     ok = ok && WriteTeachingPictures(datas);
