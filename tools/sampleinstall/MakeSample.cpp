@@ -13,6 +13,7 @@
 #include "tools/sampleinstall/CommunityPictures.h"
 #include "tools/sampleinstall/DanceScriptWriter.h"
 #include "tools/sampleinstall/EmotePictures.h"
+#include "tools/sampleinstall/FamilyDlgPictures.h"
 #include "tools/sampleinstall/GameplayCameras.h"
 #include "tools/sampleinstall/GameplayPictures.h"
 #include "tools/sampleinstall/InviteDlgPictures.h"
@@ -967,6 +968,7 @@ int main(int argc, char** argv)
     ok = ok && WriteInviteDlgPictures(datas);
     ok = ok && WriteMailPictures(datas);
     ok = ok && WriteShopDlgPictures(datas);
+    ok = ok && WriteFamilyDlgPictures(datas);
     ok = ok && WriteStatisticPictures(datas);
     ok = ok && WriteReplayPictures(datas);
     ok = ok && WriteWheelPhotoPictures(datas);
