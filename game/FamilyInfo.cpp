@@ -21,20 +21,14 @@ void CFamilyInfo::OnMessage(CMsg& message)
         OnFamilyList(message);
 }
 
-void CFamilyInfo::OnFamilyInfo(CMsg& message)
+bool ReadFamilyInfoAck(CMsg& message, SFamilyInfo& info)
 {
     using namespace game_msg;
     ByteReader in = PayloadOf(message);
-    if (I32(in) != 0)
-        return;
-    const std::string name = Text(in, SFamilyInfo::kNameSize);
-    const CPlayerMgr* players = CPlayerMgr::GetInstance();
-    const SUserInfo* local = players ? players->GetLocalPlayer() : nullptr;
-    // Another family's answer belongs to the dialog that asked for it.
-    if (!in.Ok() || !local || name != local->familyName)
-        return;
-    SFamilyInfo info = m_info;
-    info.name = name;
+    if (I32(in) != 0 || !in.Ok())
+        return false;
+    info = SFamilyInfo{};
+    info.name = Text(in, SFamilyInfo::kNameSize);
     info.leader = Text(in, SFamilyInfo::kLeaderSize);
     info.slogan = Text(in, SFamilyInfo::kSloganSize);
     info.introduction = Text(in, SFamilyInfo::kIntroductionSize);
@@ -43,9 +37,23 @@ void CFamilyInfo::OnFamilyInfo(CMsg& message)
     info.secondValue = U16(in);
     info.memberCount = U16(in);
     info.familyRank = I32(in);
-    if (!in.Ok())
+    return in.Ok();
+}
+
+void CFamilyInfo::OnFamilyInfo(CMsg& message)
+{
+    SFamilyInfo arrived;
+    if (!ReadFamilyInfoAck(message, arrived))
         return;
-    m_info = std::move(info);
+    const CPlayerMgr* players = CPlayerMgr::GetInstance();
+    const SUserInfo* local = players ? players->GetLocalPlayer() : nullptr;
+    // Another family's answer belongs to the dialog that asked for it.
+    if (!local || arrived.name != local->familyName)
+        return;
+    arrived.furtherText = std::move(m_info.furtherText);
+    arrived.members = std::move(m_info.members);
+    arrived.applicants = std::move(m_info.applicants);
+    m_info = std::move(arrived);
     if (CGameNetHandler* net = CGameNetHandler::GetInstance()) {
         CMsg request;
         request.ID(kMsgFamilyListReq);

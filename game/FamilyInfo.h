@@ -46,6 +46,10 @@ struct SFamilyInfo {
     std::vector<SFamilyMember> applicants;
 };
 
+// The fields of a family answer (7505) after its result of 0, into a fresh
+// record; false when the frame ends before the last of them.
+bool ReadFamilyInfoAck(CMsg& message, SFamilyInfo& info);
+
 class CFamilyInfo : public TSingleton<CFamilyInfo> {
 public:
     CFamilyInfo();

@@ -160,7 +160,7 @@ bool CStateMgr::OnMessage(CMsg& message)
             notices->OnMessage(message);
         break;
     case kMsgFamilyInfoAck:
-    case kMsgFamilyNotice:
+    case kMsgFamilyQuitAck:
     case kMsgFamilyListAck:
         if (CFamilyInfo* family = CFamilyInfo::GetInstance())
             family->OnMessage(message);
