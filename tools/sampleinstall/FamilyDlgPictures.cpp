@@ -273,7 +273,6 @@ bool WriteFamilyDlgPictures(const std::filesystem::path& datas)
         {"ContentBack.an", One(Tray(608, 392, 0xFFF6ECD8u, 0xFFEEDDC0u, 0xFFD8BE90u, 8))},
         {"CountBand.an", One(Tray(592, 28, 0xFFFFFFFFu, 0xFFF4EADAu, 0xFF8CCFC2u, 6))},
         {"EmblemWell.an", One(Tray(80, 80, 0xFFFFFFFFu, 0xFFEEE0C8u, 0xFFC8964Au, 10))},
-        {"SmallWell.an", One(Tray(56, 56, 0xFFFFFFFFu, 0xFFEEE0C8u, 0xFFC8964Au, 8))},
         {"EmblemNone.an", One(parts::Clear(64, 64))},
     };
     // The lists: header band, striped tray and the selected row's light.
@@ -313,10 +312,11 @@ bool WriteFamilyDlgPictures(const std::filesystem::path& datas)
     Add(family, PageArrowSet("PageRight", Direction::kRight));
     Add(family, ScrollSet(260, 547));
 
-    std::vector<SamplePicture> emblems;
+    // The emblems are named in the window's emblem folder "Emblem" but listed
+    // in the window's own tables, so that the one folder it loads brings them.
     for (int n = 0; n < 50; ++n) {
-        emblems.push_back({"Emblem" + std::to_string(n) + ".an", One(EmblemPicture(n, 24))});
-        emblems.push_back({"big" + std::to_string(n) + ".an", One(EmblemPicture(n, 64))});
+        family.push_back({"Emblem\\Emblem" + std::to_string(n) + ".an", One(EmblemPicture(n, 24))});
+        family.push_back({"Emblem\\big" + std::to_string(n) + ".an", One(EmblemPicture(n, 64))});
     }
-    return WritePictureFolder(datas, "FamilyDlg", family) && WritePictureFolder(datas, "FamilyDlg\\Emblem", emblems);
+    return WritePictureFolder(datas, "FamilyDlg", family);
 }
