@@ -46,21 +46,25 @@ Canvas Onto(const platform::Image& image)
     return c;
 }
 
-// A cream pane with a teal title band `band` pixels high under its top
-// rim, and an amber rim.
-platform::Image TitledPane(int w, int h, float band)
+// A cream pane of w x h with a teal title band `band` pixels high under its
+// top rim, and an amber rim; with a `shadow` margin round it, a soft shade
+// that sets it off from the window it opens over.
+platform::Image TitledPane(int w, int h, float band, int shadow = 0)
 {
-    Canvas c(w, h);
-    const float fw = float(w), fh = float(h);
-    const Sdf body = parts::WholeBox(fw, fh, 12);
+    Canvas c(w + 2 * shadow, h + 2 * shadow);
+    const float fw = float(w), fh = float(h), m = float(shadow);
+    const Sdf body = Box({m + fw / 2, m + fh / 2}, {fw / 2 - 0.5f, fh / 2 - 0.5f}, 12);
+    if (shadow > 0)
+        c.Glow(Box({m + fw / 2, m + fh / 2 + 2}, {fw / 2 - 2, fh / 2 - 2}, 12), Rgb(0x000000, 0.55f), m);
     c.Fill(body, [&](Vec p, float) {
-        if (p.y < band) {
-            const Colour teal = Lerp(Rgb(0x38A090), Rgb(0x1C6658), p.y / band);
-            return p.y < band * 0.45f ? Lerp(teal, Rgb(0xFFFFFF), 0.18f * (1 - p.y / (band * 0.45f))) : teal;
+        const float y = p.y - m;
+        if (y < band) {
+            const Colour teal = Lerp(Rgb(0x38A090), Rgb(0x1C6658), y / band);
+            return y < band * 0.45f ? Lerp(teal, Rgb(0xFFFFFF), 0.18f * (1 - y / (band * 0.45f))) : teal;
         }
-        return Lerp(Rgb(kCreamTop), Rgb(kCreamBottom), (p.y - band) / (fh - band));
+        return Lerp(Rgb(kCreamTop), Rgb(kCreamBottom), (y - band) / (fh - band));
     });
-    c.Fill(Box({fw / 2, band}, {fw / 2 - 2, 0.8f}, 0), Rgb(0xE8C070));
+    c.Fill(Box({m + fw / 2, m + band}, {fw / 2 - 2, 0.8f}, 0), Rgb(0xE8C070));
     c.Fill(Minus(body, Grown(body, -2)), Rgb(kAmber));
     c.Fill(Minus(Grown(body, -4), Grown(body, -5)), Rgb(kAmber, 0.3f));
     return c.ToImage();
@@ -269,7 +273,7 @@ bool WriteFamilyDlgPictures(const std::filesystem::path& datas)
 {
     std::vector<SamplePicture> family = {
         {"Panel.an", One(TitledPane(640, 480, 36))},
-        {"DetailPanel.an", One(TitledPane(440, 360, 36))},
+        {"DetailPanel.an", One(TitledPane(440, 360, 36, 8))},
         {"ContentBack.an", One(Tray(608, 392, 0xFFF6ECD8u, 0xFFEEDDC0u, 0xFFD8BE90u, 8))},
         {"CountBand.an", One(Tray(592, 28, 0xFFFFFFFFu, 0xFFF4EADAu, 0xFF8CCFC2u, 6))},
         {"EmblemWell.an", One(Tray(80, 80, 0xFFFFFFFFu, 0xFFEEE0C8u, 0xFFC8964Au, 10))},
