@@ -370,11 +370,11 @@ TEST_F(DevServerDemoTest, KeepAlivesBothWaysAndSilenceEndsASession)
 }
 
 // The client sends requests the server does not serve yet (an item's
-// renewal, a family's founding): the demo logs each id once and answers
+// renewal, the house's computer): the demo logs each id once and answers
 // what it serves, while a script takes the same frames for a failure.
 TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
 {
-    const auto send = [](Player& p) { return p.Send(7010) && p.Send(7500) && p.Send(7010) && p.Send(1011); };
+    const auto send = [](Player& p) { return p.Send(7010) && p.Send(7006) && p.Send(7010) && p.Send(1011); };
     {
         DemoServer server(kWorld);
         Player ann;
@@ -393,7 +393,7 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
             return n;
         };
         EXPECT_EQ(count("message 7010, which is not served"), 1u) << log;
-        EXPECT_EQ(count("message 7500, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 7006, which is not served"), 1u) << log;
         EXPECT_EQ(count("closed"), 0u) << log;
     }
     {

@@ -3,12 +3,14 @@
 #include "game/ExpTable.h"
 #include "platform/Gbk.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace devserver {
 
@@ -221,12 +223,70 @@ struct PendingCouple {
     std::uint8_t ring;
 };
 
-// What is given to accounts by lines that may come before them.
+// What is given to accounts by lines that may come before them, and the
+// families a rule made, whose places follow from every family's honour.
 struct Pending {
     std::vector<PlaylistSong> lists;
     std::vector<PendingProfile> profiles;
     std::vector<PendingCouple> couples;
+    std::vector<std::size_t> ruledFamilies;
 };
+
+constexpr std::size_t kFamilyNameBytes = 12;
+constexpr std::size_t kFamilyListTextBytes = 10;
+constexpr std::size_t kMemberTitleBytes = 11;
+constexpr std::size_t kApplicationTimeBytes = 11;
+constexpr std::int64_t kLastEmblem = 49;
+// A family holds at most this many members, its leader among them.
+constexpr std::int64_t kFamilyCapacity = 50;
+// The honour ranking places this many families; the others are not ranked.
+constexpr std::size_t kRankedFamilies = 60;
+
+Family* FamilyById(World& world, std::int32_t id)
+{
+    for (Family& f : world.families)
+        if (f.id == id)
+            return &f;
+    return nullptr;
+}
+
+// The families of a rule: every name joined with every ending, in that
+// order, with leaders and list texts in turn and numbers that vary from one
+// family to the next without following their order. The leaders play
+// elsewhere: they are nicknames, not accounts.
+void MakeFamilies(Fields& f, World& world, Pending& pending)
+{
+    auto id = static_cast<std::int32_t>(f.Number("first-id", 0, kI32Max, std::nullopt));
+    const std::vector<std::string> names = f.List("names", kFamilyNameBytes);
+    const std::vector<std::string> endings = f.List("endings", kFamilyNameBytes);
+    const std::vector<std::string> leaders = f.List("leaders", kNicknameBytes);
+    const std::vector<std::string> texts = f.List("lists", kFamilyListTextBytes);
+    if (names.empty() || endings.empty() || leaders.empty() || texts.empty())
+        throw BadLine{"a family rule needs names=, endings=, leaders= and lists="};
+    int k = 0;
+    for (const std::string& name : names)
+        for (const std::string& ending : endings) {
+            Family fam;
+            fam.id = id++;
+            fam.name = name + ending;
+            if (fam.name.size() > kFamilyNameBytes)
+                throw BadLine{gbk::ToUtf8(fam.name) + " is longer than " + std::to_string(kFamilyNameBytes) + " bytes"};
+            const auto at = static_cast<std::size_t>(k);
+            // Each leads one family: his name is numbered by its round.
+            fam.leader = leaders[at % leaders.size()] + std::to_string(at / leaders.size() + 1);
+            if (fam.leader.size() > kNicknameBytes)
+                throw BadLine{"the leader " + gbk::ToUtf8(fam.leader) + " is longer than " +
+                              std::to_string(kNicknameBytes) + " bytes"};
+            fam.listText = texts[at % texts.size()];
+            // 389 and 4999 have no common factor: no two families share an honour.
+            fam.honour = k * 389 % 4999 + 10;
+            fam.crowd = k * 7 % 45 + 2;
+            fam.emblem = static_cast<std::uint16_t>(k % (kLastEmblem + 1));
+            pending.ruledFamilies.push_back(world.families.size());
+            world.families.push_back(std::move(fam));
+            ++k;
+        }
+}
 
 constexpr int kMedalCount = 12;
 constexpr std::int64_t kU32Max = 0xFFFFFFFF;
@@ -498,12 +558,34 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         fam.honour = static_cast<std::int32_t>(f.Number("honour", kI32Min, kI32Max, 0));
         fam.emblem = static_cast<std::uint16_t>(f.Number("emblem", 0, 0xFFFF, 0xFFFF));
         fam.rank = static_cast<std::int32_t>(f.Number("rank", -1, kI32Max, -1));
+        fam.listText = f.Text("list", kFamilyListTextBytes);
+        fam.crowd = static_cast<std::int32_t>(f.Number("crowd", 0, kFamilyCapacity - 1, 0));
+        if (FamilyById(world, fam.id) != nullptr)
+            throw BadLine{"family " + std::to_string(fam.id) + " is listed twice"};
         need(fam.leader, "its leader");
         for (const std::string& member : f.List("members", kNameBytes)) {
             fam.members.push_back(member);
             need(member, "a member");
         }
         world.families.push_back(std::move(fam));
+    } else if (kind == "family-rule") {
+        MakeFamilies(f, world, pending);
+    } else if (kind == "member" || kind == "applicant") {
+        const auto id = static_cast<std::int32_t>(f.Number("family", 0, kI32Max, std::nullopt));
+        Family* fam = FamilyById(world, id);
+        if (fam == nullptr)
+            throw BadLine{"family " + std::to_string(id) + " is not listed above"};
+        const std::string account = f.Text("account", kNameBytes, {}, true);
+        need(account, kind == "member" ? "a member" : "an applicant");
+        if (kind == "member") {
+            fam->notes[account] = {f.Text("title", kMemberTitleBytes),
+                                   static_cast<std::int32_t>(f.Number("contribution", 0, kI32Max, 0))};
+            if (account != fam->leader &&
+                std::find(fam->members.begin(), fam->members.end(), account) == fam->members.end())
+                fam->members.push_back(account);
+        } else {
+            fam->applicants.push_back({account, f.Text("time", kApplicationTimeBytes, {}, true)});
+        }
     } else if (kind == "notice") {
         FriendNotice n;
         n.to = f.Text("to", kNameBytes, {}, true);
@@ -611,6 +693,42 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
     f.CheckAllUsed();
 }
 
+// Every family number and name once; every player in one family at most,
+// a member or an applicant, and never too many members; the places of the
+// families a rule made from the honour of all.
+void CheckFamilies(World& world, const Pending& pending)
+{
+    std::set<std::string> names, placed;
+    std::set<std::int32_t> ids;
+    for (const Family& f : world.families) {
+        if (!ids.insert(f.id).second)
+            throw BadLine{"family " + std::to_string(f.id) + " is listed twice"};
+        if (!names.insert(f.name).second)
+            throw BadLine{"the family name " + gbk::ToUtf8(f.name) + " is given twice"};
+        std::set<std::string> own{f.leader};
+        own.insert(f.members.begin(), f.members.end());
+        if (static_cast<std::int64_t>(own.size()) + f.crowd > kFamilyCapacity)
+            throw BadLine{"family " + gbk::ToUtf8(f.name) + " has more than " + std::to_string(kFamilyCapacity) +
+                          " members"};
+        for (const Application& a : f.applicants)
+            if (!own.insert(a.account).second)
+                throw BadLine{gbk::ToUtf8(a.account) + " is of family " + gbk::ToUtf8(f.name) + " and applies to it"};
+        for (const std::string& player : own)
+            if (!placed.insert(player).second)
+                throw BadLine{gbk::ToUtf8(player) + " belongs to two families or applies twice"};
+    }
+    std::vector<std::size_t> byHonour(world.families.size());
+    for (std::size_t i = 0; i < byHonour.size(); ++i)
+        byHonour[i] = i;
+    std::stable_sort(byHonour.begin(), byHonour.end(), [&](std::size_t a, std::size_t b) {
+        return world.families[a].honour > world.families[b].honour;
+    });
+    for (std::size_t place = 0; place < byHonour.size(); ++place)
+        if (std::find(pending.ruledFamilies.begin(), pending.ruledFamilies.end(), byHonour[place]) !=
+            pending.ruledFamilies.end())
+            world.families[byHonour[place]].rank = place < kRankedFamilies ? static_cast<std::int32_t>(place + 1) : -1;
+}
+
 } // namespace
 
 Account* World::FindAccount(const std::string& name)
@@ -647,6 +765,25 @@ const Family* World::FamilyOf(const std::string& account) const
                 return &f;
     }
     return nullptr;
+}
+
+Family* World::FamilyOf(const std::string& account)
+{
+    return const_cast<Family*>(std::as_const(*this).FamilyOf(account));
+}
+
+const Family* World::ApplicationOf(const std::string& account) const
+{
+    for (const Family& f : families)
+        for (const Application& a : f.applicants)
+            if (a.account == account)
+                return &f;
+    return nullptr;
+}
+
+Family* World::ApplicationOf(const std::string& account)
+{
+    return const_cast<Family*>(std::as_const(*this).ApplicationOf(account));
 }
 
 Room* World::FindRoom(std::uint16_t group, std::uint16_t channel, std::int32_t number)
@@ -740,6 +877,8 @@ std::optional<World> ParseWorld(const std::string& text, const std::string& name
                 throw BadLine{gbk::ToUtf8(p.account) + " has two profiles"};
             a->profile = std::move(p.profile);
         }
+        number = 0;  // the families are checked as a whole
+        CheckFamilies(world, pending);
         for (const PendingCouple& c : pending.couples) {
             number = c.line;
             for (const std::string& partner : c.partners) {
@@ -781,9 +920,16 @@ std::string DescribeAccounts(const World& world)
             if (s.state == Seat::State::Occupied)
                 seated.insert(s.occupant);
     std::string out;
+    std::size_t elsewhere = 0;
     for (const Account& a : world.accounts) {
         if (seated.count(a.name) != 0)
             continue;
+        // The world's players without a password, whom nobody logs in
+        // as, such as the families' members.
+        if (a.state == Account::State::Online && a.password == "-") {
+            ++elsewhere;
+            continue;
+        }
         out += "  " + gbk::ToUtf8(a.name) + " / " + gbk::ToUtf8(a.password) + ": ";
         if (a.state == Account::State::Banned)
             out += "banned";
@@ -806,6 +952,8 @@ std::string DescribeAccounts(const World& world)
     }
     if (!seated.empty())
         out += "  and " + std::to_string(seated.size()) + " players seated in the rooms, who play elsewhere\n";
+    if (elsewhere != 0)
+        out += "  and " + std::to_string(elsewhere) + " more players, who play elsewhere\n";
     return out;
 }
 

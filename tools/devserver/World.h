@@ -109,6 +109,9 @@ struct Account {
     // 105); empty: single.
     std::string spouse;
     std::uint8_t ring = 0;
+    // A family leader refused the account's application, which the
+    // account has not been told of yet.
+    bool applicationRefused = false;
     // How well the account dances when the world seats it in a room and a
     // song starts there: 0 misses every note, 100 hits every one perfectly.
     std::uint8_t robotSkill = 75;
@@ -316,16 +319,38 @@ struct ListEntry {
     std::string name;
 };
 
+// What the member list says of a member beside his name and level: a
+// title of his and what he gave the family.
+struct MemberNote {
+    std::string title;
+    std::int32_t contribution = 0;
+};
+
+// A player's wish to join a family, which waits for its leader, and when it
+// was made ("MM-DD HH:MM").
+struct Application {
+    std::string account;
+    std::string time;
+};
+
 struct Family {
     std::int32_t id = 0;
     std::string name;
+    // The leader's account; a family the world made by its rule has a
+    // leader who plays elsewhere, named by his nickname.
     std::string leader;
     std::vector<std::string> members;  // accounts, the leader among them or not
     std::string slogan;
     std::string introduction;
+    std::string listText;           // what the family lists show beside it
     std::int32_t honour = 0;
     std::uint16_t emblem = 0xFFFF;  // none
     std::int32_t rank = -1;         // not ranked
+    // Members who play elsewhere and have no account here: counted, never
+    // listed.
+    std::int32_t crowd = 0;
+    std::map<std::string, MemberNote> notes;  // by account
+    std::vector<Application> applicants;      // in the order they applied
 };
 
 // A friend notice that waits for its account: `from` added `to` as a friend.
@@ -428,6 +453,10 @@ struct World {
     Account* FindByNickname(const std::string& nickname);
     // The family `account` belongs to, as leader or member.
     const Family* FamilyOf(const std::string& account) const;
+    Family* FamilyOf(const std::string& account);
+    // The family `account` has applied to and waits for.
+    const Family* ApplicationOf(const std::string& account) const;
+    Family* ApplicationOf(const std::string& account);
     Room* FindRoom(std::uint16_t group, std::uint16_t channel, std::int32_t number);
 };
 

@@ -46,7 +46,7 @@ void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& sess
     const Look look = LookOf(world, a.name);
     for (const std::int16_t slot : look.slots)
         out.U16(static_cast<std::uint16_t>(slot));
-    WriteFamily(out, world, a.name);
+    WriteFamily(out, world, a.name, true);
     out.U32(p.danPoints).U32(p.danGrade).U32(p.weeklyScore).U32(p.weeklyWins).U32(p.weeklyGames);
     out.I32(p.bestScore).U16(p.medals);
     for (int i = 0; i < 9; ++i)  // lottery tickets and eight values

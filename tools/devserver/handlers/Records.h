@@ -56,15 +56,28 @@ inline void WriteBaseLook(PayloadWriter& out, const Account& account)
 
 // The family block of the player record and of the profile: the family's
 // name, number and the player's position, his contribution, whether he
-// belongs to one and a text; for a player without a family, none. The
-// leader's position is 0xFF, which the none of a player without a family
-// shares: the mailbox tells a leader by that and a family name.
-inline void WriteFamily(PayloadWriter& out, const World& world, const std::string& account)
+// belongs to it and the time of his application; for a player without a
+// family, none. The leader's position is 0xFF, which the none of a player
+// without a family shares: the clients tell a leader by that and a family
+// name. The own record of an applicant has the name of the family he waits
+// for, not its number, and says he is not yet in it; others see no family
+// of his until he is.
+inline void WriteFamily(PayloadWriter& out, const World& world, const std::string& account,
+                        bool withApplication = false)
 {
     constexpr std::size_t kFamilyTextBytes = 259;
+    constexpr std::uint8_t kLeader = 0xFF, kMember = 1, kApplicant = 0;
     if (const Family* f = world.FamilyOf(account)) {
+        const auto note = f->notes.find(account);
         out.Text(f->name, kFamilyTextBytes).U16(static_cast<std::uint16_t>(f->id));
-        out.U8(f->leader == account ? 0xFF : 1).U32(0).U8(1).Text("");  // leader 0xFF, member 1
+        out.U8(f->leader == account ? kLeader : kMember);
+        out.U32(static_cast<std::uint32_t>(note != f->notes.end() ? note->second.contribution : 0)).U8(1).Text("");
+    } else if (const Family* wanted = withApplication ? world.ApplicationOf(account) : nullptr) {
+        std::string time;
+        for (const Application& a : wanted->applicants)
+            if (a.account == account)
+                time = a.time;
+        out.Text(wanted->name, kFamilyTextBytes).U16(0xFFFF).U8(kApplicant).U32(0).U8(0).Text(time, kFamilyTextBytes);
     } else {
         out.Text("").U16(0xFFFF).U8(255).U32(0).U8(0).Text("");
     }
