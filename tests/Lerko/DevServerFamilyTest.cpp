@@ -627,6 +627,13 @@ TEST(DevServerFamily, TheDemoWorldsFamilies)
     std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
     ASSERT_TRUE(in);
     Families f(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    // The operator's list names the founder and only counts the players
+    // of the families nobody logs in as.
+    const std::string accounts = devserver::DescribeAccounts(f.h.World());
+    EXPECT_NE(accounts.find("  founder / founder: level 20, 4 tutorials passed\n"), std::string::npos) << accounts;
+    EXPECT_NE(accounts.find("  and 12 more players, who play elsewhere\n"), std::string::npos) << accounts;
+    EXPECT_EQ(accounts.find("luna"), std::string::npos) << accounts;
+
     auto& sally = f.Player("sally", "sally");
     const std::string starlight = "d0c7b9e2cee8cdc5";
     // 90 families of 2187 players, the ten newest from 蓝调部落 (id 90).
