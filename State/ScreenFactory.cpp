@@ -1,6 +1,7 @@
 #include "State/ScreenFactory.h"
 
 #include "State/StateBase.h"
+#include "State/StateCommunity.h"
 #include "State/StateGameplay.h"
 #include "State/StateGameplayMatch.h"
 #include "State/StateLobby.h"
@@ -53,6 +54,8 @@ IState* NewScreen(std::int32_t number)
         return new CStateReplay;
     case kStateShop:
         return new CStateShop;
+    case kStateCommunity:
+        return new CStateCommunity;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;

@@ -509,9 +509,8 @@ void CStateLobby::OnScreenButton(int, CCtlBase* sender, std::uint32_t)
         RequestScreen(kStateWeb, {});
     } else if (name == "entershop") {
         RequestScreen(kStateShop, {});
-    } else {
-        // The community hub is not in this build.
-        ShowNotBuilt();
+    } else if (name == "community") {
+        RequestScreen(kStateCommunity, {});
     }
 }
 
@@ -547,11 +546,6 @@ void CStateLobby::OpenProfile(const std::string& nickname)
 {
     if (!m_dialogs[kProfileDlg] && !m_change.IsPending() && !nickname.empty())
         m_dialogs[kProfileDlg] = new CPlayerInformationDlg(nickname);
-}
-
-void CStateLobby::ShowNotBuilt()
-{
-    screen_ui::ShowBox(1, gbk::FromUtf8("这部分还没有加入这个版本的客户端"));
 }
 
 CMailDlg* CStateLobby::OpenMail()

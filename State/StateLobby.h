@@ -15,8 +15,7 @@
  * The screen owns at most one dialog of each of its nine kinds; Escape
  * closes the first open one in a fixed order before it leaves. A change of
  * screen waits for the layout's closing effects and the fade; every open
- * dialog goes before the next screen is asked for. Parts of the game that
- * this build lacks say so in a box instead of opening.
+ * dialog goes before the next screen is asked for.
  */
 #pragma once
 
@@ -147,8 +146,6 @@ private:
     void RunQuickJoin();
     void TickDialogs();
     void DeleteDialogs();
-    // A part of the game this build lacks: a box that says so.
-    void ShowNotBuilt();
     void OpenProfile(const std::string& nickname);
     // The mailbox, opened when it was not.
     CMailDlg* OpenMail();

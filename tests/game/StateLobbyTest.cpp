@@ -210,6 +210,7 @@ TEST_F(StateLobbyTest, OtherScreensAreReachedWithoutTellingTheServer)
         {"help", 13, 5},
         {"web1", 13, 7},
         {"entershop", 10, 0},
+        {"community", 12, 0},
         {"returnlubbysel", 2, 0},
     };
     config.m_accountName = "dancer";
@@ -227,22 +228,6 @@ TEST_F(StateLobbyTest, OtherScreensAreReachedWithoutTellingTheServer)
         EXPECT_EQ(net.sent.size(), before + (c.screen == 2 ? 1 : 0));
     }
     EXPECT_EQ(config.m_webQuery, "id=dancer");
-}
-
-TEST_F(StateLobbyTest, PartsNotInThisBuildSaySoInACloseBox)
-{
-    ASSERT_NO_FATAL_FAILURE(Open());
-    FinishEntry();
-    for (const char* button : {"community"}) {
-        SCOPED_TRACE(button);
-        ASSERT_NO_FATAL_FAILURE(Press(button));
-        ASSERT_TRUE(ui.IsMessageBoxShown());
-        EXPECT_EQ(ui.GetMessageBoxType(), 1);
-        EXPECT_EQ(ui.GetMessageBoxText(), G("这部分还没有加入这个版本的客户端"));
-        EXPECT_EQ(lobby->GetNextScreen(), -1);
-        ui.PressMessageBoxButton(1);
-        Step(20);
-    }
 }
 
 TEST_F(StateLobbyTest, TheMailAndItemButtonsOpenTheirDialogsWhichTheLobbysMessagesReach)

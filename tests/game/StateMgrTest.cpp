@@ -75,7 +75,7 @@ TEST_F(StateMgrTest, RequestsTakenByTheConnectionRule)
     EXPECT_EQ(Log().made, 3);
 
     // Numbers without a screen leave none.
-    for (std::int32_t number : {15, 20, 12}) {
+    for (std::int32_t number : {15, 20}) {
         states.ChangeState(number);
         states.Update();
         EXPECT_EQ(states.GetCurrentStateId(), number);
