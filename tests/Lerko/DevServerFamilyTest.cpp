@@ -644,6 +644,8 @@ TEST(DevServerFamily, TheDemoWorldsFamilies)
     const auto honour = RankedNames(f.Answer(sally, 7518, "00", 7519));
     ASSERT_EQ(honour.size(), 90u);
     EXPECT_EQ(honour[0], "\xd0\xc7\xb9\xe2\xce\xe8\xcd\xc5");
+    // Her record: she leads family 1 and has given nothing yet.
+    EXPECT_NE(f.Answer(sally, 2000, "", 2001).find(starlight + "00" "0100" "ff" "00000000" "01" "00"), std::string::npos);
     // Her family: place 1 of honour 5200, eleven members; 7509 afresh.
     EXPECT_EQ(f.Answer(sally, 7504, starlight + "00", 7505).substr(8, 18), starlight + "00");
     const auto lists = f.Answers(sally, 7508, "", 7509);

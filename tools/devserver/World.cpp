@@ -723,9 +723,9 @@ void CheckFamilies(World& world, const Pending& pending)
     std::stable_sort(byHonour.begin(), byHonour.end(), [&](std::size_t a, std::size_t b) {
         return world.families[a].honour > world.families[b].honour;
     });
+    const std::set<std::size_t> ruled(pending.ruledFamilies.begin(), pending.ruledFamilies.end());
     for (std::size_t place = 0; place < byHonour.size(); ++place)
-        if (std::find(pending.ruledFamilies.begin(), pending.ruledFamilies.end(), byHonour[place]) !=
-            pending.ruledFamilies.end())
+        if (ruled.count(byHonour[place]) != 0)
             world.families[byHonour[place]].rank = place < kRankedFamilies ? static_cast<std::int32_t>(place + 1) : -1;
 }
 
