@@ -4,8 +4,9 @@
 // does not read is closed and a fresh one takes its place. After every
 // frame the rooms and the sessions agree: each seated account is played by
 // one live session in that room of that channel, each session in a room
-// has its seat there, no channel counts fewer than no players, and no
-// answer outgrows a frame.
+// has its seat there, no channel counts fewer than no players, every player
+// is of one family at most or waits for one, no family outgrows its fifty
+// members, and no answer outgrows a frame.
 #include "tools/devserver/Handlers.h"
 #include "tools/devserver/World.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,10 @@ room group=0 channel=0 number=2 name=R2
 item owner=ann code=11001 slot=402 amount=-1 name=Hair worn=1
 item owner=bob code=1 slot=400
 mail id=5 to=ann from=Sys title=Hi date=D item=100052
-family id=9 name=Fam leader=bob members=ann
+family id=9 name=Fam leader=bob members=ann crowd=46
+applicant family=9 account=cat time=t
+item owner=ann code=100801 slot=401
+item owner=cat code=100800 slot=401
 friend owner=ann name=bob
 black owner=ann name=zed
 notice to=bob from=cat
@@ -126,6 +131,16 @@ private:
     {
         for (const Channel& c : m_world.channels)
             Require(c.players >= 0);
+        std::set<std::string> placed;
+        for (const Family& f : m_world.families) {
+            std::set<std::string> own{f.leader};
+            own.insert(f.members.begin(), f.members.end());
+            Require(own.size() + static_cast<std::size_t>(f.crowd) <= 50);
+            for (const Application& a : f.applicants)
+                Require(own.insert(a.account).second);
+            for (const std::string& player : own)
+                Require(placed.insert(player).second);
+        }
         for (const Room& r : m_world.rooms)
             for (const Seat& seat : r.seats) {
                 if (seat.state != Seat::State::Occupied)
