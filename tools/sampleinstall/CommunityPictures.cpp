@@ -71,14 +71,14 @@ void Sky(Canvas& c)
 {
     c.Fill(Rect(0, 0, 800, kHorizon + 10), [](Vec p, float) {
         Colour sky = Lerp(Rgb(0x5AA8E6), Rgb(0xCFEAF8), std::clamp(p.y / kHorizon, 0.0f, 1.0f));
-        // The sun's light from the top right.
-        const float dx = p.x - 690, dy = p.y - 60;
+        // The sun's light from the top left.
+        const float dx = p.x - 120, dy = p.y - 96;
         const float glow = std::max(0.0f, 1 - std::sqrt(dx * dx + dy * dy) / 260);
         return Lerp(sky, Rgb(0xFFF6DC), 0.55f * glow * glow);
     });
-    c.Fill(Circle({690, 60}, 30), Rgb(0xFFFBEA, 0.95f));
-    c.Glow(Circle({690, 60}, 30), Rgb(0xFFF2C0, 0.6f), 26);
-    Cloud(c, 60, 70, 22);
+    c.Fill(Circle({120, 96}, 30), Rgb(0xFFFBEA, 0.95f));
+    c.Glow(Circle({120, 96}, 30), Rgb(0xFFF2C0, 0.6f), 26);
+    Cloud(c, 150, 150, 15);
     Cloud(c, 250, 40, 16);
     Cloud(c, 520, 90, 19);
     Cloud(c, 720, 150, 13);
@@ -251,7 +251,9 @@ platform::Image Square()
     Tree(c, 70, 560, 30);
     Tree(c, 160, 590, 22);
     c.Draw(Signpost(), kExitArea.x - 4, kExitArea.y - 4);
-    c.Draw(TitlePlaque(), 14, 12);
+    // At the top right, clear of the players' banners that scroll over the
+    // top left of the screen.
+    c.Draw(TitlePlaque(), 616, 28);
     return c.ToImage();
 }
 
