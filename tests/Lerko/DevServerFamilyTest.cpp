@@ -602,6 +602,7 @@ TEST(DevServerFamily, TheWorldFileRefusesFamiliesThatCannotBe)
         {"family id=1 name=F leader=a\napplicant family=1 account=b\n", "applicant needs time="},
         {"family id=1 name=F leader=a\nmember family=1 account=b title=TwelveLetter\n", "title is longer than 11 bytes"},
         {"family id=1 name=F leader=a list=ElevenBytes\n", "list is longer than 10 bytes"},
+        {"family id=1 name=F leader=a emblem=50\n", "emblem=50 is outside 0 to 49"},
         {"family id=1 name=F leader=a crowd=50\n", "crowd=50 is outside 0 to 49"},
         {"family id=1 name=F leader=a members=b,c crowd=48\n", "family F has more than 50 members"},
         {"family-rule first-id=1 names=Sixsix endings=Sevense leaders=L lists=T\n", "SixsixSevense is longer than 12"},

@@ -556,7 +556,7 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         fam.slogan = f.Text("slogan", 30);
         fam.introduction = f.Text("intro", 100);
         fam.honour = static_cast<std::int32_t>(f.Number("honour", kI32Min, kI32Max, 0));
-        fam.emblem = static_cast<std::uint16_t>(f.Number("emblem", 0, 0xFFFF, 0xFFFF));
+        fam.emblem = static_cast<std::uint16_t>(f.Number("emblem", 0, kLastEmblem, 0xFFFF));
         fam.rank = static_cast<std::int32_t>(f.Number("rank", -1, kI32Max, -1));
         fam.listText = f.Text("list", kFamilyListTextBytes);
         fam.crowd = static_cast<std::int32_t>(f.Number("crowd", 0, kFamilyCapacity - 1, 0));
