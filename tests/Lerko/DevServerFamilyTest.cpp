@@ -108,6 +108,15 @@ std::string FamilyBlock(const std::string& record, std::size_t length)
     return record.substr(2 * 151, length);
 }
 
+// "P10,P11,..." with n names.
+std::string Numbered(const std::string& prefix, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += (i ? "," : "") + prefix + std::to_string(10 + i);
+    return out;
+}
+
 // The names of the families in a 7519 or 7528 answer, read back.
 std::vector<std::string> RankedNames(const std::string& hex)
 {
@@ -172,14 +181,9 @@ TEST(DevServerFamily, TheNewestAndTheHottestAreTenAndTheHonourRankingIsEveryFami
 TEST(DevServerFamily, TheHonourRankingStopsBeforeTheFrameIsFull)
 {
     // 1600 families of 17 bytes each in the ranking: more than one frame.
-    std::string names, endings;
-    for (int i = 0; i < 40; ++i) {
-        const std::string n = std::to_string(10 + i);
-        names += (i ? "," : "") + ("N" + n);
-        endings += (i ? "," : "") + ("E" + n);
-    }
     const std::string world = "account name=ann password=pw nickname=Ann\n"
-                              "family-rule first-id=1 names=" + names + " endings=" + endings + " leaders=Lee lists=L\n";
+                              "family-rule first-id=1 names=" + Numbered("N", 40) + " endings=" + Numbered("E", 40) +
+                              " leaders=Lee lists=L\n";
     Families f(world);
     auto& ann = f.Player("ann");
     const std::string answer = f.Answer(ann, 7518, "00", 7519);
@@ -587,7 +591,7 @@ TEST(DevServerFamily, TheWorldFileRefusesFamiliesThatCannotBe)
 {
     const std::string accounts = "account name=a password=p\naccount name=b password=p\naccount name=c password=p\n";
     const struct {
-        const char* lines;
+        std::string lines;
         const char* error;
     } cases[] = {
         {"family id=1 name=F leader=a\nfamily id=2 name=F leader=b\n", "the family name F is given twice"},
@@ -607,6 +611,8 @@ TEST(DevServerFamily, TheWorldFileRefusesFamiliesThatCannotBe)
         {"family id=1 name=F leader=a members=b,c crowd=48\n", "family F has more than 50 members"},
         {"family-rule first-id=1 names=Sixsix endings=Sevense leaders=L lists=T\n", "SixsixSevense is longer than 12"},
         {"family-rule first-id=1 names=A endings=B leaders=L\n", "a family rule needs"},
+        {"family-rule first-id=1 names=" + Numbered("N", 101) + " endings=" + Numbered("E", 100) + " leaders=L lists=T\n",
+         "a family rule makes more than 10000 families"},
         {"family-rule first-id=1 names=A,A endings=B leaders=L lists=T\n", "the family name AB is given twice"},
         {"family id=2 name=F leader=a\nfamily-rule first-id=1 names=A,B endings=C leaders=L lists=T\n",
          "family 2 is listed twice"},

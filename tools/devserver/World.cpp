@@ -263,6 +263,10 @@ void MakeFamilies(Fields& f, World& world, Pending& pending)
     const std::vector<std::string> texts = f.List("lists", kFamilyListTextBytes);
     if (names.empty() || endings.empty() || leaders.empty() || texts.empty())
         throw BadLine{"a family rule needs names=, endings=, leaders= and lists="};
+    // More than any list of the family window pages through.
+    constexpr std::size_t kMostFamilies = 10000;
+    if (names.size() * endings.size() > kMostFamilies)
+        throw BadLine{"a family rule makes more than " + std::to_string(kMostFamilies) + " families"};
     int k = 0;
     for (const std::string& name : names)
         for (const std::string& ending : endings) {
