@@ -275,13 +275,6 @@ void CFamilyDlg::OnRankListAck(CMsg& message)
     Send(request, true);
 }
 
-void CFamilyDlg::AddRankedRow(CCtlReportList* list, std::size_t position, const SFamilyInfo& family)
-{
-    const std::int32_t row = AddRow(list, {std::to_string(position + 1), family.name,
-                                           std::to_string(family.memberCount), family.furtherText});
-    SetRowPicture(list, row, 4, EmblemPicture(family.emblem));
-}
-
 void CFamilyDlg::OnPageLabel(int, CCtlBase* sender, std::uint32_t)
 {
     for (CFamilyPageStrip* strip : {&m_listStrip, &m_rankStrip, &m_memberStrip})

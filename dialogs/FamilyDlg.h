@@ -144,8 +144,7 @@ private:
     void OnSearchAck(CMsg& message);
     void OnApplyCancelAck(CMsg& message);
 
-    // Rows: of the first page, the ranking and the found and paged lists.
-    void AddRankedRow(CCtlReportList* list, std::size_t position, const SFamilyInfo& family);
+    // Rows: of the ranking and the found and paged lists.
     void AddRankListRow(std::size_t position, const SFamilyInfo& family);
     void AddFamilyListRow(const SFamilyInfo& family);
     void ShowSearchPage(std::int32_t page);

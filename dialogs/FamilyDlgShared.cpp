@@ -80,6 +80,14 @@ void SetRowPicture(CCtlReportList* list, std::int32_t row, int column, const std
         list->SetCellPicture(row, column, pictures->GetPic(picture));
 }
 
+void AddRankedRow(CCtlReportList* list, std::size_t position, const SFamilyInfo& family, bool emblem)
+{
+    const std::int32_t row =
+        AddRow(list, {std::to_string(position + 1), family.name, std::to_string(family.memberCount), family.furtherText});
+    if (emblem)
+        SetRowPicture(list, row, 4, EmblemPicture(family.emblem));
+}
+
 std::string EmblemPicture(std::uint16_t emblem)
 {
     return "FamilyDlg\\Emblem\\Emblem" + std::to_string(emblem) + ".an";

@@ -58,6 +58,9 @@ void ClearList(CCtlReportList* list);
 // A row of the texts from column 0 on; its index, -1 without a list.
 std::int32_t AddRow(CCtlReportList* list, std::initializer_list<std::string> cells);
 void SetRowPicture(CCtlReportList* list, std::int32_t row, int column, const std::string& picture);
+// A row of the newest or hot families: its place from 1, name, members,
+// list text and, with `emblem`, the emblem's picture.
+void AddRankedRow(CCtlReportList* list, std::size_t position, const SFamilyInfo& family, bool emblem = true);
 // "FamilyDlg\Emblem\Emblem<n>.an", for a list cell.
 std::string EmblemPicture(std::uint16_t emblem);
 // "big<n>.an", named in the emblem folder.

@@ -125,8 +125,6 @@ Payload NewestAnswer(const std::vector<Family>& families, int& count)
     return p;
 }
 
-// The rows' cells as the window writes them.
-std::string PositionText(std::size_t i) { return std::to_string(i + 1); }
 
 enum class Fill {
     EmblemRows, // the thousand rows with their emblems, row by row
@@ -242,15 +240,18 @@ struct FamilyScreen {
 
     CCtlReportList* NewList() { return dynamic_cast<CCtlReportList*>(ui->FindControl("NewList")); }
 
-    // The rows one by one, as the window adds a row of its answer.
+    // The rows one by one, through the window's own row of its answer.
     static void AddRows(CCtlReportList* list, const std::vector<Family>& families, bool withPictures)
     {
         for (std::size_t i = 0; i < families.size(); ++i) {
             const Family& f = families[i];
-            const std::int32_t row = family_dlg::AddRow(
-                list, {PositionText(i), f.name, std::to_string(f.members), f.listText});
-            if (withPictures)
-                family_dlg::SetRowPicture(list, row, kEmblemColumn, family_dlg::EmblemPicture(f.emblem));
+            SFamilyInfo family;
+            family.emblem = f.emblem;
+            family.name = f.name;
+            family.memberCount = f.members;
+            family.honour = f.honour;
+            family.furtherText = f.listText;
+            family_dlg::AddRankedRow(list, i, family, withPictures);
         }
     }
 
