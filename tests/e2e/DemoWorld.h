@@ -103,10 +103,11 @@ public:
 
     // Through the login form and the server selection into a channel (0:
     // the first) of the group (0: the first).
-    bool EnterLobby(int group = 0, int channel = 0)
+    bool EnterLobby(int group = 0, int channel = 0) { return LogIn() && EnterChannel(group, channel); }
+
+    // From the server selection, once it comes, into a channel of the group.
+    bool EnterChannel(int group = 0, int channel = 0)
     {
-        if (!LogIn())
-            return false;
         if (!Shows([&] { return P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); }, "lobbysel_servers.png", 30s))
             return false;
         std::this_thread::sleep_for(500ms);
