@@ -193,11 +193,25 @@ inline std::string RoomListHex(const std::vector<Room>& rooms)
     return out;
 }
 
+// The family fields of a player record: the family's name (UTF-8, empty
+// for none), its number, the post (0xFF the leader), the contribution,
+// whether he is a formal member (not yet while his application waits) and
+// when he applied.
+struct FamilyFields {
+    const char* name = "";
+    int number = 0, post = 0;
+    std::int32_t contribution = 0;
+    int formal = 0;
+    const char* applied = "";
+};
+
 // The player record of "Dancer": a man on the keyboard of level 12, 61 per
 // cent of the way to level 13, with 30 wins, 5 draws and 15 losses, wearing
-// the default clothes, and using the items of the `active` pairs (the
-// pair's place in the record, the item's bag slot).
-inline std::string PlayerInfoHex(const std::vector<std::pair<int, int>>& active = {})
+// the default clothes, in `family` (by default none), and using the items
+// of the `active` pairs (the pair's place in the record, the item's bag
+// slot).
+inline std::string PlayerInfoHex(const std::vector<std::pair<int, int>>& active = {},
+                                 const FamilyFields& family = {})
 {
     std::string out = I32(0) + Hex("Dancer") + "00" + "01" "00" "00" "00" "01";
     for (const std::int32_t v : {12, 22000, 50, 30, 5, 15, 0, 0, 0, 0, 0, 0, 1200, 3400}) // level .. M coins
@@ -214,7 +228,8 @@ inline std::string PlayerInfoHex(const std::vector<std::pair<int, int>>& active 
         out += I32(0x7FFFFFFF); // base looks
     for (int i = 0; i < 11; ++i)
         out += U16(0xFFFE); // the default clothes
-    out += "00" + U16(0) + "00" + I32(0) + "00" "00"; // no family
+    out += Hex(gbk::FromUtf8(family.name)) + "00" + U16(family.number) + U8(family.post) + I32(family.contribution) +
+           U8(family.formal) + Hex(gbk::FromUtf8(family.applied)) + "00";
     for (const std::int32_t v : {0, 3, 0, 0, 0, 0}) // dan points, dan grade, weekly, best
         out += I32(v);
     out += U16(0) + I32(7); // medals, lottery tickets
