@@ -163,6 +163,9 @@ private:
     // rows' Select boxes shown when `withSelects`.
     void FillMembers(std::int32_t page, bool withSelects);
     void FillApplicants(std::int32_t page, bool withSelects);
+    // disemploy under the members, SelectAll, pass and refuse under the
+    // applicants, for the leader alone.
+    void ShowLeaderButtons(bool applicants);
     void ResetSelects();
     std::vector<std::string> CheckedApplicants() const;
     void SendDecision(int result, std::uint8_t decision);

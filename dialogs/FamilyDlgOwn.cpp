@@ -185,6 +185,16 @@ void CFamilyDlg::BindMembers()
     }
 }
 
+void CFamilyDlg::ShowLeaderButtons(bool applicants)
+{
+    // The applicants' buttons act on the applicants' rows: under the members
+    // they would decide on players the leader does not see.
+    const bool leader = IsLeader();
+    screen_ui::Show(m_disemploy, leader && !applicants);
+    for (CCtlBase* control : {static_cast<CCtlBase*>(m_selectAll), m_pass, m_refuse})
+        screen_ui::Show(control, leader && applicants);
+}
+
 void CFamilyDlg::ResetSelects()
 {
     SetChecked(m_selectAll, false);
@@ -231,21 +241,20 @@ void CFamilyDlg::ShowMemberPart()
     FillApplicants(1, false);
     SetChecked(m_mem, true);
     SetChecked(m_prepMem, false);
+    ShowLeaderButtons(false);
     screen_ui::Show(m_winMemList, true);
     screen_ui::Show(m_winPrepMemList, false);
 }
 
 void CFamilyDlg::OnMemberList(int, CCtlBase* sender, std::uint32_t)
 {
-    const bool leader = IsLeader();
     if (sender && sender == m_mem) {
         const bool fromApplicants = IsChecked(m_prepMem);
         SetChecked(m_mem, true);
         if (!fromApplicants)
             return;
         SetChecked(m_prepMem, false);
-        if (leader)
-            screen_ui::Show(m_disemploy, true);
+        ShowLeaderButtons(false);
         m_memberStrip.SetUp(std::int32_t(OwnFamily().members.size()));
         ResetSelects();
         FillMembers(1, true);
@@ -259,9 +268,7 @@ void CFamilyDlg::OnMemberList(int, CCtlBase* sender, std::uint32_t)
         SetChecked(m_mem, false);
         screen_ui::Show(m_winMemList, false);
         screen_ui::Show(m_winPrepMemList, true);
-        screen_ui::Show(m_disemploy, false);
-        for (CCtlBase* control : {static_cast<CCtlBase*>(m_selectAll), m_pass, m_refuse})
-            screen_ui::Show(control, leader);
+        ShowLeaderButtons(true);
         m_memberStrip.SetUp(std::int32_t(OwnFamily().applicants.size()));
         ResetSelects();
         FillApplicants(1, true);
@@ -295,8 +302,7 @@ void CFamilyDlg::OnFamilyListAck()
     m_memberStrip.SetUp(std::int32_t(OwnFamily().members.size()));
     ResetSelects();
     FillMembers(1, true);
-    if (IsLeader())
-        screen_ui::Show(m_disemploy, true);
+    ShowLeaderButtons(false);
     SetChecked(m_mem, true);
     SetChecked(m_prepMem, false);
     screen_ui::Show(m_winMemList, true);

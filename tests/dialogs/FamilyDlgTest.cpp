@@ -782,12 +782,20 @@ TEST_F(FamilyDlgTest, TheLeaderDismissesOneMemberAndDecidesOnSeveralApplicants)
     EXPECT_EQ(TakeBox(), G("对不起已经达到家族人口上限,请购买家族扩充卡"));
     EXPECT_TRUE(SentFrames().empty());
 
-    // The refreshed lists show the members again, Select boxes and all.
+    // The refreshed lists show the members again, Select boxes and all,
+    // and the applicants' buttons go with the applicants.
     GiveLists(members, Payload().u8(0).i32(1).u8(1).str("App9").i32(1).str("x"));
     EXPECT_TRUE(Shown("WinMemList"));
     EXPECT_TRUE(Checked("Mem"));
     EXPECT_TRUE(Shown("Select8"));
     EXPECT_FALSE(Checked("Select3"));
+    EXPECT_TRUE(Shown("disemploy"));
+    for (const char* button : {"pass", "refuse", "SelectAll"})
+        EXPECT_FALSE(Shown(button)) << button;
+    ClickOn("PrepMem");
+    ClickOn("Mem");
+    for (const char* button : {"pass", "refuse", "SelectAll"})
+        EXPECT_FALSE(Shown(button)) << button;
     ClickOn("PrepMem");
     ASSERT_EQ(Rows("PrepMemList"), 1);
     // Refusing with nobody chosen asks, and OK sends nothing.
