@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "platform/PathResolver.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -63,6 +65,22 @@ std::string FindFolder(const char* name)
 {
     const auto path = platform::ResolveInstallPath(name);
     return path && platform::IsDirectory(*path) ? *path : std::string();
+}
+
+// The names in the folder that are no folders themselves. Whether a name
+// is a regular file is left to the reading, which checks the file it opened:
+// a stat of each name here would cost as much again as the reading.
+std::vector<std::string> ListNonFolders(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* const dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_type != DT_DIR && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
 }
 
 void SortNewestFirst(std::vector<TvFileEntry>& entries)
@@ -152,7 +170,7 @@ CHouseTvList CHouseTvList::ReadReplays()
     if (folder.empty())
         return {};
     std::vector<TvFileEntry> entries;
-    for (const std::string& name : platform::ListFiles(folder)) {
+    for (const std::string& name : ListNonFolders(folder)) {
         if (!EndsWithFolded(name, kReplayExtension))
             continue;
         const std::string path = folder + "/" + name;
