@@ -69,16 +69,22 @@ std::string FindFolder(const char* name)
 
 // The names in the folder that are no folders themselves. Whether a name
 // is a regular file is left to the reading, which checks the file it opened:
-// a stat of each name here would cost as much again as the reading.
-std::vector<std::string> ListNonFolders(const std::string& folder)
+// a stat of each name here would add half as much again to the reading.
+std::vector<std::string> ListNonFolders(const std::string& path)
 {
     std::vector<std::string> names;
-    DIR* const dir = opendir(folder.c_str());
+    DIR* const dir = opendir(path.c_str());
     if (!dir)
         return names;
-    while (const dirent* entry = readdir(dir))
-        if (entry->d_type != DT_DIR && std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        // A file system that does not tell the kind of an entry is asked.
+        const bool folder = entry->d_type == DT_UNKNOWN ? platform::IsDirectory(path + "/" + entry->d_name)
+                                                        : entry->d_type == DT_DIR;
+        if (!folder)
             names.emplace_back(entry->d_name);
+    }
     closedir(dir);
     return names;
 }
