@@ -51,7 +51,7 @@ constexpr int kAcceptX = 400, kAcceptY = 480;
 constexpr int kNameX = 290, kNameY = 161, kSloganX = 390, kSloganY = 197, kIntroX = 440, kIntroY = 256;
 int EmblemCheckX(int k) { return 158 + 69 * k; }
 constexpr int kEmblemCheckY = 412;
-constexpr int kScrollRightX = 664, kScrollY = 439;
+constexpr int kScrollTrackX = 400, kScrollY = 439;
 constexpr int kApplyX = 332, kApplyY = 484;
 
 // A text on the wire: GBK, with its NUL.
@@ -551,13 +551,14 @@ TEST_F(FamilyScriptTest, FoundingChecksTheFormInOrderAndSendsTheEmblemInViewOfTh
     TypeAt(kIntroX, kIntroY, "hi");
     ASSERT_NO_FATAL_FAILURE(Pressed(kApplyX, kApplyY, "familyscript_box_bad_name.png"));
 
-    // The "%" taken away; the row scrolled by two steps of four, the
-    // chosen check staying where it was.
+    // The "%" taken away; the row scrolled by a press on the track, which
+    // jumps a page of eight, the chosen check staying where it was. (The
+    // arrows step by four but repeat while held, and a loaded client may
+    // see a click held past the repeat's delay.)
     P().Click(kNameX, kNameY);
     P().Key(XK_End);
     P().Key(XK_BackSpace);
-    P().Click(kScrollRightX, kScrollY);
-    P().Click(kScrollRightX, kScrollY);
+    P().Click(kScrollTrackX, kScrollY);
     Rest();
     ASSERT_TRUE(Shows([&] { return Page(); }, "familyscript_form_filled.png")) << Logs();
     ASSERT_NO_FATAL_FAILURE(Confirmed(kApplyX, kApplyY, "familyscript_box_found.png"));
