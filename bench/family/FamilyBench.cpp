@@ -48,8 +48,6 @@
 
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -227,15 +225,7 @@ struct FamilyScreen {
         ui->Update();
         if (dialog)
             dialog->Tick();
-        device.render->BeginScene();
-        device.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f);
-        ui->RenderBackground();
-        ui->RenderPanels();
-        ui->Render();
-        ui->RenderFade();
-        device.render->EndScene();
-        device.render->SwapBuffers();
-        glFinish();
+        device.DrawUi(*ui);
     }
 
     CCtlReportList* NewList() { return dynamic_cast<CCtlReportList*>(ui->FindControl("NewList")); }

@@ -37,8 +37,6 @@
 
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -141,15 +139,7 @@ struct NewPlayerScreen {
         frame->Tick();
         ui->Update();
         dialog->Tick();
-        device.render->BeginScene();
-        device.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f);
-        ui->RenderBackground();
-        ui->RenderPanels();
-        ui->Render();
-        ui->RenderFade();
-        device.render->EndScene();
-        device.render->SwapBuffers();
-        glFinish();
+        device.DrawUi(*ui);
     }
     // The skin's right arrow clicked, as the button reports a click, and
     // the frame that shows it.

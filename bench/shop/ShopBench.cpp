@@ -39,8 +39,6 @@
 
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -196,16 +194,7 @@ struct Shop {
         frame->Tick();
         ui->Update();
         states->Update();
-        device.render->BeginScene();
-        device.render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f);
-        ui->RenderBackground();
-        ui->RenderPanels();
-        states->Render();
-        ui->Render();
-        ui->RenderFade();
-        device.render->EndScene();
-        device.render->SwapBuffers();
-        glFinish();
+        device.DrawUi(*ui, [this] { states->Render(); });
     }
     // One frame, its wall and CPU time added to the lists.
     void TimedFrame(std::uint32_t ms, std::vector<double>& wall, std::vector<double>& cpu)
