@@ -160,16 +160,7 @@ std::string OpeningScript(std::int32_t total)
 std::string LobbyAgainScript(const std::string& record, const std::string& familyAsked = {},
                              const std::string& family = {})
 {
-    return "expect 2000 plain within 120000 ms\n"
-           "unordered\n"
-           "expect 2073 plain\n"
-           "expect 2010 plain\n"
-           "expect 2002 plain\n"
-           "expect 2031 plain\n"
-           "expect 2071 plain\n"
-           "expect 2059 plain\n"
-           "expect 6000 plain 00\n"
-           "end\n"
+    return LobbyReturnRequests(120000) +
            "send 2001 plain " + record + "\n"
            "send 2003 plain " + RoomListHex({}) + "\n"
            "send 6001 plain 0000000000\n"

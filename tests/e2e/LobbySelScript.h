@@ -258,6 +258,23 @@ inline std::string LobbyEntryScript(const std::vector<Room>& rooms)
            "send 7001 plain 00000000\n";
 }
 
+// The lobby's requests when the player comes back to it from another
+// screen, in any order, the first within `withinMs`: the server
+// configuration is asked again, as the lobby asks it on every entry.
+inline std::string LobbyReturnRequests(int withinMs)
+{
+    return "expect 2000 plain within " + std::to_string(withinMs) + " ms\n"
+           "unordered\n"
+           "expect 2073 plain\n"
+           "expect 2010 plain\n"
+           "expect 2002 plain\n"
+           "expect 2031 plain\n"
+           "expect 2071 plain\n"
+           "expect 2059 plain\n"
+           "expect 6000 plain 00\n"
+           "end\n";
+}
+
 class LobbySelClientTest : public GameClientTest {
 protected:
     // Starts the client with the test hooks, logs in under `script` and

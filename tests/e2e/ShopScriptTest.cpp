@@ -435,16 +435,7 @@ TEST_F(ShopScriptTest, AnInvitationFromTheBlackListIsNotHeardAFullRoomIsToldAndE
         "send 3003 plain " + I32(1) + I32(-2) + "\n"
         "expect 7000 plain within 120000 ms\n"
         // The lobby again, its requests on entry.
-        "expect 2000 plain within 30000 ms\n"
-        "unordered\n"
-        "expect 2073 plain\n"
-        "expect 2010 plain\n"
-        "expect 2002 plain\n"
-        "expect 2031 plain\n"
-        "expect 2071 plain\n"
-        "expect 2059 plain\n"
-        "expect 6000 plain 00\n"
-        "end\n"
+        + LobbyReturnRequests(30000) +
         "send 2001 plain " + PlayerInfoHex() + "\n"
         "send 2003 plain " + RoomListHex({}) + "\n"
         "send 6001 plain 0000000000\n"
