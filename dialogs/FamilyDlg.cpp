@@ -73,20 +73,20 @@ void CFamilyDlg::BindFrame()
     OnClick(m_joinFamily, this, &CFamilyDlg::OnTabButton);
     m_closeControl = Find("Close");
     OnClick(m_closeControl, this, &CFamilyDlg::OnCloseButton);
-    for (CCtlLabel** label : {&m_familyCount, &m_playerCount}) {
-        *label = Find<CCtlLabel>(label == &m_familyCount ? "FamilyCount" : "PlayerCount");
-        if (*label) {
-            (*label)->m_textEffectKind = kOutlineEffect;
-            (*label)->m_textEffectColour = kOutlineColour;
+    m_familyCount = Find<CCtlLabel>("FamilyCount");
+    m_playerCount = Find<CCtlLabel>("PlayerCount");
+    for (CCtlLabel* label : {m_familyCount, m_playerCount})
+        if (label) {
+            label->m_textEffectKind = kOutlineEffect;
+            label->m_textEffectColour = kOutlineColour;
         }
-    }
-    for (CCtlReportList** list : {&m_newList, &m_hotList}) {
-        *list = Find<CCtlReportList>(list == &m_newList ? "NewList" : "HotList");
-        if (*list) {
-            (*list)->m_picAlignH = CCtlReportList::kPicCentreX;
-            (*list)->m_picAlignV = CCtlReportList::kPicCentreY;
+    m_newList = Find<CCtlReportList>("NewList");
+    m_hotList = Find<CCtlReportList>("HotList");
+    for (CCtlReportList* list : {m_newList, m_hotList})
+        if (list) {
+            list->m_picAlignH = CCtlReportList::kPicCentreX;
+            list->m_picAlignV = CCtlReportList::kPicCentreY;
         }
-    }
 }
 
 void CFamilyDlg::Update()
