@@ -14,6 +14,10 @@
 #include "tools/sampleinstall/DanceScriptWriter.h"
 #include "tools/sampleinstall/EmotePictures.h"
 #include "tools/sampleinstall/FamilyDlgPictures.h"
+#include "tools/sampleinstall/GamingDlgPictures.h"
+#include "tools/sampleinstall/HouseDlgPictures.h"
+#include "tools/sampleinstall/HousePictures.h"
+#include "tools/sampleinstall/MerryDlgPictures.h"
 #include "tools/sampleinstall/GameplayCameras.h"
 #include "tools/sampleinstall/GameplayPictures.h"
 #include "tools/sampleinstall/InviteDlgPictures.h"
@@ -981,6 +985,10 @@ int main(int argc, char** argv)
     // After the item bag's: its rows of "dress.txt" are kept.
     ok = ok && WriteShopPictures(datas);
     ok = ok && WriteCommunityPictures(datas);
+    ok = ok && WriteGamingDlgPictures(datas);
+    ok = ok && WriteMerryDlgPictures(datas);
+    ok = ok && WriteHousePictures(datas);
+    ok = ok && WriteHouseDlgPictures(datas);
     // After the song screen's pictures: the tutorial's loading picture is
     // the one number of theirs that the song screen never draws.
     ok = ok && WriteTeachingPictures(datas);

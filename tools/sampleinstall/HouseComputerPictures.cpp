@@ -1,0 +1,6 @@
+#include "tools/sampleinstall/HouseDlgPictures.h"
+
+std::vector<SamplePicture> HouseComputerDlgPictures()
+{
+    return {};
+}
