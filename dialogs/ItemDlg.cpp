@@ -145,13 +145,6 @@ void ShowAndEnable(CCtlBase* control, bool on)
     screen_ui::Enable(control, on);
 }
 
-// The sum a balance becomes, kept within what it can hold.
-std::uint32_t Balance(std::uint32_t balance, std::int64_t change)
-{
-    const std::int64_t sum = std::int64_t(balance) + change;
-    return std::uint32_t(std::clamp<std::int64_t>(sum, 0, std::numeric_limits<std::uint32_t>::max()));
-}
-
 } // namespace
 
 std::string_view CItemDlg::KindName(int kind)
@@ -186,6 +179,17 @@ std::string CItemDlg::EquipFailureText(std::int32_t status)
     case -11: return Text("数据库错误");
     default: return std::string();
     }
+}
+
+std::uint32_t CItemDlg::AddToBalance(std::uint32_t balance, std::int64_t change)
+{
+    const std::int64_t sum = std::int64_t(balance) + change;
+    return std::uint32_t(std::clamp<std::int64_t>(sum, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::string CItemDlg::SaleQuestion(const std::string& name, std::int32_t price)
+{
+    return name + Text("出售价格：") + Decimal(price) + Text("G币");
 }
 
 CItemDlg::CItemDlg()
@@ -861,7 +865,7 @@ void CItemDlg::OnSellPrice(CMsg& message)
     if (!item_msg::ReadItemSellPriceAck(message, price) || price.status != 0 || !m_saleQuoted)
         return;
     m_sellPrice = price.price;
-    Ask(kOkCancelBox, price.name + Text("出售价格：") + Decimal(price.price) + Text("G币"), &CItemDlg::OnSaleAnswer);
+    Ask(kOkCancelBox, SaleQuestion(price.name, price.price), &CItemDlg::OnSaleAnswer);
 }
 
 void CItemDlg::OnSellConfirm(CMsg& message)
@@ -881,7 +885,7 @@ void CItemDlg::OnSellConfirm(CMsg& message)
                 pair.slot = kNoSlot;
                 pair.code = kNoItem;
             }
-        local->gCoins = Balance(local->gCoins, m_sellPrice);
+        local->gCoins = AddToBalance(local->gCoins, m_sellPrice);
         screen_ui::SetText("Money_G", Decimal(std::int32_t(local->gCoins)));
     }
     m_sellPrice = 0;
@@ -912,7 +916,7 @@ void CItemDlg::OnBagExpand(CMsg& message)
                                               Text("道具空间增加到") + Decimal(answer.newSize) + Text("格"));
     }
     if (local) {
-        local->gCoins = Balance(local->gCoins, -std::int64_t(answer.cost));
+        local->gCoins = AddToBalance(local->gCoins, -std::int64_t(answer.cost));
         screen_ui::SetText("Money_G", Decimal(std::int32_t(local->gCoins)));
     }
     screen_ui::SendEmpty(kMsgPlayerInfoReq, true);

@@ -86,6 +86,10 @@ public:
     // The box's text for a failed ItemEquipAck; empty for a status without
     // one. Status -1 opens no box at all.
     static std::string EquipFailureText(std::int32_t status);
+    // A balance of coins after a change, kept within what it can hold.
+    static std::uint32_t AddToBalance(std::uint32_t balance, std::int64_t change);
+    // The sale's question for an item at its quoted price.
+    static std::string SaleQuestion(const std::string& name, std::int32_t price);
 
     CItemDlg();
     ~CItemDlg() override;
