@@ -369,12 +369,12 @@ TEST_F(DevServerDemoTest, KeepAlivesBothWaysAndSilenceEndsASession)
     EXPECT_EQ(p.Answer(10001), "0a0b0c");
 }
 
-// The client sends requests the server does not serve yet (an item's
-// renewal, the house's computer): the demo logs each id once and answers
-// what it serves, while a script takes the same frames for a failure.
+// The client sends ids the server does not serve (one of a newer client,
+// one only a server sends): the demo logs each id once and answers what it
+// serves, while a script takes the same frames for a failure.
 TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
 {
-    const auto send = [](Player& p) { return p.Send(7010) && p.Send(7006) && p.Send(7010) && p.Send(1011); };
+    const auto send = [](Player& p) { return p.Send(9100) && p.Send(7522) && p.Send(9100) && p.Send(1011); };
     {
         DemoServer server(kWorld);
         Player ann;
@@ -392,8 +392,8 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
                 ++n;
             return n;
         };
-        EXPECT_EQ(count("message 7010, which is not served"), 1u) << log;
-        EXPECT_EQ(count("message 7006, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 9100, which is not served"), 1u) << log;
+        EXPECT_EQ(count("message 7522, which is not served"), 1u) << log;
         EXPECT_EQ(count("closed"), 0u) << log;
     }
     {
@@ -404,7 +404,7 @@ TEST_F(DevServerDemoTest, AnUnservedMessageIsLoggedOnceInTheDemoAndFailsAScript)
         send(p);
         const auto result = server.Finish();
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message.rfind("line 3: expected message 1011, got 7010", 0), 0u) << result.message;
+        EXPECT_EQ(result.message.rfind("line 3: expected message 1011, got 9100", 0), 0u) << result.message;
     }
 }
 

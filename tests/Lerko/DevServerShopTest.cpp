@@ -406,12 +406,12 @@ TEST(DevServerShop, TheDemoWorldsDancerBuysBillsSallyAndGivesHerAGift)
     const std::string sallyName = "c9afc0f2" "00";                // 莎莉
     const std::string dancerName = "cee8d5dfd0a1c1d6" "00";       // 舞者小林
 
-    // His record: 5000 G, 120 M, a bag of 24, 200 points, and after the
-    // message style at 201 and the loudspeaker at 200 the card in use at
-    // slot 409 in the sixth pair.
+    // His record: 5000 G, 120 M, a bag of 24 and a wardrobe of 16, 200
+    // points, and after the message style at 201 and the loudspeaker at
+    // 200 the card in use at slot 409 in the sixth pair.
     const auto record = answer(dancer, 2000, "", 2001);
     ASSERT_EQ(record.size(), 1u);
-    EXPECT_NE(record[0].find("88130000" "78000000" "18" "00" "c8000000" "6e000000" "00"
+    EXPECT_NE(record[0].find("88130000" "78000000" "18" "10" "c8000000" "6e000000" "00"
                              "ffff" "ffff" "c900" "c800" "ffff" "9901"),
               std::string::npos)
         << record[0];

@@ -84,6 +84,8 @@ HandlerTable BuildHandlerTable()
     RegisterPieceHandlers(table);
     RegisterRadarHandlers(table);
     RegisterMatchHandlers(table);
+    RegisterLotteryHandlers(table);
+    RegisterHouseHandlers(table);
     return table;
 }
 

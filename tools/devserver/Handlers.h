@@ -105,6 +105,8 @@ void RegisterProfileHandlers(HandlerTable& table);
 void RegisterPieceHandlers(HandlerTable& table);
 void RegisterRadarHandlers(HandlerTable& table);
 void RegisterMatchHandlers(HandlerTable& table);
+void RegisterLotteryHandlers(HandlerTable& table);
+void RegisterHouseHandlers(HandlerTable& table);
 
 // Pushes of the notice family: the bulletin after a login, the world's
 // banners to a player entering a channel.

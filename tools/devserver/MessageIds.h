@@ -152,6 +152,30 @@ inline constexpr std::uint16_t kMsgMarriageAnswerAck = 6503;
 inline constexpr std::uint16_t kMsgRingAnswerReq = 6510;
 inline constexpr std::uint16_t kMsgRingAnswerAck = 6511;
 
+// The marriage office: proposing and asking for a divorce, withdrawing
+// either, asking the spouse for other rings and the pending application.
+inline constexpr std::uint16_t kMsgMarriageApplyReq = 6500;
+inline constexpr std::uint16_t kMsgMarriageApplyAck = 6501;
+inline constexpr std::uint16_t kMsgMarriageCancelReq = 6504;
+inline constexpr std::uint16_t kMsgMarriageCancelAck = 6505;
+inline constexpr std::uint16_t kMsgRingChangeReq = 6506;
+inline constexpr std::uint16_t kMsgRingChangeAck = 6507;
+inline constexpr std::uint16_t kMsgMarriageListReq = 6512;
+inline constexpr std::uint16_t kMsgMarriageListAck = 6513;
+
+// The lottery machine.
+inline constexpr std::uint16_t kMsgGamingContinueReq = 3500;
+inline constexpr std::uint16_t kMsgGamingContinueAck = 3501;
+
+// The house: the computer's play statistics and history, and renewing
+// clothes whose term ran out.
+inline constexpr std::uint16_t kMsgPlayStatReq = 7004;
+inline constexpr std::uint16_t kMsgPlayStatAck = 7005;
+inline constexpr std::uint16_t kMsgHouseComputerReq = 7006;
+inline constexpr std::uint16_t kMsgHouseComputerAck = 7007;
+inline constexpr std::uint16_t kMsgItemRenewReq = 7010;
+inline constexpr std::uint16_t kMsgItemRenewAck = 7011;
+
 // Rooms: the channel's list, creating, entering and leaving one, its seats.
 inline constexpr std::uint16_t kMsgRoomListReq = 2002;
 inline constexpr std::uint16_t kMsgRoomListAck = 2003;

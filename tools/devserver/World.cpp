@@ -194,6 +194,8 @@ constexpr std::size_t kSetMemberCount = 6;
 constexpr std::uint32_t kFirstGood = 100000;  // item ids below are avatar parts
 constexpr std::int64_t kI32Max = 0x7FFFFFFF;
 constexpr std::int64_t kI32Min = -kI32Max - 1;
+constexpr std::int64_t kLargestWardrobe = 200;
+constexpr unsigned kLotteryOdds = 1000;
 // More dance sections than a song's chart has bars.
 constexpr std::size_t kMaxPaceSections = 500;
 
@@ -225,8 +227,21 @@ struct PendingCouple {
 
 // What is given to accounts by lines that may come before them, and the
 // families a rule made, whose places follow from every family's honour.
+struct PendingStat {
+    std::string account;
+    PlayStat stat;
+};
+
+struct PendingHistory {
+    int line;
+    std::string account;
+    std::array<std::uint8_t, kHistoryValues> values;
+};
+
 struct Pending {
     std::vector<PlaylistSong> lists;
+    std::vector<PendingStat> stats;
+    std::vector<PendingHistory> histories;
     std::vector<PendingProfile> profiles;
     std::vector<PendingCouple> couples;
     std::vector<std::size_t> ruledFamilies;
@@ -382,6 +397,8 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         if (f.Has("online-prize"))
             a.onlinePrize = static_cast<std::uint32_t>(f.Number("online-prize", 1, kI32Max, std::nullopt));
         a.robotSkill = static_cast<std::uint8_t>(f.Number("robot-skill", 0, 100, a.robotSkill));
+        a.tickets = static_cast<std::uint32_t>(f.Number("tickets", 0, kI32Max, 0));
+        a.wardrobeSize = static_cast<std::uint8_t>(f.Number("wardrobe", 0, kLargestWardrobe, 0));
         world.accounts.push_back(std::move(a));
     } else if (kind == "group") {
         Group g;
@@ -520,6 +537,12 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         i.worn = static_cast<std::int32_t>(f.Number("worn", 0, kAvatarSlots - 1, -1));
         i.fits = static_cast<std::int32_t>(f.Number("fits", 0, kAvatarSlots - 1, i.worn));
         i.active = f.Flag("active", false);
+        i.expired = f.Flag("expired", false);
+        i.renewPrice = static_cast<std::int32_t>(f.Number("renew-price", 0, kI32Max, 0));
+        i.renewCurrency = static_cast<std::uint8_t>(f.Number("renew-currency", 0, 4, 0));
+        if (i.renewCurrency == 2 || i.renewCurrency == 3)
+            throw BadLine{"renew-currency is 0 (G coins), 1 (M coins) or 4 (points)"};
+        i.renewDays = static_cast<std::int32_t>(f.Number("renew-days", 0, 3650, 30));
         if (i.active) {
             const int kind = ActiveKindOf(i.code);
             if (kind < 0)
@@ -615,6 +638,56 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         p.reward = static_cast<std::int32_t>(f.Number("reward", 0, kI32Max - 1, std::nullopt));
         p.name = f.Text("name", 50, {}, true);
         world.puzzles.push_back(std::move(p));
+    } else if (kind == "playstat") {
+        PendingStat p{f.Text("account", kNameBytes, {}, true), {}};
+        need(p.account, "a play statistic's account");
+        p.stat.mode = f.Word("mode", {"mat", "keyboard"}, "keyboard") == std::string("mat") ? 0 : 1;
+        p.stat.level = static_cast<std::uint8_t>(f.Number("level", 0, 2, 0));
+        p.stat.song = static_cast<std::uint32_t>(f.Number("song", 1, 0xFFFFFF, std::nullopt));
+        p.stat.perfect = static_cast<std::int32_t>(f.Number("perfect", 0, kI32Max, 0));
+        p.stat.cool = static_cast<std::int32_t>(f.Number("cool", 0, kI32Max, 0));
+        p.stat.bad = static_cast<std::int32_t>(f.Number("bad", 0, kI32Max, 0));
+        p.stat.miss = static_cast<std::int32_t>(f.Number("miss", 0, kI32Max, 0));
+        p.stat.shown = static_cast<std::int32_t>(f.Number("shown", kI32Min, kI32Max, 0));
+        pending.stats.push_back(std::move(p));
+    } else if (kind == "history") {
+        PendingHistory h{line, f.Text("account", kNameBytes, {}, true), {}};
+        const std::vector<std::string> values = f.List("values", 3);
+        if (values.size() > kHistoryValues)
+            throw BadLine{"a history holds at most " + std::to_string(kHistoryValues) + " values"};
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            unsigned v = 0;
+            const auto [end, ec] = std::from_chars(values[i].data(), values[i].data() + values[i].size(), v);
+            if (ec != std::errc() || end != values[i].data() + values[i].size() || v > 255)
+                throw BadLine{"history value " + values[i] + " is not 0 to 255"};
+            h.values[i] = static_cast<std::uint8_t>(v);
+        }
+        pending.histories.push_back(std::move(h));
+    } else if (kind == "lottery") {
+        world.lottery.random = static_cast<std::uint32_t>(f.Number("seed", 1, 0xFFFFFFFF, 1));
+        const std::vector<std::string> odds = f.List("odds", 4);
+        if (!odds.empty() && odds.size() != kLotteryClasses)
+            throw BadLine{"odds= gives the chances of the three classes"};
+        std::uint32_t sum = 0;
+        for (std::size_t c = 0; c < odds.size(); ++c) {
+            unsigned v = 0;
+            const auto [end, ec] = std::from_chars(odds[c].data(), odds[c].data() + odds[c].size(), v);
+            if (ec != std::errc() || end != odds[c].data() + odds[c].size() || v > kLotteryOdds)
+                throw BadLine{"odds " + odds[c] + " is not 0 to 1000"};
+            world.lottery.odds[c] = v;
+            sum += v;
+        }
+        if (sum > kLotteryOdds)
+            throw BadLine{"the three classes' odds are more than 1000 in 1000"};
+    } else if (kind == "lottery-prize") {
+        const auto c = static_cast<std::size_t>(f.Number("class", 0, kLotteryClasses - 1, std::nullopt));
+        if (world.lottery.prizes[c])
+            throw BadLine{"class " + std::to_string(c) + " has a prize already"};
+        LotteryPrize prize;
+        prize.item = static_cast<std::int32_t>(f.Number("item", 0, kI32Max - 1, std::nullopt));
+        prize.amount = static_cast<std::int32_t>(f.Number("amount", 1, kI32Max, 1));
+        prize.text = f.Text("text", 53, {}, true);
+        world.lottery.prizes[c] = std::move(prize);
     } else if (kind == "tip") {
         world.tips.push_back(f.Text("text", 200, {}, true));
     } else if (kind == "playlist") {
@@ -871,6 +944,19 @@ std::optional<World> ParseWorld(const std::string& text, const std::string& name
         for (const PlaylistSong& p : pending.lists)
             if (Account* a = world.FindAccount(p.owner))
                 a->playlist.push_back(p.song);
+        for (PendingStat& p : pending.stats)
+            if (Account* a = world.FindAccount(p.account))
+                a->playStats.push_back(p.stat);
+        std::set<std::string> histories;
+        for (const PendingHistory& h : pending.histories) {
+            number = h.line;
+            Account* a = world.FindAccount(h.account);
+            if (a == nullptr)
+                throw BadLine{"a history's account is " + gbk::ToUtf8(h.account) + ", which is no account"};
+            if (!histories.insert(h.account).second)
+                throw BadLine{gbk::ToUtf8(h.account) + " has two histories"};
+            a->history = h.values;
+        }
         std::set<std::string> profiled;
         for (PendingProfile& p : pending.profiles) {
             number = p.line;

@@ -71,6 +71,18 @@ struct Profile {
     std::string text;
 };
 
+// One song's play statistics for one input mode (0 dance mat, 1 keyboard)
+// and difficulty (0 to 2): its judgement counts and the number shown
+// beside them.
+struct PlayStat {
+    std::uint8_t mode = 1;
+    std::uint8_t level = 0;
+    std::uint32_t song = 0;  // the song index, under 2^24
+    std::int32_t perfect = 0, cool = 0, bad = 0, miss = 0;
+    std::int32_t shown = 0;
+};
+constexpr std::size_t kHistoryValues = 10;
+
 struct Account {
     enum class State { Normal, Banned, Online };
 
@@ -112,6 +124,16 @@ struct Account {
     // A family leader refused the account's application, which the
     // account has not been told of yet.
     bool applicationRefused = false;
+    // The lottery's happy tickets, one spent a play.
+    std::uint32_t tickets = 0;
+    // The house wardrobe's clothes space, which buying space grows by
+    // eight like the bag's.
+    std::uint8_t wardrobeSize = 0;
+    // What the house computer shows: the statistics of each song played,
+    // by input mode and difficulty, and the history of the latest ten
+    // results as the graph plots them.
+    std::vector<PlayStat> playStats;
+    std::array<std::uint8_t, kHistoryValues> history{};
     // How well the account dances when the world seats it in a room and a
     // song starts there: 0 misses every note, 100 hits every one perfectly.
     std::uint8_t robotSkill = 75;
@@ -279,6 +301,13 @@ struct Item {
     std::int32_t worn = -1;  // the avatar slot 0 to 10 it is worn in; -1: not worn
     std::int32_t fits = -1;  // the avatar slot clothing goes to when put on; -1: not clothing
     bool active = false;     // in use as its kind's item (a loudspeaker, a message style)
+    // Clothing bought for a term that has run out, and what renewing it
+    // costs: the price in the currency (0 G coins, 1 M coins, 4 points)
+    // for so many more days. A price of 0: it cannot be renewed.
+    bool expired = false;
+    std::int32_t renewPrice = 0;
+    std::uint8_t renewCurrency = 0;
+    std::int32_t renewDays = 0;
 };
 
 // Goods whose use the chat spends or shows.
@@ -405,6 +434,22 @@ struct SetMember {
     std::string name;
 };
 
+// The lottery machine: a class is drawn for each play from a source the
+// world seeds, class c with the chance odds[c] in 1000 (class 2 the
+// richest, the rarest), and its prize goes out by mail; a play that draws
+// no class, or a class without a prize, wins nothing.
+struct LotteryPrize {
+    std::int32_t item = kNoItem;
+    std::int32_t amount = 1;
+    std::string text;  // what the machine shows with it, at most 53 bytes
+};
+constexpr std::size_t kLotteryClasses = 3;
+struct Lottery {
+    std::uint32_t random = 1;  // the source's state, never 0
+    std::array<std::uint32_t, kLotteryClasses> odds{100, 30, 5};
+    std::array<std::optional<LotteryPrize>, kLotteryClasses> prizes{};
+};
+
 struct ServerInfo {
     Version version;               // answered to every login without its own
     Version oldestClient{5, 3};    // older clients are told to update
@@ -428,6 +473,7 @@ struct World {
     std::vector<Family> families;
     std::vector<FriendNotice> notices;
     std::vector<Puzzle> puzzles;
+    Lottery lottery;
     std::string bulletin;          // pushed after each accepted login; empty: none
     std::vector<Banner> banners;   // pushed to whoever enters a channel
     std::vector<std::string> tips; // a room's tips, handed out in turn

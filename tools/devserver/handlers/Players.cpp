@@ -13,8 +13,6 @@ namespace {
 constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kRefused = 1;
 constexpr std::uint16_t kNoBagSlot = 0xFFFF;
-constexpr std::uint8_t kSingle = 0;
-constexpr std::uint8_t kMarried = 3;
 constexpr std::size_t kNicknameBytes = 16;
 
 void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& session, const Account& a)
@@ -22,15 +20,15 @@ void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& sess
     const Profile& p = a.profile;
     const Account* spouse = SpouseOf(world, a);
     out.I32(kOk).Text(a.nickname, kNicknameBytes);
-    out.U8(a.sex).U8(spouse != nullptr ? kMarried : kSingle).Text(spouse != nullptr ? spouse->nickname : "", kNicknameBytes);
+    out.U8(a.sex).U8(MarriageState(world, a)).Text(spouse != nullptr ? spouse->nickname : "", kNicknameBytes);
     out.U8(spouse != nullptr ? a.ring : 0).U8(session.inputMode);
     out.U32(static_cast<std::uint32_t>(a.level));
     out.U32(a.experience);
     out.U32(p.wins + p.draws + p.losses).U32(p.wins).U32(p.draws).U32(p.losses).U32(p.honour).U32(p.mvp);
     out.U32(p.perfect).U32(p.good).U32(p.bad).U32(p.miss);
     out.I32(a.gCoins).I32(a.mCoins);
-    // The bag's size, a byte not used, the points, the body and the skin.
-    out.U8(a.bagSize).U8(0).U32(static_cast<std::uint32_t>(a.points)).I32(BodyShape(a)).U8(a.skin);
+    // The bag's size, the wardrobe's, the points, the body and the skin.
+    out.U8(a.bagSize).U8(a.wardrobeSize).U32(static_cast<std::uint32_t>(a.points)).I32(BodyShape(a)).U8(a.skin);
     // The bag slots of the items in use, by kind; the record orders the
     // kinds after the sixth as 10, 7, 8, 9.
     static constexpr int kWireKinds[kActiveKinds] = {0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 13};
@@ -49,7 +47,8 @@ void WritePlayerInfo(PayloadWriter& out, const World& world, const Session& sess
     WriteFamily(out, world, a.name, true);
     out.U32(p.danPoints).U32(p.danGrade).U32(p.weeklyScore).U32(p.weeklyWins).U32(p.weeklyGames);
     out.I32(p.bestScore).U16(p.medals);
-    for (int i = 0; i < 9; ++i)  // lottery tickets and eight values
+    out.U32(a.tickets);
+    for (int i = 0; i < 8; ++i)  // eight values not used
         out.U32(0);
     out.U8(0).U32(p.onlineMinutes);  // online time known
 }

@@ -94,6 +94,43 @@ inline const Account* SpouseOf(const World& world, const Account& account)
     return nullptr;
 }
 
+// The mail kinds that wait for an answer of the marriage office's: a
+// divorce request, a proposal (its ring kind) and a ring change (the ring
+// kind + 20).
+constexpr std::uint8_t kDivorceMail = 99, kFirstProposalMail = 100, kLastProposalMail = 119,
+                       kFirstRingChangeMail = 120;
+constexpr std::uint8_t kRingChangeOffset = 20;
+
+enum class MarriageRequest { Proposal, Divorce, RingChange };
+
+// The mail of `account`'s that waits for the other player's answer: its
+// proposal, or its divorce request or ring change sent to its spouse.
+// While it waits it is the application the marriage office shows and may
+// cancel; once answered, cancelled or deleted there is none.
+inline const Mail* PendingApplication(const World& world, const Account& account, MarriageRequest kind)
+{
+    for (const Mail& m : world.mail) {
+        if (m.from != account.nickname || account.nickname.empty())
+            continue;
+        const bool fits = kind == MarriageRequest::Proposal ? m.kind >= kFirstProposalMail && m.kind <= kLastProposalMail
+                        : kind == MarriageRequest::Divorce  ? m.kind == kDivorceMail && m.to == account.spouse
+                                                        : m.kind >= kFirstRingChangeMail && m.to == account.spouse;
+        if (fits)
+            return &m;
+    }
+    return nullptr;
+}
+
+// The marriage state of the player record: 0 single, 1 a proposal of his
+// waits, 2 his divorce request waits, 3 married.
+constexpr std::uint8_t kSingle = 0, kProposing = 1, kDivorcing = 2, kMarried = 3;
+inline std::uint8_t MarriageState(const World& world, const Account& account)
+{
+    if (SpouseOf(world, account) != nullptr)
+        return PendingApplication(world, account, MarriageRequest::Divorce) != nullptr ? kDivorcing : kMarried;
+    return PendingApplication(world, account, MarriageRequest::Proposal) != nullptr ? kProposing : kSingle;
+}
+
 // Whether `account` holds an item of `code`.
 inline bool Holds(const World& world, const std::string& account, std::int32_t code)
 {
