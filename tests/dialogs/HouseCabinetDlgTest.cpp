@@ -596,6 +596,41 @@ TEST_F(HouseCabinetDlgTest, PuttingOnAndTakingOff)
     EXPECT_EQ(RowsShowing("EquipFlagBack"), std::vector<int>{2});
 }
 
+TEST_F(HouseCabinetDlgTest, AOnePieceAndAStarFaceCoverTheirPartsOfTheSameSex)
+{
+    // The man's one-piece covers the trousers, his star face the face,
+    // expression and glasses; the woman's kinds, worn by him, cover
+    // nothing.
+    const struct {
+        std::int32_t coat, face;
+        std::vector<int> off; // part buttons, 1-based
+    } cases[] = {
+        {8001, 8101, {1, 4, 7, 8}},
+        {18001, 18101, {}},
+    };
+    for (const auto& c : cases) {
+        dialog.reset();
+        local->wornSlots = {};
+        local->wornSlots.fill(SUserInfo::kNoWornSlot);
+        local->wornSlots[0] = 31;
+        local->wornSlots[2] = 30;
+        local->wornSlots[3] = 33;
+        local->wornSlots[6] = 34;
+        local->wornSlots[7] = 32;
+        ASSERT_NO_FATAL_FAILURE(OpenWithList({{30, c.coat, "连衣裙"},
+                                              {31, c.face, "明星脸"},
+                                              {32, 7001, "眼镜"},
+                                              {33, 1451, "长裤"},
+                                              {34, 1001, "表情"}}));
+        std::vector<int> off;
+        for (int n = 1; n <= CHouseCabinetDlg::kParts; ++n)
+            if (!Enabled(Numbered("EquipButton", n)) && local->wornItems[std::size_t(n - 1)] != kNoItem)
+                off.push_back(n);
+        EXPECT_EQ(off, c.off) << c.coat;
+        EXPECT_TRUE(Enabled("EquipButton3")) << c.coat;
+    }
+}
+
 TEST_F(HouseCabinetDlgTest, BuyingClothesSpace)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithList());
