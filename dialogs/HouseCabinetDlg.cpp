@@ -7,6 +7,8 @@
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
+#include "State/MyHouseMsg.h"
+#include "State/ScreenMsg.h"
 #include "System/ArcFile.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/ItemDlg.h"
@@ -15,8 +17,6 @@
 #include "game/PlayerMgr.h"
 #include "game/ScreenHelpers.h"
 #include "platform/Gbk.h"
-#include "State/MyHouseMsg.h"
-#include "State/ScreenMsg.h"
 #include "world/Avatar.h"
 #include "world/DressTable.h"
 
@@ -354,13 +354,9 @@ void CHouseCabinetDlg::ShowParts()
     };
     if (onePiece)
         covered(kPantsSlot);
-    if (starFace) {
-        covered(kFaceSlot);
-        if (CCtlAvtShow* view = m_partViews[kExpressionSlot])
-            view->SetPartFromFile(kExpressionSlot, "", false);
-        screen_ui::Enable(m_partButtons[kExpressionSlot], false);
-        covered(kGlassesSlot);
-    }
+    if (starFace)
+        for (int slot : {kFaceSlot, kExpressionSlot, kGlassesSlot})
+            covered(slot);
 }
 
 void CHouseCabinetDlg::DressFromWornSlots(SUserInfo& local, const std::vector<SItemSlot>& worn, bool slotDefaults)

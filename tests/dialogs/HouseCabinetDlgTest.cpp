@@ -13,8 +13,8 @@
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
-#include "dialogs/ItemMsg.h"
 #include "State/MyHouseMsg.h"
+#include "dialogs/ItemMsg.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
 #include "tests/platform/RenderTestUtil.h"
 
