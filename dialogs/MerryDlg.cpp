@@ -243,6 +243,10 @@ void CMerryDlg::ShowFox()
     m_fox->SetFirstPartFromFile(kFoxMesh);
     m_fox->SetMotion(kFoxMotionGroup, true);
     SetArcFolder(callers);
+    // A figure drawn in its place while the window still turns and grows
+    // in would stand apart from it; Show brings it in once the window
+    // stands.
+    m_fox->SetVisible(false);
 }
 
 void CMerryDlg::HideOtherStatesButtons()

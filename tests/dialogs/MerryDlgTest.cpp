@@ -229,6 +229,9 @@ TEST_F(MerryDlgTest, TheMainPageAndTheOpeningRequestsFollowTheMarriageState)
     for (const auto& c : cases) {
         Marry(c.state);
         dialog = std::make_unique<CMerryDlg>();
+        // The fox comes in once the window stands.
+        dialog->Tick();
+        EXPECT_FALSE(Shown("AvatarFox"));
         ASSERT_NO_FATAL_FAILURE(Open(*dialog));
         std::vector<Bytes> expected;
         std::vector<bool> replies;

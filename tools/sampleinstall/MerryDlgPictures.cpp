@@ -93,12 +93,13 @@ platform::Image Tray(int w, int h, std::uint32_t top, std::uint32_t bottom, std:
 }
 
 // What each page carries in its corner beside the common paper.
-enum class Motif { kHearts, kScroll, kSteps, kRings, kVow, kSeal, kParting, kExchange, kNone };
+enum class Motif { kHearts, kScroll, kSteps, kRings, kVow, kParting, kExchange, kNone };
 
 void DrawRingBand(Canvas& c, Vec centre, float radius, const Colour& metal, float width);
 
 // A page: ivory paper with a thin rose rule under its heading and the
-// page's motif, faint, in the lower right corner.
+// page's motif, faint, in the lower right corner. The paper under the
+// pages, which the pending applications stand on, has no motif.
 platform::Image PagePaper(int w, int h, Motif motif)
 {
     Canvas c(w, h);
@@ -106,10 +107,8 @@ platform::Image PagePaper(int w, int h, Motif motif)
     const Sdf body = parts::WholeBox(fw, fh, 10);
     c.Fill(body, [&](Vec p, float) { return Lerp(Rgb(0xFFFDFA), Rgb(0xFBEDEF), p.y / fh); });
     c.Fill(Minus(body, Grown(body, -1.5f)), Rgb(0xE0A8BC));
-    if (motif != Motif::kNone) {
-        c.Fill(Box({fw / 2, 44}, {fw / 2 - 40, 0.7f}, 0), Rgb(kRose, 0.45f));
-        c.Fill(Heart({fw / 2, 44}, 10), Rgb(kRose, 0.7f));
-    }
+    c.Fill(Box({fw / 2, 44}, {fw / 2 - 40, 0.7f}, 0), Rgb(kRose, 0.45f));
+    c.Fill(Heart({fw / 2, 44}, 10), Rgb(kRose, 0.7f));
     const Vec corner{fw - 44, fh - 40};
     switch (motif) {
     case Motif::kHearts:
@@ -140,10 +139,6 @@ platform::Image PagePaper(int w, int h, Motif motif)
     case Motif::kVow:
         c.Fill(Heart(corner, 44), Rgb(0xE05080, 0.14f));
         break;
-    case Motif::kSeal:
-        c.Fill(Circle(corner, 24), Rgb(0xC03050, 0.18f));
-        c.Fill(Heart(corner, 22), Rgb(0xFFFFFF, 0.3f));
-        break;
     case Motif::kParting: {
         // A heart parted down a jagged line.
         const Sdf crack = Polygon({{corner.x - 2, corner.y - 26}, {corner.x + 5, corner.y - 8}, {corner.x - 4, corner.y + 2},
@@ -158,6 +153,17 @@ platform::Image PagePaper(int w, int h, Motif motif)
         break;
     case Motif::kNone: break;
     }
+    return c.ToImage();
+}
+
+// The pending proposal's page: clear, so that the pending applications on
+// the paper under the pages show through, but for its seal in the corner.
+platform::Image SealOnly(int w, int h)
+{
+    Canvas c(w, h);
+    const Vec corner{float(w) - 44, float(h) - 40};
+    c.Fill(Circle(corner, 24), Rgb(0xC03050, 0.18f));
+    c.Fill(Heart(corner, 22), Rgb(0xFFFFFF, 0.3f));
     return c.ToImage();
 }
 
@@ -314,7 +320,7 @@ std::vector<SamplePicture> MerryPictures()
         {"Page2.an", One(PagePaper(388, 360, Motif::kSteps))},
         {"Page3.an", One(PagePaper(388, 360, Motif::kRings))},
         {"Page4.an", One(PagePaper(388, 360, Motif::kVow))},
-        {"Page5.an", One(PagePaper(388, 360, Motif::kSeal))},
+        {"Page5.an", One(SealOnly(388, 360))},
         {"Page6.an", One(PagePaper(388, 360, Motif::kParting))},
         {"Page7.an", One(PagePaper(388, 360, Motif::kExchange))},
         {"PageBack.an", One(PagePaper(388, 360, Motif::kNone))},
