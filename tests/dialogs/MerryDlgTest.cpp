@@ -680,4 +680,17 @@ TEST_F(MerryDlgTest, TheOfficeAsThePlayerSeesIt)
                                               "dlg_merry_proposal.png", 8));
 }
 
+// The pending divorce's page has no picture of its own: the applications
+// on the paper under the pages show with their cancel buttons.
+TEST_F(MerryDlgTest, ThePendingDivorceAsThePlayerSeesIt)
+{
+    Marry(CMerryDlg::kDivorcing);
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Give(Payload().u8(2).str("Sally").u8(0).str("12-20 21:05"), kMsgMarriageListAck);
+    PageButton(7);
+    Frame(40, dialog.get());
+    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), 80, 64, 640, 472),
+                                              "dlg_merry_pending.png", 8));
+}
+
 } // namespace
