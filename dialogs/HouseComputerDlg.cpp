@@ -127,7 +127,7 @@ std::uint8_t CHouseComputerDlg::ClampedAge(const std::string& text)
     return age < 0 ? 255 : std::uint8_t(age);
 }
 
-void CHouseComputerDlg::WriteDetailsSaveReq(CMsg& message, bool receiveBills, bool receiveInvitations,
+bool CHouseComputerDlg::WriteDetailsSaveReq(CMsg& message, bool receiveBills, bool receiveInvitations,
                                             bool openDetails, const std::string& ageText, const std::string& city,
                                             const std::string& qqNumber, const std::string& constellation)
 {
@@ -142,9 +142,11 @@ void CHouseComputerDlg::WriteDetailsSaveReq(CMsg& message, bool receiveBills, bo
     // The profile's own request with an empty private text, less that
     // text's terminating NUL: the same fields, cut the same way.
     CMsg full;
-    profile_msg::WritePersonalInfoSaveReq(full, info);
+    if (!profile_msg::WritePersonalInfoSaveReq(full, info))
+        return false;
     message.ID(kMsgPersonalInfoSaveReq);
     message.WriteData(full.GetBuff() + CMsg::kHeaderSize, full.WritePosition() - CMsg::kHeaderSize - 1);
+    return true;
 }
 
 void CHouseComputerDlg::Initialize()
@@ -219,9 +221,11 @@ void CHouseComputerDlg::Initialize()
             ShowAvatar(*local);
     }
 
-    CMsg profile;
-    profile_msg::WritePlayerProfileReq(profile, local ? local->nickname : std::string());
-    Send(profile, true);
+    if (local) {
+        CMsg profile;
+        profile_msg::WritePlayerProfileReq(profile, local->nickname);
+        Send(profile, true);
+    }
     CMsg history;
     house_msg::WriteHouseComputerReq(history);
     Send(history, true);
@@ -372,10 +376,11 @@ void CHouseComputerDlg::OnSubmit(int, CCtlBase*, std::uint32_t)
     // The box shows the age that is saved.
     dialog_ui::SetBoxText(Find<CCtlEdit>("AgeEdit"), age);
     CMsg request;
-    WriteDetailsSaveReq(request, IsTicked("ReceiveBill"), IsTicked("ReceiveInvite"), IsTicked("OpenDetail"), age,
-                        dialog_ui::BoxText(Find<CCtlEdit>("CityEdit")), dialog_ui::BoxText(Find<CCtlEdit>("QqEdit")),
-                        dialog_ui::BoxText(Find<CCtlEdit>("ConstellationEdit")));
-    Send(request, true);
+    if (WriteDetailsSaveReq(request, IsTicked("ReceiveBill"), IsTicked("ReceiveInvite"), IsTicked("OpenDetail"), age,
+                            dialog_ui::BoxText(Find<CCtlEdit>("CityEdit")),
+                            dialog_ui::BoxText(Find<CCtlEdit>("QqEdit")),
+                            dialog_ui::BoxText(Find<CCtlEdit>("ConstellationEdit"))))
+        Send(request, true);
 }
 
 void CHouseComputerDlg::OnSaveAck(CMsg& message)

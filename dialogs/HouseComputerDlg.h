@@ -71,8 +71,9 @@ public:
     static std::uint8_t ClampedAge(const std::string& text);
     // PersonalInfoSaveReq as the house sends it: the switches, the age and
     // the city, QQ number and constellation, without the private text
-    // (which the server then keeps as it was). The age is clamped.
-    static void WriteDetailsSaveReq(CMsg& message, bool receiveBills, bool receiveInvitations, bool openDetails,
+    // (which the server then keeps as it was). The age is clamped. False,
+    // with nothing written, when the profile's writer refuses the fields.
+    static bool WriteDetailsSaveReq(CMsg& message, bool receiveBills, bool receiveInvitations, bool openDetails,
                                     const std::string& ageText, const std::string& city, const std::string& qqNumber,
                                     const std::string& constellation);
 
