@@ -681,6 +681,14 @@ TEST_F(HouseCabinetDlgTest, TheWardrobeAsThePlayerSeesIt)
         Step();
     EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), kWindowX, kWindowY, 640, 410),
                                               "dlg_house_cabinet_other.png", 8));
+    // A row held under the pointer tells its item on a slip that reads
+    // over the dark wood.
+    ClickAt(kDressX, kTabY);
+    Send(kMove, RowX(1), RowY(1));
+    for (int i = 0; i < 30; ++i)
+        Step();
+    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), kWindowX, kWindowY, 640, 410),
+                                              "dlg_house_cabinet_tip.png", 8));
 }
 
 } // namespace

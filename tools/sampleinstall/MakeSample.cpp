@@ -287,6 +287,18 @@ bool WriteSampleDescriptions(const std::filesystem::path& datas)
 
 // The test dialogs of the list controls, scroll bars, combo box and tabs
 // ("ControlsDlg\*.xml"): their panels, bars, handles, rows and tabs.
+// The tooltips' grounds, one for each tip layout's size ("Tips\*.xml"):
+// a pale slip with a dark rim, so that the tip's black text reads over any
+// pane it opens on.
+bool WriteTipPictures(const std::filesystem::path& datas)
+{
+    std::vector<SamplePicture> tips;
+    for (const auto& [w, h] : {std::pair{80u, 20u}, {150u, 20u}, {200u, 52u}, {240u, 20u}})
+        tips.push_back({"TipBack" + std::to_string(w) + "x" + std::to_string(h) + ".an",
+                        {Filled(w, h, 0xFFFFF8DCu, 0xFF705838u)}});
+    return WritePictureFolder(datas, "tips", tips);
+}
+
 bool WriteControlsDlgPictures(const std::filesystem::path& datas)
 {
     const auto one = [](platform::Image image) { return std::vector<platform::Image>{std::move(image)}; };
@@ -948,6 +960,7 @@ int main(int argc, char** argv)
             ok = ok && WriteFile(datas / "UI" / folder / table, {});
     }
     ok = ok && WriteLoginDlgPictures(datas);
+    ok = ok && WriteTipPictures(datas);
     ok = ok && WriteControlsDlgPictures(datas);
     ok = ok && WriteSampleAvatar(datas);
     ok = ok && WriteViewerParts(std::filesystem::path(argv[1]));
