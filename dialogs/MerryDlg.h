@@ -15,10 +15,11 @@
  *
  * Requests are checked here only for what the office can see: a receiver
  * or partner, a chosen ring for a proposal and for a ring change, and a
- * ring other than the one worn. Each waits behind a question; OK sends it
- * as it was built, Cancel sends nothing. The owner ticks the dialog, hands
- * it every message with the read position at the payload (OnMessage) and
- * deletes it once it reports closed.
+ * ring other than the one worn. Each waits behind a question and Cancel
+ * sends nothing: a proposal or divorce goes on OK as it was written when
+ * asked, a ring change and a cancel are written on OK. The owner ticks the
+ * dialog, hands it every message with the read position at the payload
+ * (OnMessage) and deletes it once it reports closed.
  */
 #pragma once
 
