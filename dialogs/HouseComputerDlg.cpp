@@ -311,6 +311,10 @@ void CHouseComputerDlg::OnCloseButton(int, CCtlBase*, std::uint32_t) { StartClos
 
 void CHouseComputerDlg::OnMessage(CMsg& message)
 {
+    // Before the layout is built its controls' names may still be another
+    // screen's.
+    if (!IsInitialized())
+        return;
     switch (message.GetID()) {
     case kMsgPlayerProfileAck: OnProfileAck(message); break;
     case kMsgPersonalInfoSaveAck: OnSaveAck(message); break;
