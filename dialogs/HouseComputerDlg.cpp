@@ -118,7 +118,8 @@ std::int32_t CHouseComputerDlg::ExpBarPosition(std::int64_t level, std::int64_t 
     const std::int64_t lower = ExpThreshold(level), upper = ExpThreshold(level + 1);
     if (upper <= lower)
         return kBarMinimum;
-    return std::int32_t(std::clamp<std::int64_t>((experience - lower) * 100 / (upper - lower), kBarMinimum, kBarMaximum));
+    const std::int64_t percent = (experience - lower) * 100 / (upper - lower);
+    return std::int32_t(std::clamp<std::int64_t>(percent, kBarMinimum, kBarMaximum));
 }
 
 std::uint8_t CHouseComputerDlg::ClampedAge(const std::string& text)
