@@ -191,6 +191,9 @@ void CHousePlayerDlg::Bind()
         row.notes = Find<CCtlLabel>("notenum" + n);
         row.length = Find<CCtlLabel>("speed" + n);
         row.picture = Find("musicpic" + n);
+        // Icons of any size fill the row's picture.
+        if (row.picture)
+            row.picture->m_stretch = true;
         // What the layout shows for a song without an icon of its own: a
         // frame of the UI pictures, which outlive the dialog's textures.
         if (auto* picture = dynamic_cast<CCtlStatic*>(row.picture))

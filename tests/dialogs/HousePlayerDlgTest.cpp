@@ -16,6 +16,7 @@
 #include "game/ScreenHelpers.h"
 #include "game/SongMgr.h"
 #include "game/StateMgr.h"
+#include "platform/Image.h"
 #include "platform/PathResolver.h"
 #include "sound/SoundMgr.h"
 #include "sound/SysMusic.h"
@@ -38,6 +39,7 @@ constexpr std::uint16_t kSongListAck = 3020, kSongInfoAck = 2070;
 
 struct TestSong {
     const char* file;
+    const char* icon;
     const char* title;
     const char* artist;
     bool music; // its ".ogg" is in the music folder
@@ -47,12 +49,12 @@ struct TestSong {
 // Songs 0 to 4 are the server configuration's list; song 5 has a name that
 // does not fit the song file buffer once it ends in ".ogg".
 const TestSong kSongs[] = {
-    {"hp_auroraK.gn", "Aurora", "Lumen", true, 65},
-    {"hp_breezeK.gn", "Breeze", "Sally", true, 125},
-    {"hp_cascadeK.gn", "Cascade", "Momo", false, 59},
-    {"hp_dawnK.gn", "Dawn", "Lumen", true, 180},
-    {"hp_echoK.gn", "Echo", "Sally", true, 7},
-    {"hp_a_name_far_too_long_for_itK.gn", "Longname", "Momo", true, 90},
+    {"hp_auroraK.gn", "aurora.png", "Aurora", "Lumen", true, 65},
+    {"hp_breezeK.gn", "", "Breeze", "Sally", true, 125},
+    {"hp_cascadeK.gn", "", "Cascade", "Momo", false, 59},
+    {"hp_dawnK.gn", "", "Dawn", "Lumen", true, 180},
+    {"hp_echoK.gn", "", "Echo", "Sally", true, 7},
+    {"hp_a_name_far_too_long_for_itK.gn", "", "Longname", "Momo", true, 90},
 };
 
 void Put(Bytes& entry, std::size_t at, const std::string& text)
@@ -74,6 +76,7 @@ Bytes SongList()
     for (std::size_t i = 0; i < std::size(kSongs); ++i) {
         Bytes entry(756, 0);
         Put(entry, 0, kSongs[i].file);
+        Put(entry, 64, kSongs[i].icon);
         PutNumber(entry, 452, 1, 4);                 // the keyboard group
         PutNumber(entry, 456, 10001 + std::uint32_t(i), 4);
         for (std::size_t d = 0; d < 3; ++d) {
@@ -108,6 +111,18 @@ protected:
                 const std::string name = song.file;
                 std::filesystem::copy_file(ogg, "music/" + name.substr(0, name.size() - 4) + ".ogg");
             }
+        // Aurora's small icon, a loose file where the UI archive's would be.
+        platform::Image icon;
+        icon.width = icon.height = 48;
+        icon.pixels.assign(48 * 48, 0xFF30C0A0u);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                if ((x - 24) * (x - 24) + (y - 24) * (y - 24) < 14 * 14)
+                    icon.pixels[std::size_t(y * 48 + x)] = 0xFFFFF0C0u;
+        std::filesystem::create_directories("Datas/UI/Music/IconsS");
+        const auto png = platform::EncodePng(icon);
+        testing_support::WriteFileBytes("Datas/UI/Music/IconsS/aurora.png",
+                                        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         platform::ClearPathCache();
         ASSERT_TRUE(songs.Load());
         const auto mark = [this](std::size_t i, bool isNew, bool hot, bool recommended) {
@@ -209,7 +224,12 @@ TEST_F(HousePlayerDlgTest, AllSongsOpenOnTheFirstOfTwoPages)
     EXPECT_EQ(Label("notenum2"), "200/201/202");
     EXPECT_EQ(gbk::ToUtf8(Label("speed2")), "2分5秒");
     EXPECT_EQ(Label("artist2"), "Sally");
+    // Aurora's own icon; the others keep the layout's picture.
     EXPECT_TRUE(Shown("musicpic1"));
+    const TextureHandle icon = ui->FindControl("musicpic1")->m_picture;
+    ASSERT_TRUE(CTextureMgr::GetInstance()->IsValid(icon));
+    EXPECT_EQ(CTextureMgr::GetInstance()->GetPicWidth(icon), 48u);
+    EXPECT_NE(ui->FindControl("musicpic2")->m_picture, icon);
     const struct {
         int row;
         const char* mark;
@@ -222,6 +242,7 @@ TEST_F(HousePlayerDlgTest, AllSongsOpenOnTheFirstOfTwoPages)
     ClickOn("PageDown");
     EXPECT_EQ(Pages(), "02/02");
     EXPECT_EQ(Names(), (std::vector<std::string>{"Echo", "", "", ""}));
+    EXPECT_FALSE(CTextureMgr::GetInstance()->IsValid(icon)) << "the icon is let go with its row";
     EXPECT_EQ(Buttons(), "p---");
     EXPECT_FALSE(Shown("musicpic2"));
     EXPECT_FALSE(Shown("new2") || Shown("hot2") || Shown("recommend2"));
