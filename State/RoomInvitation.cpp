@@ -32,7 +32,7 @@ bool CRoomInvitation::OnInviteAck(CMsg& message)
 {
     using namespace game_msg;
     ByteReader in = PayloadOf(message);
-    const std::string inviter = Text(in, SUserInfo::kNameSize);
+    const std::string inviter = Text(in, inviterLength + 1);
     const std::int32_t room = I32(in);
     const std::uint8_t locked = U8(in);
     if (!in.Ok() || room == -1)

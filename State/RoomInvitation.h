@@ -12,6 +12,7 @@
  */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -35,6 +36,9 @@ public:
     std::function<void(std::uint32_t room)> askPassword;
     // An open room: the screen enters `room` with an empty password.
     std::function<void(std::uint32_t room)> enter;
+    // The characters of the inviter's nickname read; the community square
+    // and the house read 19.
+    std::size_t inviterLength = 16;
 
     // Reads the invitation and asks the player; false when it was dropped
     // (cut short, to no room, or from a black-listed player).

@@ -9,6 +9,7 @@
 #include "State/StateLogin.h"
 #include "State/StateMatchLobby.h"
 #include "State/StateMatchRoom.h"
+#include "State/StateMyHouse.h"
 #include "State/StateReplay.h"
 #include "State/StateRoom.h"
 #include "State/StateShop.h"
@@ -17,7 +18,6 @@
 #include "game/StateId.h"
 #if TARNWICK_DEV_SCREENS
 #include "State/StateDbgMenu.h"
-#include "State/StateHouseStub.h"
 #include "State/StateAvatarShow.h"
 #include "State/StateNote.h"
 #include "State/StateSceneView.h"
@@ -54,14 +54,13 @@ IState* NewScreen(std::int32_t number)
         return new CStateReplay;
     case kStateShop:
         return new CStateShop;
+    case kStateMyHouse:
+        return new CStateMyHouse;
     case kStateCommunity:
         return new CStateCommunity;
 #if TARNWICK_DEV_SCREENS
     case kStateDbgMenu:
         return new CStateDbgMenu;
-    // A stand-in for the house, which the replay screen goes back to.
-    case kStateMyHouse:
-        return new CStateHouseStub;
     case kStateAvatarShow:
         return new CStateAvatarShow;
     case kStateNote:

@@ -1,11 +1,10 @@
 // The developer menu, a screen of developer builds only: the arrow follows
 // Up and Down within the six items, and Enter asks for the item's screen
 // under the state manager's connection rule, the replay row with the newest
-// replay of the replay folder. The house's stand-in goes back to it.
+// replay of the replay folder.
 #if TARNWICK_DEV_SCREENS
 
 #include "State/StateDbgMenu.h"
-#include "State/StateHouseStub.h"
 
 #include "Note/Replay.h"
 
@@ -198,38 +197,6 @@ TEST_F(DbgMenuTest, TheReplayRowPlaysTheNewestReplayOrSaysThereIsNone)
         EXPECT_EQ(config.m_replayName, "260101120000_10.rec");
         states.DestroyStates();
     }
-}
-
-TEST_F(DbgMenuTest, TheHouseStandInSaysItIsNotInThisBuildAndGoesBackToTheMenu)
-{
-    CUIPicMgr pictures;
-    pictures.LoadPics("logindlg\\");
-    testing_support::FakeClock clock{1000};
-    CFrameTimer frame;
-    test_screen::Registration menu{{16}};
-    net.SetConnected(true);
-    CStateMgr states;
-    states.ChangeState(11);
-    for (int i = 0; i < 200 && !(states.GetCurrentStateId() == 11 &&
-                                 states.GetCurrentState()->GetPhase() == IState::kRunning);
-         ++i)
-        states.Update();
-    ASSERT_NE(dynamic_cast<CStateHouseStub*>(states.GetCurrentState()), nullptr);
-    CMessageBoxDlg* box = ui.GetMessageBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->GetType(), 1);
-    EXPECT_EQ(box->GetText(), gbk::FromUtf8("这个版本的客户端还没有小屋，"
-                                            "关闭后回到开发菜单。"));
-    box->GetResultList().Fire1(0);
-    for (std::uint32_t i = 0; i < 100 && states.GetCurrentStateId() == 11; ++i) {
-        clock.Set(1000 + 20 * i);
-        frame.Tick();
-        ui.Update();
-        ui.RenderFade();
-        Frame(states);
-    }
-    EXPECT_EQ(states.GetCurrentStateId(), 16);
-    states.DestroyStates();
 }
 
 #endif // TARNWICK_DEV_SCREENS

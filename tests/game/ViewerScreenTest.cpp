@@ -8,6 +8,7 @@
 #if TARNWICK_DEV_SCREENS
 
 #include "State/StateAvatarShow.h"
+#include "State/StateMyHouse.h"
 #include "State/StateReplay.h"
 #include "State/StateSceneView.h"
 
@@ -472,7 +473,7 @@ TEST_F(ViewerScreenTest, LeavingTheSceneViewerGivesTheCameraBack)
     EXPECT_EQ(std::memcmp(&appCamera.GetOwnView(), &cameras.GetViewMatrix(), sizeof(D3DXMATRIX)), 0);
 }
 
-TEST_F(ViewerScreenTest, TheReplayRowPlaysTheNewestReplayOnItsStageAndExitGoesRoundToTheMenu)
+TEST_F(ViewerScreenTest, TheReplayRowPlaysTheNewestReplayOnItsStageAndExitGoesToTheHouse)
 {
     // The song list and music the replay names, and a song of two dancers
     // on the sea stage, section by section, saved in the replay folder.
@@ -545,13 +546,10 @@ TEST_F(ViewerScreenTest, TheReplayRowPlaysTheNewestReplayOnItsStageAndExitGoesRo
         Frame();
     EXPECT_TRUE(MatchesReference(Shot(), "replay_screen.png", kTolerance));
 
-    // Exit fades to the house, whose stand-in says so and goes back.
+    // Exit fades to the house.
     Click(740, 571);
     ASSERT_TRUE(RunUntil(kStateMyHouse));
-    CMessageBoxDlg* box = ui.GetMessageBox();
-    ASSERT_NE(box, nullptr);
-    box->GetResultList().Fire1(0);
-    ASSERT_TRUE(RunUntil(kStateDbgMenu));
+    EXPECT_NE(dynamic_cast<CStateMyHouse*>(States().GetCurrentState()), nullptr);
 }
 
 #endif // TARNWICK_DEV_SCREENS
