@@ -135,7 +135,8 @@ void CGamingDlg::ShowWin()
     Play(kFlashSound, false, true);
     // The cards of each pattern by (reel, row); at rest card k stands in
     // row k.
-    static constexpr int kPatterns[7][3] = {{1, 1, 1}, {0, 0, 0}, {2, 2, 2}, {0, 2, 0}, {0, 0, 0}, {0, 1, 2}, {2, 1, 0}};
+    static constexpr int kPatterns[7][3] = {{1, 1, 1}, {0, 0, 0}, {2, 2, 2}, {0, 2, 0},
+                                            {0, 0, 0}, {0, 1, 2}, {2, 1, 0}};
     switch (m_winMode) {
     case 0:
     case 1:

@@ -42,7 +42,9 @@ const Bytes kMailCheck = {0x08, 0x00, 0x70, 0x17, 0x00, 0x00, 0x00, 0x00};
 // and the class.
 CMsg Played(std::uint8_t prizeClass)
 {
-    return Payload().raw({0x00, 0x00, 0x00, 0x00, 0x8D, 0x05, 0x00, 0x00, 'R', 'i', 'n', 'g', 0x00, prizeClass}).Msg(3501);
+    return Payload()
+        .raw({0x00, 0x00, 0x00, 0x00, 0x8D, 0x05, 0x00, 0x00, 'R', 'i', 'n', 'g', 0x00, prizeClass})
+        .Msg(3501);
 }
 
 // GamingContinueAck refused: status 1, nothing after it.
@@ -160,6 +162,28 @@ TEST_F(GamingDlgTest, TheMachineAtRest)
     EXPECT_EQ(TicketsShown(), 12);
     EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "dlg_gaming_rest.png", 8));
     render_test::KeepActualPictures();
+    // Only the area that ends the pull waits for a press.
+    for (const char* name : {"Page2", "Rule", "RuleWinMain", "StaffDown", "StaffUp", "StaffHove", "FlashLight1",
+                             "Light3", "BG", "BinGo-Left", "BinGoWin", "FireWorks1"})
+        EXPECT_FALSE(Shown(name)) << name;
+    EXPECT_FALSE(Usable("PullUp"));
+    ExpectExits(true);
+
+    // The lever's ball lights under the pointer and goes back when it leaves.
+    Send(kMove, kLeverX, kLeverY);
+    Frame(kFrameMs, dialog.get());
+    EXPECT_TRUE(Shown("StaffHove"));
+    EXPECT_FALSE(Shown("Staff0"));
+    Send(kMove, 400, 580);
+    Frame(kFrameMs, dialog.get());
+    EXPECT_FALSE(Shown("StaffHove"));
+    EXPECT_TRUE(Shown("Staff0"));
+
+    // A count beyond the five digits shows as the most they hold.
+    dialog.reset();
+    players.GetLocalPlayer()->lotteryTickets = 123456;
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    EXPECT_EQ(TicketsShown(), 99999);
 }
 
 TEST_F(GamingDlgTest, TheMusicPlaysAtHalfVolumeWhileTheMachineIsOpenWhicheverWayItIsLeft)

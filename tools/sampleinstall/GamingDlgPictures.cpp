@@ -82,7 +82,8 @@ void Symbol(Canvas& c, int symbol)
         break;
     }
     case 2: { // a lemon with pointed ends
-        const Sdf body = Union(Ellipse({cx, cy + 2}, 27, 19), Union(Circle({cx - 27, cy + 2}, 4), Circle({cx + 27, cy + 2}, 4)));
+        const Sdf ends = Union(Circle({cx - 27, cy + 2}, 4), Circle({cx + 27, cy + 2}, 4));
+        const Sdf body = Union(Ellipse({cx, cy + 2}, 27, 19), ends);
         Shiny(c, body, {cx, cy + 2}, 24, 0xFFF270, 0xC89A08);
         break;
     }
@@ -95,7 +96,8 @@ void Symbol(Canvas& c, int symbol)
     case 4: { // a bunch of grapes
         c.Fill(Capsule({cx, cy - 22}, {cx + 4, cy - 30}, 2), Rgb(0x6A4A1A));
         c.Fill(Polygon({{cx + 2, cy - 26}, {cx + 18, cy - 30}, {cx + 14, cy - 20}}), Rgb(0x58A830));
-        const Vec grapes[] = {{-14, -14}, {0, -16}, {14, -14}, {-8, -2}, {8, -2}, {-14, 10}, {0, 10}, {14, 10}, {-6, 22}, {6, 22}};
+        const Vec grapes[] = {{-14, -14}, {0, -16}, {14, -14}, {-8, -2}, {8, -2},
+                              {-14, 10},  {0, 10},   {14, 10},  {-6, 22}, {6, 22}};
         for (int i = 0; i < 10; ++i) {
             const Vec g{cx + grapes[9 - i].x * 0.8f, cy + 3 + grapes[9 - i].y * 0.85f};
             Shiny(c, Circle(g, 8), g, 8, 0xB070E8, 0x4A1478);
@@ -160,8 +162,11 @@ platform::Image Shady(const platform::Image& bright)
             const std::uint32_t p = image.At(x, y);
             const float r = float((p >> 16) & 0xFF), g = float((p >> 8) & 0xFF), b = float(p & 0xFF);
             const float grey = 0.3f * r + 0.59f * g + 0.11f * b;
-            const auto channel = [&](float v) { return std::uint32_t(std::clamp((v * 0.35f + grey * 0.65f) * 0.42f, 0.0f, 255.0f)); };
-            image.pixels[std::size_t(y) * image.width + x] = (p & 0xFF000000u) | channel(r) << 16 | channel(g) << 8 | channel(b);
+            const auto channel = [&](float v) {
+                return std::uint32_t(std::clamp((v * 0.35f + grey * 0.65f) * 0.42f, 0.0f, 255.0f));
+            };
+            image.pixels[std::size_t(y) * image.width + x] =
+                (p & 0xFF000000u) | channel(r) << 16 | channel(g) << 8 | channel(b);
         }
     return image;
 }
@@ -226,7 +231,8 @@ platform::Image Wheel()
     c.Fill(Circle(o, 53), Rgb(0xE8B040));
     for (int s = 0; s < 12; ++s) {
         const float a0 = float(s) * kPi / 6, a1 = a0 + kPi / 6;
-        c.Fill(Polygon({o, {o.x + 48 * std::cos(a0), o.y + 48 * std::sin(a0)}, {o.x + 48 * std::cos(a1), o.y + 48 * std::sin(a1)}}),
+        c.Fill(Polygon({o, {o.x + 48 * std::cos(a0), o.y + 48 * std::sin(a0)},
+                        {o.x + 48 * std::cos(a1), o.y + 48 * std::sin(a1)}}),
                Rgb(s % 2 ? 0xC8102E : 0xFFE070));
         const float am = a0 + kPi / 12;
         const Vec bulb{o.x + 50 * std::cos(am), o.y + 50 * std::sin(am)};
@@ -318,7 +324,8 @@ platform::Image Lever(float t, bool glow)
     const Vec pivot{18, 172};
     const Vec ball{46, 28 + 290 * t};
     const float radius = 17 + 6 * std::sin(kPi * t);
-    c.Fill(Box({14, 172}, {14, 26}, 5), [](Vec p, float) { return Lerp(Rgb(0xE8E8F0), Rgb(0x6A6C78), (p.y - 146) / 52); });
+    c.Fill(Box({14, 172}, {14, 26}, 5),
+           [](Vec p, float) { return Lerp(Rgb(0xE8E8F0), Rgb(0x6A6C78), (p.y - 146) / 52); });
     c.Fill(Capsule(pivot, ball, 5.5f), [&](Vec p, float d) {
         return Lerp(Rgb(0xFFFFFF), Rgb(0x7A7C88), std::clamp(-d / 5.5f, 0.0f, 1.0f) * 0.4f + (p.x - 10) / 120);
     });
@@ -379,7 +386,8 @@ platform::Image Rays(int count, std::uint32_t colour, float width)
     for (int s = 0; s < count; ++s) {
         const float a = float(s) * 2 * kPi / float(count);
         const float a0 = a - width / 2, a1 = a + width / 2;
-        c.Fill(Polygon({o, {o.x + 150 * std::cos(a0), o.y + 150 * std::sin(a0)}, {o.x + 150 * std::cos(a1), o.y + 150 * std::sin(a1)}}),
+        c.Fill(Polygon({o, {o.x + 150 * std::cos(a0), o.y + 150 * std::sin(a0)},
+                        {o.x + 150 * std::cos(a1), o.y + 150 * std::sin(a1)}}),
                [&](Vec p, float) {
                    const float r = std::hypot(p.x - o.x, p.y - o.y) / 150.0f;
                    return Rgb(colour, std::max(0.0f, 0.85f * (1 - r)));
@@ -401,7 +409,8 @@ platform::Image Word(int w, int h, const std::string& utf8, int height, std::uin
     const float top = (float(h) - probe->height) / 2;
     c.Fill(text->shape, [&](Vec p, float) {
         const float t = std::clamp((p.y - top) / probe->height, 0.0f, 1.0f);
-        return t < 0.45f ? Lerp(Rgb(0xFFF8B0), Rgb(0xFFD030), t / 0.45f) : Lerp(Rgb(0xFFB020), Rgb(fill), (t - 0.45f) / 0.55f);
+        return t < 0.45f ? Lerp(Rgb(0xFFF8B0), Rgb(0xFFD030), t / 0.45f)
+                         : Lerp(Rgb(0xFFB020), Rgb(fill), (t - 0.45f) / 0.55f);
     });
     return c.ToImage();
 }
@@ -533,7 +542,8 @@ bool WriteGamingDlgPictures(const std::filesystem::path& datas)
     lottery.push_back({"Rays2.an", One(Rays(24, 0xFF80C0, 0.07f))});
     const std::uint32_t colours[5] = {0xFF4050, 0xFFD040, 0x40E0FF, 0x60FF70, 0xFF60F0};
     for (int n = 0; n < 5; ++n)
-        lottery.push_back({"FireWorks" + std::to_string(n + 1) + ".an", Firework(colours[n], std::uint32_t(7 + n * 13))});
+        lottery.push_back(
+            {"FireWorks" + std::to_string(n + 1) + ".an", Firework(colours[n], std::uint32_t(7 + n * 13))});
 
     lottery.push_back({"RuleWin.an", One(Page(420, 352, 36, 0xC8182E))});
     lottery.push_back({"RulePage.an", One(Page(380, 252, 0, 0xFFF6DC))});
