@@ -4,22 +4,25 @@
 // and the exits shut from its press to the reels' stop; the answers of each
 // prize class, a refused ticket and one that never comes; the winning
 // cards and the celebration; the panel pages, the rules window, Escape and
-// the way to the mailbox; the background music's volume; and the machine
-// as the player sees it.
+// the way to the mailbox; the background music's volume; the machine as
+// the player sees it; and its sounds in the sample installation.
 #include "dialogs/GamingDlg.h"
 
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/MessageBoxDlg.h"
 #include "System/GameConfig.h"
 #include "dialogs/GamingTables.h"
+#include "platform/AudioDecoder.h"
 #include "sound/SoundMgr.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
 #include "tests/platform/RenderTestUtil.h"
+#include "tests/support/SampleInstallSupport.h"
 #include "world/Random.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -577,4 +580,25 @@ TEST_F(GamingDlgTest, ASpinAndTheWinsAsThePlayerSeesThem)
     Run(100);
     EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "dlg_gaming_jackpot.png", 8));
     render_test::KeepActualPictures();
+}
+
+TEST(GamingDlgSoundsTest, TheMachinesSoundsAreWhereTheSoundTableLooks)
+{
+    // The lever, the reels, the win and the miss: each heard and not
+    // clipped, the reels' turning and the cards' flashing long enough to
+    // loop without a stutter.
+    for (int effect = CGamingDlg::kBingoSound; effect <= CGamingDlg::kFlashSound; ++effect) {
+        std::string name = CSoundMgr::EffectName(effect);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const auto pcm = platform::DecodeWholeFile((testing_support::BuiltProgram("install") / name).string());
+        ASSERT_NE(pcm, nullptr) << name;
+        const double seconds = double(pcm->FrameCount()) / pcm->rate;
+        EXPECT_GE(seconds, effect == CGamingDlg::kRollSound || effect == CGamingDlg::kFlashSound ? 0.5 : 0.1) << name;
+        EXPECT_LE(seconds, 3.0) << name;
+        float peak = 0;
+        for (const float sample : pcm->frames)
+            peak = std::max(peak, std::abs(sample));
+        EXPECT_GT(peak, 0.05f) << name;
+        EXPECT_LT(peak, 1.0f) << name;
+    }
 }
