@@ -165,7 +165,8 @@ void CHousePlayerDlg::Initialize()
 
 void CHousePlayerDlg::Bind()
 {
-    const auto click = [this](const std::string& name, void (CHousePlayerDlg::*handler)(int, CCtlBase*, std::uint32_t)) {
+    using Handler = void (CHousePlayerDlg::*)(int, CCtlBase*, std::uint32_t);
+    const auto click = [this](const std::string& name, Handler handler) {
         CCtlBase* control = Find(name);
         if (control)
             control->GetClickList().Add(MakeDelegate(this, handler));
@@ -196,9 +197,10 @@ void CHousePlayerDlg::Bind()
             row.picture->m_stretch = true;
         // What the layout shows for a song without an icon of its own: a
         // frame of the UI pictures, which outlive the dialog's textures.
-        if (auto* picture = dynamic_cast<CCtlStatic*>(row.picture))
-            if (const CEftAnimation* background = picture->GetBackground(); background && !background->GetFrames().empty())
-                m_layoutPictures[std::size_t(r)] = background->GetFrames().front();
+        const auto* picture = dynamic_cast<CCtlStatic*>(row.picture);
+        const CEftAnimation* background = picture ? picture->GetBackground() : nullptr;
+        if (background && !background->GetFrames().empty())
+            m_layoutPictures[std::size_t(r)] = background->GetFrames().front();
         row.play = click("playmusic" + n, &CHousePlayerDlg::OnPlayButton);
         row.stop = click("stopmusic" + n, &CHousePlayerDlg::OnStopButton);
         row.mobile = click("mobile" + n, &CHousePlayerDlg::OnMobileButton);

@@ -327,7 +327,8 @@ TEST_F(HouseTvDlgTest, TheTelevisionAsThePlayerSeesIt)
     PrepareFolders();
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
     Frame(50, dialog.get());
-    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(DrawScreen(), 80, 90, 640, 420), "dlg_house_tv.png", 8));
+    EXPECT_TRUE(
+        render_test::MatchesReference(render_test::Crop(DrawScreen(), 80, 90, 640, 420), "dlg_house_tv.png", 8));
     ClickOn("Photo");
     Frame(50, dialog.get());
     EXPECT_TRUE(

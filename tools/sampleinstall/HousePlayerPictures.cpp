@@ -98,11 +98,14 @@ platform::Image Record(int size)
     });
     for (float g = r * 0.45f; g < r - 2; g += 3)
         c.Fill(Ring(mid, g, 0.4f), Rgb(0x000000, 0.45f));
-    c.Fill(Circle(mid, r * 0.36f), [&](Vec p, float) { return Lerp(Rgb(0xF07CE0), Rgb(0xA03098), (p.y - mid.y + r) / (2 * r)); });
+    c.Fill(Circle(mid, r * 0.36f),
+           [&](Vec p, float) { return Lerp(Rgb(0xF07CE0), Rgb(0xA03098), (p.y - mid.y + r) / (2 * r)); });
     const float u = s / 56;
     c.Fill(Circle({mid.x - 2.5f * u, mid.y + 3 * u}, 3 * u), Rgb(0xFFFFFF));
     c.Fill(Box({mid.x + 0.2f * u, mid.y - 2 * u}, {0.9f * u, 5.5f * u}, 0), Rgb(0xFFFFFF));
-    c.Fill(Polygon({{mid.x - 0.7f * u, mid.y - 7.5f * u}, {mid.x + 5 * u, mid.y - 5 * u}, {mid.x + 5 * u, mid.y - 2.5f * u},
+    c.Fill(Polygon({{mid.x - 0.7f * u, mid.y - 7.5f * u},
+                    {mid.x + 5 * u, mid.y - 5 * u},
+                    {mid.x + 5 * u, mid.y - 2.5f * u},
                     {mid.x - 0.7f * u, mid.y - 5 * u}}),
            Rgb(0xFFFFFF));
     c.Fill(Circle(mid, 1.6f * u), Rgb(0x141018));
@@ -130,7 +133,8 @@ Sdf StopGlyph(float cx, float cy, float r) { return Box({cx, cy}, {r * 0.8f, r *
 Sdf PhoneGlyph(float cx, float cy, float r)
 {
     const Sdf body = Box({cx, cy}, {r * 0.62f, r * 1.12f}, 2);
-    return Minus(Minus(body, Box({cx, cy - r * 0.15f}, {r * 0.42f, r * 0.62f}, 0.5f)), Circle({cx, cy + r * 0.84f}, r * 0.16f));
+    const Sdf screen = Box({cx, cy - r * 0.15f}, {r * 0.42f, r * 0.62f}, 0.5f);
+    return Minus(Minus(body, screen), Circle({cx, cy + r * 0.84f}, r * 0.16f));
 }
 
 // The four states of a button of `hue` with its sign near the left edge.

@@ -110,7 +110,8 @@ platform::Image ListTray(int w, int h, int rowHeight)
     c.Fill(body, Rgb(0x10161E, 0.92f));
     for (int r = 1; 2 + rowHeight * (r + 1) <= h - 2; r += 2) {
         const float top = float(2 + rowHeight * r);
-        c.Fill(Box({fw / 2, top + float(rowHeight) / 2}, {fw / 2 - 1.5f, float(rowHeight) / 2}, 0), Rgb(0x1C2834, 0.92f));
+        c.Fill(Box({fw / 2, top + float(rowHeight) / 2}, {fw / 2 - 1.5f, float(rowHeight) / 2}, 0),
+               Rgb(0x1C2834, 0.92f));
     }
     c.Fill(Minus(body, Grown(body, -1.2f)), Rgb(0x4C8CA4));
     return c.ToImage();
@@ -158,7 +159,8 @@ platform::Image MovieScreen(int w, int h)
     const Sdf disc = Circle({fw / 2, fh / 2}, 38);
     c.Fill(disc, Rgb(0x38B8D8, 0.35f));
     c.Fill(Ring({fw / 2, fh / 2}, 38, 1.5f), Rgb(0xB8F0FF, 0.9f));
-    c.Fill(Polygon({{fw / 2 - 12, fh / 2 - 20}, {fw / 2 + 22, fh / 2}, {fw / 2 - 12, fh / 2 + 20}}), Rgb(0xFFFFFF, 0.95f));
+    c.Fill(Polygon({{fw / 2 - 12, fh / 2 - 20}, {fw / 2 + 22, fh / 2}, {fw / 2 - 12, fh / 2 + 20}}),
+           Rgb(0xFFFFFF, 0.95f));
     return c.ToImage();
 }
 
@@ -168,7 +170,8 @@ platform::Image PhotoScreen(int w, int h)
 {
     Canvas c(w, h);
     const float fw = float(w), fh = float(h);
-    c.Fill(Box({fw / 2, fh / 2}, {fw / 2, fh / 2}, 3), [&](Vec p, float) { return Lerp(Rgb(0x1A2C3E), Rgb(0x0A121C), p.y / fh); });
+    c.Fill(Box({fw / 2, fh / 2}, {fw / 2, fh / 2}, 3),
+           [&](Vec p, float) { return Lerp(Rgb(0x1A2C3E), Rgb(0x0A121C), p.y / fh); });
     const Vec mid{fw / 2, fh / 2};
     const Sdf frame = Box(mid, {60, 44}, 4);
     c.Fill(frame, Rgb(0x2E4A62));
@@ -187,7 +190,8 @@ std::vector<SamplePicture> ScrollSet(int track)
     trough.Fill(parts::WholeBox(16, float(track), 7), Rgb(0x05080C, 0.8f));
     const Hue hover{Brighter(kCyan.top), Brighter(kCyan.bottom), 0xFFFFFFFFu};
     Canvas handle(16, 28);
-    handle.Fill(parts::WholeBox(16, 28, 6, 1.5f), [](Vec p, float) { return Lerp(Rgb(0x8ADCF0), Rgb(0x2890B0), p.x / 16); });
+    handle.Fill(parts::WholeBox(16, 28, 6, 1.5f),
+                [](Vec p, float) { return Lerp(Rgb(0x8ADCF0), Rgb(0x2890B0), p.x / 16); });
     return {
         {"TvScrollTrack.an", One(trough.ToImage())},
         {"TvScrollUp.an", One(FlatFace(16, 16, kCyan, 4, 1, UpDown(16, 16, 4, true)))},
