@@ -15,6 +15,7 @@
 #include "System/TextureMgrD3D.h"
 #include "System/UIPicMgr.h"
 #include "dialogs/FamilyDlg.h"
+#include "dialogs/GamingDlg.h"
 #include "dialogs/MailDlg.h"
 #include "dialogs/MailMsg.h"
 #include "dialogs/MerryDlg.h"
@@ -149,6 +150,8 @@ void CStateCommunity::DeleteDialogs()
     m_merryDlg = nullptr;
     delete m_familyDlg;
     m_familyDlg = nullptr;
+    delete m_gamingDlg;
+    m_gamingDlg = nullptr;
     delete m_mailDlg;
     m_mailDlg = nullptr;
     m_entry.DeleteDialogs();
@@ -167,6 +170,7 @@ bool CStateCommunity::IsDialogOpen(int building) const
     switch (building) {
     case kFamily: return m_familyDlg != nullptr;
     case kWedding: return m_merryDlg != nullptr;
+    case kLottery: return m_gamingDlg != nullptr;
     default: return false;
     }
 }
@@ -245,11 +249,25 @@ void CStateCommunity::OnUpdate()
             Unpoint(kFamily);
         }
     }
+    if (m_gamingDlg) {
+        m_gamingDlg->Tick();
+        if (m_gamingDlg->IsClosed()) {
+            const bool toMail = m_gamingDlg->GoesToMail();
+            delete m_gamingDlg;
+            m_gamingDlg = nullptr;
+            if (toMail && !m_mailDlg && !m_change.IsPending())
+                m_mailDlg = new CMailDlg;
+            Unpoint(kLottery);
+        }
+    }
+    // The mailbox the lottery handed over to hands back to it.
     if (m_mailDlg) {
         m_mailDlg->Tick();
         if (m_mailDlg->IsClosed()) {
             delete m_mailDlg;
             m_mailDlg = nullptr;
+            if (!m_gamingDlg && !m_change.IsPending())
+                m_gamingDlg = new CGamingDlg;
         }
     }
     m_entry.Tick();
@@ -274,6 +292,10 @@ void CStateCommunity::OnMessage(CMsg& message)
         message.Clear();
         m_familyDlg->OnMessage(message);
     }
+    if (m_gamingDlg) {
+        message.Clear();
+        m_gamingDlg->OnMessage(message);
+    }
     if (m_mailDlg) {
         message.Clear();
         m_mailDlg->OnMessage(message);
@@ -282,7 +304,13 @@ void CStateCommunity::OnMessage(CMsg& message)
 
 // --- the buildings' clicks
 
-void CStateCommunity::OnBuildingClick(int, CCtlBase*, std::uint32_t) {}
+void CStateCommunity::OnBuildingClick(int, CCtlBase*, std::uint32_t)
+{
+    if (m_gamingDlg || m_mailDlg || m_change.IsPending())
+        return;
+    m_gamingDlg = new CGamingDlg;
+    Unpoint(kLottery);
+}
 
 void CStateCommunity::OnWeddingClick(int, CCtlBase*, std::uint32_t)
 {

@@ -29,6 +29,7 @@ class CCamera;
 class CCtlBase;
 class CDlgBase;
 class CFamilyDlg;
+class CGamingDlg;
 class CMailDlg;
 class CMerryDlg;
 class CStage;
@@ -68,6 +69,7 @@ public:
     // What the tests look at.
     CFamilyDlg* GetFamilyDialog() const { return m_familyDlg; }
     CMerryDlg* GetMerryDialog() const { return m_merryDlg; }
+    CGamingDlg* GetGamingDialog() const { return m_gamingDlg; }
     CMailDlg* GetMailDialog() const { return m_mailDlg; }
     CDlgBase* GetPasswordDialog() const { return m_entry.GetPasswordDialog(); }
     std::int32_t GetInvitedRoom() const { return m_entry.GetInvitedRoom(); }
@@ -90,6 +92,7 @@ private:
     CRoomEntry m_entry;
     CMerryDlg* m_merryDlg = nullptr;
     CFamilyDlg* m_familyDlg = nullptr;
+    CGamingDlg* m_gamingDlg = nullptr;
     CMailDlg* m_mailDlg = nullptr;
     CCtlBase* m_areas[kBuildingCount] = {};
     std::unique_ptr<CStage> m_stage;

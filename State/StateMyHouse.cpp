@@ -10,6 +10,10 @@
 #include "State/ScreenMsg.h"
 #include "System/ArcFile.h"
 #include "System/UIPicMgr.h"
+#include "dialogs/HouseCabinetDlg.h"
+#include "dialogs/HouseComputerDlg.h"
+#include "dialogs/HousePlayerDlg.h"
+#include "dialogs/HouseTvDlg.h"
 #include "dialogs/ItemDlg.h"
 #include "dialogs/MailDlg.h"
 #include "dialogs/MailMsg.h"
@@ -115,6 +119,9 @@ void CStateMyHouse::Initialize()
         mail_msg::WriteMailCheckReq(request, mail_msg::MailCheckForm::kHouse);
         net->Send(&request, true, 0);
     }
+    // Back from a replay, to the list it was chosen from.
+    if (previous == kStateReplay && !m_tvDlg)
+        m_tvDlg = new CHouseTvDlg;
 }
 
 void CStateMyHouse::Leave()
@@ -131,6 +138,14 @@ void CStateMyHouse::Leave()
 
 void CStateMyHouse::DeleteDialogs()
 {
+    delete m_cabinetDlg;
+    m_cabinetDlg = nullptr;
+    delete m_computerDlg;
+    m_computerDlg = nullptr;
+    delete m_playerDlg;
+    m_playerDlg = nullptr;
+    delete m_tvDlg;
+    m_tvDlg = nullptr;
     delete m_mailDlg;
     m_mailDlg = nullptr;
     delete m_itemDlg;
@@ -140,7 +155,21 @@ void CStateMyHouse::DeleteDialogs()
 
 void CStateMyHouse::OnUpdate()
 {
+    TickOwned(m_cabinetDlg);
+    TickOwned(m_computerDlg);
+    TickOwned(m_playerDlg);
     TickOwned(m_mailDlg);
+    if (m_tvDlg) {
+        m_tvDlg->Tick();
+        if (m_tvDlg->IsClosed()) {
+            const bool play = m_tvDlg->IsPlayRequested();
+            delete m_tvDlg;
+            m_tvDlg = nullptr;
+            if (play && Exit(kStateReplay))
+                if (CSoundMgr* sound = CSoundMgr::GetInstance())
+                    sound->StopBgm();
+        }
+    }
     TickOwned(m_itemDlg);
     m_entry.Tick();
     m_change.Tick();
@@ -154,6 +183,10 @@ void CStateMyHouse::OnMessage(CMsg& message)
     case kMsgMailCheckAck: CRoomEntry::OnMailCheckAck(message); break;
     default: break;
     }
+    // The television takes no messages.
+    Offer(m_cabinetDlg, message);
+    Offer(m_computerDlg, message);
+    Offer(m_playerDlg, message);
     Offer(m_mailDlg, message);
     Offer(m_itemDlg, message);
 }
@@ -170,9 +203,25 @@ void CStateMyHouse::OnClick(int, CCtlBase* sender, std::uint32_t)
     switch (int(button - m_buttons.begin())) {
     case kExit: Exit(kStateLobby); break;
     case kShop: Exit(kStateShop); break;
+    case kComputer:
+        if (!m_computerDlg)
+            m_computerDlg = new CHouseComputerDlg;
+        break;
+    case kClothesPress:
+        if (!m_cabinetDlg)
+            m_cabinetDlg = new CHouseCabinetDlg;
+        break;
+    case kPlayer:
+        if (!m_playerDlg)
+            m_playerDlg = new CHousePlayerDlg;
+        break;
     case kBookShelf:
         if (!m_mailDlg)
             m_mailDlg = new CMailDlg;
+        break;
+    case kTelevision:
+        if (!m_tvDlg)
+            m_tvDlg = new CHouseTvDlg;
         break;
     case kItemCase:
         if (!m_itemDlg)

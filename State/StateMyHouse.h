@@ -27,6 +27,10 @@
 
 class CCtlBase;
 class CDlgBase;
+class CHouseCabinetDlg;
+class CHouseComputerDlg;
+class CHousePlayerDlg;
+class CHouseTvDlg;
 class CItemDlg;
 class CMailDlg;
 
@@ -57,6 +61,10 @@ public:
     void OnPress(CCtlBase* sender, int code);
 
     // What the tests look at.
+    CHouseCabinetDlg* GetCabinetDialog() const { return m_cabinetDlg; }
+    CHouseComputerDlg* GetComputerDialog() const { return m_computerDlg; }
+    CHousePlayerDlg* GetPlayerDialog() const { return m_playerDlg; }
+    CHouseTvDlg* GetTvDialog() const { return m_tvDlg; }
     CMailDlg* GetMailDialog() const { return m_mailDlg; }
     CItemDlg* GetItemDialog() const { return m_itemDlg; }
     CDlgBase* GetPasswordDialog() const { return m_entry.GetPasswordDialog(); }
@@ -74,7 +82,11 @@ private:
 
     CScreenChange m_change;
     CRoomEntry m_entry;
+    CHouseCabinetDlg* m_cabinetDlg = nullptr;
+    CHouseComputerDlg* m_computerDlg = nullptr;
+    CHousePlayerDlg* m_playerDlg = nullptr;
     CMailDlg* m_mailDlg = nullptr;
+    CHouseTvDlg* m_tvDlg = nullptr;
     CItemDlg* m_itemDlg = nullptr;
     std::array<CCtlBase*, kButtonCount> m_buttons{};
     std::array<CCtlBase*, 2 * kLitCount> m_labels{};

@@ -15,6 +15,8 @@
 #include "System/Model.h"
 #include "System/RenderQueue.h"
 #include "dialogs/FamilyDlg.h"
+#include "dialogs/GamingDlg.h"
+#include "dialogs/MailDlg.h"
 #include "dialogs/MerryDlg.h"
 #include "game/StateId.h"
 #include "tests/game/GameScreenFixture.h"
@@ -244,6 +246,36 @@ TEST_F(StateCommunityTest, TheChapelOpensTheMarriageOfficeAndStaysStillWhileItIs
     MoveOnto("wedding");
     EXPECT_TRUE(Playing(4));
     EXPECT_TRUE(Playing(6));
+}
+
+TEST_F(StateCommunityTest, TheLotteryHandsOverToTheMailboxAndTheMailboxBackToTheLottery)
+{
+    MoveOnto("building");
+    ASSERT_TRUE(Playing(10));
+    ClickOn("building");
+    CGamingDlg* lottery = square->GetGamingDialog();
+    ASSERT_NE(lottery, nullptr);
+    // The open lottery stops its building.
+    for (std::size_t prop : {10u, 11u, 12u, 14u})
+        EXPECT_FALSE(Playing(prop)) << prop;
+    EXPECT_EQ(square->GetStage()->playzoneActive, 0);
+    ASSERT_TRUE(StepUntil([&] { return lottery->IsOpened(); }));
+    ClickOn("Mail");
+    ASSERT_TRUE(StepUntil([&] { return square->GetGamingDialog() == nullptr; }));
+    ASSERT_NE(square->GetMailDialog(), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return square->GetMailDialog()->IsOpened(); }));
+    square->GetMailDialog()->Close();
+    ASSERT_TRUE(StepUntil([&] { return square->GetMailDialog() == nullptr; }));
+    ASSERT_NE(square->GetGamingDialog(), nullptr);
+    EXPECT_EQ(ui.GetDialogs().size(), 1u);
+    // Closed without "Mail", the lottery goes alone.
+    ASSERT_TRUE(StepUntil([&] { return square->GetGamingDialog()->IsOpened(); }));
+    square->GetGamingDialog()->Close();
+    ASSERT_TRUE(StepUntil([&] { return square->GetGamingDialog() == nullptr; }));
+    Frames(5);
+    EXPECT_EQ(square->GetMailDialog(), nullptr);
+    EXPECT_EQ(square->GetGamingDialog(), nullptr);
+    EXPECT_TRUE(ui.GetDialogs().empty());
 }
 
 TEST_F(StateCommunityTest, TheFamilyWindowReadsEachMessageFromThePayloadsStartWhateverWasReadBefore)

@@ -10,6 +10,10 @@
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/CtlStatic.h"
 #include "2DControl/EftTimed.h"
+#include "dialogs/HouseCabinetDlg.h"
+#include "dialogs/HouseComputerDlg.h"
+#include "dialogs/HousePlayerDlg.h"
+#include "dialogs/HouseTvDlg.h"
 #include "dialogs/ItemDlg.h"
 #include "dialogs/MailDlg.h"
 #include "game/StateId.h"
@@ -19,6 +23,7 @@
 #include "tests/platform/RenderTestUtil.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +154,75 @@ TEST_F(StateMyHouseTest, TheLabelsLightWhilePointedAtChangeWhilePressedAndClearO
     MoveOnto("computer");
     for (const char* label : {"LabelCabinet1", "LabelExit2", "LabelBookShelf1"})
         EXPECT_TRUE(Shows(label, "empty.an")) << label;
+}
+
+TEST_F(StateMyHouseTest, EachPieceOfFurnitureOpensItsOwnWindowOnce)
+{
+    struct Case {
+        const char* button;
+        std::function<CDlgBase*()> dialog;
+    } const cases[] = {
+        {"clothespress", [&] { return static_cast<CDlgBase*>(house->GetCabinetDialog()); }},
+        {"computer", [&] { return static_cast<CDlgBase*>(house->GetComputerDialog()); }},
+        {"player", [&] { return static_cast<CDlgBase*>(house->GetPlayerDialog()); }},
+        {"television", [&] { return static_cast<CDlgBase*>(house->GetTvDialog()); }},
+        {"itemcase", [&] { return static_cast<CDlgBase*>(house->GetItemDialog()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ClickOn(c.button);
+        CDlgBase* dialog = c.dialog();
+        ASSERT_NE(dialog, nullptr);
+        house->OnClick(1, ui.FindControl(c.button), 0);
+        EXPECT_EQ(c.dialog(), dialog);
+        ASSERT_TRUE(StepUntil([&] { return dialog->IsOpened(); }));
+        dialog->Close();
+        ASSERT_TRUE(StepUntil([&] { return c.dialog() == nullptr; }));
+        EXPECT_TRUE(ui.GetDialogs().empty());
+        EXPECT_EQ(Current(), kStateMyHouse);
+        MoveTo(kRestX, kRestY);
+    }
+}
+
+TEST_F(StateMyHouseTest, TheTelevisionOpensAgainAfterAReplayAndAChosenReplayLeadsToIt)
+{
+    EXPECT_EQ(house->GetTvDialog(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Open(kStateReplay));
+    CHouseTvDlg* tv = house->GetTvDialog();
+    ASSERT_NE(tv, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return tv->IsOpened(); }));
+    // Closed without a choice: the player stays.
+    tv->Close();
+    ASSERT_TRUE(StepUntil([&] { return house->GetTvDialog() == nullptr; }));
+    Frames(5);
+    EXPECT_EQ(house->GetNextScreen(), -1);
+    EXPECT_TRUE(MusicPlays());
+
+    // A replay in the folder, chosen and played.
+    std::string replay("REPLAY000002");
+    std::string block("\xB0\0\0\0", 4);
+    block.resize(112, '\0');
+    for (const std::int32_t v : {26, 12, 20, 21, 30, 0})
+        for (int i = 0; i < 4; ++i)
+            block += char(std::uint32_t(v) >> (8 * i));
+    block.resize(176 + 200, '\0');
+    std::filesystem::create_directories("Record");
+    testing_support::WriteFileBytes("Record/261220213000.rec", replay + block);
+    MoveTo(kRestX, kRestY);
+    ClickOn("television");
+    tv = house->GetTvDialog();
+    ASSERT_NE(tv, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return tv->IsOpened(); }));
+    ASSERT_EQ(tv->GetReplays().Entries().size(), 1u);
+    tv->OnRowSelected(ui.FindControl("TvList"), 0);
+    ClickOn("Play");
+    ASSERT_TRUE(StepUntil([&] { return house->GetTvDialog() == nullptr; }));
+    EXPECT_EQ(house->GetNextScreen(), kStateReplay);
+    ASSERT_TRUE(ui.IsMessageBoxShown());
+    EXPECT_EQ(ui.GetMessageBoxType(), 0);
+    EXPECT_FALSE(MusicPlays());
+    ASSERT_NO_FATAL_FAILURE(LeaveHouse());
+    EXPECT_EQ(Current(), kStateReplay);
 }
 
 TEST_F(StateMyHouseTest, TheBookshelfOpensTheMailboxWhichHearsTheMailCheck)
