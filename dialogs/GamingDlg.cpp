@@ -77,6 +77,11 @@ CGamingDlg::~CGamingDlg()
     // Also on the way to the mailbox: the owner opens a new lottery when the
     // mailbox closes, which halves the volume again.
     SetBgmVolume(false);
+    // A machine taken away mid-play (its screen left) would leave the reels'
+    // or the cards' loop sounding on.
+    if (m_phase != EPhase::kIdle)
+        if (CSoundMgr* sound = CSoundMgr::GetInstance())
+            sound->StopEffects(1);
     if (m_builtPictures)
         if (CUIPicMgr* pictures = CUIPicMgr::GetInstance())
             pictures->UnloadPics(kPictureFolder);

@@ -14,6 +14,7 @@
 #include "dialogs/GamingTables.h"
 #include "platform/AudioDecoder.h"
 #include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
 #include "tests/platform/RenderTestUtil.h"
 #include "tests/support/SampleInstallSupport.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -64,6 +66,20 @@ protected:
         LobbyDialogTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // The machine's sounds where the sound table looks for them.
+        std::filesystem::create_directories("SE");
+        for (int effect = CGamingDlg::kBingoSound; effect <= CGamingDlg::kFlashSound; ++effect) {
+            std::string name = CSoundMgr::EffectName(effect);
+            std::replace(name.begin(), name.end(), '\\', '/');
+            std::filesystem::copy_file(testing_support::BuiltProgram("install") / name, name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        // The folder came after the installation's names were first read.
+        platform::ClearPathCache();
+        music = std::make_unique<CSysMusic>();
+        ASSERT_TRUE(music->Init());
+        sound = std::make_unique<CSoundMgr>();
+        sound->InitChannels();
         // The configured volume goes to the sound manager as it is set.
         config = std::make_unique<CGameConfig>();
         config->SetBgmVolume(201);
@@ -73,6 +89,8 @@ protected:
     {
         dialog.reset();
         config.reset();
+        sound.reset();
+        music.reset();
         LobbyDialogTest::TearDown();
     }
     void OpenDialog()
@@ -151,8 +169,18 @@ protected:
             EXPECT_EQ(Usable(name), usable) << name;
     }
 
+    // Whether an effect slot is sounding.
+    bool Sounding() const
+    {
+        for (int slot = 0; slot < kEffectSlotCount; ++slot)
+            if (sound->GetEffectSlot(slot)->IsPlaying())
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<CSysMusic> music;
+    std::unique_ptr<CSoundMgr> sound;
     std::unique_ptr<CGameConfig> config;
-    CSoundMgr sound;
     std::unique_ptr<CGamingDlg> dialog;
 };
 
@@ -191,15 +219,15 @@ TEST_F(GamingDlgTest, TheMachineAtRest)
 
 TEST_F(GamingDlgTest, TheMusicPlaysAtHalfVolumeWhileTheMachineIsOpenWhicheverWayItIsLeft)
 {
-    EXPECT_EQ(sound.GetBgmVolume(), 201);
+    EXPECT_EQ(sound->GetBgmVolume(), 201);
     for (const char* way : {"Close", "Mail"}) {
         ASSERT_NO_FATAL_FAILURE(OpenDialog());
-        EXPECT_EQ(sound.GetBgmVolume(), 100) << way;
+        EXPECT_EQ(sound->GetBgmVolume(), 100) << way;
         ClickControl(way, dialog.get());
         ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
         EXPECT_EQ(dialog->GoesToMail(), std::string(way) == "Mail");
         dialog.reset();
-        EXPECT_EQ(sound.GetBgmVolume(), 201) << way;
+        EXPECT_EQ(sound->GetBgmVolume(), 201) << way;
     }
 }
 
@@ -472,6 +500,20 @@ TEST_F(GamingDlgTest, AnAnswerThatNeverComesStopsTheReelsWithoutAPrizeAndTheExit
     EXPECT_FALSE(Shown("StaffDown"));
     EXPECT_FALSE(Usable("PullUp"));
     ExpectExits(true);
+}
+
+TEST_F(GamingDlgTest, AMachineTakenAwayMidPlayLeavesNoLoopSounding)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    PressLever();
+    ReleaseLever();
+    // The reels' turning loops from full speed on; at 20 ms frames a 50 ms
+    // step comes every third frame.
+    EXPECT_NE(RunUntil([&] { return dialog->GetReels().State(0) == gaming::CGamingReels::kFullSpeed; }), 0u);
+    Run(1000);
+    EXPECT_TRUE(Sounding());
+    dialog.reset();
+    EXPECT_FALSE(Sounding());
 }
 
 TEST_F(GamingDlgTest, AnAnswerBeforeTheReleaseStillLetsTheReelsReachFullSpeedFirst)
