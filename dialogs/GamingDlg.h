@@ -3,22 +3,24 @@
  * the player works with a lever, one happy ticket a play. Pressing the
  * lever sends the play request and spends the ticket; releasing it over
  * the lever's lower area spins the reels. The server tells only the prize
- * class; the machine picks an arrangement of that class, stops its reels on
- * it, lights the winning cards, celebrates and shows the prize, then asks
- * for the mail list, where the prize arrives.
+ * class; the machine asks for the mail list at once, where a prize
+ * arrives, picks an arrangement of that class, stops its reels on it,
+ * lights the winning cards, celebrates and shows the prize.
  *
  * The owner ticks it, hands it every message it receives with the read
  * position at the payload (OnMessage reads only the play's answer, and only
  * while it waits for one), deletes it once it reports closed and then reads
  * GoesToMail. While the dialog lives the background music plays at half the
  * configured volume; deleting it gives the whole volume back, whichever
- * way it was left.
+ * way it was left, and stops the effect sounds of a play it was deleted in.
  *
- * From the lever's press to the reels' stop every way out is shut: the
- * ticket is spent and its play is shown to its end. A ticket the server
- * refuses (status 1) is handed back to the count shown. An answer that has
- * not come kAnswerWaitMs after the press stops the reels without a prize,
- * and an answer that comes later is ignored.
+ * From the lever's press to the reels' stop every way out is shut, Escape
+ * included: the ticket is spent and its play is shown to its end. A request
+ * the network handler refuses spends nothing. A ticket the server refuses
+ * (status 1) is handed back to the count shown. An answer that has not come
+ * kAnswerWaitMs after the press stops the reels without a prize, or lets a
+ * lever never released come back up, and an answer that comes later is
+ * ignored.
  */
 #pragma once
 
