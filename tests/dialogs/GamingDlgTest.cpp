@@ -573,6 +573,10 @@ TEST_F(GamingDlgTest, TheRulesWindowShutsTheMachineUntilItClosesAndEscapeClosesI
     EXPECT_FALSE(Shown("RuleWin2"));
     for (const char* name : {"PullDown", "Close", "Mail", "PageUp", "PageDown", "Rule"})
         EXPECT_FALSE(Usable(name)) << name;
+    Frame(50, dialog.get());
+    EXPECT_TRUE(
+        render_test::MatchesReference(render_test::Crop(DrawScreen(), 180, 114, 440, 372), "dlg_gaming_rules.png", 8));
+    render_test::KeepActualPictures();
     ClickControl("ButtonRule3", dialog.get());
     EXPECT_TRUE(Shown("RuleWin3"));
     EXPECT_TRUE(Shown("LabelRule3"));
