@@ -15,10 +15,10 @@ namespace {
 
 using namespace e2e;
 
-// The lobby's community button, the square's family hall; the OK of an OK
-// and Cancel box.
+// The lobby's community button, the square's lamps where the family window
+// opens; the OK of an OK and Cancel box.
 constexpr int kCommunityX = 467, kCommunityY = 26;
-constexpr int kHallX = 400, kHallY = 263;
+constexpr int kHallX = 284, kHallY = 318;
 constexpr int kBoxOkX = 344, kBoxOkY = 367;
 // The window's tabs.
 inline int TabX(int tab) { return 192 + 104 * tab; }
@@ -43,13 +43,13 @@ protected:
         return c.P().Shot(kSelectX - 10, kRowY0 + kRowStep * row - 10, 20, 20);
     }
 
-    // The lobby's community button clicked until the square shows its family
-    // hall: a lobby just entered may drop the click, and a second that
-    // reaches the square finds nothing under it.
+    // The lobby's community button clicked until the square shows its gate,
+    // lamps and house, where nothing moves: a lobby just entered may drop the
+    // click, and a second that reaches the square finds nothing under it.
     ::testing::AssertionResult ToTheSquare(Client& c)
     {
-        return ShowsAfter([&] { c.P().Click(kCommunityX, kCommunityY); }, [&] { return c.P().Shot(300, 180, 200, 160); },
-                          "familydemo_hall.png", 10s, 3);
+        return ShowsAfter([&] { c.P().Click(kCommunityX, kCommunityY); }, [&] { return c.P().Shot(90, 200, 240, 150); },
+                          "familydemo_square.png", 10s, 3);
     }
     // The window's control at x, y clicked until the window shows `picture`.
     ::testing::AssertionResult Page(Client& c, int x, int y, const std::string& picture)

@@ -13,12 +13,13 @@ namespace {
 
 using namespace e2e;
 
-// The lobby's community button; the square's family hall and signpost; a
+// The lobby's community button; the square's lamps where the family window
+// opens and its gate out; a
 // place over no control of the square or the window, where the pointer
 // waits while pictures are taken.
 constexpr int kCommunityX = 467, kCommunityY = 26;
-constexpr int kHallX = 400, kHallY = 263;
-constexpr int kSignpostX = 705, kSignpostY = 512;
+constexpr int kHallX = 284, kHallY = 318;
+constexpr int kSignpostX = 130, kSignpostY = 285;
 constexpr int kRestX = 20, kRestY = 590;
 // The OK of an OK/Cancel box.
 constexpr int kBoxOkX = 344, kBoxOkY = 367;
@@ -139,6 +140,13 @@ std::vector<Entry> Applicants(const std::vector<std::string>& names)
     return out;
 }
 
+// The square's mail check on entry, answered with no mail.
+std::string SquareEntryScript()
+{
+    return "expect 6000 plain 00000000 within 120000 ms\n"
+           "send 6001 plain 0000000000\n";
+}
+
 // The window's opening: the totals, then the newest ten families, the ten
 // hot ones and the honour ranking of eleven.
 std::string OpeningScript(std::int32_t total)
@@ -184,6 +192,9 @@ protected:
     static std::string ToLobbyAnswered() { return ToLobby({}) + "send 2072 plain " + I32(0) + "\n"; }
 
     platform::Image Window() { return P().Shot(80, 60, 640, 480); }
+    // The square's gate, lamps and house, where nothing moves while the
+    // pointer rests.
+    platform::Image Square() { return P().Shot(90, 200, 240, 150); }
     // A tab's page, and the strip of the family list and the rankings.
     platform::Image Page() { return P().Shot(96, 136, 608, 392); }
     platform::Image Strip() { return P().Shot(228, 476, 252, 28); }
@@ -206,7 +217,7 @@ protected:
     // square's sky, which does nothing.
     void IntoSquare()
     {
-        ASSERT_TRUE(ShowsAfter([&] { ClickAndRest(kCommunityX, kCommunityY); }, [&] { return Window(); },
+        ASSERT_TRUE(ShowsAfter([&] { ClickAndRest(kCommunityX, kCommunityY); }, [&] { return Square(); },
                                "familyscript_square.png", 30s, 3))
             << Logs();
     }
@@ -222,7 +233,7 @@ protected:
     // The close button, until the square shows again.
     void CloseWindow()
     {
-        ASSERT_TRUE(ShowsAfter([&] { ClickAndRest(kCloseX, kCloseY); }, [&] { return Window(); },
+        ASSERT_TRUE(ShowsAfter([&] { ClickAndRest(kCloseX, kCloseY); }, [&] { return Square(); },
                                "familyscript_square.png", 15s, 3))
             << Logs();
     }
@@ -262,7 +273,7 @@ protected:
 TEST_F(FamilyScriptTest, TheListsPagesSearchDetailsJoiningAndRankingsFollowTheServersAnswers)
 {
     const std::string script =
-        ToLobbyAnswered() + OpeningScript(85) +
+        ToLobbyAnswered() + SquareEntryScript() + OpeningScript(85) +
         // The list tab: the first page of all families, then with Right the
         // ninth block alone, with Left the eighth page.
         "expect 7516 plain " + I32(0) + " within 120000 ms\n"
@@ -361,7 +372,7 @@ TEST_F(FamilyScriptTest, TheListsPagesSearchDetailsJoiningAndRankingsFollowTheSe
     ASSERT_TRUE(Clicked(TabX(2), kTabY, [&] { return Strip(); }, "familyscript_strip_25.png")) << Logs();
 
     P().Key(XK_Escape);
-    ASSERT_TRUE(Shows([&] { return Window(); }, "familyscript_square.png")) << Logs();
+    ASSERT_TRUE(Shows([&] { return Square(); }, "familyscript_square.png")) << Logs();
     P().Key(XK_Escape);
     EXPECT_TRUE(Shows([&] { return P().Shot(650, 66, 140, 190); }, "lobby_panel.png", 60s)) << Logs();
     const std::string verdict = Verdict();
@@ -395,7 +406,7 @@ TEST_F(FamilyScriptTest, AnApplicantWithdrawsAMemberCannotLeaveAndTheLeaderDismi
     for (const Entry& a : four)
         joined.push_back({a.name, a.number, "舞者", 0});
     std::string script =
-        ToLobbyAnswered() + OpeningScript(85) +
+        ToLobbyAnswered() + SquareEntryScript() + OpeningScript(85) +
         // Applying to his family from the list makes him an applicant.
         "expect 7516 plain " + I32(0) + " within 120000 ms\n"
         "send 7517 plain " + I32(0) + Listed(kOwnFamily, 7) + Families(1, 2) + "00\n"
@@ -427,7 +438,7 @@ TEST_F(FamilyScriptTest, AnApplicantWithdrawsAMemberCannotLeaveAndTheLeaderDismi
                          "expect 7508 plain\n"
                          "send 7509 plain " + MembersHex(1, Members(10)) + "\n"
                          "send 7509 plain " + MembersHex(0, four) + "\n") +
-        OpeningScript(85) + OwnTabScript(Members(10), four) +
+        SquareEntryScript() + OpeningScript(85) + OwnTabScript(Members(10), four) +
         // Lily, whose name holds a format, dismissed: the four bytes after
         // her name are zero.
         "expect 7512 plain " + Str("Lily%s") + I32(0) + " within 60000 ms\n"
@@ -510,7 +521,7 @@ TEST_F(FamilyScriptTest, AnApplicantWithdrawsAMemberCannotLeaveAndTheLeaderDismi
 TEST_F(FamilyScriptTest, FoundingChecksTheFormInOrderAndSendsTheEmblemInViewOfTheScrolledRow)
 {
     const std::string script =
-        ToLobby({}) + OpeningScript(85) +
+        ToLobby({}) + SquareEntryScript() + OpeningScript(85) +
         "expect 7500 plain within 120000 ms\n"
         "send 7501 plain " + I32(0) + "\n"
         // Emblem check 2 with the row scrolled to 8: emblem 10.
