@@ -181,12 +181,6 @@ void CGamingDlg::ShowNamed(const char* name, bool shown) { screen_ui::Show(Find(
 
 void CGamingDlg::EnableNamed(const char* name, bool enabled) { screen_ui::Enable(Find(name), enabled); }
 
-void CGamingDlg::EnableExits(bool enabled)
-{
-    for (const char* name : {"Close", "Mail", "Rule"})
-        EnableNamed(name, enabled);
-}
-
 void CGamingDlg::RestartAnimation(const char* name)
 {
     if (auto* control = Find<CCtlStatic>(name))
@@ -249,7 +243,10 @@ void CGamingDlg::OnLeverPress(CCtlBase*, int)
     m_pageFlipOn = false;
     for (const char* name : {"Staff0", "StaffHove", "StaffFlash", "Light3", "Light4", "Light5"})
         ShowNamed(name, false);
-    EnableExits(false);
+    // Close, Mail and Escape still leave a lever held down: the ticket is
+    // spent and the prize, if any, comes by mail all the same. The rules
+    // window alone would stand over a machine waiting for its release.
+    EnableNamed("Rule", false);
     screen_ui::Enable(m_pullUp, true);
     ShowNamed("StaffDown", true);
     RestartAnimation("StaffDown");
@@ -397,21 +394,23 @@ void CGamingDlg::OnCloseRule(int, CCtlBase*, std::uint32_t)
 
 void CGamingDlg::OnMail(int, CCtlBase*, std::uint32_t)
 {
-    if (m_phase != EPhase::kIdle)
+    if (!CanLeave())
         return;
     m_goToMail = true;
     StartClose();
 }
 
+bool CGamingDlg::CanLeave() const { return m_phase == EPhase::kIdle || m_phase == EPhase::kPulled; }
+
 void CGamingDlg::OnCloseButton(int, CCtlBase*, std::uint32_t)
 {
-    if (m_phase == EPhase::kIdle)
+    if (CanLeave())
         StartClose();
 }
 
 void CGamingDlg::Close()
 {
-    if (m_phase != EPhase::kIdle)
+    if (!CanLeave())
         return;
     if (m_pullDown && !m_pullDown->IsDisabled()) {
         StartClose();

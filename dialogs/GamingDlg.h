@@ -14,8 +14,10 @@
  * configured volume; deleting it gives the whole volume back, whichever
  * way it was left, and stops the effect sounds of a play it was deleted in.
  *
- * From the lever's press to the reels' stop every way out is shut, Escape
- * included: the ticket is spent and its play is shown to its end. A request
+ * A lever pressed but not yet released may still be left by Close, Mail or
+ * Escape: the ticket is spent and the answer is not shown (a prize comes by
+ * mail all the same). From the release to the reels' stop every way out is
+ * shut, so that a play is shown to its end. A request
  * the network handler refuses spends nothing. A ticket the server refuses
  * (status 1) is handed back to the count shown. An answer that has not come
  * kAnswerWaitMs after the press stops the reels without a prize, or lets a
@@ -88,8 +90,8 @@ public:
     void Hide() override {}
     void Initialize() override;
     void Update() override;
-    // Escape: closes the dialog while the lever is free, else the rules
-    // window; nothing from the lever's press to the reels' stop.
+    // Escape: closes the dialog while the lever is free or held down, else
+    // the rules window; nothing from the lever's release to the reels' stop.
     void Close() override;
 
     // The play's answer; other ids are ignored.
@@ -139,7 +141,8 @@ private:
     bool IsShown(const char* name) const;
     void ShowNamed(const char* name, bool shown);
     void EnableNamed(const char* name, bool enabled);
-    void EnableExits(bool enabled);
+    // Idle, or the lever held down before its release.
+    bool CanLeave() const;
     // Restarts the picture animation of the named control from its first
     // frame.
     void RestartAnimation(const char* name);

@@ -231,7 +231,7 @@ TEST_F(GamingDlgTest, TheMusicPlaysAtHalfVolumeWhileTheMachineIsOpenWhicheverWay
     }
 }
 
-TEST_F(GamingDlgTest, PullingTheLeverSpendsATicketAndShutsEveryWayOutUntilTheReelsStop)
+TEST_F(GamingDlgTest, PullingTheLeverSpendsATicketAndItsReleaseShutsEveryWayOutUntilTheReelsStop)
 {
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
     EXPECT_FALSE(Usable("PullUp"));
@@ -244,13 +244,10 @@ TEST_F(GamingDlgTest, PullingTheLeverSpendsATicketAndShutsEveryWayOutUntilTheRee
     EXPECT_TRUE(Shown("StaffDown"));
     EXPECT_FALSE(Shown("Staff0"));
     EXPECT_TRUE(Usable("PullUp"));
-    // Between the press and the release neither Close nor Escape leaves
-    // with the ticket spent, and a second press spends nothing more.
-    ExpectExits(false);
+    // Between the press and the release the ways out stay open but for
+    // the rules, and a second press spends nothing more.
+    ExpectExits(true);
     EXPECT_FALSE(Usable("Rule"));
-    Escape();
-    Run(300);
-    EXPECT_FALSE(dialog->IsClosed());
     PressLever();
     EXPECT_EQ(net.sent.size(), 1u);
     EXPECT_EQ(players.GetLocalPlayer()->lotteryTickets, 11u);
@@ -278,6 +275,29 @@ TEST_F(GamingDlgTest, PullingTheLeverSpendsATicketAndShutsEveryWayOutUntilTheRee
     EXPECT_FALSE(Shown("FlashLight1"));
     // No prize: no mail to look for.
     EXPECT_EQ(net.sent.size(), 1u);
+}
+
+// A lever held down is no play yet: Escape, Close and Mail each leave the
+// machine with the ticket spent, and the answer is not waited for.
+TEST_F(GamingDlgTest, ALeverHeldDownMayStillBeLeftWithItsTicketSpent)
+{
+    for (const char* way : {"Escape", "Close", "Mail"}) {
+        ASSERT_NO_FATAL_FAILURE(OpenDialog());
+        PressLever();
+        ASSERT_EQ(dialog->GetPhase(), EPhase::kPulled) << way;
+        if (std::string(way) == "Escape")
+            Escape();
+        else
+            ClickControl(way, dialog.get());
+        ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+        EXPECT_EQ(dialog->GoesToMail(), std::string(way) == "Mail") << way;
+        EXPECT_EQ(players.GetLocalPlayer()->lotteryTickets, 11u) << way;
+        EXPECT_EQ(SentFrames(), std::vector<Bytes>{kPlayRequest}) << way;
+        dialog.reset();
+        players.GetLocalPlayer()->lotteryTickets = 12;
+        net.sent.clear();
+        net.replies.clear();
+    }
 }
 
 TEST_F(GamingDlgTest, TheReelsStopOnAnArrangementOfTheToldClassAndLightItsWinningCards)
