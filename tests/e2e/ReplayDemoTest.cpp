@@ -164,8 +164,7 @@ platform::Image ReplayExit(Client& c) { return c.P().Shot(698, 560, 84, 24); }
 // stops, until the knock-outs end the song. He saves the replay, both go
 // back to the room, and he watches it again from the developer menu: each
 // dancer begins the sections the server heard, and the events come at
-// their recorded times; the recording's end says in a box that the house it
-// would go to is not in this build, and Close goes back to the menu.
+// their recorded times; the recording's end leads to the house.
 TEST_F(ReplayDemoTest, ASavedSongPlaysBackTheSectionsAndEventsOfTheLiveSong)
 {
     if (!Meet({"sally", "dancer"}, 0, "4014,4015,4018", {"dancer"}))
@@ -211,9 +210,8 @@ TEST_F(ReplayDemoTest, ASavedSongPlaysBackTheSectionsAndEventsOfTheLiveSong)
 
     // The playback runs as long as the song did up to its end.
     ASSERT_TRUE(Within(150s, [&] { return Over(ReadPlayLog(playLog)); })) << ReadFileBytes(playLog) << Logs();
-    EXPECT_TRUE(Shows([&] { return dancer.Box(); }, "replaydemo_box_no_house.png", 30s)) << Logs();
-    ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "replaydemo_box_no_house.png"));
-    EXPECT_TRUE(Eventually([&] { return dancer.P().Shot(300, 180, 200, 200); }, "chart_test_menu.png", 30s)) << Logs();
+    // The house, darkened under its television, open again.
+    EXPECT_TRUE(Eventually([&] { return dancer.P().Shot(150, 516, 560, 80); }, "replaydemo_house.png", 30s)) << Logs();
 
     const auto replays = Replays(dancer);
     ASSERT_EQ(replays.size(), 1u);
