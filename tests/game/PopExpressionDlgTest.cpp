@@ -57,6 +57,8 @@ protected:
         CArcFile::StartArc("Datas");
         ASSERT_TRUE(CArcFile::IsOpen());
         pictures.LoadPics("expressions\\");
+        // The tooltips' grounds, which the client loads at start-up.
+        pictures.LoadPics("tips\\");
         // Loading pictures leaves no archive folder set.
         SetArcFolder("Datas\\UI.bin");
         ui.Initialize();

@@ -77,6 +77,8 @@ protected:
         // What the lobby loads before it builds its layout.
         pictures.LoadPics("lobby\\");
         pictures.LoadPics("lobbysel\\");
+        // The tooltips' grounds, which the client loads at start-up.
+        pictures.LoadPics("tips\\");
         SetArcFolder("Datas\\UI.bin");
         try {
             ui.CreateStateScreen(3);

@@ -139,6 +139,8 @@ protected:
     {
         ScreenFixture::SetUp();
         pictures.LoadPics("lobbydlg\\");
+        // The tooltips' grounds, which the client loads at start-up.
+        pictures.LoadPics("tips\\");
         // The sample's dress table, and the parts of kinds it has none of,
         // each on a model the sample holds.
         ASSERT_TRUE(GetDressTable().Load());
