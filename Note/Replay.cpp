@@ -5,6 +5,7 @@
 #include "platform/ByteIO.h"
 #include "platform/FileSystem.h"
 #include "platform/Gbk.h"
+#include "platform/PathResolver.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -636,7 +637,10 @@ bool CReplay::ReadReplay(const std::string& name)
         LOG_EVENT(2, ("Not a replay name: " + name).c_str());
         return false;
     }
-    const std::string path = std::string(kReplayFolder) + "/" + name;
+    // The folder is found whatever the case of its name, as the house's
+    // television finds it: a replay it lists must also play.
+    const std::string plain = std::string(kReplayFolder) + "/" + name;
+    const std::string path = platform::ResolveInstallPath(plain).value_or(plain);
     const auto bytes = platform::ReadSmallFile(path, kMaxReplayFileBytes);
     if (!bytes) {
         LOG_EVENT(2, ("Can't read the replay " + path).c_str());

@@ -24,7 +24,8 @@
  *
  * ReadReplay fills the recorder from a file of any of the three versions
  * (the current tag, the first tag, none) for playback. It opens only a plain
- * name inside the "Record" folder, and a file whose structure does not hold
+ * name inside the "Record" folder, whatever the case of the folder's name,
+ * and a file whose structure does not hold
  * (a count, seat, mode or difficulty out of range, a record cut short) is
  * refused with a log line and leaves the recorder as it was. Main thread
  * only.

@@ -7,6 +7,7 @@
 #include "System/LogMgr.h"
 #include "System/Timer.h"
 #include "platform/ByteIO.h"
+#include "platform/PathResolver.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -1005,6 +1006,24 @@ TEST_F(ReplaySaveTest, ASavedReplayReadsBackAsItWasRecorded)
         EXPECT_EQ(log.GetPrimaryTarget()->GetEventCount() - logged, 1) << name;
         EXPECT_NE(read.GetPlayer(4), nullptr);
     }
+}
+
+TEST_F(ReplaySaveTest, AReplayIsReadFromTheFolderWhateverTheCaseOfItsName)
+{
+    CLogMgr log;
+    song.Record(replay);
+    ASSERT_TRUE(replay.Save());
+    // A player's copy of the folder, as the house's television lists it.
+    std::filesystem::rename(Dir() / kReplayFolder, Dir() / "record");
+    platform::ClearPathCache();
+    CReplay read;
+    ASSERT_TRUE(read.ReadReplay("261219050709.rec"));
+    EXPECT_EQ(WrittenReplay(read), song.File());
+    // Still only what lies inside it.
+    const std::vector<std::uint8_t> file = song.File();
+    testing_support::WriteFileBytes(Dir() / "261219050710.rec",
+                                    std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    EXPECT_FALSE(read.ReadReplay("../261219050710.rec"));
 }
 
 namespace {
