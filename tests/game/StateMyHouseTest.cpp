@@ -111,10 +111,10 @@ TEST_F(StateMyHouseTest, TheHouseShowsItsFurnitureAndAsksForTheMailWithOneByte)
 TEST_F(StateMyHouseTest, TheMusicStartsAnewOnlyComingFromTheShopOrAReplay)
 {
     EXPECT_FALSE(MusicPlays());
-    for (const std::int32_t from : {kStateShop, kStateReplay, kStateLobby}) {
+    for (const std::int32_t from : {kStateShop, kStateReplay, kStateLobby, kStateCommunity}) {
         SCOPED_TRACE(from);
         ASSERT_NO_FATAL_FAILURE(Open(from));
-        EXPECT_EQ(MusicPlays(), from != kStateLobby);
+        EXPECT_EQ(MusicPlays(), from == kStateShop || from == kStateReplay);
     }
 }
 
