@@ -605,7 +605,10 @@ bool CReplay::Save()
     m_header.coupleMap = m_coupleMap;
     ByteWriter out;
     Write(out);
-    const std::string folder = kReplayFolder;
+    // A folder already there under another case of its name is the one
+    // the television lists and the replay screen reads: it takes the file.
+    const auto existing = platform::ResolveInstallPath(kReplayFolder);
+    const std::string folder = existing && platform::IsDirectory(*existing) ? *existing : kReplayFolder;
     if (!platform::IsDirectory(folder) && !platform::MakeDirectory(folder)) {
         LOG_EVENT(2, ("Can't create the replay folder " + folder + ": " + std::strerror(errno)).c_str());
         return false;

@@ -10,8 +10,9 @@
  * slip never reaches past a list. Steps and most events are taken only while
  * recording; seat and couple events are taken at any time. Save writes the
  * whole file to a temporary name and renames it into the "Record" folder of
- * the working directory, so a failed save leaves no partial file; a replay
- * saved within the same second as an earlier one gets a name of its own.
+ * the working directory (one already there under any case of the name), so
+ * a failed save leaves no partial file; a replay saved within the same
+ * second as an earlier one gets a name of its own.
  * Telling the player that a save failed is the caller's.
  *
  * Playback hands the events back at their recorded times on the frame

@@ -1008,7 +1008,7 @@ TEST_F(ReplaySaveTest, ASavedReplayReadsBackAsItWasRecorded)
     }
 }
 
-TEST_F(ReplaySaveTest, AReplayIsReadFromTheFolderWhateverTheCaseOfItsName)
+TEST_F(ReplaySaveTest, AReplayIsReadFromAndSavedIntoTheFolderWhateverTheCaseOfItsName)
 {
     CLogMgr log;
     song.Record(replay);
@@ -1019,6 +1019,11 @@ TEST_F(ReplaySaveTest, AReplayIsReadFromTheFolderWhateverTheCaseOfItsName)
     CReplay read;
     ASSERT_TRUE(read.ReadReplay("261219050709.rec"));
     EXPECT_EQ(WrittenReplay(read), song.File());
+    // The next song goes into that folder too, where it is listed, and no
+    // second folder is made beside it.
+    ASSERT_TRUE(replay.Save());
+    EXPECT_TRUE(std::filesystem::exists(Dir() / "record" / "261219050709_2.rec"));
+    EXPECT_FALSE(std::filesystem::exists(Dir() / kReplayFolder));
     // Still only what lies inside it.
     const std::vector<std::uint8_t> file = song.File();
     testing_support::WriteFileBytes(Dir() / "261219050710.rec",
