@@ -241,29 +241,35 @@ TEST_F(SquareScriptTest, TheBuildingsPlayWhilePointedAtAndLeadToTheirWindowsAndS
     // The square through its wide camera, nothing pointed at.
     EXPECT_TRUE(Shows([&] { return WholeSquare(); }, "squarescript_whole.png")) << Logs();
 
-    // A building pointed at plays its sign while the other's stays; let go,
-    // the sign comes back to its first picture.
-    const auto house = [&] { return HouseSign(); };
+    // Each building pointed at plays its own props or sign while those of
+    // the others stay; let go, it comes back to its first picture.
+    const auto shot = [&](int x, int y, int w, int h) { return [=, this] { return P().Shot(x, y, w, h); }; };
+    const auto square = [&] { return Square(); };
     const auto playZone = [&] { return PlaySign(); };
     const struct Pointed {
         int x, y;
-        std::function<platform::Image()> sign;
+        std::function<platform::Image()> own;
         const char* picture;
         std::function<platform::Image()> other;
         const char* still;
     } pointed[] = {
-        {kHouseX, kHouseY, house, "squarescript_house_sign.png", playZone, "squarescript_play_sign.png"},
-        {kPlayZoneX, kPlayZoneY, playZone, "squarescript_play_sign.png", house, "squarescript_house_sign.png"},
+        {kGateX, kGateY, shot(95, 240, 60, 25), "squarescript_gate_sign.png", playZone, "squarescript_play_sign.png"},
+        {kHallX, kHallY, shot(232, 240, 110, 105), "squarescript_lamps.png", playZone, "squarescript_play_sign.png"},
+        {kHouseX, kHouseY, [&] { return HouseSign(); }, "squarescript_house_sign.png", playZone,
+         "squarescript_play_sign.png"},
+        {kBoardX, kBoardY, shot(495, 200, 80, 45), "squarescript_board.png", square, "squarescript_square.png"},
+        {kChapelX, kChapelY, shot(370, 170, 100, 110), "squarescript_chapel.png", square, "squarescript_square.png"},
+        {kPlayZoneX, kPlayZoneY, playZone, "squarescript_play_sign.png", square, "squarescript_square.png"},
     };
     for (const Pointed& p : pointed) {
-        const auto& sign = p.sign;
+        const auto& own = p.own;
         const auto& other = p.other;
-        ASSERT_TRUE(Shows(sign, p.picture)) << p.picture;
+        ASSERT_TRUE(Shows(own, p.picture)) << p.picture;
         P().MoveTo(p.x, p.y);
-        EXPECT_TRUE(Within(5s, [&] { return !LooksLike(sign(), p.picture, false, IsPetal); })) << p.picture;
+        EXPECT_TRUE(Within(5s, [&] { return !LooksLike(own(), p.picture, false, IsPetal); })) << p.picture;
         EXPECT_TRUE(Shows(other, p.still)) << p.picture;
         Rest();
-        EXPECT_TRUE(Shows(sign, p.picture)) << p.picture;
+        EXPECT_TRUE(Shows(own, p.picture)) << p.picture;
     }
 
     // The lamps open the family window over the square; Escape closes it.
