@@ -15,10 +15,10 @@ namespace {
 
 using namespace e2e;
 
-// The lobby's community button, the square's lamps where the family window
+// The lobby's community button, the square's family hall where the family window
 // opens; the OK of an OK and Cancel box.
 constexpr int kCommunityX = 467, kCommunityY = 26;
-constexpr int kHallX = 284, kHallY = 318;
+constexpr int kHallX = 209, kHallY = 247;
 constexpr int kBoxOkX = 344, kBoxOkY = 367;
 // The window's tabs.
 inline int TabX(int tab) { return 192 + 104 * tab; }

@@ -13,12 +13,12 @@ namespace {
 
 using namespace e2e;
 
-// The lobby's community button; the square's lamps where the family window
+// The lobby's community button; the square's family hall where the family window
 // opens and its gate out; a
 // place over no control of the square or the window, where the pointer
 // waits while pictures are taken.
 constexpr int kCommunityX = 467, kCommunityY = 26;
-constexpr int kHallX = 284, kHallY = 318;
+constexpr int kHallX = 209, kHallY = 247;
 constexpr int kSignpostX = 130, kSignpostY = 285;
 constexpr int kRestX = 20, kRestY = 590;
 // The OK of an OK/Cancel box.

@@ -22,7 +22,7 @@ using namespace e2e;
 constexpr int kCommunityX = 467, kCommunityY = 26;
 constexpr int kPlayZoneX = 478, kPlayZoneY = 308;
 constexpr int kGateX = 130, kGateY = 285;
-constexpr int kHallX = 284, kHallY = 318;
+constexpr int kHallX = 209, kHallY = 247;
 constexpr int kHouseX = 285, kHouseY = 250;
 constexpr int kBoardX = 534, kBoardY = 227;
 constexpr int kChapelX = 402, kChapelY = 220;
@@ -272,7 +272,7 @@ TEST_F(SquareScriptTest, TheBuildingsPlayWhilePointedAtAndLeadToTheirWindowsAndS
         EXPECT_TRUE(Shows(own, p.picture)) << p.picture;
     }
 
-    // The lamps open the family window over the square; Escape closes it.
+    // The family hall opens the family window over the square; Escape closes it.
     ASSERT_TRUE(GoneAfter([&] { ClickAndRest(kHallX, kHallY); }, [&] { return Square(); },
                           "squarescript_square.png", 20s, 3))
         << Logs();

@@ -383,6 +383,43 @@ bool WriteRooms(const fs::path& datas)
 
 // ---- The community hub --------------------------------------------------------
 
+// The family hall beside the gate, built into the second row of lamps,
+// whose lights it shares: its windows step through the lamps' frames while
+// the family's building is pointed at. A pale stone house with a blue roof,
+// pillars at its door and a sign over it.
+void FamilyHall(Model& lamps)
+{
+    constexpr float x0 = -640, x1 = -520, z0 = 320, z1 = 420, h = 110;
+    lamps.m.Plain();
+    lamps.m.Colour(0xE4E8EE);
+    lamps.m.Block(x0, 0, z0, x1, h, z1);
+    lamps.m.Colour(0x3058A8);
+    lamps.m.Quad({x0 - 6, h, z0 - 6}, {x1 + 6, h, z0 - 6}, {x1 + 6, h + 36, (z0 + z1) / 2}, {x0 - 6, h + 36, (z0 + z1) / 2});
+    lamps.m.Quad({x1 + 6, h, z1 + 6}, {x0 - 6, h, z1 + 6}, {x0 - 6, h + 36, (z0 + z1) / 2}, {x1 + 6, h + 36, (z0 + z1) / 2});
+    lamps.m.Tri({x1 + 6, h, z0 - 6}, {x1 + 6, h, z1 + 6}, {x1 + 6, h + 36, (z0 + z1) / 2});
+    lamps.m.Colour(0xC8CCD4);
+    for (const float x : {-600.0f, -560.0f})
+        lamps.m.Cylinder(x, z0 - 10, 0, 70, 4, 4, 8);
+    lamps.m.Block(-612, 70, z0 - 18, -548, 78, z0);
+    lamps.m.Colour(0x503020);
+    lamps.m.Block(-592, 0, z0 - 1, -568, 52, z0);
+    lamps.m.Use(0);
+    lamps.m.Glow(true);
+    lamps.m.Colour(0xFFFFFF);
+    for (const float x : {-630.0f, -540.0f})
+        lamps.m.Panel(x - 8, 60, x + 8, 84, z0 - 0.5f);
+    lamps.m.Glow(false);
+    Picture sign(64, 16, 0xFF203870u);
+    sign.TextCentred("FAMILY", 32, 4, 1, 0xFFFFE080u);
+    sign.Frame(0, 0, 64, 16, 1, 0xFFFFE080u);
+    lamps.m.Use(lamps.Tex("familysign.png", sign));
+    lamps.m.Glow(true);
+    lamps.m.Colour(0xFFFFFF);
+    lamps.m.Panel(-620, 86, -540, 102, z0 - 18.5f);
+    lamps.m.Glow(false);
+    lamps.m.Plain();
+}
+
 bool WriteCommunity(const fs::path& datas)
 {
     Model scene(TypeFolder(datas, 19), "scene");
@@ -399,9 +436,13 @@ bool WriteCommunity(const fs::path& datas)
     m.Ground(-900, -600, 900, 900, 0, 96);
     m.Glow(false);
     m.Plain();
-    // Lawns and a ring of hedges round the square, a sky far behind.
+    // Lawns and a ring of hedges round the square, a sky far behind. The
+    // lawns reach the sky and lie under the paving's sides too, so that the
+    // square's wide camera sees no gap under the horizon on either side.
     m.Colour(0x3A8A3A);
-    m.Ground(-900, 500, 900, 900, 0.2f);
+    m.Ground(-7000, 500, 7000, 1800, 0.2f);
+    m.Ground(-7000, -2000, -900, 500, 0);
+    m.Ground(900, -2000, 7000, 500, 0);
     for (int k = 0; k < 10; ++k) {
         m.Colour(0x2A7030);
         m.Box(-810 + 180 * float(k), 12, 480, 150, 24, 20);
@@ -412,7 +453,7 @@ bool WriteCommunity(const fs::path& datas)
         sky.Disc(float(12 + c * 26), float(14 + 6 * (c % 2)), 8, 0xE0FFFFFF, 4);
     m.Use(scene.Tex("sky.png", sky));
     m.Glow(true);
-    m.Panel(-3000, -10, 3000, 2000, 1800);
+    m.Panel(-7000, -10, 7000, 3000, 1800);
     m.Glow(false);
     bool ok = WriteModel(scene.folder, "scene", scene.m, scene.bones);
     for (const auto& [file, picture] : scene.pictures)
@@ -609,6 +650,7 @@ bool WriteCommunity(const fs::path& datas)
         if (i == 2) {
             lamps.seconds = 2;
             lamps.tracks = {Bob(lamps.bones, 1, 2, 0.01f)};
+            FamilyHall(lamps);
         }
         ok = ok && lamps.Write();
     }
