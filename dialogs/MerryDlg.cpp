@@ -20,6 +20,7 @@
 #include "game/ScreenHelpers.h"
 #include "platform/Gbk.h"
 
+#include <span>
 #include <vector>
 
 using screen_ui::Find;
@@ -253,9 +254,9 @@ void CMerryDlg::HideOtherStatesButtons()
 {
     const std::uint8_t state = MarriageState();
     const bool married = state == kDivorcing || state == kMarried;
-    const std::initializer_list<int> hidden = married ? std::initializer_list<int>{3, 4}
-                                                      : std::initializer_list<int>{5, 6, 7};
-    for (int k : hidden)
+    // Named arrays: a list made inside the condition would not outlive it.
+    static constexpr int kSingleOnly[] = {3, 4}, kMarriedOnly[] = {5, 6, 7};
+    for (int k : married ? std::span<const int>(kSingleOnly) : std::span<const int>(kMarriedOnly))
         screen_ui::Show(m_pageButtons[std::size_t(k)], false);
 }
 
