@@ -116,6 +116,11 @@ struct FontFace::Impl {
 
 FontFace::~FontFace() = default;
 
+bool FindFontFile(const std::string& gbkName, int height, int weight, bool italic, std::string& path, int& index)
+{
+    return Find(Substitute(gbk::ToUtf8(gbkName)), height, weight >= 600, italic, path, index);
+}
+
 void FontFace::PrepareLookup()
 {
     Preparation& p = Prepared();
@@ -140,7 +145,7 @@ std::unique_ptr<FontFace> FontFace::Open(const std::string& gbkName, int height,
         return nullptr;
     std::string path;
     int index = 0;
-    if (!Find(Substitute(gbk::ToUtf8(gbkName)), height, weight >= 600, italic, path, index))
+    if (!FindFontFile(gbkName, height, weight, italic, path, index))
         return nullptr;
     std::unique_ptr<FontFace> f(new FontFace);
     f->m_impl = std::make_unique<Impl>();

@@ -48,4 +48,10 @@ private:
     std::string m_path;
 };
 
+// The font file and the face's index in it that Open would take for a face
+// name (GBK) at a character height; false when nothing matches. For drawing
+// code of its own (the companion's cairo text) that must find what the
+// game's text finds.
+bool FindFontFile(const std::string& gbkName, int height, int weight, bool italic, std::string& path, int& index);
+
 } // namespace platform
