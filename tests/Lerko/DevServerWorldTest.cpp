@@ -33,6 +33,7 @@ TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
         {"account name=a password=b version=5\n", "world:1:", "not a version"},
         {"group id=0\nchannel group=1 index=0 name=c capacity=10\n", "world:2:", "no group line names"},
         {"group id=6\n", "world:1:", "outside 0 to 5"},
+        {"group id=10\n", "world:1:", "outside 0 to 9"},
         {"bulletin text=\"no end\n", "world:1:", "does not end"},
         {"account name=a password=b nickname=\"a nickname of more than sixteen bytes\"\n", "world:1:", "longer than 16"},
         {"account name=a password=b\n\nfriend owner=a name=zed\naccount name=zed2 password=c\n", "world:3:",
@@ -230,7 +231,9 @@ TEST(DevServerWorldTest, ProfilesCouplesAndPuzzlesRead)
     EXPECT_NE(accounts.find("  e / f: level 1, 0 tutorials passed\n"), std::string::npos) << accounts;
 }
 
-TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroups)
+// The game's six groups and the desktop companion's group 9, whose
+// channels differ in their players so that the companion's choice shows.
+TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroupsBesideTheCompanions)
 {
     std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
     ASSERT_TRUE(in);
@@ -238,7 +241,15 @@ TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroups)
     std::string error;
     const auto world = devserver::ParseWorld(text, "world.txt", error);
     ASSERT_TRUE(world) << error;
-    EXPECT_EQ(world->groups.size(), 6u);
+    std::set<std::uint16_t> ids;
+    for (const devserver::Group& g : world->groups)
+        ids.insert(g.id);
+    EXPECT_EQ(ids, (std::set<std::uint16_t>{0, 1, 2, 3, 4, 5, devserver::kCompanionGroup}));
+    std::set<std::int32_t> companionCrowds;
+    for (const devserver::Channel& c : world->channels)
+        if (c.group == devserver::kCompanionGroup)
+            companionCrowds.insert(c.players);
+    EXPECT_GE(companionCrowds.size(), 2u);
     bool withoutCharacter = false, banned = false, online = false, v54 = false;
     for (const devserver::Account& a : world->accounts) {
         withoutCharacter = withoutCharacter || (!a.hasCharacter && a.state == devserver::Account::State::Normal);

@@ -101,7 +101,7 @@ bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings
     return true;
 }
 
-Bytes BuildDemoConfig(const Key& configKey, const std::vector<std::uint32_t>& songs)
+Bytes BuildDemoConfig(const Key& configKey, const std::vector<std::uint32_t>& songs, std::uint32_t value)
 {
     // Group 0 holds every song with its marks; groups 1 to 6 (server groups
     // 0 to 5) allow every difficulty and list each song twice, once plain
@@ -111,7 +111,7 @@ Bytes BuildDemoConfig(const Key& configKey, const std::vector<std::uint32_t>& so
     // recommended.
     const auto marks = [&](std::size_t i) { return i < 3 ? std::uint32_t{1} << (8 * i) : 0; };
     PayloadWriter body;
-    body.I32(0);  // configuration value
+    body.U32(value);  // configuration value
     body.I32(0);  // list A
     body.I32(0);  // list B
     for (int group = 0; group < 7; ++group) {

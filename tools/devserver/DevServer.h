@@ -25,10 +25,11 @@ bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings
                   std::string& error);
 
 // A small "serverconfig.dat" for the demo, enciphered in whole blocks
-// under `configKey`: configuration value 0, empty lists A and B, and seven
-// groups that list the given song indexes and, when there are songs, the
-// scenes; without songs, seven empty groups.
-Bytes BuildDemoConfig(const Key& configKey, const std::vector<std::uint32_t>& songs = {});
+// under `configKey`: the configuration value (the version a client names
+// when it asks again), empty lists A and B, and seven groups that list the
+// given song indexes and, when there are songs, the scenes; without songs,
+// seven empty groups.
+Bytes BuildDemoConfig(const Key& configKey, const std::vector<std::uint32_t>& songs = {}, std::uint32_t value = 0);
 
 struct RunResult {
     bool ok = false;

@@ -86,6 +86,7 @@ HandlerTable BuildHandlerTable()
     RegisterMatchHandlers(table);
     RegisterLotteryHandlers(table);
     RegisterHouseHandlers(table);
+    RegisterOnlineTimeHandlers(table);
     return table;
 }
 

@@ -35,6 +35,10 @@ struct Session {
     ActorState actor;           // standing at the origin until the client walks
     std::deque<std::chrono::steady_clock::time_point> chatTimes;  // the lines it said lately
     std::chrono::steady_clock::time_point loggedIn{};  // when its login was accepted
+    // The desktop companion logs in as kind 1 where the game sends 0; its
+    // online time counts from its channel entry and then from each report.
+    bool companion = false;
+    std::chrono::steady_clock::time_point onlineSince{};
 
     std::string Label() const;
 };
@@ -107,9 +111,11 @@ void RegisterRadarHandlers(HandlerTable& table);
 void RegisterMatchHandlers(HandlerTable& table);
 void RegisterLotteryHandlers(HandlerTable& table);
 void RegisterHouseHandlers(HandlerTable& table);
+void RegisterOnlineTimeHandlers(HandlerTable& table);
 
-// Pushes of the notice family: the bulletin after a login, the world's
-// banners to a player entering a channel.
+// Pushes of the notice family: the bulletin after a game's login or once a
+// companion has its server configuration, the world's banners to a player
+// entering a channel.
 void PushBulletin(Context& ctx);
 void PushBanners(Context& ctx);
 

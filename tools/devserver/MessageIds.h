@@ -29,6 +29,9 @@ inline constexpr std::uint16_t kMsgChannelExitReq = 1009;
 inline constexpr std::uint16_t kMsgChannelExitAck = 1010;
 inline constexpr std::uint16_t kMsgNewerTeachReq = 1011;
 inline constexpr std::uint16_t kMsgNewerTeachAck = 1012;
+// The desktop companion enters a channel of its own server group and is
+// answered with the 1005 of a single result.
+inline constexpr std::uint16_t kMsgCompanionEnterReq = 1017;
 
 // A new player: the character made on the first visit, the tutorials passed.
 inline constexpr std::uint16_t kMsgTeachingEndReq = 1013;
@@ -292,6 +295,11 @@ inline constexpr std::uint16_t kMsgSmallSpeakerReq = 2045;
 inline constexpr std::uint16_t kMsgSmallSpeakerAck = 2046;
 inline constexpr std::uint16_t kMsgBigSpeakerReq = 2052;
 inline constexpr std::uint16_t kMsgBigSpeakerAck = 2053;
+
+// The companion's online time, reported every quarter of an hour and at
+// its logout, and the experience it earned the account.
+inline constexpr std::uint16_t kMsgOnlineTimeReq = 3806;
+inline constexpr std::uint16_t kMsgOnlineTimeAck = 3807;
 
 // Server configuration.
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;

@@ -363,6 +363,10 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         world.server.oldestClient = f.VersionOf("oldest-client", world.server.oldestClient);
         world.server.answerText = f.Text("text", 15);
         world.server.stageVariant = static_cast<std::uint8_t>(f.Number("stage-variant", 0, 255, 1));
+        world.server.companionExp =
+            static_cast<std::uint32_t>(f.Number("companion-exp", 0, 1000, world.server.companionExp));
+        if (f.Has("config-version"))
+            world.server.configVersion = static_cast<std::uint32_t>(f.Number("config-version", 0, kU32Max - 1, 0));
     } else if (kind == "account") {
         Account a;
         a.name = f.Text("name", kNameBytes, {}, true);
@@ -402,7 +406,10 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         world.accounts.push_back(std::move(a));
     } else if (kind == "group") {
         Group g;
-        g.id = static_cast<std::uint16_t>(f.Number("id", 0, kGroupCount - 1, std::nullopt));
+        g.id = static_cast<std::uint16_t>(f.Number("id", 0, kCompanionGroup, std::nullopt));
+        if (g.id >= kGroupCount && g.id != kCompanionGroup)
+            throw BadLine{"id=" + std::to_string(g.id) + " is outside 0 to " + std::to_string(kGroupCount - 1) +
+                          " and is not the companion's " + std::to_string(kCompanionGroup)};
         g.name = f.Text("name", 32);
         for (const Group& other : world.groups)
             if (other.id == g.id)

@@ -29,6 +29,9 @@ constexpr std::uint32_t kDefaultSectionMs = 2000;  // a bar of four beats at 120
 // The match group's rooms are the match's: the server seats the players
 // there when the match begins, and they dance its five rounds.
 constexpr std::uint16_t kMatchGroup = 5;
+// The desktop companion's channels form a server group of their own, which
+// the game's channel screen does not show.
+constexpr std::uint16_t kCompanionGroup = 9;
 constexpr std::uint32_t kMatchRounds = 5;
 
 struct Version {
@@ -455,6 +458,13 @@ struct ServerInfo {
     Version oldestClient{5, 3};    // older clients are told to update
     std::string answerText;        // the free text of the login answer
     std::uint8_t stageVariant = 1; // the web-page answer's byte
+    // The experience a companion earns its account for each whole minute
+    // it stays in one of its channels.
+    std::uint32_t companionExp = 1;
+    // The version of the configuration file it hands out; a client that
+    // holds it is sent nothing (a client without a file names 0xFFFFFFFF,
+    // which no version is). Empty: the file goes to every client.
+    std::optional<std::uint32_t> configVersion;
 };
 
 struct World {

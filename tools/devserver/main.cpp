@@ -136,9 +136,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "devserver: %s\n", error.c_str());
         return 2;
     }
-    // The demo's configuration offers the songs whose charts the server has.
+    // The demo's configuration offers the songs whose charts the server has,
+    // under the version the world gives it.
     if (configPath.empty())
-        settings.configFile = devserver::BuildDemoConfig(configKey, devserver::SongIndexes(settings.charts));
+        settings.configFile = devserver::BuildDemoConfig(configKey, devserver::SongIndexes(settings.charts),
+                                                         settings.world.server.configVersion.value_or(0));
     std::string script;
     if (!scriptPath.empty() && !ReadWhole(scriptPath, script)) {
         std::fprintf(stderr, "devserver: cannot read %s\n", scriptPath.c_str());

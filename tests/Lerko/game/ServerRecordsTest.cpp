@@ -5,6 +5,7 @@
 // ways.
 #include "State/GameplayMsg.h"
 #include "State/RoomMsg.h"
+#include "game/ChannelList.h"
 #include "game/ChatSend.h"
 #include "game/FamilyInfo.h"
 #include "game/GameMsg.h"
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 using handler_test::Harness;
 using handler_test::Sent;
@@ -384,6 +386,34 @@ item owner=ann code=100070 slot=201 amount=4 active=yes
             EXPECT_EQ(read->text, "all");
         }
     }
+}
+
+// The demo world's channel list as the game's selection screen files it:
+// its six server buttons keep groups 0 to 5 with every channel of theirs,
+// and the desktop companion's group 9 comes after them, where no button
+// shows it.
+TEST(ServerRecordsRoomsTest, TheGameFilesTheCompanionsGroupAfterItsSix)
+{
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    Harness h(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    auto& dancer = h.LogIn("dancer", "dancer");
+    h.Run(dancer, 1002);
+    CChannelList list;
+    for (CMsg& m : Received(h.Take(), dancer, 1003))
+        list.OnChannelList(m);
+    std::map<std::uint16_t, std::size_t> listed;
+    for (const devserver::Channel& c : h.World().channels)
+        listed[c.group] = std::max<std::size_t>(listed[c.group], std::size_t(c.index) + 1);
+    ASSERT_EQ(list.GetGroupCount(), 7u);
+    for (std::uint16_t group = 0; group < 6; ++group) {
+        SCOPED_TRACE(group);
+        EXPECT_EQ(list.GetGroupId(group), group);
+        EXPECT_EQ(list.GetChannelCount(group), listed[group]);
+    }
+    EXPECT_EQ(list.GetGroupId(6), devserver::kCompanionGroup);
+    EXPECT_EQ(list.GetChannelCount(6), listed[devserver::kCompanionGroup]);
+    EXPECT_TRUE(list.ChannelExists(devserver::kCompanionGroup, 1));
 }
 
 // The demo world's lively channel as the lobby lists it: the diamond rooms

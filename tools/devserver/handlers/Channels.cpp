@@ -59,6 +59,34 @@ void OnChannelListReq(Context& ctx, PayloadReader& in)
     SendList(ctx, piece, kListComplete);
 }
 
+// Whether the session may take a place in `channel` (null: there is none):
+// 0, or the code that refuses it. A player already there keeps his place
+// in a full channel.
+std::int32_t Admission(const Context& ctx, const Channel* channel, std::uint16_t group, std::uint16_t index)
+{
+    if (channel == nullptr)
+        return kNoSuchChannel;
+    const bool already = ctx.session.inChannel && ctx.session.group == group && ctx.session.channel == index;
+    if (!already && channel->players >= channel->capacity)
+        return kChannelFull;
+    return 0;
+}
+
+// The session leaves its channel for `channel`; false when it was there
+// already.
+bool TakePlace(Context& ctx, Channel& channel, std::uint16_t group, std::uint16_t index)
+{
+    if (ctx.session.inChannel && ctx.session.group == group && ctx.session.channel == index)
+        return false;
+    LeaveChannel(ctx);
+    channel.players += 1;
+    ctx.session.inChannel = true;
+    ctx.session.group = group;
+    ctx.session.channel = index;
+    ctx.session.room = -1;
+    return true;
+}
+
 void OnEnterChannelReq(Context& ctx, PayloadReader& in)
 {
     const std::uint16_t group = in.U16();
@@ -66,24 +94,12 @@ void OnEnterChannelReq(Context& ctx, PayloadReader& in)
     if (!ctx.Finish(kMsgEnterChannelReq, in))
         return;
     Channel* channel = ctx.world.FindChannel(group, index);
-    const bool already = ctx.session.inChannel && ctx.session.group == group && ctx.session.channel == index;
-    std::int32_t code = 0;
-    if (channel == nullptr)
-        code = kNoSuchChannel;
-    else if (!already && channel->players >= channel->capacity)
-        code = kChannelFull;
+    const std::int32_t code = Admission(ctx, channel, group, index);
     if (code != 0) {
         ctx.Reply(kMsgEnterChannelAck, PayloadWriter().I32(kEnterRefused).I32(code).Take());
         return;
     }
-    if (!already) {
-        LeaveChannel(ctx);
-        channel->players += 1;
-        ctx.session.inChannel = true;
-        ctx.session.group = group;
-        ctx.session.channel = index;
-        ctx.session.room = -1;
-    }
+    const bool arrived = TakePlace(ctx, *channel, group, index);
     ctx.Reply(kMsgEnterChannelAck, PayloadWriter().I32(kEnterOk).Take());
     // A banner tells of a moment; coming back from the server selection
     // does not replay it.
@@ -91,8 +107,25 @@ void OnEnterChannelReq(Context& ctx, PayloadReader& in)
         ctx.session.bannersShown = true;
         PushBanners(ctx);
     }
-    if (!already)
+    if (arrived)
         TellArrival(ctx);
+}
+
+// The desktop companion takes a place in a channel of its own group, and
+// is answered with the result alone: 0, or the code that refuses it. Its
+// online time counts from here. Banners and the lobby's arrival notices
+// are the game's: a companion shows neither.
+void OnCompanionEnterReq(Context& ctx, PayloadReader& in)
+{
+    const std::uint16_t group = in.U16();
+    const std::uint16_t index = in.U16();
+    if (!ctx.Finish(kMsgCompanionEnterReq, in))
+        return;
+    Channel* channel = group == kCompanionGroup ? ctx.world.FindChannel(group, index) : nullptr;
+    const std::int32_t code = Admission(ctx, channel, group, index);
+    if (code == 0 && TakePlace(ctx, *channel, group, index))
+        ctx.session.onlineSince = ctx.settings.Now();
+    ctx.Reply(kMsgEnterChannelAck, PayloadWriter().I32(code).Take());
 }
 
 void OnInputModeReq(Context& ctx, PayloadReader& in)
@@ -136,6 +169,7 @@ void RegisterChannelHandlers(HandlerTable& table)
 {
     table[kMsgChannelListReq] = {OnChannelListReq, true};
     table[kMsgEnterChannelReq] = {OnEnterChannelReq, true};
+    table[kMsgCompanionEnterReq] = {OnCompanionEnterReq, true};
     table[kMsgInputModeReq] = {OnInputModeReq, true};
     table[kMsgNewerTeachReq] = {OnNewerTeachReq, true};
 }

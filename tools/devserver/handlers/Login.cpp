@@ -11,6 +11,7 @@ constexpr std::int32_t kLoginWrongPassword = -2;
 constexpr std::int32_t kLoginAlreadyOnline = -3;
 constexpr std::int32_t kLoginBanned = -4;
 constexpr std::int32_t kLoginClientTooOld = -5;
+constexpr std::uint8_t kCompanionClient = 1;
 
 // The client's edit boxes and its settings hold at most these.
 constexpr std::size_t kAccountBytes = 20;
@@ -44,7 +45,9 @@ void OnLoginReq(Context& ctx, PayloadReader& in)
     Version client;
     client.major = in.U16();
     client.minor = in.U16();
-    in.U8();  // client kind: the game and the companion log in alike
+    // The game and the desktop companion log in alike; the kind tells them
+    // apart for what follows the login.
+    const std::uint8_t kind = in.U8();
     if (!ctx.Finish(kMsgLoginReq, in))
         return;
 
@@ -70,8 +73,12 @@ void OnLoginReq(Context& ctx, PayloadReader& in)
     out.U8(account->sex);
     ctx.session.account = account->name;
     ctx.session.loggedIn = ctx.settings.Now();
+    ctx.session.companion = kind == kCompanionClient;
     ctx.Reply(kMsgLoginAck, out.Take());
-    PushBulletin(ctx);
+    // The companion's bulletin strip waits until its figure is up, which
+    // its server configuration completes.
+    if (!ctx.session.companion)
+        PushBulletin(ctx);
 }
 
 void OnWebPageReq(Context& ctx, PayloadReader& in)

@@ -8,8 +8,11 @@
 
 #include "tools/devserver/Handlers.h"
 
+#include "game/ExpTable.h"
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -18,6 +21,22 @@ namespace devserver {
 
 // A frame's payload with room for its header and the cipher's padding.
 constexpr std::size_t kPayloadLimit = 8000;
+
+// The account's experience grows by `gain` (held at the largest a record
+// carries) and its level follows it on the client's table; the levels it
+// rose by.
+inline std::int32_t GainExperience(Account& a, std::uint32_t gain)
+{
+    const std::uint32_t experience =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(a.experience) + gain, UINT32_MAX));
+    std::int32_t level = a.level;
+    while (level + 1 < std::int32_t(kExpLevelCount) && experience >= ExpThreshold(level + 1))
+        ++level;
+    const std::int32_t risen = level - a.level;
+    a.experience = experience;
+    a.level = level;
+    return risen;
+}
 
 struct Look {
     std::array<std::int32_t, kAvatarSlots> codes;  // the worn item per avatar slot; kNoItem: none

@@ -156,13 +156,7 @@ bool ResultsDue(const Room& room, std::chrono::steady_clock::time_point now)
 // gained, and the levels the new experience reaches on the client's table.
 void Reward(Account& a, ResultRecord& r)
 {
-    const std::uint32_t experience = Capped(std::uint64_t(a.experience) + r.experienceGain);
-    std::int32_t level = a.level;
-    while (level + 1 < std::int32_t(kExpLevelCount) && experience >= ExpThreshold(level + 1))
-        ++level;
-    r.levelsGained = static_cast<std::uint8_t>(std::min(level - a.level, 255));
-    a.experience = experience;
-    a.level = level;
+    r.levelsGained = static_cast<std::uint8_t>(std::min(GainExperience(a, r.experienceGain), 255));
     a.gCoins = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(a.gCoins) + r.coins + r.bonusCoins,
                                                                std::numeric_limits<std::int32_t>::max()));
 }

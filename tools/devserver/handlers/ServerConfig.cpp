@@ -3,6 +3,7 @@
 #include "tools/devserver/MessageIds.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace devserver {
 
@@ -13,15 +14,24 @@ constexpr std::int32_t kLastPiece = 1;
 constexpr std::int32_t kMorePieces = 2;
 constexpr std::size_t kPieceBytes = 4096;
 
-// The client's value (the one its stored file holds) is not compared: the
-// whole file goes out every time, so a client always ends with this one.
+// The client names the version its stored file holds. A world that gives
+// its file's version sends nothing to a client that has it already; one
+// that gives none sends the whole file every time, so that a client always
+// ends with this one. A companion's bulletin follows, now that its figure
+// is up.
 void OnServerConfigReq(Context& ctx, PayloadReader& in)
 {
-    in.U32();
+    const std::uint32_t held = in.U32();
     if (!ctx.Finish(kMsgServerConfigReq, in))
         return;
-    for (const Bytes& piece : ServerConfigPieces(ctx.settings.configFile, kPieceBytes))
-        ctx.Reply(kMsgServerConfigAck, piece);
+    const std::optional<std::uint32_t>& current = ctx.world.server.configVersion;
+    if (current && *current == held)
+        ctx.Reply(kMsgServerConfigAck, ServerConfigPieces({}, kPieceBytes).front());
+    else
+        for (const Bytes& piece : ServerConfigPieces(ctx.settings.configFile, kPieceBytes))
+            ctx.Reply(kMsgServerConfigAck, piece);
+    if (ctx.session.companion)
+        PushBulletin(ctx);
 }
 
 } // namespace
