@@ -18,6 +18,8 @@
 class INormalTimer {
 public:
     virtual ~INormalTimer() = default;
+    // Advances the clock; hosts that advance it elsewhere leave it empty.
+    virtual void Update() {}
     virtual std::uint32_t Now() = 0;
     // True when more than ms milliseconds have passed since *stamp; then,
     // with restamp, *stamp := Now().

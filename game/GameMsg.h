@@ -104,4 +104,13 @@ inline std::uint32_t U32(ByteReader& in)
 
 inline std::int32_t I32(ByteReader& in) { return static_cast<std::int32_t>(U32(in)); }
 
+// Puts the writer's fields after the message's header; a message they do not
+// fit is left bad (CMsg::WriteData refuses it).
+inline void Append(CMsg& message, const ByteWriter& fields)
+{
+    const auto& bytes = fields.Bytes();
+    if (!bytes.empty())
+        message.WriteData(const_cast<std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
 } // namespace game_msg

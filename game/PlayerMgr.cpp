@@ -461,16 +461,9 @@ void CPlayerMgr::OnMessage(CMsg& message)
     }
 }
 
-void CPlayerMgr::OnPlayerInfo(ByteReader& in)
+void ReadPlayerRecordFields(ByteReader& in, SUserInfo& r)
 {
     using namespace game_msg;
-    if (I32(in) != 0)
-        return;
-    const std::string nickname = Text(in, SUserInfo::kNameSize);
-    SUserInfo* listed = FindPlayer(nickname);
-    // Read into a copy: a message cut short changes nothing.
-    SUserInfo r = listed ? *listed : SUserInfo{};
-    r.nickname = nickname;
     r.sex = U8(in);
     r.marriageState = U8(in);
     r.coupleName = Text(in, SUserInfo::kNameSize);
@@ -509,6 +502,19 @@ void CPlayerMgr::OnPlayerInfo(ByteReader& in)
     r.bestScore = I32(in);
     r.medalBits = U16(in);
     r.lotteryTickets = U32(in);
+}
+
+void CPlayerMgr::OnPlayerInfo(ByteReader& in)
+{
+    using namespace game_msg;
+    if (I32(in) != 0)
+        return;
+    const std::string nickname = Text(in, SUserInfo::kNameSize);
+    SUserInfo* listed = FindPlayer(nickname);
+    // Read into a copy: a message cut short changes nothing.
+    SUserInfo r = listed ? *listed : SUserInfo{};
+    r.nickname = nickname;
+    ReadPlayerRecordFields(in, r);
     in.Skip(8 * 4);
     r.onlineTimeUnknown = U8(in);
     r.currentOnlineMinutes = U32(in);

@@ -152,6 +152,12 @@ private:
     }
 };
 
+// The fields of 2001 from the sex to the lottery tickets, into the record
+// as the game keeps them (the worn items from the worn slots); the game reads
+// more after them, the companion stops there. A cut message leaves the reader
+// failed, with the fields read so far written.
+void ReadPlayerRecordFields(ByteReader& in, SUserInfo& r);
+
 class CPlayerMgr : public TSingleton<CPlayerMgr> {
 public:
     using List = std::pmr::list<SUserInfo>;

@@ -1,0 +1,220 @@
+/*
+ * The companion's core: its login sequence, the server's messages, the online
+ * clock and its reports, the options file, the hand-over to the game and the
+ * desktop under the avatar window. Tick runs once per loop pass and once per
+ * 30 ms timer on the main thread; it pumps the clocks and the network handler
+ * (whose listeners, this core first, run inside it) and returns what the
+ * window must do: 1 ask for the login, 2 the login was refused, 3 the avatar's
+ * size changed, 4 always-on-top changed, 0 nothing. The core opens no window
+ * itself: notices go through the host and answer by callback, so no step ever
+ * waits on the player, and a step never runs inside another.
+ */
+#pragma once
+
+#include "Lerko/Lerko.h"
+#include "Twirlet/SysServices.h"
+#include "Twirlet/TwirletConfig.h"
+#include "game/PlayerMgr.h"
+#include "platform/Canvas.h"
+#include "platform/DeskWindow.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CGameConfig;
+class ITwirletHost;
+
+// One entry of the item list (7001) that the wardrobe shows.
+struct STwirletItem {
+    static constexpr std::size_t kTextSize = 21;
+    std::uint16_t position = 0;
+    std::uint32_t itemId = 0;
+    std::uint32_t valueA = 0;
+    std::string firstText;  // at most 20 bytes
+    std::string secondText; // at most 20 bytes
+    std::uint32_t valueB = 0;
+    std::uint8_t valueC = 0;
+    std::uint8_t flag = 0;
+};
+
+class CTwirletCore {
+public:
+    enum State : std::uint8_t {
+        kIdle = 0, kLoginShown = 1, kConnect = 2, kConnecting = 3, kAwaitLogin = 4, kLoggedIn = 5,
+        kAwaitChannel = 6, kInChannel = 7, kLoadingPlayer = 8, kRunning = 9,
+    };
+    enum Result { kNothing = 0, kAskLogin = 1, kLoginRefused = 2, kSizeChanged = 3, kTopmostChanged = 4 };
+
+    static constexpr std::uint16_t kDefaultPort = 16010;
+    static constexpr std::uint16_t kCompanionGroup = 9;
+    static constexpr std::uint32_t kConnectTimeoutMs = 30000, kLogoutTimeoutMs = 30000, kReportPeriodMs = 900000,
+                                   kRecaptureDelayMs = 300;
+    static constexpr std::size_t kUserSize = 16, kPasswordSize = 20, kHostSize = 259;
+    // The largest server configuration taken from 2072.
+    static constexpr std::uint32_t kMaxServerConfig = 1u << 20;
+
+    CTwirletCore();
+    ~CTwirletCore();
+    CTwirletCore(const CTwirletCore&) = delete;
+    CTwirletCore& operator=(const CTwirletCore&) = delete;
+    static CTwirletCore* GetInstance() { return s_instance; }
+
+    // The server from the command line (host and port already checked) or
+    // the installation's default; SwitchToGame hands the same one on.
+    void SetServer(const std::string& host, std::uint16_t port);
+    void SetHost(ITwirletHost* host) { m_host = host; }
+    // Where the game's program lies (beside the companion's own).
+    void SetGameProgram(const std::string& path) { m_gameProgram = path; }
+
+    // Engine pieces, services, the listener, the options file.
+    void StartUp();
+    void ShutDown();
+    int Tick();
+    void OnMessage(CMsg* message);
+    void ResetSession();
+
+    void SetCredentials(const char* user, const char* password);
+    void BeginConnect();
+    void SendLogin();
+    std::int32_t GetLoginResult() const { return m_loginResult; }
+
+    void Logout();
+    void SwitchToGame();
+    void SaveConfig();
+    void LoadConfig();
+
+    // Options for the dialogs.
+    int GetAvatarSize() const { return m_sizeOption; }
+    void SetAvatarSize(int option);
+    bool IsTopmost() const { return m_topmost; }
+    void SetTopmost(bool on);
+    bool IsBulletinOn() const { return m_bulletinOn; }
+    void SetBulletinOn(bool on) { m_bulletinOn = on; }
+    bool IsRandom() const { return m_random; }
+    void SetRandom(bool on) { m_random = on; }
+    bool IsRepeat() const { return m_repeat; }
+    void SetRepeat(bool on) { m_repeat = on; }
+    float GetSpeed() const { return m_speed; }
+    void SetSpeed(float speed) { m_speed = speed; }
+    int GetSongVolume() const { return m_songVolume; }
+    void SetSongVolume(int volume);
+
+    // Reads.
+    std::uint8_t GetState() const { return m_state; }
+    bool IsAvatarHidden() const { return m_avatarHidden; }
+    SUserInfo* GetUserInfo() { return &m_userInfo; }
+    void GetUserName(char* out, std::size_t size) const;
+    std::uint32_t GetCoupons() const { return m_userInfo.lotteryTickets; }
+    std::uint32_t GetOnlineSeconds() const { return m_elapsedSeconds; }
+    std::uint32_t GetExperienceTotal() const { return m_experienceTotal; }
+    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    const STwirletItem* GetItem(int i) const;
+    void GetAvatarRect(platform::DeskRect* rect) const;
+    void GetScreenSize(int* width, int* height) const;
+    const std::string& GetServerHost() const { return m_serverHost; }
+    std::uint16_t GetServerPort() const { return m_serverPort; }
+    int GetWindowSize() const { return m_windowSize; }
+    bool IsLogoutPending() const { return m_logoutPending; }
+    const TwirletConfigFile& GetConfigBytes() const { return m_config; }
+
+    // The desktop under the avatar window.
+    void CreateSurfaces(int screenWidth, int screenHeight);
+    void ApplyAvatarSize();
+    void RenderAvatar();
+    void RefreshBackground();
+    void ToggleHidden();
+    void OnSwitchMessage();
+    void SetMovePos(int x, int y);
+    // The keys of the avatar window (kept for the dance; no avatar yet).
+    void OnArrowKey(bool pressed, std::uint32_t key);
+    void OnVolumeKey(bool pressed, std::uint32_t key);
+    void OnSpeedKey(bool pressed, std::uint32_t key);
+    void TogglePause();
+    // A new screen size: the capture is taken again at that size.
+    void OnScreenSizeChanged(int width, int height);
+    const platform::Picture* GetDesktopCapture() const { return m_desktopCapture.get(); }
+    const platform::Picture* GetComposeBitmap() const { return m_composeBitmap.get(); }
+    bool IsRecapturePending() const { return m_recapturePending; }
+
+private:
+    void StepConnect();
+    void StepConnecting();
+    bool Send(CMsg& message);
+    void Notice(int mode, const std::string& text, bool overMain, std::function<void(int)> done);
+    void ConnectFailed();
+    void OnLoginAnswer(CMsg& message);
+    void OnChannelList(CMsg& message);
+    void OnChannelEntry(CMsg& message);
+    void OnItemList(CMsg& message);
+    void OnPlayerRecord(CMsg& message);
+    void OnServerConfig(CMsg& message);
+    void OnBulletin(CMsg& message);
+    void OnOnlineTime(CMsg& message);
+    void FinishServerConfig();
+    void EnterRunning();
+    void CaptureDesktop();
+    void WipePassword();
+    std::uint32_t Now() const;
+
+    static CTwirletCore* s_instance;
+
+    ITwirletHost* m_host = nullptr;
+    CSysServices* m_services = nullptr;
+    CMsgDelegate* m_listener = nullptr;
+    std::unique_ptr<CGameConfig> m_ownConfig;
+    bool m_started = false;
+    bool m_inTick = false;
+
+    std::uint8_t m_state = kIdle;
+    std::int32_t m_loginResult = 0;
+    bool m_showLogin = false, m_loginFailed = false, m_sizeChanged = false, m_topmostChanged = false;
+    bool m_noticeOpen = false;
+    bool m_connectionMade = false;
+    bool m_shuttingDown = false;
+
+    std::string m_user, m_password;
+    std::string m_serverHost;
+    std::uint16_t m_serverPort = 0;
+    bool m_serverKnown = false;
+    std::uint32_t m_connectStart = 0;
+    std::string m_gameProgram;
+
+    SUserInfo m_userInfo;
+    std::vector<STwirletItem> m_items;
+
+    std::uint32_t m_clockStart = 0;
+    bool m_clockRunning = false;
+    std::uint32_t m_elapsedSeconds = 0;
+    std::uint32_t m_lastReport = 0;
+    bool m_reportsStarted = false;
+    std::uint32_t m_experienceTotal = 0;
+    bool m_logoutPending = false;
+    bool m_logoutNoticeShown = false;
+    std::uint32_t m_logoutTime = 0;
+
+    TwirletConfigFile m_config;
+    int m_sizeOption = 2;
+    int m_windowSize = 256;
+    bool m_topmost = true, m_bulletinOn = true, m_random = false, m_repeat = false;
+    float m_speed = 1.0f;
+    int m_songVolume = 30;
+    bool m_paused = false;
+
+    std::uint16_t m_channelChoice = 0;
+    std::int32_t m_fewestPlayers = 999999;
+
+    std::unique_ptr<platform::Picture> m_desktopCapture;
+    std::unique_ptr<platform::Picture> m_composeBitmap;
+    int m_screenWidth = 0, m_screenHeight = 0;
+    bool m_recapturePending = false;
+    std::uint32_t m_recaptureStamp = 0;
+    bool m_movePending = false;
+    int m_moveX = 0, m_moveY = 0;
+    bool m_avatarHidden = false;
+    std::uint32_t m_heldArrow = 0, m_heldVolume = 0;
+};
+
+inline CTwirletCore* GetTwirletCore() { return CTwirletCore::GetInstance(); }

@@ -1,0 +1,41 @@
+/*
+ * What the companion's core asks of its windows. The core never draws a
+ * window or waits on one: it asks the host, and a notice answers later
+ * through its callback, on the main thread, from the loop. The avatar window
+ * (CTwirletDlg) is the host in the program; the core's tests give a fake.
+ */
+#pragma once
+
+#include "platform/DeskWindow.h"
+
+#include <functional>
+#include <string>
+
+namespace platform {
+class Picture;
+}
+
+class ITwirletHost {
+public:
+    virtual ~ITwirletHost() = default;
+
+    // The companion's message box (CNoticeDlg, modes 0 to 3), over the
+    // avatar window when overMain, else centred on the screen. done gets its
+    // result (1, 0, 3 or 2) once the player has answered.
+    virtual void ShowNotice(int mode, const std::string& gbkText, bool overMain, std::function<void(int)> done) = 0;
+    // Ends the loop with the exit code once the current step is over.
+    virtual void PostQuit(int exitCode) = 0;
+
+    virtual void ShowAvatarWindow(bool show) = 0;
+    virtual bool IsAvatarWindowVisible() const = 0;
+    virtual platform::DeskRect GetAvatarRect() const = 0;
+    virtual void PresentAvatar(const platform::Picture& picture) = 0;
+    // Hides the options, jukebox and wardrobe windows that exist.
+    virtual void HideToolDialogs() = 0;
+
+    virtual void SetBulletinText(const std::string& gbkText) = 0;
+    virtual void HideBulletin() = 0;
+
+    // Every companion of the session hides its avatar on this.
+    virtual void BroadcastSwitch() = 0;
+};

@@ -1,0 +1,24 @@
+/*
+ * A copy of what the screen shows, read from the X server's root window
+ * (XGetImage). Only X11 can be read this way; elsewhere the capture fails and
+ * the caller keeps an empty picture.
+ */
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct ScreenPixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb; // opaque, row after row
+};
+
+// The screen's rectangle (x, y, width, height) clipped to the screen; false
+// when there is no X display or the rectangle is empty.
+bool CaptureScreen(int x, int y, int width, int height, ScreenPixels& out);
+// The X screen's size; false without an X display.
+bool GetScreenSizeX11(int& width, int& height);
+
+} // namespace platform
