@@ -115,7 +115,8 @@ void GetDeskScreenSize(int& width, int& height);
 void GetDeskCursorPos(int& x, int& y);
 
 // Loop timers: deadlines of the one loop, fired by PumpDeskEvents on the main
-// thread. A timer repeats every period until killed; killing it from its own
+// thread. A timer repeats every period until killed (period 0: at every pass
+// of the loop, the loop not waiting meanwhile); killing it from its own
 // callback is allowed. Times are on platform::GetTickCount's clock.
 using DeskTimerCallback = std::function<void()>;
 int SetDeskTimer(std::uint32_t periodMs, DeskTimerCallback callback);
