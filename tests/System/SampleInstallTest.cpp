@@ -5,7 +5,7 @@
 // with their places in view, a figure that animates, the
 // items the dress table names, both figures dressed in every skin colour and
 // outfit, every motion of the motion library, the songs of the song list,
-// enough of them for a duel's rounds).
+// enough of them for a duel's rounds, the desktop companion's skins).
 #include "System/ArcFile.h"
 #include "System/Camera.h"
 #include "System/CameraMgr.h"
@@ -14,6 +14,7 @@
 #include "System/PackFile.h"
 #include "System/ResourceMgr.h"
 #include "System/Timer.h"
+#include "platform/Image.h"
 #include "platform/InstallConfig.h"
 #include "game/RoomState.h"
 #include "game/SongMgr.h"
@@ -31,8 +32,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testing_support::BuiltProgram;
@@ -475,4 +478,66 @@ TEST_F(SampleInstallTest, MotionLibraryFindsEveryGroupAndThreeDances)
                     EXPECT_NE(motions.GetDanceMotion(move.motionIndex, sex), nullptr) << script << " " << move.name;
     }
     motions.ReleaseAll();
+}
+
+// The desktop companion's skins lie in the archive's "Datas" folder under
+// "UI_Twirl/", where its skin loader looks through "Datas.bin", each at the
+// size its dialog places it by: the login panel with its edits' boxes in
+// their own fill, the buttons whose rounded corners are clear (their
+// window's region follows them), the notice box, the tray menu's opaque
+// background and the two icons. The click sound is among the game's.
+TEST_F(SampleInstallTest, TheCompanionsSkinsAreInTheArchiveAtTheirSizes)
+{
+    struct Skin {
+        const char* name;
+        std::uint32_t width, height;
+    };
+    const Skin skins[] = {
+        {"UI_Twirl/LoginDlg/Login_Bg.png", 219, 162},       {"UI_Twirl/LoginDlg/Login_Check.png", 9, 9},
+        {"UI_Twirl/LoginDlg/Login_OK_0.png", 60, 22},       {"UI_Twirl/LoginDlg/Login_OK_1.png", 60, 22},
+        {"UI_Twirl/LoginDlg/Login_OK_2.png", 60, 22},       {"UI_Twirl/LoginDlg/Login_Cancel_0.png", 60, 22},
+        {"UI_Twirl/LoginDlg/Login_Cancel_1.png", 60, 22},   {"UI_Twirl/LoginDlg/Login_Cancel_2.png", 60, 22},
+        {"UI_Twirl/NoticeDlg/NoticeDlg_Bg.png", 219, 139},  {"UI_Twirl/NoticeDlg/NoticeDlg_Check_0.png", 72, 14},
+        {"UI_Twirl/NoticeDlg/NoticeDlg_Check_1.png", 72, 14}, {"UI_Twirl/NoticeDlg/NoticeDlg_OK_0.png", 59, 22},
+        {"UI_Twirl/NoticeDlg/NoticeDlg_OK_1.png", 59, 22},  {"UI_Twirl/NoticeDlg/NoticeDlg_OK_2.png", 59, 22},
+        {"UI_Twirl/NoticeDlg/NoticeDlg_Cancel_0.png", 59, 22}, {"UI_Twirl/NoticeDlg/NoticeDlg_Cancel_1.png", 59, 22},
+        {"UI_Twirl/NoticeDlg/NoticeDlg_Cancel_2.png", 59, 22}, {"UI_Twirl/Resource/Menu147.png", 130, 218},
+        {"UI_Twirl/Resource/Icon128.png", 32, 32},          {"UI_Twirl/Resource/Icon130.png", 22, 22},
+    };
+    std::map<std::string, platform::Image> loaded;
+    for (const Skin& skin : skins) {
+        SCOPED_TRACE(skin.name);
+        SetArcFolder("Datas.bin");
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(CPackFile::ReadWhole(skin.name, bytes));
+        platform::Image image;
+        ASSERT_TRUE(platform::DecodePng(bytes.data(), bytes.size(), image));
+        EXPECT_EQ(image.width, skin.width);
+        EXPECT_EQ(image.height, skin.height);
+        loaded[skin.name] = std::move(image);
+    }
+    const auto at = [&](const char* name, std::uint32_t x, std::uint32_t y) {
+        const platform::Image& image = loaded.at(name);
+        return image.pixels[std::size_t(y) * image.width + x];
+    };
+    // The edits at (81, 48) and (81, 80), 106 x 15, show the fill the
+    // dialog paints them with.
+    for (const auto& [x, y] : {std::pair{81u, 48u}, {186u, 62u}, {81u, 80u}, {186u, 94u}})
+        EXPECT_EQ(at("UI_Twirl/LoginDlg/Login_Bg.png", x, y), 0xFF9AF4FFu) << x << "," << y;
+    for (const char* button : {"UI_Twirl/LoginDlg/Login_OK_0.png", "UI_Twirl/LoginDlg/Login_Cancel_2.png",
+                               "UI_Twirl/NoticeDlg/NoticeDlg_OK_1.png", "UI_Twirl/NoticeDlg/NoticeDlg_Cancel_0.png"}) {
+        SCOPED_TRACE(button);
+        const platform::Image& image = loaded.at(button);
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {image.width - 1, 0u}, {0u, image.height - 1},
+                                   {image.width - 1, image.height - 1}})
+            EXPECT_EQ(at(button, x, y) >> 24, 0u) << x << "," << y;
+        EXPECT_EQ(at(button, image.width / 2, image.height / 2) >> 24, 0xFFu);
+        EXPECT_EQ(at(button, image.width / 2, 0) >> 24, 0xFFu);
+    }
+    // The ticked boxes differ from the plain ones.
+    EXPECT_NE(loaded.at("UI_Twirl/NoticeDlg/NoticeDlg_Check_0.png").pixels,
+              loaded.at("UI_Twirl/NoticeDlg/NoticeDlg_Check_1.png").pixels);
+    for (const std::uint32_t pixel : loaded.at("UI_Twirl/Resource/Menu147.png").pixels)
+        ASSERT_EQ(pixel >> 24, 0xFFu);
+    EXPECT_TRUE(std::filesystem::exists(BuiltProgram("install") / "SE" / "SE_0001.wav"));
 }

@@ -35,6 +35,7 @@
 #include "tools/sampleinstall/ReplayPictures.h"
 #include "tools/sampleinstall/StatisticPictures.h"
 #include "tools/sampleinstall/TeachingPictures.h"
+#include "tools/sampleinstall/TwirletPictures.h"
 #include "tools/sampleinstall/WheelPhotoPictures.h"
 #include "tools/sampleinstall/WriteOutput.h"
 
@@ -1005,5 +1006,6 @@ int main(int argc, char** argv)
     // After the song screen's pictures: the tutorial's loading picture is
     // the one number of theirs that the song screen never draws.
     ok = ok && WriteTeachingPictures(datas);
+    ok = ok && WriteTwirletPictures(datas);
     return ok ? 0 : 1;
 }
