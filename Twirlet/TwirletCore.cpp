@@ -72,7 +72,10 @@ void CTwirletCore::StartUp()
     if (CGameConfig::GetInstance() == nullptr)
         m_ownConfig = std::make_unique<CGameConfig>();
     m_services = GetSysServices();
-    CArcFile::StartArc("Datas");
+    if (!m_archiveName.empty()) {
+        CArcFile::StartArc(m_archiveName);
+        m_archiveOpen = true;
+    }
     m_state = kIdle;
     if (INetHandler* net = m_services->GetNetHandler()) {
         m_listener = new CMsgDelegate(this, &CTwirletCore::OnMessage);
@@ -92,7 +95,9 @@ void CTwirletCore::ShutDown()
     m_shuttingDown = true;
     m_desktopCapture.reset();
     m_composeBitmap.reset();
-    CArcFile::EndArc();
+    if (m_archiveOpen)
+        CArcFile::EndArc();
+    m_archiveOpen = false;
     if (m_services != nullptr) {
         if (m_listener != nullptr)
             RemoveMsgListener(m_services->GetNetHandler(), new CMsgDelegate(this, &CTwirletCore::OnMessage));

@@ -68,6 +68,8 @@ public:
     void SetHost(ITwirletHost* host) { m_host = host; }
     // Where the game's program lies (beside the companion's own).
     void SetGameProgram(const std::string& path) { m_gameProgram = path; }
+    // The packed archive StartUp opens ("Datas"); empty opens none.
+    void SetArchiveName(const std::string& name) { m_archiveName = name; }
 
     // Engine pieces, services, the listener, the options file.
     void StartUp();
@@ -181,6 +183,8 @@ private:
     bool m_serverKnown = false;
     std::uint32_t m_connectStart = 0;
     std::string m_gameProgram;
+    std::string m_archiveName = "Datas";
+    bool m_archiveOpen = false;
 
     SUserInfo m_userInfo;
     std::vector<STwirletItem> m_items;
