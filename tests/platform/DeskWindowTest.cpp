@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using platform::CDeskWindow;
 using platform::DeskHit;
@@ -49,6 +50,12 @@ struct Recorder : platform::IDeskWindowHandler {
         log.push_back("right " + std::to_string(x) + "," + std::to_string(y));
     }
     void OnMoving(int left, int top) override { moves.emplace_back(left, top); }
+    void OnKey(bool down, std::uint32_t virtualKey, int) override
+    {
+        log.push_back(std::string(down ? "key down " : "key up ") + std::to_string(virtualKey));
+    }
+    void OnText(const std::string& gbk) override { log.push_back("text " + gbk); }
+    void OnExposed() override { log.push_back("exposed"); }
 
     bool Heard(const std::string& line) const
     {
@@ -175,7 +182,8 @@ TEST_F(DeskWindowTest, PresentedPicturesReachTheScreen)
     a.Show();
     b.Show();
     EXPECT_TRUE(a.IsVisible());
-    PumpFor(50);
+    // Shown, each window is asked for its picture.
+    EXPECT_TRUE(PumpUntil([&] { return ra.Heard("exposed") && rb.Heard("exposed"); }));
 
     // A translucent pixel shows as if laid over black.
     const auto red = Picture::Create(40, 30);
@@ -291,6 +299,46 @@ TEST_F(DeskWindowTest, DraggablePointsMoveTheWindowAndClientPointsAreClicks)
     EXPECT_EQ(rec.Count("up"), 0);
     EXPECT_EQ(rec.moves.size(), steps);
     EXPECT_EQ(w.GetRect().left, 130);
+}
+
+TEST_F(DeskWindowTest, KeysAndTypedTextReachTheWindowWithTheKeyboard)
+{
+    Recorder rec;
+    CDeskWindow w;
+    ASSERT_TRUE(w.Create("keys", 100, 100, 40, 40, false, &rec));
+    w.Show();
+    PumpFor(30);
+    XSetInputFocus(m_display, Window(w.NativeId()), RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    PumpFor(30);
+    auto press = [&](KeySym key) {
+        const KeyCode code = XKeysymToKeycode(m_display, key);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        XSync(m_display, False);
+    };
+
+    // Keys as virtual-key codes, pressed and released.
+    press(XK_Left);
+    ASSERT_TRUE(PumpUntil([&] { return rec.Heard("key up 37"); }));
+    EXPECT_TRUE(rec.Heard("key down 37"));
+    EXPECT_EQ(rec.Count("text"), 0);
+
+    // Typed text only while text input is on for the window.
+    w.SetTextInput(true, 5, 5, 12);
+    press(XK_a);
+    ASSERT_TRUE(PumpUntil([&] { return rec.Heard("text a"); }));
+    w.SetTextInput(false);
+    press(XK_b);
+    ASSERT_TRUE(PumpUntil([&] { return rec.Heard("key up 66"); }));
+    EXPECT_FALSE(rec.Heard("text b"));
+
+    // A disabled window hears no keys.
+    w.SetEnabled(false);
+    rec.log.clear();
+    press(XK_Right);
+    PumpFor(60);
+    EXPECT_EQ(rec.Count("key"), 0);
 }
 
 TEST_F(DeskWindowTest, AWindowDestroyedByItsOwnHandlerHearsNothingMore)
