@@ -174,9 +174,12 @@ bool Dispatch(const SDL_Event& e)
         CDeskWindow::Impl* w = FindWindow(e.motion.windowID);
         if (!w || !w->handler || !w->enabled || e.motion.which == SDL_TOUCH_MOUSEID)
             return false;
+        int gx = 0, gy = 0;
+        // A release the window never heard (it was hidden meanwhile) ends
+        // the move all the same.
+        if (w->dragging && !(SDL_GetGlobalMouseState(&gx, &gy) & SDL_BUTTON_LMASK))
+            w->dragging = false;
         if (w->dragging) {
-            int gx = 0, gy = 0;
-            SDL_GetGlobalMouseState(&gx, &gy);
             const int left = gx - w->grabX, top = gy - w->grabY;
             if (left == w->movedLeft && top == w->movedTop)
                 return true;
