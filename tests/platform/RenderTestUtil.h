@@ -80,14 +80,15 @@ inline platform::Image SideBySide(const std::vector<platform::Image>& frames)
     return out;
 }
 
-// Every channel within `tolerance` levels of the reference picture.
-inline ::testing::AssertionResult MatchesReference(const platform::Image& frame, const std::string& name,
-                                                   int tolerance)
+// Every channel within `tolerance` levels of the reference picture at
+// `path`; a mismatch is written as "<name>.actual.png".
+inline ::testing::AssertionResult MatchesReferenceFile(const platform::Image& frame, const std::string& path,
+                                                       const std::string& name, int tolerance)
 {
     platform::Image want;
-    if (!LoadPng(DataPath(name), want)) {
+    if (!LoadPng(path, want)) {
         SavePng(name + ".actual.png", frame);
-        return ::testing::AssertionFailure() << "no reference " << DataPath(name);
+        return ::testing::AssertionFailure() << "no reference " << path;
     }
     if (want.width != frame.width || want.height != frame.height) {
         SavePng(name + ".actual.png", frame);
@@ -109,6 +110,13 @@ inline ::testing::AssertionResult MatchesReference(const platform::Image& frame,
                                              << ", " << where / want.width << ")";
     }
     return ::testing::AssertionSuccess();
+}
+
+// The same against the reference of that name in tests/data.
+inline ::testing::AssertionResult MatchesReference(const platform::Image& frame, const std::string& name,
+                                                   int tolerance)
+{
+    return MatchesReferenceFile(frame, DataPath(name), name, tolerance);
 }
 
 // Pictures that differ from their reference ("*.actual.png" in the working
