@@ -209,8 +209,8 @@ void COwnerDrawList::DrawItem(platform::Canvas& canvas, int row, int top)
     }
     // The check column: this row's band of the list-high picture.
     canvas.SetClip(X(), Y(), Width(), Height());
-    if (m_unchecked) {
-        const platform::Picture* picture = highlighted && m_checked ? m_checked.get() : m_unchecked.get();
+    const platform::Picture* picture = highlighted ? m_checked.get() : m_unchecked.get();
+    if (m_unchecked && picture) {
         canvas.DrawPicture(picture, x0 + boundsRight, y0, picture->Width(), m_rowHeight, 0, top - 2, picture->Width(),
                            m_rowHeight);
     }

@@ -57,6 +57,15 @@ void CSkinEdit::SetLimit(std::size_t maxBytes)
     }
 }
 
+void CSkinEdit::SetPassword(bool password)
+{
+    m_password = password;
+    // Room for the whole text from the start, so that no copy of a
+    // password is left behind in a buffer given up by a growing string.
+    if (password)
+        m_text.reserve(std::max<std::size_t>(m_limit, 32));
+}
+
 void CSkinEdit::SetColours(std::uint32_t fieldArgb, std::uint32_t textArgb)
 {
     m_field = fieldArgb;

@@ -23,7 +23,7 @@ public:
 
     void SetLimit(std::size_t maxBytes);
     std::size_t GetLimit() const { return m_limit; }
-    void SetPassword(bool password) { m_password = password; }
+    void SetPassword(bool password);
     bool IsPassword() const { return m_password; }
     void SetColours(std::uint32_t fieldArgb, std::uint32_t textArgb);
 

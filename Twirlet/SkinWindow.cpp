@@ -350,6 +350,10 @@ CSkinControl* CSkinWindow::ControlAt(int x, int y) const
 
 platform::DeskHit CSkinWindow::HitTest(int x, int y)
 {
+    // A control that took the press keeps the pointer until the release,
+    // wherever that comes.
+    if (m_capture)
+        return platform::DeskHit::kClient;
     return ControlAt(x, y) || IsHotPoint(x, y) ? platform::DeskHit::kClient : platform::DeskHit::kDrag;
 }
 

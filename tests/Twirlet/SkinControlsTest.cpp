@@ -113,13 +113,16 @@ TEST_F(SkinControlsTest, PressReleaseAndLeaveChangeTheButtonsState)
     EXPECT_TRUE(button.IsHover());
     EXPECT_EQ(clicks, 1);
 
-    // Pressed, dragged off and released outside: no click.
+    // Pressed, dragged off and released outside: no click. The release
+    // over a point that would drag the window still comes to the button.
     window.OnMouseDown(15, 15, 1, 1);
     window.OnMouseMove(80, 80);
     EXPECT_FALSE(button.IsPressed());
     EXPECT_FALSE(button.IsHover());
+    EXPECT_EQ(window.HitTest(80, 80), platform::DeskHit::kClient);
     window.OnMouseUp(80, 80, 1);
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(window.HitTest(80, 80), platform::DeskHit::kDrag);
 
     // A disabled button takes no press and gives no click.
     button.SetEnabled(false);
@@ -409,7 +412,7 @@ TEST_F(SkinControlsTest, ATrackedMenuHandsBackTheCommandReleasedOnOrZero)
     // An information line, a separator and a greyed line take no release.
     popup->OnPopupRelease(10, 5);
     popup->OnPopupRelease(10, 62);
-    PumpUntil([&] { return !results.empty(); });
+    PumpFor(50);
     EXPECT_TRUE(results.empty());
     const platform::DeskRect jukebox = popup->ItemRect(13);
     popup->OnPopupMove(20, jukebox.top + 3);

@@ -149,7 +149,7 @@ TEST_F(SkinDialogsTest, TheNoticeAnswersByModeButtonAndTick)
             EXPECT_EQ(*result, *c.result);
             EXPECT_FALSE(notice.IsVisible());
         } else {
-            PumpUntil([&result] { return result.has_value(); });
+            PumpFor(50);
             EXPECT_FALSE(result.has_value());
             EXPECT_TRUE(notice.IsModal());
         }

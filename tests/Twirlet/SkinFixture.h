@@ -87,6 +87,13 @@ protected:
         return done();
     }
 
+    // Pumps the loop for a while, for what must not arrive.
+    static void PumpFor(int milliseconds)
+    {
+        for (int i = 0; i < milliseconds / 5; ++i)
+            platform::PumpDeskEvents(5);
+    }
+
     std::unique_ptr<CSkinLoader> m_loader = std::make_unique<CSkinLoader>();
 
 private:
