@@ -17,6 +17,18 @@ std::vector<platform::CDeskWindow*>& CompanionWindows()
     return windows;
 }
 
+// The windows each running modal dialog disabled, to be enabled again.
+std::vector<std::vector<platform::CDeskWindow*>*>& DisabledLists()
+{
+    static std::vector<std::vector<platform::CDeskWindow*>*> lists;
+    return lists;
+}
+
+void Erase(std::vector<platform::CDeskWindow*>& windows, platform::CDeskWindow* window)
+{
+    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+}
+
 struct PostedQueue {
     std::vector<std::function<void()>> functions;
     int timer = 0;
@@ -50,8 +62,10 @@ void RegisterCompanionWindow(platform::CDeskWindow* window)
 
 void UnregisterCompanionWindow(platform::CDeskWindow* window)
 {
-    auto& windows = CompanionWindows();
-    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+    Erase(CompanionWindows(), window);
+    // A window that goes while a dialog has it disabled is not touched again.
+    for (auto* disabled : DisabledLists())
+        Erase(*disabled, window);
 }
 
 void PostToLoop(std::function<void()> function)
@@ -117,6 +131,8 @@ CSkinWindow::~CSkinWindow()
     if (m_modal)
         for (platform::CDeskWindow* window : m_disabled)
             window->SetEnabled(true);
+    auto& lists = DisabledLists();
+    lists.erase(std::remove(lists.begin(), lists.end(), &m_disabled), lists.end());
     for (CSkinControl* control : m_controls)
         control->m_owner = nullptr;
     UnregisterCompanionWindow(&m_window);
@@ -295,6 +311,7 @@ void CSkinWindow::DoModal(std::function<void(int)> done)
     if (!m_modal) {
         m_modal = true;
         m_disabled.clear();
+        DisabledLists().push_back(&m_disabled);
         for (platform::CDeskWindow* window : CompanionWindows())
             if (window != &m_window && window->IsCreated() && window->IsEnabled()) {
                 window->SetEnabled(false);
@@ -316,6 +333,8 @@ void CSkinWindow::EndDialog(int result)
     for (platform::CDeskWindow* window : m_disabled)
         window->SetEnabled(true);
     m_disabled.clear();
+    auto& lists = DisabledLists();
+    lists.erase(std::remove(lists.begin(), lists.end(), &m_disabled), lists.end());
     Hide();
     m_pendingResult = result;
     if (m_deliverTimer == 0)

@@ -178,7 +178,8 @@ private:
 void CDialogMoveWatch(CSkinWindow& dialog);
 
 // The companion's windows that a modal dialog disables while it runs. Every
-// skinned window registers itself; the avatar window registers its own.
+// skinned window registers itself; the avatar window registers its own and
+// unregisters it before it is destroyed.
 void RegisterCompanionWindow(platform::CDeskWindow* window);
 void UnregisterCompanionWindow(platform::CDeskWindow* window);
 

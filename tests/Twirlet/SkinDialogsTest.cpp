@@ -209,6 +209,10 @@ TEST_F(SkinDialogsTest, AModalDialogDisablesTheOtherWindowsUntilItEnds)
     CNoticeDlg other(0, "other", nullptr);
     other.Create("other", 0, 0);
     other.Show();
+    // A window that goes while the dialog runs is not touched when it ends.
+    auto gone = std::make_unique<platform::CDeskWindow>();
+    ASSERT_TRUE(gone->Create("gone", 100, 10, 32, 32, false, nullptr));
+    RegisterCompanionWindow(gone.get());
 
     auto notice = std::make_unique<CNoticeDlg>(0, "modal", &avatar);
     bool done = false;
@@ -222,6 +226,9 @@ TEST_F(SkinDialogsTest, AModalDialogDisablesTheOtherWindowsUntilItEnds)
     EXPECT_TRUE(notice->DeskWindow().IsEnabled());
     EXPECT_FALSE(avatar.IsEnabled());
     EXPECT_FALSE(other.DeskWindow().IsEnabled());
+    EXPECT_FALSE(gone->IsEnabled());
+    UnregisterCompanionWindow(gone.get());
+    gone.reset();
     // Centred on its owner, kept on the screen.
     EXPECT_EQ(notice->GetRect().left, 0);
     EXPECT_EQ(notice->GetRect().top, 0);
