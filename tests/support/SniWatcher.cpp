@@ -1,7 +1,6 @@
 #include "tests/support/SniWatcher.h"
 
 #include <gio/gio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,13 +73,15 @@ bool PrivateSessionBus::Start(const std::filesystem::path& folder)
     gchar* escaped = g_dbus_address_escape_value(socket.c_str());
     const std::string address = std::string("unix:path=") + escaped;
     g_free(escaped);
-    if (!m_daemon.Start({daemon, "--session", "--nofork", "--nopidfile", "--address=" + address}, folder, {},
-                        folder / "dbus-daemon.log"))
+    // The daemon prints its address once it listens; the socket's file
+    // comes a moment before that, when a connection is still refused.
+    const std::filesystem::path log = folder / "dbus-daemon.log";
+    if (!m_daemon.Start({daemon, "--session", "--nofork", "--nopidfile", "--print-address", "--address=" + address},
+                        folder, {}, log))
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        struct stat st{};
-        if (stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+        if (ReadFileBytes(log).find("unix:") != std::string::npos)
             break;
         if (!m_daemon.Running() || std::chrono::steady_clock::now() >= deadline) {
             m_daemon.Kill();
