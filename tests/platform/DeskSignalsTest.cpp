@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -222,31 +223,31 @@ TEST_F(SwitchSignalTest, EveryListenerHearsOneBroadcastOnceTheSenderIncluded)
     EXPECT_FALSE(other.Poll());
 }
 
-// Run only as the child of the case below: another companion, which
-// broadcasts and stays on the bus until the case has heard it (a sender
-// gone before its user is known is not heard).
-TEST(SwitchSignalChild, DISABLED_BroadcastAndStay)
-{
+// The case below runs this program again as another companion, which
+// broadcasts and stays on the bus until the case has heard it (a sender gone
+// before its user is known is not heard), and ends before any test runs.
+const bool g_switchSender = [] {
     if (!std::getenv("TARNWICK_SWITCH_CHILD"))
-        GTEST_SKIP();
-    CSwitchSignal signal;
-    ASSERT_TRUE(signal.Listen("TwirletSwitch"));
-    ASSERT_TRUE(signal.Broadcast());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists("heard") && std::chrono::steady_clock::now() < deadline) {
-        signal.Poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return false;
+    bool sent = false;
+    {
+        CSwitchSignal signal;
+        sent = signal.Listen("TwirletSwitch") && signal.Broadcast();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sent && !std::filesystem::exists("heard") && std::chrono::steady_clock::now() < deadline) {
+            signal.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
-}
+    std::exit(sent ? 0 : 1);
+}();
 
 TEST_F(SwitchSignalTest, ASignalFromAnotherProcessIsHeard)
 {
     CSwitchSignal listener;
     ASSERT_TRUE(listener.Listen("TwirletSwitch"));
     testing_support::ChildProcess child;
-    ASSERT_TRUE(child.Start({std::filesystem::read_symlink("/proc/self/exe").string(),
-                             "--gtest_filter=SwitchSignalChild.DISABLED_BroadcastAndStay",
-                             "--gtest_also_run_disabled_tests"},
+    ASSERT_TRUE(child.Start({std::filesystem::read_symlink("/proc/self/exe").string()},
                             Dir(), {"TARNWICK_SWITCH_CHILD=1", "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address()},
                             Dir() / "child.log"));
     EXPECT_TRUE(HeardWithin(listener, std::chrono::seconds(20)));
