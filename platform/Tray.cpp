@@ -358,7 +358,13 @@ bool CTrayIcon::Add(const std::string& id, const std::string& title, int width, 
 
 void CTrayIcon::Remove() { m_impl->Remove(); }
 
-bool CTrayIcon::HasHost() const { return m_impl->watcherPresent && m_impl->registered; }
+bool CTrayIcon::HasHost() const
+{
+    // A bus that went away took the watcher with it, though no word of its
+    // going could come.
+    return m_impl->watcherPresent && m_impl->registered && m_impl->bus &&
+           !g_dbus_connection_is_closed(m_impl->bus->Connection());
+}
 
 bool CTrayIcon::Poll(TrayEvent& event)
 {

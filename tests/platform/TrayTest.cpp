@@ -214,6 +214,21 @@ TEST_F(TrayTest, OneIconAtATimeEachUnderItsOwnName)
     EXPECT_NE(second, first);
 }
 
+// The session's bus ends under the icon (the session is ending): there is
+// no tray any more, and polling and removing go on quietly.
+TEST_F(TrayTest, ABusThatEndsLeavesNoHost)
+{
+    ASSERT_TRUE(m_watcher.Start(m_bus.Address()));
+    ASSERT_TRUE(AddIcon());
+    ASSERT_FALSE(m_watcher.WaitForItem(5000, Pump()).empty());
+    ASSERT_TRUE(HasHostWithin(true));
+    m_bus.Stop();
+    EXPECT_TRUE(HasHostWithin(false));
+    TrayEvent event;
+    EXPECT_FALSE(m_tray.Poll(event));
+    m_tray.Remove();
+}
+
 // Without an address the bus is the runtime folder's socket, when there is one.
 TEST_F(TrayTest, FindsTheBusInTheRuntimeFolder)
 {
