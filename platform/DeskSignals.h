@@ -21,9 +21,11 @@ public:
     CDeskEvent(const CDeskEvent&) = delete;
     CDeskEvent& operator=(const CDeskEvent&) = delete;
 
-    // Makes or opens the event; an event that already existed is reset
-    // (drained). alreadyExisted tells which. False when the runtime folder
-    // cannot be used.
+    // Makes or opens the event; an event that already existed (another
+    // process holds it) is reset (drained). alreadyExisted tells which.
+    // False when the runtime folder cannot be used or something other than
+    // a FIFO of ours stands at the event's path. Two holders share one
+    // event: a setting is taken by whichever polls first.
     bool Create(const std::string& name, bool& alreadyExisted);
     void Close();
     // True when the event was set since the last poll; resets it.
@@ -45,7 +47,10 @@ public:
     CSwitchSignal(const CSwitchSignal&) = delete;
     CSwitchSignal& operator=(const CSwitchSignal&) = delete;
 
-    // Listens for the signal of this name on the session bus; false without a bus.
+    // Listens for the signal of this name (letters, digits and '_', not
+    // starting with a digit) on the session bus; false without a bus. Once
+    // it returns, every later broadcast of the name is heard, from
+    // connections of this user only.
     bool Listen(const std::string& name);
     // Sends it to every listener of the session (this one included).
     bool Broadcast();
