@@ -134,8 +134,59 @@ TEST(ExportsListTest, ExportsExactlyTheLibraryInterface)
         "CMsg::WriteData(void*, int)",
         "CMsg::WriteInData(void*, int)",
         "vtable for CMsg",
+        // The message's type information: programs checked for their dynamic
+        // types find it here, where the class is defined.
+        "typeinfo for CMsg",
+        "typeinfo name for CMsg",
     };
     EXPECT_EQ(names, expected);
+}
+
+// The symbols a program defines or takes from its libraries, by nm's listing.
+std::set<std::string> Symbols(const std::string& program, bool defined)
+{
+    std::vector<std::string> argv = {LERKO_NM, "-C", program};
+    argv.push_back(defined ? "--defined-only" : "--undefined-only");
+    const auto result = RunProcess(argv, std::filesystem::current_path());
+    std::set<std::string> names;
+    if (!result.started || result.exitCode != 0)
+        return names;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "[address] <type> <name>": the address is missing for an undefined name.
+        std::size_t at = line.find_first_not_of(' ');
+        if (at == std::string::npos)
+            continue;
+        if (line.find(' ', at) == at + 1)
+            names.insert(line.substr(at + 2));
+        else if (const auto type = line.find_first_not_of(' ', line.find(' ', at)); type != std::string::npos)
+            names.insert(line.substr(type + 2));
+    }
+    return names;
+}
+
+// The companion takes its network handler from the shared library: the
+// library's entry points and its handler class are not in the program, and it
+// names the library it needs.
+TEST(ExportsListTest, TheCompanionTakesItsHandlerFromTheSharedLibrary)
+{
+    const std::string program = BuiltProgram("Tarnwick/Twirlet").string();
+    const std::set<std::string> defined = Symbols(program, true);
+    if (defined.empty())
+        GTEST_SKIP() << "nm is not available or the companion is not built";
+    const std::set<std::string> undefined = Symbols(program, false);
+    for (const char* entry : {"CreateLerko()", "SetNormalTime(void*)"}) {
+        EXPECT_EQ(defined.count(entry), 0u) << entry;
+        EXPECT_EQ(undefined.count(entry), 1u) << entry;
+    }
+    for (const std::string& name : defined) {
+        EXPECT_NE(name.rfind("CNetHandler::", 0), 0u) << name;
+        EXPECT_NE(name.rfind("CMsg::GetBuff", 0), 0u) << name;
+    }
+    const auto dynamic = RunProcess({"readelf", "-d", program}, std::filesystem::current_path());
+    if (dynamic.started && dynamic.exitCode == 0)
+        EXPECT_NE(dynamic.output.find("[libLerko.so]"), std::string::npos);
 }
 
 } // namespace
