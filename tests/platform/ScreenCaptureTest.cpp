@@ -1,17 +1,22 @@
-// The desktop's capture and the desk watcher against the X server the tests
-// run under: windows of known colours read back through the capture, and
-// root-window changes made by the test setting the capture event.
+// The desktop's capture and the desk watcher, each case on an X server of
+// its own (other tests' windows would cover the colours read back, and the
+// root window's properties and size are the whole server's): windows of
+// known colours read back through the capture, and root-window changes made
+// by the test setting the capture event.
 #include "platform/DeskSignals.h"
 #include "platform/ScreenCapture.h"
+#include "tests/e2e/PrivateXServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -21,15 +26,7 @@ using platform::ScreenPixels;
 
 class XDisplay {
 public:
-    // The server refuses connections for a moment while it resets after its
-    // last client left, which the case before may have been.
-    XDisplay()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!(m_display = XOpenDisplay(nullptr)) && std::getenv("DISPLAY") &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    XDisplay() : m_display(XOpenDisplay(nullptr)) {}
     ~XDisplay()
     {
         if (m_display)
@@ -40,7 +37,30 @@ public:
     Display* Get() const { return m_display; }
 
 private:
-    Display* m_display = nullptr;
+    Display* m_display;
+};
+
+// DISPLAY names the case's own server while the case runs.
+class PrivateDisplayTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        ASSERT_FALSE(m_server.Name().empty()) << "Xvfb did not start";
+        setenv("DISPLAY", m_server.Name().c_str(), 1);
+        m_display = std::make_unique<XDisplay>();
+        ASSERT_NE(m_display->Get(), nullptr);
+    }
+    void TearDown() override
+    {
+        m_display.reset();
+        TempDirTest::TearDown();
+    }
+    Display* X() const { return m_display->Get(); }
+
+    ScopedEnv m_displayName{"DISPLAY"};
+    e2e::PrivateXServer m_server;
+    std::unique_ptr<XDisplay> m_display;
 };
 
 // An override-redirect window of one colour, shown until the object goes.
@@ -84,17 +104,17 @@ std::size_t CountOf(const ScreenPixels& pixels, std::uint32_t argb)
     return std::size_t(std::count(pixels.argb.begin(), pixels.argb.end(), argb));
 }
 
-TEST(ScreenCaptureTest, ReadsWhatTheScreenShowsClippedToTheScreen)
+using ScreenCaptureTest = PrivateDisplayTest;
+
+TEST_F(ScreenCaptureTest, ReadsWhatTheScreenShowsClippedToTheScreen)
 {
-    const XDisplay display;
-    ASSERT_NE(display.Get(), nullptr) << "no X display";
     int w = 0, h = 0;
     ASSERT_TRUE(platform::GetScreenSizeX11(w, h));
-    EXPECT_EQ(w, DisplayWidth(display.Get(), DefaultScreen(display.Get())));
-    EXPECT_EQ(h, DisplayHeight(display.Get(), DefaultScreen(display.Get())));
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
 
-    const ColourWindow middle(display.Get(), 100, 50, 64, 32, 0x3366CC);
-    const ColourWindow corner(display.Get(), w - 16, h - 16, 16, 16, 0xE01020);
+    const ColourWindow middle(X(), 100, 50, 64, 32, 0x3366CC);
+    const ColourWindow corner(X(), w - 16, h - 16, 16, 16, 0xE01020);
     ScreenPixels pixels;
 
     // Inside the window: its colour, opaque.
@@ -143,7 +163,7 @@ TEST(ScreenCaptureTest, ReadsWhatTheScreenShowsClippedToTheScreen)
     }
 }
 
-TEST(ScreenCaptureTest, NothingWithoutADisplay)
+TEST(ScreenCaptureNoDisplayTest, NothingWithoutADisplay)
 {
     const ScopedEnv display("DISPLAY");
     unsetenv("DISPLAY");
@@ -156,25 +176,24 @@ TEST(ScreenCaptureTest, NothingWithoutADisplay)
     platform::UninstallHook();
 }
 
-class DeskWatcherTest : public TempDirTest {
+class DeskWatcherTest : public PrivateDisplayTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
+        PrivateDisplayTest::SetUp();
         setenv("XDG_RUNTIME_DIR", Dir().c_str(), 1);
-        ASSERT_NE(m_display.Get(), nullptr) << "no X display";
         bool existed = false;
         ASSERT_TRUE(m_event.Create("Vyk_Twirlet", existed));
     }
     void TearDown() override
     {
         platform::UninstallHook();
-        TempDirTest::TearDown();
+        PrivateDisplayTest::TearDown();
     }
 
     void ChangeRootProperty(const char* name, Atom type, long value)
     {
-        Display* display = m_display.Get();
+        Display* display = X();
         XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False), type, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
         XSync(display, False);
@@ -194,7 +213,6 @@ protected:
     }
 
     ScopedEnv m_runtime{"XDG_RUNTIME_DIR"};
-    XDisplay m_display;
     platform::CDeskEvent m_event;
 };
 
@@ -225,6 +243,51 @@ TEST_F(DeskWatcherTest, ANewWallpaperOrWorkspaceSetsTheEvent)
     platform::UninstallHook();
     ChangeRootProperty("_XROOTPMAP_ID", XA_PIXMAP, ++value);
     EXPECT_FALSE(SetWithin(std::chrono::milliseconds(200)));
+}
+
+// A new screen size, made by RandR.
+TEST_F(DeskWatcherTest, ANewScreenSizeSetsTheEvent)
+{
+    Display* x = X();
+    ASSERT_TRUE(platform::InstallHook("Vyk_Twirlet"));
+    EXPECT_FALSE(SetWithin(std::chrono::milliseconds(50)));
+
+    // The server's one mode gives way to a smaller one, and the screen follows.
+    const Window root = DefaultRootWindow(x);
+    XRRScreenResources* resources = XRRGetScreenResources(x, root);
+    ASSERT_NE(resources, nullptr);
+    ASSERT_GE(resources->ncrtc, 1);
+    ASSERT_GE(resources->noutput, 1);
+    char name[] = "480x360";
+    XRRModeInfo mode{};
+    mode.width = 480;
+    mode.height = 360;
+    mode.hTotal = 480;
+    mode.vTotal = 360;
+    mode.dotClock = 480ul * 360ul * 60ul;
+    mode.name = name;
+    mode.nameLength = sizeof name - 1;
+    const RRMode smaller = XRRCreateMode(x, root, &mode);
+    XRRAddOutputMode(x, resources->outputs[0], smaller);
+    EXPECT_EQ(XRRSetCrtcConfig(x, resources, resources->crtcs[0], CurrentTime, 0, 0, smaller, RR_Rotate_0,
+                               resources->outputs, 1),
+              0);
+    XRRSetScreenSize(x, root, 480, 360, 127, 95);
+    XSync(x, False);
+    XRRFreeScreenResources(resources);
+    EXPECT_TRUE(SetWithin(std::chrono::seconds(5)));
+    // The screen's notices of the one change set it once.
+    EXPECT_FALSE(SetWithin(std::chrono::milliseconds(200)));
+    // The capture is clipped to the new size.
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::GetScreenSizeX11(w, h));
+    EXPECT_EQ(w, 480);
+    EXPECT_EQ(h, 360);
+    ScreenPixels pixels;
+    ASSERT_TRUE(CaptureScreen(470, 350, 20, 20, pixels));
+    EXPECT_EQ(pixels.width, 10);
+    EXPECT_EQ(pixels.height, 10);
+    platform::UninstallHook();
 }
 
 } // namespace
