@@ -192,12 +192,19 @@ bool CDeskEvent::Signal(const std::string& name)
 
 // ---- the switch signal ----
 
+// Whose connection a signal came from is learnt from the bus while the
+// connection is there: a companion hands over to the game by broadcasting
+// and quitting at once, and asked only when its signal is read, the bus
+// would no longer know it. So every connection on the bus is looked up when
+// listening starts and each new one as it comes; the answer is dropped when
+// it leaves, after its last signal.
 struct CSwitchSignal::Impl {
     SessionBus* bus = nullptr;
     guint subscription = 0;
+    guint ownerSubscription = 0;
     std::string member;
     bool heard = false;
-    std::map<std::string, bool> senderIsOurs; // unique names are never reused on a bus
+    std::map<std::string, bool> connectionIsOurs; // by unique name, never reused on a bus
 
     ~Impl() { Stop(); }
     void Stop()
@@ -205,27 +212,31 @@ struct CSwitchSignal::Impl {
         if (bus) {
             if (subscription)
                 g_dbus_connection_signal_unsubscribe(bus->Connection(), subscription);
+            if (ownerSubscription)
+                g_dbus_connection_signal_unsubscribe(bus->Connection(), ownerSubscription);
             bus->Release();
         }
         bus = nullptr;
         subscription = 0;
+        ownerSubscription = 0;
         heard = false;
-        senderIsOurs.clear();
+        connectionIsOurs.clear();
     }
-    bool IsOurUser(const std::string& sender);
+    bool LookUp(const std::string& connection);
+    bool IsOurUser(const std::string& connection);
     static void OnSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant*,
                          gpointer self);
+    static void OnOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                               GVariant* parameters, gpointer self);
 };
 
-bool CSwitchSignal::Impl::IsOurUser(const std::string& sender)
+// Asks the bus whose the connection is; one gone already is no one's.
+bool CSwitchSignal::Impl::LookUp(const std::string& connection)
 {
-    const auto known = senderIsOurs.find(sender);
-    if (known != senderIsOurs.end())
-        return known->second;
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus->Connection(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "GetConnectionUnixUser", g_variant_new("(s)", sender.c_str()), G_VARIANT_TYPE("(u)"),
+        "GetConnectionUnixUser", g_variant_new("(s)", connection.c_str()), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, kBusCallMs, nullptr, &error);
     bool ours = false;
     if (reply) {
@@ -236,8 +247,14 @@ bool CSwitchSignal::Impl::IsOurUser(const std::string& sender)
     }
     if (error)
         g_error_free(error);
-    senderIsOurs[sender] = ours;
+    connectionIsOurs[connection] = ours;
     return ours;
+}
+
+bool CSwitchSignal::Impl::IsOurUser(const std::string& connection)
+{
+    const auto known = connectionIsOurs.find(connection);
+    return known != connectionIsOurs.end() ? known->second : LookUp(connection);
 }
 
 void CSwitchSignal::Impl::OnSignal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
@@ -246,6 +263,22 @@ void CSwitchSignal::Impl::OnSignal(GDBusConnection*, const gchar* sender, const 
     Impl* self = static_cast<Impl*>(data);
     if (sender && self->IsOurUser(sender))
         self->heard = true;
+}
+
+void CSwitchSignal::Impl::OnOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                         GVariant* parameters, gpointer data)
+{
+    Impl* self = static_cast<Impl*>(data);
+    const gchar* name = nullptr;
+    const gchar* oldOwner = nullptr;
+    const gchar* newOwner = nullptr;
+    g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+    if (name[0] != ':')
+        return; // a well-known name: its owner's own unique name is what signals carry
+    if (newOwner[0] != '\0')
+        self->LookUp(name);
+    else
+        self->connectionIsOurs.erase(name);
 }
 
 CSwitchSignal::CSwitchSignal() : m_impl(new Impl) {}
@@ -261,22 +294,35 @@ bool CSwitchSignal::Listen(const std::string& name)
     if (!m_impl->bus)
         return false;
     m_impl->member = name;
+    GDBusConnection* connection = m_impl->bus->Connection();
     const SessionBus::ContextScope scope(m_impl->bus);
-    m_impl->subscription =
-        g_dbus_connection_signal_subscribe(m_impl->bus->Connection(), nullptr, kSwitchInterface, name.c_str(),
-                                           kSwitchPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnSignal, m_impl,
-                                           nullptr);
-    // The bus has taken the subscription once it answers a later call: a
-    // signal sent after Listen returns is heard.
-    GVariant* reply = m_impl->subscription == 0 ? nullptr
-                      : g_dbus_connection_call_sync(m_impl->bus->Connection(), "org.freedesktop.DBus",
-                                                    "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId", nullptr,
-                                                    G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kBusCallMs,
-                                                    nullptr, nullptr);
+    m_impl->ownerSubscription = g_dbus_connection_signal_subscribe(
+        connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Impl::OnOwnerChanged, m_impl, nullptr);
+    m_impl->subscription = g_dbus_connection_signal_subscribe(connection, nullptr, kSwitchInterface, name.c_str(),
+                                                              kSwitchPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                              &Impl::OnSignal, m_impl, nullptr);
+    // The connections already there. The bus answers this after it has
+    // taken both subscriptions, so a signal sent after Listen returns is
+    // heard and a connection coming meanwhile is announced.
+    GVariant* reply = m_impl->subscription == 0 || m_impl->ownerSubscription == 0
+                          ? nullptr
+                          : g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus", "ListNames", nullptr,
+                                                        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kBusCallMs,
+                                                        nullptr, nullptr);
     if (!reply) {
         m_impl->Stop();
         return false;
     }
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    const gchar* each = nullptr;
+    while (g_variant_iter_next(names, "&s", &each)) {
+        if (each[0] == ':')
+            m_impl->LookUp(each);
+    }
+    g_variant_iter_free(names);
     g_variant_unref(reply);
     return true;
 }
@@ -285,8 +331,12 @@ bool CSwitchSignal::Broadcast()
 {
     if (!m_impl->bus)
         return false;
-    return g_dbus_connection_emit_signal(m_impl->bus->Connection(), nullptr, kSwitchPath, kSwitchInterface,
-                                         m_impl->member.c_str(), nullptr, nullptr) != FALSE;
+    GDBusConnection* connection = m_impl->bus->Connection();
+    if (!g_dbus_connection_emit_signal(connection, nullptr, kSwitchPath, kSwitchInterface, m_impl->member.c_str(),
+                                       nullptr, nullptr))
+        return false;
+    // Out of the process before returning: the sender may quit at once.
+    return g_dbus_connection_flush_sync(connection, nullptr, nullptr) != FALSE;
 }
 
 bool CSwitchSignal::Poll()

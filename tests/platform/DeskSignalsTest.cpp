@@ -224,36 +224,60 @@ TEST_F(SwitchSignalTest, EveryListenerHearsOneBroadcastOnceTheSenderIncluded)
 }
 
 // The case below runs this program again as another companion, which
-// broadcasts and stays on the bus until the case has heard it (a sender gone
-// before its user is known is not heard), and ends before any test runs.
+// comes on the bus, says so, and on the word broadcasts and quits at once,
+// as a companion handing over to the game does. It ends before any test runs.
 const bool g_switchSender = [] {
     if (!std::getenv("TARNWICK_SWITCH_CHILD"))
         return false;
     bool sent = false;
     {
         CSwitchSignal signal;
-        sent = signal.Listen("TwirletSwitch") && signal.Broadcast();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (sent && !std::filesystem::exists("heard") && std::chrono::steady_clock::now() < deadline) {
-            signal.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (signal.Listen("TwirletSwitch")) {
+            testing_support::WriteFileBytes("ready", "");
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!std::filesystem::exists("go") && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            sent = signal.Broadcast();
         }
     }
     std::exit(sent ? 0 : 1);
 }();
 
-TEST_F(SwitchSignalTest, ASignalFromAnotherProcessIsHeard)
+// Another companion of the user, on the bus before the listener or coming
+// while it listens, broadcasts and is gone before the listener reads it.
+TEST_F(SwitchSignalTest, ASignalFromACompanionThatQuitAtOnceIsHeard)
 {
-    CSwitchSignal listener;
-    ASSERT_TRUE(listener.Listen("TwirletSwitch"));
-    testing_support::ChildProcess child;
-    ASSERT_TRUE(child.Start({std::filesystem::read_symlink("/proc/self/exe").string()},
-                            Dir(), {"TARNWICK_SWITCH_CHILD=1", "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address()},
-                            Dir() / "child.log"));
-    EXPECT_TRUE(HeardWithin(listener, std::chrono::seconds(20)));
-    testing_support::WriteFileBytes(Dir() / "heard", "");
-    EXPECT_EQ(child.Wait(std::chrono::seconds(20)), 0) << testing_support::ReadFileBytes(Dir() / "child.log");
-    EXPECT_FALSE(listener.Poll());
+    for (const bool listenFirst : {false, true}) {
+        SCOPED_TRACE(listenFirst ? "coming while listening" : "there before listening");
+        std::filesystem::remove(Dir() / "ready");
+        std::filesystem::remove(Dir() / "go");
+        CSwitchSignal listener;
+        if (listenFirst)
+            ASSERT_TRUE(listener.Listen("TwirletSwitch"));
+        testing_support::ChildProcess child;
+        ASSERT_TRUE(child.Start({std::filesystem::read_symlink("/proc/self/exe").string()}, Dir(),
+                                {"TARNWICK_SWITCH_CHILD=1", "DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address()},
+                                Dir() / "child.log"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!std::filesystem::exists(Dir() / "ready") && std::chrono::steady_clock::now() < deadline) {
+            EXPECT_FALSE(listener.Poll());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(std::filesystem::exists(Dir() / "ready")) << testing_support::ReadFileBytes(Dir() / "child.log");
+        if (listenFirst) {
+            // A call on the shared connection brings the bus's news of the
+            // child's coming in before its answer; the poll then reads it.
+            CSwitchSignal roundTrip;
+            ASSERT_TRUE(roundTrip.Listen("RoundTrip"));
+            EXPECT_FALSE(listener.Poll());
+        } else {
+            ASSERT_TRUE(listener.Listen("TwirletSwitch"));
+        }
+        testing_support::WriteFileBytes(Dir() / "go", "");
+        EXPECT_EQ(child.Wait(std::chrono::seconds(20)), 0) << testing_support::ReadFileBytes(Dir() / "child.log");
+        EXPECT_TRUE(HeardWithin(listener));
+        EXPECT_FALSE(listener.Poll());
+    }
 }
 
 TEST(SwitchSignalNoBusTest, NothingIsHeardOrSentWithoutABus)
