@@ -52,7 +52,8 @@ public:
     // it returns, every later broadcast of the name is heard, from
     // connections of this user only.
     bool Listen(const std::string& name);
-    // Sends it to every listener of the session (this one included).
+    // Sends it to every listener of the session (this one included); it has
+    // left the process when this returns, so the sender may quit at once.
     bool Broadcast();
     // Runs the bus's pending work without waiting; true when the signal came since the last poll.
     bool Poll();
