@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/InstallConfig.h"
+#include "tests/support/TestSupport.h"
 #include "tools/devserver/DevServer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -115,10 +118,11 @@ public:
     std::vector<std::string> bulletins;
 };
 
-class TwirletCoreTest : public ::testing::Test {
+class TwirletCoreTest : public TempDirTest {
 protected:
     void SetUp() override
     {
+        TempDirTest::SetUp();
         std::string error;
         auto config = platform::InstallConfig::Parse("KeyBytePosition = " + std::to_string(kKeyBytePosition) + "\n",
                                                      "install.cfg", error);
@@ -142,6 +146,7 @@ protected:
             std::printf("script: %s\n", result.message.c_str());
         server.reset();
         platform::SetClockSourceForTesting(platform::ClockSource{});
+        TempDirTest::TearDown();
     }
 
     void Start(const std::string& script)
@@ -340,4 +345,222 @@ TEST_F(TwirletCoreTest, ARefusedChannelEntryResetsTheSessionAfterItsNotice)
     ASSERT_TRUE(StepUntil([&] { return lastResult == CTwirletCore::kAskLogin; }));
     const auto outcome = Finish();
     EXPECT_TRUE(outcome.ok) << outcome.message;
+}
+
+TEST_F(TwirletCoreTest, ReportsEveryQuarterHourAndLogsOutThroughTheAnswer)
+{
+    const std::string list = Hex().U32(1).U8(0).U16(9).U16(2).Str("c2").U32(10).U32(1).Take();
+    // The server configuration in three pieces: 2, 2 and 1; the file is
+    // written once, after the last.
+    const std::string piece1 = Hex().U32(2).U32(12).U32(4).U32(0x04030201).Take();
+    const std::string piece2 = Hex().U32(2).U32(4).U32(0x08070605).Take();
+    const std::string piece3 = Hex().U32(1).U32(4).U32(0x0C0B0A09).Take();
+    TwirletConfigFile quiet;
+    quiet.bytes[TwirletConfigFile::kExperienceNotice] = 0;
+    ASSERT_TRUE(quiet.Save());
+    Start(Opening() + "send 1001 enc " + LoginOk() + "\n" +
+          "expect 1002 plain\n"
+          "send 1003 enc " + list + "\n" +
+          "expect 1017 enc 0900 0200\n"
+          "send 1005 enc 00000000\n"
+          "expect 7000 enc\n"
+          "send 7001 enc 00000000\n"
+          "expect 2000 enc\n"
+          "send 2001 enc " + PlayerRecord() + "\n" +
+          "expect 2071 enc ffffffff\n"
+          "send 2072 enc " + piece1 + "\n" +
+          "send 2072 enc " + piece2 + "\n" +
+          "sleep 300\n"
+          "send 2072 enc " + piece3 + "\n" +
+          "expect 3806 enc within 3000 ms\n"
+          "send 3807 enc 28000000\n"
+          "expect 3806 enc within 3000 ms\n"
+          "send 3807 enc 02000000\n"
+          "expect nothing for 100 ms\n");
+    LogIn("tester", "pw");
+    ASSERT_TRUE(StepUntil([&] { return core->GetState() == CTwirletCore::kLoadingPlayer; }));
+    ASSERT_TRUE(StepUntil([&] { return std::ifstream("serverconfig.dat").good(); }));
+    std::ifstream file("serverconfig.dat", std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes, (std::vector<char>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    ASSERT_TRUE(StepUntil([&] { return core->GetState() == CTwirletCore::kRunning; }));
+
+    // The first report a quarter of an hour after the login; its answer adds up.
+    g_now += CTwirletCore::kReportPeriodMs + 1;
+    ASSERT_TRUE(StepUntil([&] { return core->GetExperienceTotal() == 40; }));
+    // The test's clock moves 10 ms a step besides the jump.
+    EXPECT_GE(core->GetOnlineSeconds(), 900u);
+    EXPECT_LT(core->GetOnlineSeconds(), 910u);
+    EXPECT_TRUE(host.notices.empty());
+    core->Logout();
+    ASSERT_TRUE(StepUntil([&] { return !host.notices.empty(); }));
+    EXPECT_EQ(host.notices[0].text, "Twirlet在线时间0小时15分，共获得经验值42。");
+    EXPECT_TRUE(host.notices[0].overMain);
+    EXPECT_EQ(host.quitCode, -1);
+    host.Answer(1);
+    EXPECT_EQ(host.quitCode, 0);
+    const auto outcome = Finish();
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+}
+
+TEST_F(TwirletCoreTest, TheDesktopIsTakenOnlyWhileTheWindowIsAway)
+{
+    const std::string list = Hex().U32(0).U8(0).Take();
+    TwirletConfigFile quiet;
+    quiet.bytes[TwirletConfigFile::kExperienceNotice] = 0;
+    ASSERT_TRUE(quiet.Save());
+    Start(Opening() + "send 1001 enc " + LoginOk() + "\n" +
+          "expect 1002 plain\nsend 1003 enc " + list + "\nexpect 1017 enc 0900 0000\nsend 1005 enc 00000000\n" +
+          "expect 7000 enc\nsend 7001 enc 00000000\nexpect 2000 enc\nsend 2001 enc " + PlayerRecord() + "\n" +
+          "expect 2071 enc ffffffff\nsend 2072 enc 00000000\n"
+          // No answer to the logout: the program ends 30 s later.
+          "expect 3806 enc\nexpect nothing for 300 ms\n");
+    LogIn("tester", "pw");
+    ASSERT_TRUE(StepUntil([&] { return core->GetState() == CTwirletCore::kRunning; }));
+    EXPECT_TRUE(host.avatarShown);
+
+    // Refresh: hidden at once, taken and shown again once 300 ms have passed.
+    core->RefreshBackground();
+    EXPECT_FALSE(host.avatarShown);
+    const std::uint32_t asked = g_now;
+    ASSERT_TRUE(StepUntil([&] { return host.avatarShown; }));
+    EXPECT_GT(g_now - asked, CTwirletCore::kRecaptureDelayMs);
+
+    // Hidden by the player: refresh does nothing; shown again, the desktop is
+    // taken before the window comes back.
+    core->ToggleHidden();
+    EXPECT_TRUE(core->IsAvatarHidden());
+    EXPECT_FALSE(host.avatarShown);
+    EXPECT_GE(host.toolHides, 1);
+    core->RefreshBackground();
+    EXPECT_FALSE(core->IsRecapturePending());
+    core->ToggleHidden();
+    EXPECT_FALSE(host.avatarShown);
+    EXPECT_TRUE(core->IsRecapturePending());
+    core->Tick();
+    EXPECT_TRUE(host.avatarShown);
+    EXPECT_FALSE(core->IsRecapturePending());
+    // Another companion's switch hides this one.
+    core->OnSwitchMessage();
+    EXPECT_TRUE(core->IsAvatarHidden());
+
+    core->Logout();
+    ASSERT_TRUE(StepUntil([&] { return g_now > 0; }));
+    g_now += CTwirletCore::kLogoutTimeoutMs + 1;
+    ASSERT_TRUE(StepUntil([&] { return host.quitCode == 0; }));
+    const auto outcome = Finish();
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+}
+
+TEST_F(TwirletCoreTest, ConnectionsThatFailAskForTheLoginAgain)
+{
+    // Nothing listens on the port: after 30 s the attempt is given up.
+    core = std::make_unique<CTwirletCore>();
+    core->SetHost(&host);
+    core->SetArchiveName("");
+    core->SetServer("127.0.0.1", 1);
+    core->StartUp();
+    LogIn("tester", "pw");
+    ASSERT_TRUE(StepUntil([&] { return core->GetState() == CTwirletCore::kConnecting; }));
+    g_now += CTwirletCore::kConnectTimeoutMs + 1;
+    ASSERT_TRUE(StepUntil([&] { return !host.notices.empty(); }));
+    EXPECT_EQ(host.notices[0].text, "与服务器连接失败！");
+    // Under the notice nothing starts again.
+    g_now += CTwirletCore::kConnectTimeoutMs + 1;
+    for (int i = 0; i < 5; ++i)
+        core->Tick();
+    EXPECT_EQ(host.notices.size(), 1u);
+    host.Answer(1);
+    results.clear();
+    ASSERT_TRUE(StepUntil([&] { return lastResult == CTwirletCore::kAskLogin; }));
+
+    // A dropped connection: one notice, then the reset and the login again,
+    // even while another notice of the core is open.
+    const std::string list = Hex().U32(0).U8(0).Take();
+    core.reset();
+    host = FakeHost{};
+    TwirletConfigFile quiet;
+    quiet.bytes[TwirletConfigFile::kExperienceNotice] = 0;
+    ASSERT_TRUE(quiet.Save());
+    Start(Opening() + "send 1001 enc " + LoginOk() + "\n" +
+          "expect 1002 plain\nsend 1003 enc " + list + "\nexpect 1017 enc 0900 0000\nsend 1005 enc ffffffff\n" +
+          "sleep 200\nclose\n");
+    LogIn("tester", "pw");
+    ASSERT_TRUE(StepUntil([&] { return !host.notices.empty(); }));
+    EXPECT_EQ(host.notices[0].text, "频道已满失败！");
+    for (int i = 0; i < 40; ++i) {
+        core->Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(host.notices.size(), 1u);
+    host.Answer(1);
+    ASSERT_TRUE(StepUntil([&] { return lastResult == CTwirletCore::kAskLogin; }));
+    EXPECT_TRUE(host.notices.empty());
+    const auto outcome = Finish();
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+}
+
+TEST_F(TwirletCoreTest, SavedOptionsApplyAtStartInOrder)
+{
+    TwirletConfigFile saved;
+    saved.bytes = {0, 1, 0, 200, 0, 0};
+    ASSERT_TRUE(saved.Save());
+    core = std::make_unique<CTwirletCore>();
+    core->SetHost(&host);
+    core->SetArchiveName("");
+    core->StartUp();
+    // The login first, then the size, then the saved placement.
+    EXPECT_EQ(core->Tick(), CTwirletCore::kAskLogin);
+    EXPECT_EQ(core->Tick(), CTwirletCore::kSizeChanged);
+    core->ApplyAvatarSize();
+    EXPECT_EQ(core->GetWindowSize(), 128);
+    EXPECT_EQ(core->Tick(), CTwirletCore::kTopmostChanged);
+    EXPECT_FALSE(core->IsTopmost());
+    EXPECT_FALSE(core->IsBulletinOn());
+    EXPECT_EQ(core->GetSongVolume(), 200);
+    EXPECT_EQ(core->Tick(), CTwirletCore::kNothing);
+    // A larger size after a smaller one composes the whole window.
+    core->SetAvatarSize(2);
+    EXPECT_EQ(core->Tick(), CTwirletCore::kSizeChanged);
+    core->ApplyAvatarSize();
+    EXPECT_EQ(core->GetWindowSize(), 256);
+    ASSERT_NE(core->GetComposeBitmap(), nullptr);
+    EXPECT_EQ(core->GetComposeBitmap()->Width(), 256);
+    core->SaveConfig();
+    TwirletConfigFile reread;
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.bytes, (std::array<std::uint8_t, 6>{0, 1, 2, 200, 0, 0}));
+}
+
+TEST_F(TwirletCoreTest, TheSwitchStartsTheGameBesideWithTheServerOrSaysItCannot)
+{
+    const std::string standIn = std::filesystem::absolute("standin.sh").string();
+    {
+        std::ofstream script(standIn, std::ios::trunc);
+        script << "#!/bin/sh\necho \"$0|$1|$2|$3|$4|$#\" > switch.txt\n";
+    }
+    std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+    std::remove("switch.txt");
+    core = std::make_unique<CTwirletCore>();
+    core->SetHost(&host);
+    core->SetServer("10.1.2.3", 4321);
+    core->SetGameProgram(standIn);
+    core->SwitchToGame();
+    EXPECT_EQ(host.switches, 1);
+    EXPECT_EQ(host.quitCode, 0);
+    std::string line;
+    for (int i = 0; i < 200 && line.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in("switch.txt");
+        std::getline(in, line);
+    }
+    EXPECT_EQ(line, standIn + "|10.1.2.3|4321|0|0|4");
+
+    host = FakeHost{};
+    core->SetGameProgram(std::filesystem::absolute("no-such-game").string());
+    core->SwitchToGame();
+    EXPECT_EQ(host.switches, 0);
+    EXPECT_EQ(host.quitCode, -1);
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_EQ(host.notices[0].text, "运行Stepvane失败！");
 }

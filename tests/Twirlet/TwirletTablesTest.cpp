@@ -1,0 +1,85 @@
+// The companion's command line and the placement of its tool windows.
+#include "Twirlet/CommandLine.h"
+#include "Twirlet/DialogPlacement.h"
+
+#include <gtest/gtest.h>
+
+TEST(CompanionCommandLineTest, HostAndPortAreCheckedWhenRead)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string installServer;
+        bool ok;
+        std::string host;
+        std::uint16_t port;
+    } const cases[] = {
+        {{}, "", true, "127.0.0.1", 16010},
+        {{}, "10.0.0.7", true, "10.0.0.7", 16010},
+        {{}, "server.example", false, "", 0},
+        {{"192.168.1.2"}, "10.0.0.7", true, "192.168.1.2", 16010},
+        {{"192.168.1.2", "1234"}, "", true, "192.168.1.2", 1234},
+        {{"192.168.1.2", "65535"}, "", true, "192.168.1.2", 65535},
+        {{"192.168.1.2", "0"}, "", false, "", 0},
+        {{"192.168.1.2", "65536"}, "", false, "", 0},
+        {{"192.168.1.2", "12ab"}, "", false, "", 0},
+        {{"192.168.1.2", "-1"}, "", false, "", 0},
+        {{"host with blanks"}, "", false, "", 0},
+        {{"1.2.3.4 -x"}, "", false, "", 0},
+        {{"1.2.3.4", "80", "extra"}, "", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::string host, error;
+        std::uint16_t port = 0;
+        EXPECT_EQ(ParseCompanionArgs(c.args, c.installServer, host, port, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host);
+            EXPECT_EQ(port, c.port);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST(ToolDialogPlacementTest, BesideTheAvatarStackedByOpeningOrder)
+{
+    // Avatar window at (500, 300)-(756, 556) on a 1024x768 screen; the
+    // options (279x168), jukebox (377x310) and wardrobe (410x277).
+    const platform::DeskRect avatar{500, 300, 756, 556};
+    struct Case {
+        const char* name;
+        platform::DeskRect avatar;
+        int width, height, openCount;
+        SPlacedDialog first, second;
+        SDialogPlacement before;
+        int x, y, stackSide;
+    } const cases[] = {
+        // The right side has no room for 279: left of the avatar.
+        {"first", avatar, 279, 168, 1, {}, {}, {}, 221, 300, 0},
+        {"first with room on the right", {100, 300, 356, 556}, 279, 168, 1, {}, {}, {}, 356, 300, 0},
+        // 300 + 168 + 310 = 778 passes the bottom: above the avatar's top.
+        {"second, no room below", avatar, 377, 310, 2, {168, false}, {}, {}, 123, -10, 2},
+        {"second below", {100, 100, 356, 356}, 377, 310, 2, {168, false}, {}, {}, 356, 268, 1},
+        {"second after the first was moved", avatar, 377, 310, 2, {168, true}, {}, {}, 123, 300, 0},
+        {"second after the avatar was moved", avatar, 377, 310, 2, {168, false}, {}, {0, true}, 123, 300, 0},
+        {"third under both", {100, 0, 356, 256}, 410, 277, 3, {168, false}, {310, false}, {1, false}, 356, 478, 1},
+        {"third, no room under both", avatar, 410, 277, 3, {168, false}, {310, false}, {1, false}, 90, 23, 1},
+        {"third, second above", avatar, 410, 277, 3, {168, false}, {310, false}, {2, false}, 90, 468, 2},
+        {"third, second above, no room below the first", {500, 400, 756, 656}, 410, 277, 3, {168, false},
+         {310, false}, {2, false}, 90, -187, 2},
+        {"third, first moved, taller than it", avatar, 410, 277, 3, {168, true}, {310, false}, {1, false}, 90, 191, 1},
+        {"third, both moved", avatar, 410, 277, 3, {168, true}, {310, true}, {1, false}, 90, 300, 1},
+        {"third, second moved", {100, 100, 356, 356}, 410, 277, 3, {168, false}, {310, true}, {1, false}, 356, 268, 1},
+        {"third, avatar moved", avatar, 410, 277, 3, {168, false}, {310, false}, {1, true}, 90, 300, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDialogPlacement state = c.before;
+        int x = 0, y = 0;
+        PlaceToolDialog(state, c.avatar, 1024, 768, c.width, c.height, c.openCount, c.first, c.second, x, y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(state.stackSide, c.stackSide);
+        EXPECT_FALSE(state.avatarMoved);
+    }
+}
