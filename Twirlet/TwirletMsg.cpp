@@ -76,8 +76,10 @@ ChannelListAck ReadChannelListAck(CMsg& message)
         e.name = Text(in, 20);
         e.capacity = I32(in);
         e.players = I32(in);
-        if (!in.Ok())
+        if (!in.Ok()) {
+            ack.entries.clear();
             return ack;
+        }
         ack.entries.push_back(std::move(e));
     }
     ack.read = true;
@@ -111,8 +113,10 @@ ItemListAck ReadItemListAck(CMsg& message)
         item.valueC = U8(in);
         item.secondText = Text(in, STwirletItem::kTextSize);
         item.valueB = U32(in);
-        if (!in.Ok())
+        if (!in.Ok()) {
+            ack.items.clear();
             return ack;
+        }
         ack.items.push_back(std::move(item));
     }
     ack.read = true;
