@@ -42,7 +42,7 @@ inline constexpr std::uint32_t kListHighlight = FromColorRef(0xC600FF);
 // greyed item's embossed text (the light one offset by a pixel).
 inline constexpr std::uint32_t kMenuText = FromColorRef(0xFFFFFF);
 inline constexpr std::uint32_t kMenuSelection = FromColorRef(0x9C2B98);
-inline constexpr std::uint32_t kMenuGreyedLight = FromColorRef(0xFFFFFF);
-inline constexpr std::uint32_t kMenuGreyedText = FromColorRef(0x808080);
+inline constexpr std::uint32_t kMenuGreyedLight = 0x40FFFFFF;
+inline constexpr std::uint32_t kMenuGreyedText = FromColorRef(0xC8C0C0);
 
 } // namespace skin_colors

@@ -6,6 +6,8 @@
  */
 #pragma once
 
+#include "tests/platform/RenderTestUtil.h"
+
 #include "Twirlet/SkinLoader.h"
 #include "platform/Canvas.h"
 #include "platform/DeskWindow.h"
@@ -34,6 +36,7 @@ protected:
     {
         m_loader.reset();
         platform::ClearPathCache();
+        render_test::KeepActualPictures();
         TempDirTest::TearDown();
     }
 
