@@ -436,7 +436,7 @@ int CTwirletApp::InitInstance(const std::string& host, std::uint16_t port)
     {
         CTwirletCore core;
         core.SetServer(host, port);
-        core.SetGameProgram(platform::ProgramDirectory() + "/Tarnwick");
+        core.SetGameProgram(platform::ProgramDirectory() + "Tarnwick");
         int width = 0, height = 0;
         platform::GetDeskScreenSize(width, height);
         core.CreateSurfaces(width, height);
