@@ -27,18 +27,6 @@ using namespace twirlet_msg;
 
 int WindowSizeOf(int option) { return option == 0 ? 128 : option == 1 ? 192 : 256; }
 
-std::string Format(const char* utf8Format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* utf8Format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, utf8Format);
-    std::vsnprintf(buffer, sizeof buffer, utf8Format, args);
-    va_end(args);
-    return gbk::FromUtf8(buffer);
-}
-
 } // namespace
 
 CTwirletCore::CTwirletCore()
@@ -480,7 +468,7 @@ void CTwirletCore::OnOnlineTime(CMsg& message)
     m_logoutNoticeShown = true;
     const std::uint32_t seconds = m_elapsedSeconds;
     Notice(0,
-           Format("Twirlet在线时间%u小时%u分，共获得经验值%u。", seconds / 3600, (seconds % 3600) / 60,
+           FormatText("Twirlet在线时间%u小时%u分，共获得经验值%u。", seconds / 3600, (seconds % 3600) / 60,
                   m_experienceTotal),
            true, [this](int) {
                if (m_host != nullptr)

@@ -45,18 +45,6 @@ struct ToolSize {
 };
 constexpr ToolSize kToolSizes[3] = {{279, 168, "Options"}, {377, 310, "Jukebox"}, {410, 277, "Wardrobe"}};
 
-std::string MenuText(const char* utf8Format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string MenuText(const char* utf8Format, ...)
-{
-    char buffer[256];
-    va_list args;
-    va_start(args, utf8Format);
-    std::vsnprintf(buffer, sizeof buffer, utf8Format, args);
-    va_end(args);
-    return gbk::FromUtf8(buffer);
-}
-
 } // namespace
 
 CTwirletDlg::CTwirletDlg(CTwirletCore& core) : m_core(core) { m_core.SetHost(this); }
@@ -181,7 +169,7 @@ void CTwirletDlg::ShowLogin(bool sendOnOpenConnection)
     m_login->DoModal([this, sendOnOpenConnection](int result) {
         // The dialog goes after its own callback has returned.
         std::shared_ptr<CLoginDialog> done(m_login.release());
-        platform::SetDeskTimer(0, [done]() mutable { done.reset(); });
+        PostToLoop([done]() mutable { done.reset(); });
         if (result != CSkinWindow::kOkCode) {
             PostQuit(0);
             return;
@@ -204,7 +192,7 @@ void CTwirletDlg::ShowNotice(int mode, const std::string& gbkText, bool overMain
             if (it->get() == raw) {
                 std::shared_ptr<CNoticeDlg> closing(it->release());
                 m_notices.erase(it);
-                platform::SetDeskTimer(0, [closing]() mutable { closing.reset(); });
+                PostToLoop([closing]() mutable { closing.reset(); });
                 break;
             }
         }
@@ -312,11 +300,12 @@ void CTwirletDlg::ShowTrayMenu(int x, int y)
     CMenuEx::CloseOpenMenu();
     auto menu = std::make_unique<CMenuEx>();
     const std::uint32_t seconds = m_core.GetOnlineSeconds();
-    menu->onlineText = MenuText("在线时间:%02u'%02u\"%02u ", seconds / 3600, (seconds % 3600) / 60, seconds % 60);
+    menu->onlineText =
+        twirlet_msg::FormatText("在线时间:%02u'%02u\"%02u ", seconds / 3600, (seconds % 3600) / 60, seconds % 60);
     char name[SUserInfo::kNameSize] = {};
     m_core.GetUserName(name, sizeof name);
     menu->userIdText = gbk::FromUtf8("ID:") + name + " ";
-    menu->couponText = MenuText("欢乐券:%u ", m_core.GetCoupons());
+    menu->couponText = twirlet_msg::FormatText("欢乐券:%u ", m_core.GetCoupons());
     if (!menu->LoadMenu(CMenuEx::kTrayMenu))
         return;
     CMenuEx* popup = menu->GetSubMenu(0);
@@ -325,7 +314,7 @@ void CTwirletDlg::ShowTrayMenu(int x, int y)
     m_menu = std::move(menu);
     popup->TrackPopupMenu(x, y, [this](int command) {
         std::shared_ptr<CMenuEx> done(m_menu.release());
-        platform::SetDeskTimer(0, [done]() mutable { done.reset(); });
+        PostToLoop([done]() mutable { done.reset(); });
         if (command != 0)
             OnCommand(command);
     });

@@ -6,6 +6,9 @@
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace twirlet_msg {
 
 using namespace game_msg;
@@ -153,6 +156,16 @@ bool PeekServerConfigFlag(CMsg& message, std::uint32_t& flag)
     ByteReader in = PayloadOf(message);
     flag = U32(in);
     return in.Ok();
+}
+
+std::string FormatText(const char* utf8Format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, utf8Format);
+    std::vsnprintf(buffer, sizeof buffer, utf8Format, args);
+    va_end(args);
+    return gbk::FromUtf8(buffer);
 }
 
 std::string LoginResultText(std::int32_t result)

@@ -85,6 +85,10 @@ BulletinAck ReadBulletin(CMsg& message);
 // when the message is too short to hold it.
 bool PeekServerConfigFlag(CMsg& message, std::uint32_t& flag);
 
+// A text made from a UTF-8 format (the program's own texts) and its
+// arguments, in GBK; at most 511 bytes before the conversion.
+std::string FormatText(const char* utf8Format, ...) __attribute__((format(printf, 1, 2)));
+
 // The notice (GBK) for a refused login (1001's result, -18 for an account without a character).
 std::string LoginResultText(std::int32_t result);
 // The notice (GBK) for a refused channel entry (1005's result).

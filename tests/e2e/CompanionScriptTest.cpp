@@ -1,0 +1,775 @@
+// The desktop companion as a player runs it: the real program under an X
+// server of the test's own, with a session bus and a tray watcher of its
+// own, against a script of the development server that checks every
+// request byte for byte. The login typed into the dialog, each refusal's
+// notice and the login again on the same connection; a connection that
+// never comes and one the server drops, the latter under the experience
+// notice; the keep-alive answered under the login, a notice and the menu;
+// the whole sequence to the running state with the configuration in
+// three pieces and the bulletin scrolling, the quarter-hour report, every
+// command of the tray menu before and in the running state, the logout;
+// and the switch to the game through the program beside the companion's
+// own, which hides every other companion's avatar.
+#include "tests/e2e/LobbySelScript.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "tests/support/SniWatcher.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+// The windows by their sizes; the X server's screen is 1024x768.
+constexpr int kLoginW = 219, kLoginH = 162;
+constexpr int kNoticeW = 219, kNoticeH = 139;
+constexpr int kMenuW = 130, kMenuH = 218;
+constexpr int kAvatarSize = 256;
+constexpr int kBulletinW = 384, kBulletinH = 20;
+// The tool windows: options, jukebox, wardrobe.
+constexpr int kOptionsW = 279, kOptionsH = 168;
+constexpr int kJukeboxW = 377, kJukeboxH = 310;
+constexpr int kWardrobeW = 410, kWardrobeH = 277;
+
+// The tray menu's command rows, top to bottom, below three information lines
+// of 20 pixels and eight separators of one.
+enum MenuRow { kPause, kWardrobe, kJukebox, kOptions, kRefresh, kSwitch, kHide, kQuit };
+int MenuRowY(int row) { return 3 * 20 + 8 + 17 * row + 8; }
+
+// A text on the wire: GBK, with its NUL.
+std::string Str(const char* utf8) { return Hex(gbk::FromUtf8(utf8)) + "00"; }
+
+// 1000: the two texts, version 5.3, client kind 1 (the companion).
+std::string LoginHex(const char* user, const char* password)
+{
+    return Str(user) + Str(password) + U16(5) + U16(3) + U8(1);
+}
+
+// The key exchange and the first login, whose order the connection decides:
+// 1000 is one of the messages that always travel plain.
+std::string Opening(const char* user = "tester", const char* password = "pw")
+{
+    return "key\nunordered\nexpect 2068 plain\nexpect 1000 plain " + LoginHex(user, password) + " within 60000 ms\nend\n";
+}
+
+// 1001 accepted, version 5.3; `character` 0 for an account without one.
+std::string AcceptedHex(int character)
+{
+    return I32(0) + U16(5) + U16(3) + Str("ok") + U8(0) + U8(character) + Str("dancer") + U8(0);
+}
+
+// 2001 as the companion reads it: the nickname "dancer", a woman, coupons 7.
+std::string PlayerRecordHex()
+{
+    std::string h = I32(0) + Str("dancer") + U8(0) + U8(0) + Str("") + U8(0) + U8(1);
+    for (int i = 0; i < 14; ++i)
+        h += I32(i + 1);
+    h += U8(0) + U8(0) + I32(0) + I32(100) + U8(2);
+    for (int i = 0; i < 14; ++i)
+        h += U16(0xFFFF);
+    h += I32(0) + U8(0);
+    for (int i = 0; i < 4; ++i)
+        h += I32(0x7FFFFFFF);
+    for (int slot = 0; slot < 11; ++slot)
+        h += U16(0xFFFF);
+    h += Str("") + U16(5) + U8(0) + I32(0) + U8(0) + Str("") + I32(0) + I32(0);
+    for (int i = 0; i < 4; ++i)
+        h += I32(0);
+    return h + U16(0) + I32(7);
+}
+
+// From the login answer to the running state: the channel list whose one
+// companion channel (group 9, channel 1) is entered, no items, the player's
+// record, the configuration in three pieces (the last one the rest of the
+// file), then the bulletin.
+std::string ToRunningScript()
+{
+    return "send 1001 enc " + AcceptedHex(1) +
+           "\n"
+           "expect 1002 plain\n"
+           "send 1003 enc " + ChannelListHex({{0, 0, "g0", 100, 1}, {9, 1, "c1", 100, 5}}) +
+           "\n"
+           "expect 1017 enc 0900 0100\n"
+           "send 1005 enc 00000000\n"
+           "expect 7000 enc\n"
+           "send 7001 enc 00000000\n"
+           "expect 2000 enc\n"
+           "send 2001 enc " + PlayerRecordHex() +
+           "\n"
+           "expect 2071 enc ffffffff\n"
+           "config 100 100 100000000\n"
+           "send 2016 enc " + Str("欢迎来到Twirlet的舞台，祝你玩得开心！") + "\n";
+}
+
+struct Shown {
+    ::Window id = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The X server as the test sees it: its top-level windows, the player's
+// hands and the screen's pixels.
+class Desk {
+public:
+    explicit Desk(const std::string& name) : m_d(XOpenDisplay(name.c_str()))
+    {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~Desk()
+    {
+        if (m_d)
+            XCloseDisplay(m_d);
+    }
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+    bool Ok() const { return m_d != nullptr; }
+    Display* X() { return m_d; }
+
+    // The viewable top-level windows, bottom to top.
+    std::vector<Shown> Viewable()
+    {
+        std::vector<Shown> found;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_d, DefaultRootWindow(m_d), &root, &parent, &children, &count))
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(m_d, children[i], &a) && a.map_state == IsViewable && a.c_class == InputOutput)
+                found.push_back({children[i], a.x, a.y, a.width, a.height});
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+    // The topmost viewable window of that size, id 0 when none shows.
+    Shown Find(int w, int h)
+    {
+        Shown top;
+        for (const Shown& s : Viewable())
+            if (s.w == w && s.h == h)
+                top = s;
+        return top;
+    }
+    int Count(int w, int h)
+    {
+        int n = 0;
+        for (const Shown& s : Viewable())
+            n += s.w == w && s.h == h;
+        return n;
+    }
+    bool Mapped(::Window window)
+    {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(m_d, window, &a) && a.map_state == IsViewable;
+    }
+    // The windows named `title`, shown or not.
+    std::vector<::Window> Named(const std::string& title)
+    {
+        std::vector<::Window> found;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_d, DefaultRootWindow(m_d), &root, &parent, &children, &count))
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (XFetchName(m_d, children[i], &name) && name) {
+                if (title == name)
+                    found.push_back(children[i]);
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    void Click(int x, int y, unsigned button = 1)
+    {
+        XTestFakeMotionEvent(m_d, -1, x, y, CurrentTime);
+        XFlush(m_d);
+        std::this_thread::sleep_for(120ms);
+        XTestFakeButtonEvent(m_d, button, True, CurrentTime);
+        XFlush(m_d);
+        std::this_thread::sleep_for(60ms);
+        XTestFakeButtonEvent(m_d, button, False, CurrentTime);
+        XFlush(m_d);
+        std::this_thread::sleep_for(120ms);
+    }
+    void Key(KeySym key)
+    {
+        const KeyCode code = XKeysymToKeycode(m_d, key);
+        XTestFakeKeyEvent(m_d, code, True, CurrentTime);
+        XFlush(m_d);
+        std::this_thread::sleep_for(40ms);
+        XTestFakeKeyEvent(m_d, code, False, CurrentTime);
+        XFlush(m_d);
+        std::this_thread::sleep_for(40ms);
+    }
+    // Lower-case letters and digits.
+    void Type(const std::string& text)
+    {
+        for (const char c : text)
+            Key(KeySym(std::uint8_t(c)));
+    }
+    // The keyboard to `window`: without a window manager nothing else gives it.
+    void Focus(::Window window)
+    {
+        XSetInputFocus(m_d, window, RevertToParent, CurrentTime);
+        XSync(m_d, False);
+        std::this_thread::sleep_for(100ms);
+    }
+
+    platform::Image Shot(int x, int y, int w, int h)
+    {
+        platform::Image image;
+        XImage* x11 = XGetImage(m_d, DefaultRootWindow(m_d), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        if (!x11)
+            return image;
+        image.width = std::uint32_t(w);
+        image.height = std::uint32_t(h);
+        image.pixels.resize(std::size_t(w) * std::size_t(h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                image.pixels[std::size_t(j) * std::size_t(w) + std::size_t(i)] =
+                    0xFF000000u | std::uint32_t(XGetPixel(x11, i, j) & 0xFFFFFF);
+        XDestroyImage(x11);
+        return image;
+    }
+
+private:
+    Display* m_d;
+};
+
+class CompanionScriptTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        m_env = ClientEnv(Dir() / "home");
+        // The companion's capture FIFO lives only in a runtime folder of the
+        // user's own.
+        fs::permissions(Dir() / "home/run", fs::perms::owner_all, fs::perm_options::replace);
+        m_install = Dir() / "install";
+        CopyInstall(m_install);
+        fs::create_directories(Dir() / "bus");
+        m_x = std::make_unique<PrivateXServer>();
+        m_port = FreePort();
+        if (m_x->Name().empty() || m_port.empty() || !m_bus.Start(Dir() / "bus") || !m_watcher.Start(m_bus.Address()))
+            GTEST_SKIP() << "needs Xvfb and dbus-daemon";
+        m_env.push_back("DISPLAY=" + m_x->Name());
+        m_env.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_bus.Address());
+        m_env.push_back("TARNWICK_TEST_CLOCK=1");
+        m_desk = std::make_unique<Desk>(m_x->Name());
+        ASSERT_TRUE(m_desk->Ok());
+    }
+    void TearDown() override
+    {
+        m_second.Kill();
+        m_companion.Kill();
+        m_server.Kill();
+        m_cues.clear();
+        TempDirTest::TearDown();
+    }
+
+    // The companion from `program` in `dir`, given the server's address;
+    // whether its login dialog came up.
+    bool StartCompanion(ChildProcess& child, const fs::path& program, const fs::path& dir, const std::string& log)
+    {
+        if (!child.Start({program.string(), "127.0.0.1", m_port}, dir, m_env, Dir() / log))
+            return false;
+        return Within(60s, [&] { return Login().id != 0; });
+    }
+    bool Start() { return StartCompanion(m_companion, BuiltProgram("Tarnwick/Twirlet"), m_install, "companion.txt"); }
+
+    // The server on the script, at the companion's port.
+    bool Serve(const std::string& script)
+    {
+        WriteFileBytes(Dir() / "script.txt", script);
+        if (!m_server.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", m_port, "--install",
+                             (m_install / "install.cfg").string(), "--script", (Dir() / "script.txt").string()},
+                            Dir(), {}, Dir() / "server.txt"))
+            return false;
+        return Within(10s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; });
+    }
+    // The script's verdict once it has played to its end.
+    std::string Verdict()
+    {
+        Within(60s, [&] { return !m_server.Running(); });
+        m_server.Wait(5s);
+        return ReadFileBytes(Dir() / "server.txt");
+    }
+    std::string Logs() { return ReadFileBytes(Dir() / "server.txt") + ReadFileBytes(Dir() / "companion.txt"); }
+
+    // Tells the script that the test has seen what it waited for: connects
+    // the client its "client NAME connect within MS ms" waits for.
+    bool Cue()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(m_port)));
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            return false;
+        }
+        m_cues.emplace_back(fd);
+        return true;
+    }
+
+    // The companion's clocks moved forward by `ms`.
+    void Advance(ChildProcess& child, int ms)
+    {
+        sigval value{};
+        value.sival_int = ms;
+        ASSERT_EQ(sigqueue(child.Pid(), SIGUSR1, value), 0);
+    }
+
+    Shown Login() { return m_desk->Find(kLoginW, kLoginH); }
+    Shown Notice() { return m_desk->Find(kNoticeW, kNoticeH); }
+    Shown Menu() { return m_desk->Find(kMenuW, kMenuH); }
+
+    // The name and password typed into the login dialog, the remember box
+    // ticked when `tick`, with the mouse and Tab as a player does.
+    void TypeLogin(const std::string& user, const std::string& password, bool tick)
+    {
+        const Shown login = Login();
+        ASSERT_NE(login.id, 0u) << Logs();
+        m_desk->Focus(login.id);
+        m_desk->Click(login.x + 81 + 50, login.y + 48 + 7);
+        m_desk->Type(user);
+        m_desk->Key(XK_Tab);
+        m_desk->Type(password);
+        if (tick)
+            m_desk->Click(login.x + 78, login.y + 116);
+    }
+    // The password typed into the login dialog that shows the remembered name.
+    void TypePassword(const std::string& password)
+    {
+        const Shown login = Login();
+        ASSERT_NE(login.id, 0u) << Logs();
+        m_desk->Focus(login.id);
+        m_desk->Click(login.x + 81 + 50, login.y + 80 + 7);
+        m_desk->Type(password);
+    }
+    // 登录, and the dialog gone.
+    void PressLogin()
+    {
+        const Shown login = Login();
+        ASSERT_NE(login.id, 0u) << Logs();
+        m_desk->Click(login.x + 36 + 26, login.y + 132 + 10);
+        ASSERT_TRUE(Within(10s, [&] { return Login().id == 0; })) << Logs();
+    }
+
+    // The open notice's text, compared with the picture `name`; the text
+    // stands higher in the boxes with a tick.
+    ::testing::AssertionResult NoticeSays(const std::string& name, bool tickBox = false)
+    {
+        if (!Within(30s, [&] { return Notice().id != 0; }))
+            return ::testing::AssertionFailure() << "no notice: " << Logs();
+        const Shown n = Notice();
+        return Eventually([&] { return m_desk->Shot(n.x + 9, n.y + 40, 201, tickBox ? 46 : 62); },
+                          "companion_notice_" + name + ".png", 10s);
+    }
+    // The topmost notice's OK; whether it went. A click taken late lands on
+    // the login dialog's face or the notice under it, which it does not close
+    // before the check.
+    bool AnswerNotice()
+    {
+        const Shown n = Notice();
+        const int count = m_desk->Count(kNoticeW, kNoticeH);
+        return Retried([&] { m_desk->Click(n.x + 80 + 20, n.y + 108 + 10); },
+                       [&] { return m_desk->Count(kNoticeW, kNoticeH) == count - 1; }, 5s, 2);
+    }
+
+    // The tray menu asked for at (x, y) through the watcher, on the first
+    // companion's item or on `item`; the menu shown.
+    Shown OpenMenu(int x, int y, const std::string& item = {})
+    {
+        if (m_watcher.WaitForItem(20000).empty())
+            return {};
+        Shown menu;
+        Retried(
+            [&] {
+                if (item.empty())
+                    m_watcher.ContextMenu(x, y);
+                else
+                    m_watcher.ContextMenu(x, y, item);
+            },
+                [&] { return (menu = Menu()).id != 0; }, 5s, 3);
+        return menu;
+    }
+    // A command of the menu opened at (x, y); whether the menu closed.
+    bool Command(int row, int x = 512, int y = 100, const std::string& item = {})
+    {
+        const Shown menu = OpenMenu(x, y, item);
+        if (menu.id == 0)
+            return false;
+        m_desk->Click(menu.x + kMenuW / 2, menu.y + MenuRowY(row));
+        return Within(5s, [&] { return Menu().id == 0; });
+    }
+
+    // The first companion's avatar window, shown or not.
+    ::Window Avatar()
+    {
+        const std::vector<::Window> found = m_desk->Named("Vyk_Twirlet");
+        return found.empty() ? 0 : found.front();
+    }
+
+    // From the login dialog to the running state: the experience notice
+    // turned off in the options file, the login typed, the script of the
+    // sequence played; the avatar window shown.
+    void ToRunning(const std::string& script)
+    {
+        // Notice off, confirm plays, large, volume 30, on top, bulletin on.
+        WriteFileBytes(m_install / "TwirletConfig.dat", std::string("\0\1\2\x1e\1\1", 6));
+        ASSERT_TRUE(Start()) << Logs();
+        ASSERT_TRUE(Serve(Opening() + ToRunningScript() + script)) << Logs();
+        ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+        ASSERT_NO_FATAL_FAILURE(PressLogin());
+        ASSERT_TRUE(Within(60s, [&] { return m_desk->Find(kAvatarSize, kAvatarSize).id != 0; })) << Logs();
+    }
+
+    std::vector<std::string> m_env;
+    fs::path m_install;
+    std::string m_port;
+    std::unique_ptr<PrivateXServer> m_x;
+    testing_support::PrivateSessionBus m_bus;
+    testing_support::SniWatcher m_watcher;
+    std::unique_ptr<Desk> m_desk;
+    ChildProcess m_server, m_companion, m_second;
+    struct Fd {
+        explicit Fd(int f) : fd(f) {}
+        Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+        Fd(const Fd&) = delete;
+        Fd& operator=(const Fd&) = delete;
+        Fd& operator=(Fd&&) = delete;
+        ~Fd()
+        {
+            if (fd >= 0)
+                close(fd);
+        }
+        int fd;
+    };
+    std::vector<Fd> m_cues;
+};
+
+// The refusals of 1001 in the order the test meets them, with the picture of
+// each one's notice.
+struct Refusal {
+    std::string payload;
+    const char* picture;
+};
+
+TEST_F(CompanionScriptTest, TypedLoginIsSentAndEachRefusalShowsItsNoticeThenAsksAgainOnTheSameConnection)
+{
+    const std::vector<Refusal> refusals = {
+        {I32(-1), "database"}, {I32(-2), "password"}, {I32(-3), "online"},     {I32(-4), "banned"},
+        {I32(-5), "version"},  {I32(7), "failed"},    {AcceptedHex(0), "nocharacter"},
+    };
+    std::string script = Opening();
+    for (std::size_t i = 0; i < refusals.size(); ++i) {
+        script += "send 1001 enc " + refusals[i].payload + "\n";
+        // Under the first notice the server's keep-alive is answered.
+        if (i == 0)
+            script += "client notice connect within 30000 ms\nsend 10000 plain\nexpect 10001 plain\n";
+        if (i + 1 < refusals.size())
+            script += "expect 1000 plain " + LoginHex("tester", "pw") + " within 60000 ms\n";
+    }
+    // And under the login dialog and the menu.
+    script += "client login connect within 30000 ms\nsend 10000 plain\nexpect 10001 plain\n"
+              "client menu connect within 30000 ms\nsend 10000 plain\nexpect 10001 plain\nexpect-close\n";
+    ASSERT_TRUE(Start()) << Logs();
+    ASSERT_TRUE(Serve(script)) << Logs();
+
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", true));
+    // The name, the password's stars and the tick.
+    EXPECT_TRUE(Eventually([&] {
+        const Shown l = Login();
+        return m_desk->Shot(l.x, l.y, kLoginW, kLoginH);
+    }, "companion_login_typed.png")) << Logs();
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
+    // The remembered name alone, without a terminator.
+    EXPECT_EQ(ReadFileBytes(m_install / "login.dat"), "tester");
+
+    for (std::size_t i = 0; i < refusals.size(); ++i) {
+        SCOPED_TRACE(refusals[i].picture);
+        ASSERT_TRUE(NoticeSays(refusals[i].picture)) << Logs();
+        if (i == 0)
+            ASSERT_TRUE(Cue());
+        ASSERT_TRUE(AnswerNotice()) << Logs();
+        // The login again, the name remembered.
+        ASSERT_TRUE(Within(10s, [&] { return Login().id != 0; })) << Logs();
+        if (i + 1 < refusals.size()) {
+            ASSERT_NO_FATAL_FAILURE(TypePassword("pw"));
+            ASSERT_NO_FATAL_FAILURE(PressLogin());
+        }
+    }
+    ASSERT_TRUE(Cue());
+    ASSERT_NE(OpenMenu(600, 100).id, 0u) << Logs();
+    ASSERT_TRUE(Cue());
+    // 退出 before the running state ends the program at once, once the
+    // keep-alive has had its moment.
+    std::this_thread::sleep_for(500ms);
+    const Shown menu = Menu();
+    ASSERT_NE(menu.id, 0u);
+    m_desk->Click(menu.x + kMenuW / 2, menu.y + MenuRowY(kQuit));
+    EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+TEST_F(CompanionScriptTest, AConnectionThatNeverComesFailsAfterThirtySecondsAndTheMenuWaitsForTheRunningState)
+{
+    // Nothing listens at the port: the attempt is refused where the
+    // companion does not look, and only its time-out tells.
+    ASSERT_TRUE(Start()) << Logs();
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
+    // The real time passing counts as well: a few seconds are left for it.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_NO_FATAL_FAILURE(Advance(m_companion, 27000));
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(Notice().id, 0u) << "no failure before the thirty seconds";
+    ASSERT_NO_FATAL_FAILURE(Advance(m_companion, 4000));
+    ASSERT_TRUE(NoticeSays("connect_failed")) << Logs();
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    ASSERT_TRUE(Within(10s, [&] { return Login().id != 0; })) << Logs();
+
+    // Before the running state the commands that need it do nothing: no
+    // window comes besides the login dialog, the avatar stays away.
+    for (const int row : {kPause, kWardrobe, kJukebox, kOptions, kRefresh, kHide}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(Command(row)) << Logs();
+        std::this_thread::sleep_for(400ms);
+        const std::vector<Shown> shown = m_desk->Viewable();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].w, kLoginW);
+    }
+    // The menu opens at the point asked, centred on it.
+    const Shown menu = OpenMenu(300, 200);
+    EXPECT_EQ(menu.x, 300 - kMenuW / 2);
+    EXPECT_EQ(menu.y, 200);
+    m_desk->Click(menu.x + kMenuW / 2, menu.y + MenuRowY(kQuit));
+    EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
+}
+
+TEST_F(CompanionScriptTest, AConnectionDroppedUnderTheExperienceNoticeIsToldOnceAndTheLoginComesAgain)
+{
+    ASSERT_TRUE(Start()) << Logs();
+    ASSERT_TRUE(Serve(Opening() + "send 1001 enc " + AcceptedHex(1) +
+                      "\n"
+                      "client seen connect within 30000 ms\n"
+                      "send 10000 plain\n"
+                      "expect 10001 plain\n"
+                      "close\n"))
+        << Logs();
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
+    // The experience notice of a fresh options file, with its tick box.
+    ASSERT_TRUE(NoticeSays("experience", true)) << Logs();
+    ASSERT_TRUE(Cue());
+    // The lost connection's notice over it, one only.
+    ASSERT_TRUE(Within(20s, [&] { return m_desk->Count(kNoticeW, kNoticeH) == 2; })) << Logs();
+    EXPECT_TRUE(NoticeSays("lost")) << Logs();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(m_desk->Count(kNoticeW, kNoticeH), 2);
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+    // Read, it resets the session: the login again.
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    EXPECT_TRUE(Within(10s, [&] { return Login().id != 0; })) << Logs();
+    EXPECT_EQ(m_desk->Count(kNoticeW, kNoticeH), 1);
+    EXPECT_TRUE(m_companion.Running());
+}
+
+TEST_F(CompanionScriptTest, RunsWithTheBulletinReportsEveryQuarterHourAndEveryMenuCommandActs)
+{
+    // A 1-experience answer to the quarter-hour report and one of 15 to the
+    // logout's: 16 in the notice.
+    ASSERT_NO_FATAL_FAILURE(ToRunning("expect 3806 enc within 60000 ms\n"
+                                      "send 3807 enc " + I32(1) +
+                                      "\n"
+                                      "expect 3806 enc within 120000 ms\n"
+                                      "send 3807 enc " + I32(15) +
+                                      "\n"
+                                      "client bye connect within 60000 ms\n"
+                                      "expect-close\n"));
+    const ::Window avatar = Avatar();
+    const Shown shown = m_desk->Find(kAvatarSize, kAvatarSize);
+    EXPECT_EQ(shown.x, (1024 - kAvatarSize) / 2);
+    EXPECT_EQ(shown.y, (768 - kAvatarSize) / 2);
+    // The configuration came whole in its three pieces.
+    EXPECT_GT(ReadFileBytes(m_install / "serverconfig.dat").size(), 200u);
+
+    // The bulletin scrolls at the screen's top-right corner: its blue strip
+    // with white text that moves.
+    ASSERT_TRUE(Within(10s, [&] { return m_desk->Find(kBulletinW, kBulletinH).id != 0; })) << Logs();
+    const Shown strip = m_desk->Find(kBulletinW, kBulletinH);
+    EXPECT_EQ(strip.x, 1024 - kBulletinW);
+    EXPECT_EQ(strip.y, 0);
+    const platform::Image first = m_desk->Shot(strip.x, strip.y, kBulletinW, kBulletinH);
+    std::this_thread::sleep_for(400ms);
+    const platform::Image later = m_desk->Shot(strip.x, strip.y, kBulletinW, kBulletinH);
+    std::size_t blue = 0, white = 0;
+    for (const std::uint32_t p : later.pixels) {
+        blue += (p & 0xFFFFFF) == 0x00A4C6;
+        white += (p & 0xFFFFFF) == 0xFFFFFF;
+    }
+    EXPECT_GT(blue * 2, later.pixels.size());
+    EXPECT_GT(white, 50u);
+    EXPECT_GT(PixelsOff(first, later), 50u) << "the text moves";
+
+    // A quarter of an hour on: the report.
+    ASSERT_NO_FATAL_FAILURE(Advance(m_companion, 900500));
+
+    // The menu's information lines: the player's nickname and coupons
+    // under the online time.
+    const Shown menu = OpenMenu(512, 100);
+    ASSERT_NE(menu.id, 0u) << Logs();
+    EXPECT_EQ(menu.x, 512 - kMenuW / 2);
+    EXPECT_TRUE(Eventually([&] { return m_desk->Shot(menu.x, menu.y + 20, kMenuW, 40); }, "companion_menu_info.png"));
+
+    // The tool windows beside the avatar: the options to its right, the
+    // jukebox below them, the wardrobe, which would pass the right edge,
+    // to its left and, which would pass the bottom, above it.
+    const struct {
+        int row, w, h, x, y;
+    } tools[] = {
+        {kOptions, kOptionsW, kOptionsH, 640, 256},
+        {kJukebox, kJukeboxW, kJukeboxH, 640, 256 + kOptionsH},
+        {kWardrobe, kWardrobeW, kWardrobeH, 384 - kWardrobeW, 256 - kWardrobeH},
+    };
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.row);
+        ASSERT_TRUE(Command(tool.row)) << Logs();
+        ASSERT_TRUE(Within(5s, [&] { return m_desk->Find(tool.w, tool.h).id != 0; })) << Logs();
+        const Shown window = m_desk->Find(tool.w, tool.h);
+        EXPECT_EQ(window.x, tool.x);
+        EXPECT_EQ(window.y, tool.y);
+    }
+
+    // 刷新 takes the avatar away for a new picture of the desktop under it,
+    // and shows it again.
+    XSelectInput(m_desk->X(), avatar, StructureNotifyMask);
+    XSync(m_desk->X(), True);
+    ASSERT_TRUE(Command(kRefresh)) << Logs();
+    bool unmapped = false, mapped = false;
+    Within(10s, [&] {
+        while (XPending(m_desk->X())) {
+            XEvent e;
+            XNextEvent(m_desk->X(), &e);
+            unmapped = unmapped || (e.type == UnmapNotify && e.xunmap.window == avatar);
+            mapped = mapped || (unmapped && e.type == MapNotify && e.xmap.window == avatar);
+        }
+        return mapped;
+    });
+    EXPECT_TRUE(unmapped);
+    EXPECT_TRUE(mapped);
+
+    // The tray's double click hides the avatar, the next shows it again.
+    for (const bool shownAfter : {false, true}) {
+        SCOPED_TRACE(shownAfter);
+        ASSERT_TRUE(m_watcher.Activate(0, 0));
+        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(m_watcher.Activate(0, 0));
+        EXPECT_TRUE(Within(5s, [&] { return m_desk->Mapped(avatar) == shownAfter; })) << Logs();
+        std::this_thread::sleep_for(700ms);
+    }
+
+    // 退出 logs out: the online time's answer ends the program with its notice.
+    ASSERT_TRUE(Command(kQuit)) << Logs();
+    ASSERT_TRUE(NoticeSays("logout")) << Logs();
+    EXPECT_TRUE(m_companion.Running());
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
+    ASSERT_TRUE(Cue());
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+// A copy of the companion beside a stand-in for the game that writes its
+// arguments down; the network library is found through the program's
+// run path, wherever the program stands.
+class CompanionSwitchTest : public CompanionScriptTest {
+protected:
+    void SetUp() override
+    {
+        CompanionScriptTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_bin = Dir() / "bin";
+        fs::create_directories(m_bin);
+        fs::copy_file(BuiltProgram("Tarnwick/Twirlet"), m_bin / "Twirlet");
+        WriteFileBytes(m_bin / "Tarnwick", "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" +
+                                               (Dir() / "argv.txt").string() + "\"\n");
+    }
+    void Executable(bool yes)
+    {
+        fs::permissions(m_bin / "Tarnwick", yes ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace);
+    }
+    // The stand-in's arguments, one a line.
+    std::string StandInArgs()
+    {
+        return (m_bin / "Tarnwick").string() + "\n127.0.0.1\n" + m_port + "\n0\n0\n";
+    }
+    fs::path m_bin;
+};
+
+TEST_F(CompanionSwitchTest, SwitchingRunsTheGameBesideItAndEndsOrTellsWhyNot)
+{
+    Executable(false);
+    ASSERT_TRUE(StartCompanion(m_companion, m_bin / "Twirlet", m_install, "companion.txt")) << Logs();
+    // The game cannot be run: the companion says so and runs on.
+    ASSERT_TRUE(Command(kSwitch)) << Logs();
+    ASSERT_TRUE(NoticeSays("switch_failed")) << Logs();
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(m_companion.Running());
+    EXPECT_FALSE(fs::exists(Dir() / "argv.txt"));
+
+    // It can: the game gets the server's address and two zeros, the
+    // companion ends.
+    Executable(true);
+    ASSERT_TRUE(Command(kSwitch)) << Logs();
+    EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
+    EXPECT_TRUE(Within(10s, [&] { return ReadFileBytes(Dir() / "argv.txt") == StandInArgs(); }))
+        << ReadFileBytes(Dir() / "argv.txt");
+}
+
+TEST_F(CompanionSwitchTest, ASecondCompanionsSwitchHidesTheFirstOnesAvatar)
+{
+    Executable(true);
+    // The server stays, so that the first runs on.
+    ASSERT_NO_FATAL_FAILURE(ToRunning("expect nothing for 120000 ms\n"));
+    const ::Window avatar = Avatar();
+    ASSERT_TRUE(m_desk->Mapped(avatar));
+    const std::string first = m_watcher.WaitForItem(20000);
+
+    // The second in an installation of its own, on the same desk and bus.
+    const fs::path other = Dir() / "other";
+    CopyInstall(other);
+    ASSERT_TRUE(StartCompanion(m_second, m_bin / "Twirlet", other, "second.txt")) << ReadFileBytes(Dir() / "second.txt");
+    std::string second;
+    ASSERT_TRUE(Within(20s, [&] {
+        for (const std::string& item : m_watcher.RegisteredItems())
+            if (item != first)
+                second = item;
+        return !second.empty();
+    }));
+    ASSERT_TRUE(Command(kSwitch, 512, 100, second)) << ReadFileBytes(Dir() / "second.txt");
+    EXPECT_EQ(m_second.Wait(20s), std::optional<int>(0)) << ReadFileBytes(Dir() / "second.txt");
+    EXPECT_TRUE(Within(10s, [&] { return ReadFileBytes(Dir() / "argv.txt") == StandInArgs(); }));
+    // The first hears the switch and takes its avatar away; it runs on.
+    EXPECT_TRUE(Within(10s, [&] { return !m_desk->Mapped(avatar); })) << Logs();
+    EXPECT_TRUE(m_companion.Running());
+}
+
+} // namespace
