@@ -364,11 +364,6 @@ bool SniWatcher::ContextMenu(int x, int y)
     return CallItem(m_impl, m_impl ? m_impl->FirstItem() : "", "ContextMenu", x, y);
 }
 
-bool SniWatcher::Activate(int x, int y, const std::string& service)
-{
-    return CallItem(m_impl, service, "Activate", x, y);
-}
-
 bool SniWatcher::ContextMenu(int x, int y, const std::string& service)
 {
     return CallItem(m_impl, service, "ContextMenu", x, y);

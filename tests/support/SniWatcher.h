@@ -72,8 +72,8 @@ public:
     // item, sent without waiting for the answer; false when none is there.
     bool Activate(int x, int y);
     bool ContextMenu(int x, int y);
-    // The same on the item `service`, for a test with more than one.
-    bool Activate(int x, int y, const std::string& service);
+    // The context-menu request on the item `service`, for a test with more
+    // than one.
     bool ContextMenu(int x, int y, const std::string& service);
     // A property of the first item in GVariant's text form ("'Active'",
     // "false"); empty when it cannot be read.
