@@ -10,12 +10,7 @@ namespace gameplay_msg {
 
 namespace {
 
-void Append(CMsg& message, ByteWriter& fields)
-{
-    std::vector<std::uint8_t> bytes = fields.Take();
-    if (!bytes.empty())
-        message.WriteData(bytes.data(), int(bytes.size()));
-}
+using game_msg::Append;
 
 void WriteU16Req(CMsg& message, std::uint16_t id, std::uint16_t value)
 {

@@ -11,12 +11,7 @@ namespace pk_msg {
 
 namespace {
 
-void Append(CMsg& message, ByteWriter& fields)
-{
-    std::vector<std::uint8_t> bytes = fields.Take();
-    if (!bytes.empty())
-        message.WriteData(bytes.data(), int(bytes.size()));
-}
+using game_msg::Append;
 
 std::uint8_t Costume(std::uint8_t b) { return b <= kLastPunishment ? b : kNoPunishment; }
 

@@ -10,13 +10,7 @@ namespace room_msg {
 
 namespace {
 
-// Appends fields written in the protocol's byte order.
-void Append(CMsg& message, ByteWriter& fields)
-{
-    std::vector<std::uint8_t> bytes = fields.Take();
-    if (!bytes.empty())
-        message.WriteData(bytes.data(), int(bytes.size()));
-}
+using game_msg::Append;
 
 void WriteU32Req(CMsg& message, std::uint16_t id, std::uint32_t value)
 {

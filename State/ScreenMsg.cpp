@@ -10,13 +10,7 @@ namespace screen_msg {
 
 namespace {
 
-// Appends fields written in the protocol's byte order.
-void Append(CMsg& message, ByteWriter& fields)
-{
-    std::vector<std::uint8_t> bytes = fields.Take();
-    if (!bytes.empty())
-        message.WriteData(bytes.data(), int(bytes.size()));
-}
+using game_msg::Append;
 
 } // namespace
 
