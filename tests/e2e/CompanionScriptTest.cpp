@@ -4,12 +4,14 @@
 // request byte for byte. The login typed into the dialog, each refusal's
 // notice and the login again on the same connection; a connection that
 // never comes and one the server drops, the latter under the experience
-// notice; the keep-alive answered under the login, a notice and the menu;
-// the whole sequence to the running state with the configuration in
-// three pieces and the bulletin scrolling, the quarter-hour report, every
-// command of the tray menu before and in the running state, the logout;
-// and the switch to the game through the program beside the companion's
-// own, which hides every other companion's avatar.
+// notice, or while running, when every window goes with the session; the
+// keep-alive answered under the login, a notice and the menu; the whole
+// sequence to the running state with the configuration in three pieces and
+// the bulletin scrolling, the quarter-hour report, every command of the
+// tray menu before and in the running state, the menu on a right click
+// once the tray is gone, the logout; and the switch to the game through
+// the program beside the companion's own, which hides every other
+// companion's avatar.
 #include "tests/e2e/LobbySelScript.h"
 
 #include "tests/e2e/CompanionDesk.h"
@@ -323,13 +325,44 @@ TEST_F(CompanionScriptTest, RunsWithTheBulletinReportsEveryQuarterHourAndEveryMe
         std::this_thread::sleep_for(700ms);
     }
 
-    // 退出 logs out: the online time's answer ends the program with its notice.
-    ASSERT_TRUE(Command(kQuit)) << Logs();
+    // The tray gone, a right click on the avatar opens the menu at the
+    // pointer, centred on it; its 退出 logs out: the online time's answer
+    // ends the program with its notice.
+    m_watcher.Stop();
+    Shown rightMenu;
+    ASSERT_TRUE(Retried([&] { m_desk->Click(512, 384, 3); }, [&] { return (rightMenu = Menu()).id != 0; }, 5s, 3))
+        << Logs();
+    EXPECT_EQ(rightMenu.x, 512 - kMenuW / 2);
+    EXPECT_EQ(rightMenu.y, 384);
+    m_desk->Click(rightMenu.x + kMenuW / 2, rightMenu.y + MenuRowY(kQuit));
     ASSERT_TRUE(NoticeSays("logout")) << Logs();
     EXPECT_TRUE(m_companion.Running());
     ASSERT_TRUE(AnswerNotice()) << Logs();
     EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
     ASSERT_TRUE(Cue());
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+TEST_F(CompanionScriptTest, AConnectionDroppedWhileRunningIsToldOnceAndTakesEveryWindowAway)
+{
+    ASSERT_NO_FATAL_FAILURE(ToRunning("client seen connect within 60000 ms\nclose\n"));
+    const ::Window avatar = Avatar();
+    ASSERT_TRUE(Command(kOptions)) << Logs();
+    ASSERT_TRUE(Within(5s, [&] { return m_desk->Find(kOptionsW, kOptionsH).id != 0; })) << Logs();
+    ASSERT_TRUE(Within(10s, [&] { return m_desk->Find(kBulletinW, kBulletinH).id != 0; })) << Logs();
+    ASSERT_TRUE(Cue());
+    ASSERT_TRUE(NoticeSays("lost")) << Logs();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(m_desk->Count(kNoticeW, kNoticeH), 1);
+    // Read, the session is reset: the avatar, the bulletin and the tool
+    // window go, and the login is asked for again.
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    ASSERT_TRUE(Within(10s, [&] { return Login().id != 0; })) << Logs();
+    EXPECT_FALSE(m_desk->Mapped(avatar));
+    EXPECT_EQ(m_desk->Find(kBulletinW, kBulletinH).id, 0u);
+    EXPECT_EQ(m_desk->Find(kOptionsW, kOptionsH).id, 0u);
+    EXPECT_TRUE(m_companion.Running());
     const std::string verdict = Verdict();
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
