@@ -328,13 +328,16 @@ void CTwirletCore::OnLoginAnswer(CMsg& message)
         m_state = kLoggedIn;
         return;
     }
-    // The state stays at the login answer until the player has read it.
-    Notice(1, gbk::FromUtf8("开启Twirlet可积累同帐号Stepvane的经验值。"), false, [this](int result) {
+    // The state stays at the login answer until the player has read it; a
+    // session lost meanwhile may have come back to that state with a login
+    // still unanswered.
+    const std::uint32_t session = m_session;
+    Notice(1, gbk::FromUtf8("开启Twirlet可积累同帐号Stepvane的经验值。"), false, [this, session](int result) {
         if (result == 0) {
             m_config.bytes[TwirletConfigFile::kExperienceNotice] = 0;
             SaveConfig();
         }
-        if (m_state == kAwaitLogin)
+        if (m_session == session && m_state == kAwaitLogin)
             m_state = kLoggedIn;
     });
 }
@@ -487,6 +490,7 @@ void CTwirletCore::Logout()
 
 void CTwirletCore::ResetSession()
 {
+    ++m_session;
     if (m_host != nullptr)
         m_host->HideBulletin();
     m_connectionMade = false;

@@ -176,6 +176,9 @@ private:
     bool m_noticeOpen = false;
     bool m_connectionMade = false;
     bool m_shuttingDown = false;
+    // Counts the resets, so that a notice of an ended session, read late,
+    // moves no later one.
+    std::uint32_t m_session = 0;
 
     std::string m_user, m_password;
     std::string m_serverHost;
