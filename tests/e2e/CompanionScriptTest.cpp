@@ -344,6 +344,34 @@ TEST_F(CompanionScriptTest, RunsWithTheBulletinReportsEveryQuarterHourAndEveryMe
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
 
+TEST_F(CompanionScriptTest, TheExperienceNoticeOfALostSessionAnsweredLateMovesNoLaterLogin)
+{
+    // The connection drops under the experience notice; the player logs in
+    // again before reading that old notice, and reads it while the new
+    // login waits for its answer: nothing is sent for the old session.
+    ASSERT_TRUE(Start()) << Logs();
+    ASSERT_TRUE(Serve(Opening() + "send 1001 enc " + AcceptedHex(1) +
+                      "\n"
+                      "client seen connect within 30000 ms\n"
+                      "close\n"
+                      "accept\n" +
+                      Opening() + "expect nothing for 3000 ms\n"))
+        << Logs();
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
+    ASSERT_TRUE(NoticeSays("experience", true)) << Logs();
+    ASSERT_TRUE(Cue());
+    ASSERT_TRUE(Within(20s, [&] { return m_desk->Count(kNoticeW, kNoticeH) == 2; })) << Logs();
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    ASSERT_TRUE(Within(10s, [&] { return Login().id != 0; })) << Logs();
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
 TEST_F(CompanionScriptTest, AConnectionDroppedWhileRunningIsToldOnceAndTakesEveryWindowAway)
 {
     ASSERT_NO_FATAL_FAILURE(ToRunning("client seen connect within 60000 ms\nclose\n"));
