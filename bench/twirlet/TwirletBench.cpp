@@ -1,0 +1,352 @@
+// The desktop companion's cost as a whole process while it runs logged in,
+// its avatar window shown and then hidden, beside the bare SDL2 loop with
+// the same window and sleeps (twirlet_bare), both measured over the same
+// intervals in one run. The companion runs in a scratch copy of the sample
+// installation against the development server's demo world, under a
+// virtual X server of its own, with a session bus and a tray watcher of the
+// benchmark's own; it is logged in as dancer through its login dialog by
+// XTest, and hidden by a double click on its tray icon. The bare loop runs
+// under a second virtual X server and is hidden by SIGUSR1 at the same
+// moment. Prints, for each program, the CPU seconds per second (user and
+// system time of all its threads over the interval) and the resident
+// memory at the interval's end (VmRSS, and VmHWM, the peak since it
+// started), and the companion's ratio to the bare loop.
+//
+//   twirlet_bench [SECONDS]   (each interval, 60 unless given)
+#include "tests/e2e/PrivateXServer.h"
+#include "tests/support/SniWatcher.h"
+#include "tests/support/TestSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFileBytes;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The login dialog's size and points inside its account and password edits
+// and its log-in button, a little way in from their corners at (81, 48),
+// (81, 80) and (36, 132); the avatar window's size.
+constexpr int kLoginWidth = 219, kLoginHeight = 162;
+constexpr int kUserX = 91, kUserY = 55, kPasswordX = 91, kPasswordY = 87, kLoginX = 66, kLoginY = 142;
+constexpr int kAvatarSize = 256;
+// The options with the experience notice already answered, so the login
+// goes straight on to the channel; the other bytes are the defaults.
+const std::string kOptions("\x00\x01\x02\x1E\x01\x01", 6);
+
+bool Until(std::chrono::milliseconds limit, const std::function<bool()>& done)
+{
+    for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(50ms))
+        if (done())
+            return true;
+    return false;
+}
+
+// The viewable windows of `pid` on the display, by the process id SDL
+// gives each window it makes.
+std::vector<Window> WindowsOf(Display* x11, Window w, pid_t pid)
+{
+    std::vector<Window> found;
+    const Atom pidAtom = XInternAtom(x11, "_NET_WM_PID", True);
+    if (pidAtom != None) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x11, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+                Success &&
+            data && count == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(x11, w, &attributes) && attributes.map_state == IsViewable)
+                found.push_back(w);
+        }
+        if (data)
+            XFree(data);
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(x11, w, &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; ++i) {
+            const std::vector<Window> below = WindowsOf(x11, children[i], pid);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+// A viewable window of `pid` of the given size; 0 when there is none.
+Window ShownWindow(Display* x11, pid_t pid, int width, int height)
+{
+    for (Window w : WindowsOf(x11, DefaultRootWindow(x11), pid)) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(x11, w, &attributes) && attributes.width == width && attributes.height == height)
+            return w;
+    }
+    return 0;
+}
+
+void Click(Display* x11, Window w, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(x11, w, DefaultRootWindow(x11), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(x11, DefaultScreen(x11), rootX, rootY, CurrentTime);
+    XFlush(x11);
+    std::this_thread::sleep_for(100ms);
+    XTestFakeButtonEvent(x11, 1, True, CurrentTime);
+    XFlush(x11);
+    std::this_thread::sleep_for(60ms);
+    XTestFakeButtonEvent(x11, 1, False, CurrentTime);
+    XFlush(x11);
+    std::this_thread::sleep_for(150ms);
+}
+
+void Type(Display* x11, const std::string& letters)
+{
+    for (char c : letters) {
+        const KeyCode key = XKeysymToKeycode(x11, KeySym(XK_a + (c - 'a')));
+        XTestFakeKeyEvent(x11, key, True, CurrentTime);
+        XFlush(x11);
+        std::this_thread::sleep_for(40ms);
+        XTestFakeKeyEvent(x11, key, False, CurrentTime);
+        XFlush(x11);
+        std::this_thread::sleep_for(40ms);
+    }
+}
+
+// The whole process's CPU time so far (all its threads, user and system),
+// in seconds; negative when it cannot be read.
+double CpuSeconds(pid_t pid)
+{
+    const std::string text = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    // The name in parentheses may hold spaces; the fields follow its end.
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(end + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // The state is field 3; user and system time are fields 14 and 15.
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14)
+            utime = std::stoull(field);
+        if (number == 15)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A line of /proc/PID/status in MiB ("VmRSS", "VmHWM"); negative when missing.
+double StatusMiB(pid_t pid, const std::string& name)
+{
+    std::istringstream status(ReadFileBytes("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(name + ":", 0) == 0)
+            return std::atof(line.c_str() + name.size() + 1) / 1024.0;
+    return -1;
+}
+
+struct Figures {
+    double cpuPerSecond = -1, rss = -1, hwm = -1;
+};
+
+// Both processes over the same `seconds`.
+void Measure(pid_t a, pid_t b, int seconds, Figures& figuresA, Figures& figuresB)
+{
+    const double a0 = CpuSeconds(a), b0 = CpuSeconds(b);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double a1 = CpuSeconds(a), b1 = CpuSeconds(b);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    figuresA = {(a1 - a0) / wall, StatusMiB(a, "VmRSS"), StatusMiB(a, "VmHWM")};
+    figuresB = {(b1 - b0) / wall, StatusMiB(b, "VmRSS"), StatusMiB(b, "VmHWM")};
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+void PrintRow(const char* what, double companion, double bare, int decimals)
+{
+    std::printf("%-28s %12.*f %12.*f %8.2f\n", what, decimals, companion, decimals, bare,
+                bare > 0 ? companion / bare : 0.0);
+}
+
+// Why the run stopped, with the end of the companion's log.
+int Fail(const char* what, const fs::path& log)
+{
+    std::fprintf(stderr, "twirlet_bench: %s\n", what);
+    const std::string text = ReadFileBytes(log);
+    std::fprintf(stderr, "%s", text.substr(text.size() > 2000 ? text.size() - 2000 : 0).c_str());
+    return 1;
+}
+
+int Run(const fs::path& dir, int seconds)
+{
+    // The scratch installation: the archive, the settings, the demo world
+    // for the server, and the options.
+    const fs::path game = dir / "game", home = dir / "home";
+    fs::create_directories(game);
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+    for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg", "world.txt"})
+        fs::copy_file(BuiltProgram("install") / file, game / file);
+    WriteFileBytes(game / "TwirletConfig.dat", kOptions);
+
+    testing_support::PrivateSessionBus bus;
+    testing_support::SniWatcher watcher;
+    if (!bus.Start(dir) || !watcher.Start(bus.Address())) {
+        std::fprintf(stderr, "twirlet_bench: no session bus or tray watcher\n");
+        return 1;
+    }
+
+    ChildProcess server;
+    const fs::path serverLog = dir / "devserver.txt";
+    if (!server.Start({BuiltProgram("tools/devserver/devserver").string(), "--port", "0", "--install", "install.cfg"},
+                      game, {}, serverLog))
+        return Fail("the development server did not start", serverLog);
+    std::string port;
+    Until(10s, [&] {
+        const std::string text = ReadFileBytes(serverLog);
+        const std::string key = "listening on 127.0.0.1:";
+        const std::size_t at = text.find(key);
+        if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+            port = text.substr(at + key.size(), text.find('\n', at) - at - key.size());
+        return !port.empty();
+    });
+    if (port.empty())
+        return Fail("the development server did not listen", serverLog);
+
+    e2e::PrivateXServer companionX, bareX;
+    if (companionX.Name().empty() || bareX.Name().empty()) {
+        std::fprintf(stderr, "twirlet_bench: no virtual X server\n");
+        return 1;
+    }
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
+                                          "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                          "DBUS_SESSION_BUS_ADDRESS=" + bus.Address(), "SDL_AUDIODRIVER=dummy",
+                                          "TARNWICK_NO_DIALOGS=1"};
+    auto with = [&env](const std::string& display) {
+        std::vector<std::string> e = env;
+        e.push_back("DISPLAY=" + display);
+        return e;
+    };
+    ChildProcess companion, bare;
+    const fs::path companionLog = dir / "twirlet.txt", bareLog = dir / "bare.txt";
+    if (!companion.Start({BuiltProgram("Tarnwick/Twirlet").string(), "127.0.0.1", port}, game,
+                         with(companionX.Name()), companionLog))
+        return Fail("the companion did not start", companionLog);
+    if (!bare.Start({BuiltProgram("bench/twirlet/twirlet_bare").string()}, game, with(bareX.Name()), bareLog))
+        return Fail("the bare loop did not start", bareLog);
+
+    Display* x11 = XOpenDisplay(companionX.Name().c_str());
+    Display* bareX11 = XOpenDisplay(bareX.Name().c_str());
+    if (x11 == nullptr || bareX11 == nullptr)
+        return Fail("a virtual X server cannot be opened", companionLog);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const pid_t pid = companion.Pid();
+    Window login = 0;
+    if (!Until(30s, [&] { return (login = ShownWindow(x11, pid, kLoginWidth, kLoginHeight)) != 0; }))
+        return Fail("no login dialog", companionLog);
+    XSetInputFocus(x11, login, RevertToParent, CurrentTime);
+    XSync(x11, False);
+    std::this_thread::sleep_for(300ms);
+    Click(x11, login, kUserX, kUserY);
+    Type(x11, "dancer");
+    Click(x11, login, kPasswordX, kPasswordY);
+    Type(x11, "dancer");
+    Click(x11, login, kLoginX, kLoginY);
+    if (!Until(30s, [&] { return ShownWindow(x11, pid, kAvatarSize, kAvatarSize) != 0; }))
+        return Fail("the avatar window did not show after the login", companionLog);
+    if (watcher.WaitForItem(10000).empty())
+        return Fail("the companion's tray icon did not register", companionLog);
+    if (ShownWindow(bareX11, bare.Pid(), kAvatarSize, kAvatarSize) == 0)
+        return Fail("the bare loop shows no window", bareLog);
+    // The channel's bulletin and the first pictures come in the first
+    // moments; the interval starts after them.
+    std::this_thread::sleep_for(3s);
+
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    std::fflush(stdout);
+    Figures shownCompanion, shownBare, hiddenCompanion, hiddenBare;
+    Measure(pid, bare.Pid(), seconds, shownCompanion, shownBare);
+
+    // Two clicks on the tray icon within the double-click time hide the
+    // avatar; the bare loop hides at the same moment.
+    watcher.Activate(0, 0);
+    std::this_thread::sleep_for(100ms);
+    watcher.Activate(0, 0);
+    kill(bare.Pid(), SIGUSR1);
+    if (!Until(10s, [&] { return ShownWindow(x11, pid, kAvatarSize, kAvatarSize) == 0; }))
+        return Fail("the avatar window did not hide on the tray's double click", companionLog);
+    if (!Until(10s, [&] { return ShownWindow(bareX11, bare.Pid(), kAvatarSize, kAvatarSize) == 0; }))
+        return Fail("the bare loop's window did not hide", bareLog);
+    std::this_thread::sleep_for(2s);
+    Measure(pid, bare.Pid(), seconds, hiddenCompanion, hiddenBare);
+    std::printf("load average after:  %s\n", LoadAverage().c_str());
+    XCloseDisplay(x11);
+    XCloseDisplay(bareX11);
+
+    if (!companion.Running() || !bare.Running())
+        return Fail("a program ended during the measurement", companionLog);
+    const std::string heading = std::to_string(seconds) + " s shown, then hidden";
+    std::printf("%-28s %12s %12s %8s\n", heading.c_str(), "companion", "bare loop", "ratio");
+    PrintRow("shown:  CPU s per s", shownCompanion.cpuPerSecond, shownBare.cpuPerSecond, 4);
+    PrintRow("shown:  VmRSS MiB", shownCompanion.rss, shownBare.rss, 1);
+    PrintRow("hidden: CPU s per s", hiddenCompanion.cpuPerSecond, hiddenBare.cpuPerSecond, 4);
+    PrintRow("hidden: VmRSS MiB", hiddenCompanion.rss, hiddenBare.rss, 1);
+    PrintRow("VmHWM MiB (peak)", hiddenCompanion.hwm, hiddenBare.hwm, 1);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    if (argc > 2 || seconds < 1) {
+        std::fprintf(stderr, "usage: twirlet_bench [SECONDS]\n");
+        return 2;
+    }
+    std::string pattern = (fs::temp_directory_path() / "twirlet-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("twirlet_bench: mkdtemp");
+        return 1;
+    }
+    const fs::path dir = pattern;
+    const int status = Run(dir, seconds);
+    std::error_code error;
+    fs::remove_all(dir, error);
+    return status;
+}
