@@ -224,7 +224,8 @@ protected:
         command.insert(command.end(), options.begin(), options.end());
         if (!m_server.Start(command, Dir(), {}, Dir() / "server.txt"))
             return false;
-        return Within(10s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; });
+        return Within(10s,
+                      [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; });
     }
     // The server on the script.
     bool Serve(const std::string& script)

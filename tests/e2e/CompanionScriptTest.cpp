@@ -33,7 +33,8 @@ std::string LoginHex(const char* user, const char* password)
 // 1000 is one of the messages that always travel plain.
 std::string Opening(const char* user = "tester", const char* password = "pw")
 {
-    return "key\nunordered\nexpect 2068 plain\nexpect 1000 plain " + LoginHex(user, password) + " within 60000 ms\nend\n";
+    return "key\nunordered\nexpect 2068 plain\nexpect 1000 plain " + LoginHex(user, password) +
+           " within 60000 ms\nend\n";
 }
 
 // 1001 accepted, version 5.3; `character` 0 for an account without one.
@@ -89,16 +90,18 @@ class CompanionScriptTest : public CompanionTest {
 protected:
     // From the login dialog to the running state: the experience notice
     // turned off in the options file, the login typed, the script of the
-    // sequence played; the avatar window shown.
-    void ToRunning(const std::string& script)
+    // sequence played; the avatar window shown at the size of the options
+    // file's `sizeOption` (0 small, 1 middle, 2 large).
+    void ToRunning(const std::string& script, int sizeOption = 2)
     {
-        // Notice off, confirm plays, large, volume 30, on top, bulletin on.
-        WriteFileBytes(m_install / "TwirletConfig.dat", std::string("\0\1\2\x1e\1\1", 6));
+        // Notice off, confirm plays, the size, volume 30, on top, bulletin on.
+        WriteFileBytes(m_install / "TwirletConfig.dat", std::string{'\0', '\1', char(sizeOption), '\x1e', '\1', '\1'});
         ASSERT_TRUE(Start()) << Logs();
         ASSERT_TRUE(Serve(Opening() + ToRunningScript() + script)) << Logs();
         ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
         ASSERT_NO_FATAL_FAILURE(PressLogin());
-        ASSERT_TRUE(Within(60s, [&] { return m_desk->Find(kAvatarSize, kAvatarSize).id != 0; })) << Logs();
+        const int size = sizeOption == 0 ? 128 : sizeOption == 1 ? 192 : kAvatarSize;
+        ASSERT_TRUE(Within(60s, [&] { return m_desk->Find(size, size).id != 0; })) << Logs();
     }
 };
 
@@ -372,12 +375,21 @@ TEST_F(CompanionScriptTest, TheExperienceNoticeOfALostSessionAnsweredLateMovesNo
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
 
-TEST_F(CompanionScriptTest, AConnectionDroppedWhileRunningIsToldOnceAndTakesEveryWindowAway)
+TEST_F(CompanionScriptTest, AConnectionDroppedWhileRunningIsToldOnceTakesEveryWindowAwayAndConnectsThereAgain)
 {
-    ASSERT_NO_FATAL_FAILURE(ToRunning("client seen connect within 60000 ms\nclose\n"));
+    // The small avatar of the options file, its top-left corner where the
+    // large one's would be; the options window beside it.
+    ASSERT_NO_FATAL_FAILURE(
+        ToRunning("client seen connect within 60000 ms\nclose\naccept\n" + Opening("again", "pw2"), 0));
     const ::Window avatar = Avatar();
+    const Shown small = m_desk->Find(128, 128);
+    EXPECT_EQ(small.x, (1024 - kAvatarSize) / 2);
+    EXPECT_EQ(small.y, (768 - kAvatarSize) / 2);
     ASSERT_TRUE(Command(kOptions)) << Logs();
     ASSERT_TRUE(Within(5s, [&] { return m_desk->Find(kOptionsW, kOptionsH).id != 0; })) << Logs();
+    const Shown options = m_desk->Find(kOptionsW, kOptionsH);
+    EXPECT_EQ(options.x, small.x + 128);
+    EXPECT_EQ(options.y, small.y);
     ASSERT_TRUE(Within(10s, [&] { return m_desk->Find(kBulletinW, kBulletinH).id != 0; })) << Logs();
     ASSERT_TRUE(Cue());
     ASSERT_TRUE(NoticeSays("lost")) << Logs();
@@ -391,6 +403,9 @@ TEST_F(CompanionScriptTest, AConnectionDroppedWhileRunningIsToldOnceAndTakesEver
     EXPECT_EQ(m_desk->Find(kBulletinW, kBulletinH).id, 0u);
     EXPECT_EQ(m_desk->Find(kOptionsW, kOptionsH).id, 0u);
     EXPECT_TRUE(m_companion.Running());
+    // The next login goes to the same server.
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("again", "pw2", false));
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
     const std::string verdict = Verdict();
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
@@ -457,7 +472,8 @@ TEST_F(CompanionSwitchTest, ASecondCompanionsSwitchHidesTheFirstOnesAvatar)
     // The second in an installation of its own, on the same desk and bus.
     const fs::path other = Dir() / "other";
     CopyInstall(other);
-    ASSERT_TRUE(StartCompanion(m_second, m_bin / "Twirlet", other, "second.txt")) << ReadFileBytes(Dir() / "second.txt");
+    ASSERT_TRUE(StartCompanion(m_second, m_bin / "Twirlet", other, "second.txt"))
+        << ReadFileBytes(Dir() / "second.txt");
     std::string second;
     ASSERT_TRUE(Within(20s, [&] {
         for (const std::string& item : m_watcher.RegisteredItems())
