@@ -18,12 +18,7 @@ bool CBulletinDlg::Create()
     return CSkinWindow::Create("Twirlet", screenWidth - kWidth, 0, true);
 }
 
-void CBulletinDlg::OnInitDialog()
-{
-    PlaceAtCorner();
-    if (!m_timer)
-        m_timer = platform::SetDeskTimer(kPeriodMs, [this] { OnTimer(); });
-}
+void CBulletinDlg::OnInitDialog() { PlaceAtCorner(); }
 
 void CBulletinDlg::PlaceAtCorner()
 {
@@ -43,6 +38,10 @@ void CBulletinDlg::SetText(const std::string& text)
     m_textWidth = 7.0f * float(m_text.size());
     m_passes = 0;
     Show();
+    // The strip's timer runs while it scrolls only, so an idle companion is
+    // not woken for it.
+    if (!m_timer && IsCreated())
+        m_timer = platform::SetDeskTimer(kPeriodMs, [this] { OnTimer(); });
 }
 
 void CBulletinDlg::PaintBackground(platform::Canvas& canvas)
@@ -62,6 +61,10 @@ void CBulletinDlg::OnTimer()
         if (++m_passes >= kPasses) {
             m_active = false;
             Hide();
+            if (m_timer) {
+                platform::KillDeskTimer(m_timer);
+                m_timer = 0;
+            }
         }
     }
 }

@@ -442,6 +442,7 @@ void CTwirletCore::OnServerConfig(CMsg& message)
 void CTwirletCore::EnterRunning()
 {
     m_state = kRunning;
+    m_repaint = true;
     // The window comes up over the desktop as it is now: when a capture is
     // still due, the capture shows it.
     if (!m_avatarHidden && !m_recapturePending && m_host != nullptr)
@@ -635,6 +636,7 @@ void CTwirletCore::CaptureDesktop()
 {
     if (m_screenWidth <= 0 || m_screenHeight <= 0)
         return;
+    ++m_captureGeneration;
     platform::ScreenPixels pixels;
     if (platform::CaptureScreen(0, 0, m_screenWidth, m_screenHeight, pixels))
         m_desktopCapture = platform::Picture::FromPixels(pixels.width, pixels.height, pixels.argb.data(),
@@ -666,6 +668,7 @@ void CTwirletCore::ApplyAvatarSize()
     // The compose picture follows the window, so a larger window after a
     // smaller one is drawn whole.
     m_composeBitmap = platform::Picture::Create(m_windowSize, m_windowSize);
+    m_repaint = true;
 }
 
 void CTwirletCore::RenderAvatar()
@@ -675,8 +678,10 @@ void CTwirletCore::RenderAvatar()
         if (now - m_recaptureStamp > kRecaptureDelayMs) {
             CaptureDesktop();
             m_recapturePending = false;
-            if (!m_avatarHidden && m_host != nullptr)
+            if (!m_avatarHidden && m_host != nullptr) {
                 m_host->ShowAvatarWindow(true);
+                m_repaint = true;
+            }
         }
         return;
     }
@@ -696,6 +701,15 @@ void CTwirletCore::RenderAvatar()
         x = rect.left;
         y = rect.top;
     }
+    // Without an avatar the picture changes only with the desktop under
+    // the window: the same piece is not composed and put on the screen again.
+    if (!m_repaint && x == m_presentedX && y == m_presentedY && m_captureGeneration == m_presentedGeneration)
+        return;
+    m_repaint = false;
+    m_presentedX = x;
+    m_presentedY = y;
+    m_presentedGeneration = m_captureGeneration;
+    ++m_presents;
     {
         platform::Canvas canvas(*m_composeBitmap);
         canvas.Clear();

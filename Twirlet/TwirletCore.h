@@ -137,6 +137,9 @@ public:
     void TogglePause();
     // A new screen size: the capture is taken again at that size.
     void OnScreenSizeChanged(int width, int height);
+    // The window needs its picture again (uncovered, shown) though nothing under it moved.
+    void RequestRepaint() { m_repaint = true; }
+    int GetPresentCount() const { return m_presents; }
     const platform::Picture* GetDesktopCapture() const { return m_desktopCapture.get(); }
     const platform::Picture* GetComposeBitmap() const { return m_composeBitmap.get(); }
     bool IsRecapturePending() const { return m_recapturePending; }
@@ -221,6 +224,11 @@ private:
     bool m_movePending = false;
     int m_moveX = 0, m_moveY = 0;
     bool m_avatarHidden = false;
+    // What the window shows now, so an unchanged picture is not drawn again.
+    std::uint32_t m_captureGeneration = 0, m_presentedGeneration = 0;
+    int m_presentedX = 0, m_presentedY = 0;
+    bool m_repaint = true;
+    int m_presents = 0;
     std::uint32_t m_heldArrow = 0, m_heldVolume = 0;
 };
 

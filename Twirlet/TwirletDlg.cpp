@@ -93,10 +93,12 @@ void CTwirletDlg::StartUp()
     m_bulletin = std::make_unique<CBulletinDlg>();
     m_bulletin->Create();
     m_timer = platform::SetDeskTimer(kTimerMs, [this] { OnTimer(); });
+    m_started = true;
 }
 
 void CTwirletDlg::ShutDown()
 {
+    m_started = false;
     if (m_timer != 0)
         platform::KillDeskTimer(m_timer);
     m_timer = 0;
@@ -119,9 +121,14 @@ void CTwirletDlg::OnTimer()
     if (m_eventOpen && m_event.PollAndReset())
         m_core.RefreshBackground();
     HandleResult(m_core.Tick());
-    if (!m_quitPosted)
+    // While the player has hidden the avatar the loop's own 200 ms steps do
+    // the timer's work (PollSystem starts it again once the avatar is back),
+    // so a hidden companion wakes no more often than its loop.
+    if (!m_quitPosted && !m_core.IsAvatarHidden())
         m_timer = platform::SetDeskTimer(kTimerMs, [this] { OnTimer(); });
 }
+
+void CTwirletDlg::OnExposed() { m_core.RequestRepaint(); }
 
 void CTwirletDlg::PollSystem()
 {
@@ -132,6 +139,12 @@ void CTwirletDlg::PollSystem()
         m_core.OnSwitchMessage();
     if (m_hookInstalled)
         platform::PollHook();
+    if (m_timer == 0 && m_started && !m_quitPosted) {
+        if (!m_core.IsAvatarHidden())
+            m_timer = platform::SetDeskTimer(kTimerMs, [this] { OnTimer(); });
+        else if (m_eventOpen && m_event.PollAndReset())
+            m_core.RefreshBackground();
+    }
     int width = 0, height = 0;
     platform::GetDeskScreenSize(width, height);
     if (width != m_screenWidth || height != m_screenHeight) {

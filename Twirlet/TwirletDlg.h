@@ -92,6 +92,7 @@ public:
     void OnMoving(int left, int top) override;
     void OnDragRightClick(int x, int y) override;
     void OnCloseRequest() override { PostQuit(0); }
+    void OnExposed() override;
 
 private:
     void OnTimer();
@@ -114,6 +115,7 @@ private:
     int m_openCount = 0;
     SDialogPlacement m_placement;
     bool m_quitPosted = false;
+    bool m_started = false;
     int m_exitCode = 0;
     int m_screenWidth = 0, m_screenHeight = 0;
 };

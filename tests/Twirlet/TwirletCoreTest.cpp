@@ -270,7 +270,22 @@ TEST_F(TwirletCoreTest, LogsInEntersTheFewestPlayedChannelAndComesUpRunning)
     TwirletConfigFile saved;
     ASSERT_TRUE(saved.Load());
     EXPECT_EQ(saved.bytes[TwirletConfigFile::kExperienceNotice], 0);
-    EXPECT_TRUE(StepUntil([&] { return host.presents > 2; }));
+    // The desktop under the window is put on the screen once, and again only
+    // when the window has moved over another piece of it or is uncovered.
+    ASSERT_TRUE(StepUntil([&] { return host.presents >= 1; }));
+    for (int i = 0; i < 5; ++i)
+        core->Tick();
+    EXPECT_EQ(host.presents, 1);
+    core->SetMovePos(120, 100);
+    core->Tick();
+    EXPECT_EQ(host.presents, 2);
+    core->Tick();
+    EXPECT_EQ(host.presents, 3); // back at the window's own place
+    core->Tick();
+    EXPECT_EQ(host.presents, 3);
+    core->RequestRepaint();
+    core->Tick();
+    EXPECT_EQ(host.presents, 4);
     const auto outcome = Finish();
     EXPECT_TRUE(outcome.ok) << outcome.message;
 }
