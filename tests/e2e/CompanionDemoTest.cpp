@@ -8,11 +8,42 @@
 
 #include "tests/e2e/CompanionDesk.h"
 
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 namespace {
 
 using namespace e2e;
 
 class CompanionDemoTest : public CompanionTest {};
+
+namespace {
+
+// The process's user and system time over `span`, per second of it.
+double CpuSecondsPerSecond(pid_t pid, std::chrono::milliseconds span)
+{
+    auto read = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the command's closing parenthesis: utime is the 12th, stime the 13th.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long long ticks = 0;
+        for (int i = 1; i <= 13 && fields >> field; ++i)
+            if (i >= 12)
+                ticks += std::stoll(field);
+        return ticks;
+    };
+    const long long before = read();
+    std::this_thread::sleep_for(span);
+    const long long after = read();
+    return double(after - before) / double(sysconf(_SC_CLK_TCK)) / (double(span.count()) / 1000.0);
+}
+
+} // namespace
 
 TEST_F(CompanionDemoTest, TheDemoAccountsAreRefusedOrLogInAndTheCompanionRunsUntilItLogsOut)
 {
@@ -49,6 +80,9 @@ TEST_F(CompanionDemoTest, TheDemoAccountsAreRefusedOrLogInAndTheCompanionRunsUnt
     EXPECT_EQ(ReadFileBytes(m_install / "TwirletConfig.dat").substr(0, 1), std::string(1, '\0'));
     // The world's configuration of its songs, handed over whole.
     EXPECT_FALSE(ReadFileBytes(m_install / "serverconfig.dat").empty());
+    // Idle with its dialogs gone, the companion sleeps between its steps:
+    // nothing left behind by the closed windows keeps the loop turning.
+    EXPECT_LT(CpuSecondsPerSecond(m_companion.Pid(), 2s), 0.3);
 
     const Shown menu = OpenMenu(512, 100);
     ASSERT_NE(menu.id, 0u) << Logs();
