@@ -8,6 +8,8 @@
  */
 #pragma once
 
+#include "tests/e2e/ScriptCues.h"
+
 #include "tests/e2e/GameClient.h"
 #include "tests/support/SniWatcher.h"
 
@@ -201,7 +203,7 @@ protected:
         m_second.Kill();
         m_companion.Kill();
         m_server.Kill();
-        m_cues.clear();
+        m_cues.Clear();
         TempDirTest::TearDown();
     }
 
@@ -244,22 +246,7 @@ protected:
 
     // Tells the script that the test has seen what it waited for: connects
     // the client its "client NAME connect within MS ms" waits for.
-    bool Cue()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(m_port)));
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close(fd);
-            return false;
-        }
-        m_cues.emplace_back(fd);
-        return true;
-    }
+    bool Cue() { return m_cues.Cue(m_port); }
 
     // The companion's clocks moved forward by `ms`.
     void Advance(ChildProcess& child, int ms)
@@ -368,20 +355,8 @@ protected:
     testing_support::SniWatcher m_watcher;
     std::unique_ptr<Desk> m_desk;
     ChildProcess m_server, m_companion, m_second;
-    struct Fd {
-        explicit Fd(int f) : fd(f) {}
-        Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
-        Fd(const Fd&) = delete;
-        Fd& operator=(const Fd&) = delete;
-        Fd& operator=(Fd&&) = delete;
-        ~Fd()
-        {
-            if (fd >= 0)
-                close(fd);
-        }
-        int fd;
-    };
-    std::vector<Fd> m_cues;
+    // The cues' connections, closed as the test ends.
+    ScriptCues m_cues;
 };
 
 } // namespace e2e

@@ -8,6 +8,8 @@
  */
 #pragma once
 
+#include "tests/e2e/ScriptCues.h"
+
 #include "platform/Image.h"
 #include "tests/2DControl/WebTestSupport.h"
 #include "tests/e2e/PrivateXServer.h"
@@ -685,22 +687,7 @@ protected:
     // Tells the script that the test has seen what it waited for: connects
     // the client the script's "client NAME connect within MS ms" waits for.
     // The connection stays open to the end of the test.
-    bool Cue()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return false;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(m_port)));
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close(fd);
-            return false;
-        }
-        m_cues.emplace_back(fd);
-        return true;
-    }
+    bool Cue() { return m_cues.Cue(m_port); }
 
     Player& P() { return *m_player; }
     // The message box's text.
@@ -742,20 +729,7 @@ protected:
     ChildProcess m_server, m_client;
     std::string m_port;
     // The cues' connections, closed as the test ends.
-    struct Fd {
-        explicit Fd(int f) : fd(f) {}
-        Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
-        Fd(const Fd&) = delete;
-        Fd& operator=(const Fd&) = delete;
-        Fd& operator=(Fd&&) = delete;
-        ~Fd()
-        {
-            if (fd >= 0)
-                close(fd);
-        }
-        int fd;
-    };
-    std::vector<Fd> m_cues;
+    ScriptCues m_cues;
 };
 
 } // namespace e2e
