@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <map>
@@ -424,6 +426,23 @@ std::uint64_t CDeskWindow::NativeId() const { return m_impl->nativeId; }
 
 // ---------------------------------------------------------------- the loop
 
+namespace {
+
+int (*g_previousXErrorHandler)(Display*, XErrorEvent*) = nullptr;
+
+// SDL wakes a waiting loop by an event sent to one of its windows from a
+// connection of its own; sent to a window that was destroyed meanwhile, it
+// fails with BadWindow, which Xlib's default handler would answer by ending
+// the program. That failure alone is passed over; every other goes on.
+int DeskXErrorHandler(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+        return 0;
+    return g_previousXErrorHandler != nullptr ? g_previousXErrorHandler(display, error) : 0;
+}
+
+} // namespace
+
 bool InitDesk()
 {
     // Closing a window only asks its handler; the program ends by its own
@@ -448,6 +467,11 @@ bool InitDesk()
     // times, would only wake the loop here.
     SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
     g_quitRequested = false;
+    if (g_previousXErrorHandler == nullptr) {
+        g_previousXErrorHandler = XSetErrorHandler(&DeskXErrorHandler);
+        if (g_previousXErrorHandler == &DeskXErrorHandler)
+            g_previousXErrorHandler = nullptr;
+    }
     return true;
 }
 
