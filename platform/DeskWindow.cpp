@@ -454,6 +454,13 @@ bool InitDesk()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The windows are X11 windows (their ids, the desktop's capture): where
     // there is no X display SDL's off-screen driver must not stand in.
+    // Set before SDL's video starts: SDL keeps the handler it finds and puts
+    // it back before it closes its connections, where the failure can come.
+    if (g_previousXErrorHandler == nullptr) {
+        g_previousXErrorHandler = XSetErrorHandler(&DeskXErrorHandler);
+        if (g_previousXErrorHandler == &DeskXErrorHandler)
+            g_previousXErrorHandler = nullptr;
+    }
     const char* const driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const std::string previous = driver ? driver : "";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -467,11 +474,6 @@ bool InitDesk()
     // times, would only wake the loop here.
     SDL_EventState(SDL_SYSWMEVENT, SDL_IGNORE);
     g_quitRequested = false;
-    if (g_previousXErrorHandler == nullptr) {
-        g_previousXErrorHandler = XSetErrorHandler(&DeskXErrorHandler);
-        if (g_previousXErrorHandler == &DeskXErrorHandler)
-            g_previousXErrorHandler = nullptr;
-    }
     return true;
 }
 
