@@ -9,12 +9,8 @@
 #include "platform/ScreenCapture.h"
 
 #include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -709,7 +705,6 @@ void CTwirletCore::RenderAvatar()
     m_presentedX = x;
     m_presentedY = y;
     m_presentedGeneration = m_captureGeneration;
-    ++m_presents;
     {
         platform::Canvas canvas(*m_composeBitmap);
         canvas.Clear();

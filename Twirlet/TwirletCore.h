@@ -120,7 +120,6 @@ public:
     std::uint16_t GetServerPort() const { return m_serverPort; }
     int GetWindowSize() const { return m_windowSize; }
     bool IsLogoutPending() const { return m_logoutPending; }
-    const TwirletConfigFile& GetConfigBytes() const { return m_config; }
 
     // The desktop under the avatar window.
     void CreateSurfaces(int screenWidth, int screenHeight);
@@ -139,7 +138,6 @@ public:
     void OnScreenSizeChanged(int width, int height);
     // The window needs its picture again (uncovered, shown) though nothing under it moved.
     void RequestRepaint() { m_repaint = true; }
-    int GetPresentCount() const { return m_presents; }
     const platform::Picture* GetDesktopCapture() const { return m_desktopCapture.get(); }
     const platform::Picture* GetComposeBitmap() const { return m_composeBitmap.get(); }
     bool IsRecapturePending() const { return m_recapturePending; }
@@ -228,7 +226,6 @@ private:
     std::uint32_t m_captureGeneration = 0, m_presentedGeneration = 0;
     int m_presentedX = 0, m_presentedY = 0;
     bool m_repaint = true;
-    int m_presents = 0;
     std::uint32_t m_heldArrow = 0, m_heldVolume = 0;
 };
 

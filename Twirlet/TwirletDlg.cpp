@@ -230,8 +230,6 @@ void CTwirletDlg::ShowAvatarWindow(bool show)
         m_window.Hide();
 }
 
-bool CTwirletDlg::IsAvatarWindowVisible() const { return m_window.IsVisible(); }
-
 platform::DeskRect CTwirletDlg::GetAvatarRect() const { return m_window.GetRect(); }
 
 void CTwirletDlg::PresentAvatar(const platform::Picture& picture)

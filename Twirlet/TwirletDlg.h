@@ -78,7 +78,6 @@ public:
     void ShowNotice(int mode, const std::string& gbkText, bool overMain, std::function<void(int)> done) override;
     void PostQuit(int exitCode) override;
     void ShowAvatarWindow(bool show) override;
-    bool IsAvatarWindowVisible() const override;
     platform::DeskRect GetAvatarRect() const override;
     void PresentAvatar(const platform::Picture& picture) override;
     void HideToolDialogs() override;

@@ -27,7 +27,6 @@ public:
     virtual void PostQuit(int exitCode) = 0;
 
     virtual void ShowAvatarWindow(bool show) = 0;
-    virtual bool IsAvatarWindowVisible() const = 0;
     virtual platform::DeskRect GetAvatarRect() const = 0;
     virtual void PresentAvatar(const platform::Picture& picture) = 0;
     // Hides the options, jukebox and wardrobe windows that exist.

@@ -102,7 +102,6 @@ public:
     }
     void PostQuit(int code) override { quitCode = code; }
     void ShowAvatarWindow(bool show) override { avatarShown = show; }
-    bool IsAvatarWindowVisible() const override { return avatarShown; }
     platform::DeskRect GetAvatarRect() const override { return {100, 100, 356, 356}; }
     void PresentAvatar(const platform::Picture&) override { ++presents; }
     void HideToolDialogs() override { ++toolHides; }
