@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/ScreenCapture.h"
+#include "world/DanceScript.h"
 
 #include <spawn.h>
 
@@ -299,6 +300,7 @@ void CTwirletCore::OnMessage(CMsg* message)
     case kServerConfigAck: OnServerConfig(*message); break;
     case kBulletin: OnBulletin(*message); break;
     case kOnlineTimeAck: OnOnlineTime(*message); break;
+    case kPlayAck: OnPlayReply(*message); break;
     default: break;
     }
 }
@@ -772,7 +774,3 @@ void CTwirletCore::OnVolumeKey(bool pressed, std::uint32_t key)
     else if (key == m_heldVolume)
         m_heldVolume = 0;
 }
-
-void CTwirletCore::OnSpeedKey(bool, std::uint32_t) {}
-
-void CTwirletCore::TogglePause() { m_paused = !m_paused; }

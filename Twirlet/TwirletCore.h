@@ -18,14 +18,21 @@
 #include "platform/Canvas.h"
 #include "platform/DeskWindow.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CAvatar;
+class CDanceScript;
 class CGameConfig;
 class ITwirletHost;
+struct DanceSection;
+namespace platform {
+class D3D9Surface;
+}
 
 // One entry of the item list (7001) that the wardrobe shows.
 struct STwirletItem {
@@ -129,11 +136,56 @@ public:
     void ToggleHidden();
     void OnSwitchMessage();
     void SetMovePos(int x, int y);
-    // The keys of the avatar window (kept for the dance; no avatar yet).
+    // The keys of the avatar window: arrows turn and tilt the avatar, keypad
+    // + and - change the song's volume while held, Page Up and Down the
+    // dance speed when released.
     void OnArrowKey(bool pressed, std::uint32_t key);
     void OnVolumeKey(bool pressed, std::uint32_t key);
     void OnSpeedKey(bool pressed, std::uint32_t key);
     void TogglePause();
+
+    // The avatar: built from the player record in state 8, re-dressed by a
+    // later record, turned, tilted and danced each running step, drawn off
+    // screen and composed over the desktop.
+    void BuildAvatar();
+    void UpdateAvatarParts();
+    void UpdateAvatar();
+    void SetAvatarCamera();
+    void CreateRenderTargets(bool keep);
+    void ReleaseRenderTargets(bool keep);
+    CAvatar* GetAvatar() const { return m_avatar; }
+    float GetPitch() const { return m_pitch; }
+    float GetYaw() const { return m_yaw; }
+
+    // The play list and the dance. Song numbers index the song list's
+    // group-1 songs.
+    bool AddToPlayList(int song);
+    bool RemoveFromPlayList(int song);
+    void ClearPlayList();
+    int GetPlayListSize() const { return static_cast<int>(m_playList.size()); }
+    // -1 outside the list.
+    int GetPlayListSong(int index) const;
+    int GetCurrentSong() const { return m_currentSong; }
+    int GetNextSong() const { return m_nextSong; }
+    const std::vector<int>& GetUnplayed() const { return m_unplayed; }
+    // Asks the server for a paid play; with confirm, and the confirm option
+    // on, the player is asked first.
+    void RequestPlay(int song, bool confirm = true);
+    void StopDance();
+    std::uint8_t GetDanceCode() const { return m_danceCode; }
+    bool IsPaused() const { return m_paused; }
+    std::uint32_t GetBeatMs() const { return m_beatMs; }
+    int GetSectionIndex() const { return m_sectionIndex; }
+    std::uint32_t GetSectionDuration() const { return m_sectionDuration; }
+    int GetMoveIndex() const { return m_moveIndex; }
+    float GetRemaining() const { return m_remaining; }
+    const std::array<std::uint8_t, 84>& GetChartHeader() const { return m_chartHeader; }
+    const std::array<std::uint8_t, 300>& GetChartInfo() const { return m_chartInfo; }
+    const CDanceScript* GetDanceScript() const { return m_danceScript.get(); }
+    // Reads and checks a loose chart file against the header of the play;
+    // true when its first 300 bytes became the chart values.
+    bool LoadChart(const std::string& path);
+    void StartSong(int song);
     // A new screen size: the capture is taken again at that size.
     void OnScreenSizeChanged(int width, int height);
     // The window needs its picture again (uncovered, shown) though nothing under it moved.
@@ -156,6 +208,20 @@ private:
     void OnServerConfig(CMsg& message);
     void OnBulletin(CMsg& message);
     void OnOnlineTime(CMsg& message);
+    void OnPlayReply(CMsg& message);
+    void SendPlayRequest(int song, bool hideJukebox);
+    void PickNextSong(int song);
+    void PlayNextInList();
+    void PlayNextMove();
+    void SeekInSection(float seconds);
+    void SeekDance(std::uint32_t ms);
+    void UpdateDanceMove();
+    void UpdateDance();
+    void PlayRestMotion();
+    void SetAnimationSpeed(float speed);
+    void StartUpEngine();
+    void ShutDownEngine();
+    void DeleteAvatar();
     void FinishServerConfig();
     void EnterRunning();
     void CaptureDesktop();
@@ -227,6 +293,31 @@ private:
     int m_presentedX = 0, m_presentedY = 0;
     bool m_repaint = true;
     std::uint32_t m_heldArrow = 0, m_heldVolume = 0;
+
+    // The avatar and its targets.
+    CAvatar* m_avatar = nullptr;
+    float m_pitch = 0, m_yaw = 0, m_basePitch = 0, m_baseYaw = 0;
+    std::uint32_t m_arrowTime = 0;
+    bool m_engineStarted = false;
+    std::uint32_t m_renderTargetTexture = 0, m_shadowTexture = 0, m_dynamicTexture = 0;
+    std::shared_ptr<platform::D3D9Surface> m_savedTarget, m_renderTarget, m_shadowTarget, m_dynamicSurface;
+
+    // The dance.
+    std::vector<int> m_playList;
+    std::vector<int> m_unplayed;
+    int m_currentSong = -1;
+    int m_nextSong = -1;
+    std::array<std::uint8_t, 84> m_chartHeader{};
+    std::array<std::uint8_t, 300> m_chartInfo{};
+    std::unique_ptr<CDanceScript> m_danceScript;
+    std::uint32_t m_beatMs = 0;
+    int m_sectionIndex = 0;
+    std::uint32_t m_sectionStart = 0;
+    std::uint32_t m_sectionDuration = 0;
+    DanceSection* m_section = nullptr;
+    int m_moveIndex = 0;
+    float m_remaining = 0;
+    std::uint8_t m_danceCode = 1;
 };
 
 inline CTwirletCore* GetTwirletCore() { return CTwirletCore::GetInstance(); }

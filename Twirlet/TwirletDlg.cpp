@@ -5,10 +5,13 @@
 #include "Twirlet/LoginDialog.h"
 #include "Twirlet/MenuEx.h"
 #include "Twirlet/NoticeDlg.h"
+#include "Twirlet/OptionDialog.h"
 #include "Twirlet/SkinLoader.h"
 #include "Twirlet/SkinWindow.h"
+#include "Twirlet/SongListDlg.h"
 #include "Twirlet/TwirletCore.h"
 #include "Twirlet/TwirletMsg.h"
+#include "Twirlet/WardRobeDlg.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -24,20 +27,6 @@ namespace {
 
 constexpr int kWindowSize = 256;
 constexpr std::uint32_t kVkAdd = 0x6B, kVkSubtract = 0x6D;
-
-// The options, jukebox and wardrobe windows at their sizes; what they hold
-// comes with the dance.
-class CToolWindow final : public CSkinWindow {
-public:
-    CToolWindow(int width, int height) : CSkinWindow(width, height) {}
-
-protected:
-    void PaintBackground(platform::Canvas& canvas) override
-    {
-        canvas.FillRect(0, 0, Width(), Height(), 0xFF2A3A5C);
-        canvas.FrameRect(0, 0, Width(), Height(), 0xFF8FA8D8);
-    }
-};
 
 struct ToolSize {
     int width, height;
@@ -196,7 +185,55 @@ void CTwirletDlg::ShowLogin(bool sendOnOpenConnection)
 
 void CTwirletDlg::ShowNotice(int mode, const std::string& gbkText, bool overMain, std::function<void(int)> done)
 {
-    auto notice = std::make_unique<CNoticeDlg>(mode, gbkText, overMain ? &m_window : nullptr);
+    ShowNoticeOver(mode, gbkText, overMain ? &m_window : nullptr, std::move(done));
+}
+
+void CTwirletDlg::ShowJukeboxNotice(int mode, const std::string& gbkText, std::function<void(int)> done)
+{
+    CSkinWindow* jukebox = ToolDialog(kJukebox);
+    ShowNoticeOver(mode, gbkText, jukebox != nullptr ? &jukebox->DeskWindow() : nullptr, std::move(done));
+}
+
+void CTwirletDlg::HideJukebox()
+{
+    if (CSkinWindow* jukebox = ToolDialog(kJukebox))
+        jukebox->Hide();
+}
+
+void CTwirletDlg::ShowPlayListPageOf(int index)
+{
+    if (auto* jukebox = static_cast<CSongListDlg*>(ToolDialog(kJukebox)))
+        jukebox->ShowPlayListPageOf(index);
+}
+
+void CTwirletDlg::MarkPlayingSong(int song)
+{
+    if (auto* jukebox = static_cast<CSongListDlg*>(ToolDialog(kJukebox)))
+        jukebox->MarkPlayingSong(song);
+}
+
+void CTwirletDlg::ReleaseWardrobeTargets(bool targetsOnly)
+{
+    if (auto* wardrobe = static_cast<CWardRobeDlg*>(ToolDialog(kWardrobe)))
+        wardrobe->ReleaseTargets(targetsOnly);
+}
+
+void CTwirletDlg::CreateWardrobeTargets(bool targetsOnly)
+{
+    if (auto* wardrobe = static_cast<CWardRobeDlg*>(ToolDialog(kWardrobe)))
+        wardrobe->CreateTargets(targetsOnly);
+}
+
+void CTwirletDlg::BuildWardrobe()
+{
+    if (auto* wardrobe = static_cast<CWardRobeDlg*>(ToolDialog(kWardrobe)))
+        wardrobe->BuildWardrobe();
+}
+
+void CTwirletDlg::ShowNoticeOver(int mode, const std::string& gbkText, const platform::CDeskWindow* owner,
+                                 std::function<void(int)> done)
+{
+    auto notice = std::make_unique<CNoticeDlg>(mode, gbkText, owner);
     CNoticeDlg* raw = notice.get();
     m_notices.push_back(std::move(notice));
     raw->Create("Twirlet", 0, 0, true);
@@ -379,7 +416,11 @@ void CTwirletDlg::OpenToolDialog(Tool tool)
         return;
     }
     const ToolSize& size = kToolSizes[tool];
-    window = std::make_unique<CToolWindow>(size.width, size.height);
+    switch (tool) {
+    case kOptions: window = std::make_unique<COptionDialog>(m_core); break;
+    case kJukebox: window = std::make_unique<CSongListDlg>(m_core); break;
+    case kWardrobe: window = std::make_unique<CWardRobeDlg>(m_core); break;
+    }
     window->Create(size.title, 0, 0, false);
     m_openOrder[std::size_t(tool)] = ++m_openCount;
     PlaceDialog(tool);

@@ -84,6 +84,13 @@ public:
     void SetBulletinText(const std::string& gbkText) override;
     void HideBulletin() override;
     void BroadcastSwitch() override;
+    void ShowJukeboxNotice(int mode, const std::string& gbkText, std::function<void(int)> done) override;
+    void HideJukebox() override;
+    void ShowPlayListPageOf(int index) override;
+    void MarkPlayingSong(int song) override;
+    void ReleaseWardrobeTargets(bool targetsOnly) override;
+    void CreateWardrobeTargets(bool targetsOnly) override;
+    void BuildWardrobe() override;
 
     // IDeskWindowHandler
     platform::DeskHit HitTest(int, int) override { return platform::DeskHit::kDrag; }
@@ -96,6 +103,8 @@ public:
 private:
     void OnTimer();
     void ShowLogin(bool sendOnOpenConnection);
+    void ShowNoticeOver(int mode, const std::string& gbkText, const platform::CDeskWindow* owner,
+                        std::function<void(int)> done);
 
     CTwirletCore& m_core;
     platform::CDeskWindow m_window;

@@ -37,4 +37,21 @@ public:
 
     // Every companion of the session hides its avatar on this.
     virtual void BroadcastSwitch() = 0;
+
+    // The jukebox, when its window exists: a notice over it, hiding it once
+    // a play is asked for, and the play list's page and mark as a song
+    // starts.
+    virtual void ShowJukeboxNotice(int mode, const std::string& gbkText, std::function<void(int)> done)
+    {
+        ShowNotice(mode, gbkText, false, std::move(done));
+    }
+    virtual void HideJukebox() {}
+    virtual void ShowPlayListPageOf(int /*index*/) {}
+    virtual void MarkPlayingSong(int /*song*/) {}
+
+    // The wardrobe's render targets and pictures follow the core's, when its
+    // window exists.
+    virtual void ReleaseWardrobeTargets(bool /*targetsOnly*/) {}
+    virtual void CreateWardrobeTargets(bool /*targetsOnly*/) {}
+    virtual void BuildWardrobe() {}
 };

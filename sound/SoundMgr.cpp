@@ -286,4 +286,45 @@ void CSoundMgr::SetBgmVolume(int value, int)
 
 void CSoundMgr::SetSeVolume(int value, int) { m_seVolume = value; }
 
-void CSoundMgr::SetSongVolume(int value) { m_songVolume = value; }
+void CSoundMgr::SetSongVolume(int value)
+{
+    m_songVolume = value;
+    if (m_song)
+        m_song->SetVolume(value);
+}
+
+void CSoundMgr::PauseSong(bool pause)
+{
+    if (!m_song)
+        return;
+    if (pause)
+        m_song->Pause();
+    else
+        m_song->Resume();
+}
+
+int CSoundMgr::GetSongPosition() const { return static_cast<int>(GetSongPositionMs() / 1000); }
+
+std::uint32_t CSoundMgr::GetSongPositionMs() const
+{
+    std::uint32_t ms = 0;
+    if (m_song && m_song->HasSound())
+        m_song->GetPositionMs(ms);
+    return ms;
+}
+
+int CSoundMgr::GetSongLength() const
+{
+    std::uint32_t seconds = 0;
+    if (m_song)
+        m_song->GetLengthSeconds(seconds);
+    return static_cast<int>(seconds);
+}
+
+void CSoundMgr::SetSongFrequency(float hz)
+{
+    if (m_song)
+        m_song->SetFrequency(hz);
+}
+
+float CSoundMgr::GetSongBaseFrequency() const { return m_song ? m_song->GetBaseFrequency() : 0.0f; }

@@ -43,9 +43,21 @@ public:
     void ResumeSong();
     void StopSong();
     int GetSongSecondsLeft() const;
+    // The companion's song controls. Positions and lengths are whole
+    // seconds, 0 without a song; the millisecond position is for a resume
+    // that must land where the music is.
+    void PauseSong(bool pause);
+    int GetSongPosition() const;
+    std::uint32_t GetSongPositionMs() const;
+    int GetSongLength() const;
+    // Nothing without a song slot.
+    void SetSongFrequency(float hz);
+    // The playing song's own rate; 0 without one.
+    float GetSongBaseFrequency() const;
 
     void SetBgmVolume(int value, int apply);
     void SetSeVolume(int value, int apply);
+    // Kept for the next song and applied to the playing one at once.
     void SetSongVolume(int value);
     int GetBgmVolume() const { return m_bgmVolume; }
     int GetSeVolume() const { return m_seVolume; }

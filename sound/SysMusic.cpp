@@ -64,6 +64,18 @@ void CSysChannel::GetPositionSeconds(std::uint32_t& seconds) const
         seconds = ms / 1000;
 }
 
+bool CSysChannel::GetPositionMs(std::uint32_t& ms) const
+{
+    platform::AudioMixer* mixer = Mixer();
+    return mixer && m_channel && mixer->GetPositionMs(m_channel, ms);
+}
+
+void CSysChannel::SetFrequency(float hz)
+{
+    if (platform::AudioMixer* mixer = Mixer(); mixer && m_channel && hz > 0)
+        mixer->SetFrequency(m_channel, hz);
+}
+
 bool CSysChannel::IsPlaying() const
 {
     platform::AudioMixer* mixer = Mixer();
@@ -103,6 +115,7 @@ void CSysChannel::Release()
     if (platform::AudioMixer* mixer = Mixer())
         mixer->ReleaseSound(m_sound);
     m_sound = nullptr;
+    m_baseFrequency = 0;
 }
 
 CSysMusic::CSysMusic() : m_musicKey(kDefaultMusicKey), m_musicConstant(kDefaultMusicConstant)
@@ -165,6 +178,7 @@ void CSysMusic::Play(Source source, const std::string& name, const std::uint8_t*
     // Releasing here keeps a sound from being lost when a caller forgets.
     slot->Release();
     slot->m_channel = {};
+    slot->m_baseFrequency = 0;
     platform::AudioSound* sound = nullptr;
     if (source == Source::Memory) {
         if (data)
@@ -182,6 +196,7 @@ void CSysMusic::Play(Source source, const std::string& name, const std::uint8_t*
         return;
     }
     slot->m_channel = m_system.GetMixer()->Play(sound, paused);
+    slot->m_baseFrequency = m_system.GetMixer()->GetFrequency(slot->m_channel);
 }
 
 void CSysMusic::PlaySample(const std::string& name, CSysChannel* slot, int loopMode, bool paused)

@@ -26,6 +26,12 @@ public:
     void GetLengthSeconds(std::uint32_t& seconds) const;
     // Whole seconds; unchanged without a voice.
     void GetPositionSeconds(std::uint32_t& seconds) const;
+    // Milliseconds; false (and unchanged) without a voice.
+    bool GetPositionMs(std::uint32_t& ms) const;
+    // Playback rate in frames per second; nothing without a voice.
+    void SetFrequency(float hz);
+    // The sound's own rate when it started; 0 without one.
+    float GetBaseFrequency() const { return m_baseFrequency; }
     // A paused voice counts as playing.
     bool IsPlaying() const;
     void Pause();
@@ -47,6 +53,7 @@ private:
     std::int32_t m_state = 0; // 0 new, 2 paused, 3 stopped
     std::uint8_t m_paused = 0;
     std::int32_t m_id = 0;
+    float m_baseFrequency = 0;
 };
 
 inline constexpr std::size_t kMusicHeadSize = 512;
