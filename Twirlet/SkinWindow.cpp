@@ -164,7 +164,10 @@ bool CSkinWindow::Create(const std::string& title, int x, int y, bool topmost)
 
 void CSkinWindow::Show()
 {
+    const bool appearing = !IsVisible();
     m_shown = true;
+    if (appearing)
+        OnShow();
     if (m_window.IsCreated())
         m_window.Show();
     Invalidate();

@@ -141,6 +141,9 @@ public:
 
 protected:
     virtual void OnInitDialog() {}
+    // The window is about to appear (it was hidden); not called again
+    // while it stays shown.
+    virtual void OnShow() {}
     virtual void PaintBackground(platform::Canvas& /*canvas*/) {}
     // Painted over the controls.
     virtual void PaintOverlay(platform::Canvas& /*canvas*/) {}
