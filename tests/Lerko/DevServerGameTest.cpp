@@ -595,9 +595,10 @@ TEST(DevServerGameTest, TheDemoWorldAnswersEveryFamily)
     h.Run(dancer, 7000);
     // The clothes, the loudspeakers and styles, the cards, the bag's goods,
     // the discount card and the family's dissolution card, the wardrobe's
-    // clothes and set and the two rings; the welcome, sally's note, her
-    // bill and lily's proposal.
-    EXPECT_EQ(firstInt(h.To(dancer, 7001)), "14000000");
+    // clothes (four, and nine more for the companion's wardrobe) and set
+    // and the two rings; the welcome, sally's note, her bill and lily's
+    // proposal.
+    EXPECT_EQ(firstInt(h.To(dancer, 7001)), "1d000000");
     h.Run(dancer, 6000, "00");
     EXPECT_EQ(firstInt(h.To(dancer, 6001)), "04000000");
     const std::string family = "d0c7b9e2cee8cdc5";  // Sally's family

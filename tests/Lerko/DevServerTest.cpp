@@ -42,9 +42,10 @@ TEST(DevServerFramesTest, DemoConfigurationDeciphersWhole)
     EXPECT_EQ(body, Bytes(112, 0));
 }
 
-// Songs 0 and 1: group 0 lists them with their marks (the first new, the
-// second hot); each server group's group allows every difficulty and lists
-// them plain and selected, and the nineteen scenes on both scene lists.
+// Songs 0 and 1: the first id list holds them and the second nothing;
+// group 0 lists them with their marks (the first new, the second hot); each
+// server group's group allows every difficulty and lists them plain and
+// selected, and the nineteen scenes on both scene lists.
 TEST(DevServerFramesTest, DemoConfigurationListsTheSongsAndTheScenes)
 {
     const devserver::Key key = {0x3A, 0x5F, 0x1C, 0x7B, 0x9E, 0x2D, 0x48, 0x06};
@@ -53,7 +54,7 @@ TEST(DevServerFramesTest, DemoConfigurationListsTheSongsAndTheScenes)
     for (const char* selector : {"00000000", "01000000"})
         for (int scene = 0; scene < 19; ++scene)
             scenes += devserver::ToHex({static_cast<std::uint8_t>(scene)}) + "000000" + selector;
-    std::string expected = "00000000" "00000000" "00000000"
+    std::string expected = "00000000" "02000000" "00000000" "01000000" "00000000"
                            "0000" "0000" "0000" "02000000" "00000000" "01000000" "01000000" "00010000" "00000000";
     for (int group = 1; group < 7; ++group)
         expected += "0100" "0100" "0100" "04000000" "00000000" "01000000" "01000000" "00010000"

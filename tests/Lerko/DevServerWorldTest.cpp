@@ -261,6 +261,38 @@ TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroupsBesideTheCompa
     EXPECT_EQ(world->server.version.minor, 3);
 }
 
+// What the desktop companion has to show with the demo world: dancer's
+// wardrobe, the items below slot 400 whose term has not run out, fills
+// three pages of six and holds a ring (the pack items 1421 to 1432, shown
+// as a picture) and a woman's glove (posed on the hand mannequin); he has
+// tickets for the jukebox, and lily, who can log in, has none.
+TEST(DevServerWorldTest, TheDemoWorldFillsTheCompanionsWardrobeAndJukebox)
+{
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto world = devserver::ParseWorld(text, "world.txt", error);
+    ASSERT_TRUE(world) << error;
+    std::set<std::int32_t> shown;
+    std::size_t clothes = 0;
+    for (const devserver::Item& item : world->items)
+        if (item.owner == "dancer" && item.slot < 400 && !item.expired) {
+            shown.insert(item.code);
+            clothes += item.fits >= 0 || (item.code >= 1421 && item.code <= 1432) ? 1 : 0;
+        }
+    EXPECT_GE(clothes, 13u);
+    EXPECT_TRUE(shown.count(1421) || shown.count(1423));
+    EXPECT_TRUE(shown.count(965));
+    const devserver::Account* dancer = world->FindAccount("dancer");
+    const devserver::Account* lily = world->FindAccount("lily");
+    ASSERT_TRUE(dancer && lily);
+    EXPECT_GT(dancer->tickets, 0u);
+    EXPECT_EQ(lily->tickets, 0u);
+    EXPECT_TRUE(lily->hasCharacter);
+    EXPECT_EQ(lily->state, devserver::Account::State::Normal);
+}
+
 // What the server and channel selection screen has to show with the demo
 // world: a channel in every group, one group longer than a page of fifteen,
 // a full channel, a busy one (at least 80 percent) and a gap in the indices.

@@ -103,17 +103,22 @@ bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings
 
 Bytes BuildDemoConfig(const Key& configKey, const std::vector<std::uint32_t>& songs, std::uint32_t value)
 {
-    // Group 0 holds every song with its marks; groups 1 to 6 (server groups
-    // 0 to 5) allow every difficulty and list each song twice, once plain
-    // and once selected, and each scene twice, once on either scene list.
-    // A song's marks are the same in every group, since each pair sets
-    // them again: the first song is new, the second hot, the third
-    // recommended.
+    // The first id list holds every song, so that a reader that finds it
+    // filled takes the file as read; the second is empty. Group 0 holds
+    // every song with its marks; groups 1 to 6 (server groups 0 to 5)
+    // allow every difficulty and list each song twice, once plain and once
+    // selected, and each scene twice, once on either scene list. A song's
+    // marks are the same in every group, since each pair sets them again:
+    // the first song is new, the second hot, the third recommended. The
+    // desktop companion reads the first six groups and plays the plain
+    // songs of them, those whose mark has no bit above the lowest 24.
     const auto marks = [&](std::size_t i) { return i < 3 ? std::uint32_t{1} << (8 * i) : 0; };
     PayloadWriter body;
     body.U32(value);  // configuration value
-    body.I32(0);  // list A
-    body.I32(0);  // list B
+    body.I32(static_cast<std::int32_t>(songs.size()));
+    for (const std::uint32_t song : songs)
+        body.U32(song);
+    body.I32(0);
     for (int group = 0; group < 7; ++group) {
         const std::uint16_t allowed = group > 0 && !songs.empty() ? 1 : 0;
         body.U16(allowed).U16(allowed).U16(allowed);

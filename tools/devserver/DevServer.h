@@ -26,9 +26,9 @@ bool LoadSettings(const std::string& installConfigPath, ServerSettings& settings
 
 // A small "serverconfig.dat" for the demo, enciphered in whole blocks
 // under `configKey`: the configuration value (the version a client names
-// when it asks again), empty lists A and B, and seven groups that list the
-// given song indexes and, when there are songs, the scenes; without songs,
-// seven empty groups.
+// when it asks again), the song indexes as the first id list and an empty
+// second one, and seven groups that list the songs and, when there are
+// songs, the scenes; without songs, empty lists and seven empty groups.
 Bytes BuildDemoConfig(const Key& configKey, const std::vector<std::uint32_t>& songs = {}, std::uint32_t value = 0);
 
 struct RunResult {

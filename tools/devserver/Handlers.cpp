@@ -87,6 +87,7 @@ HandlerTable BuildHandlerTable()
     RegisterLotteryHandlers(table);
     RegisterHouseHandlers(table);
     RegisterOnlineTimeHandlers(table);
+    RegisterJukeboxHandlers(table);
     return table;
 }
 

@@ -112,6 +112,7 @@ void RegisterMatchHandlers(HandlerTable& table);
 void RegisterLotteryHandlers(HandlerTable& table);
 void RegisterHouseHandlers(HandlerTable& table);
 void RegisterOnlineTimeHandlers(HandlerTable& table);
+void RegisterJukeboxHandlers(HandlerTable& table);
 
 // Pushes of the notice family: the bulletin after a game's login or once a
 // companion has its server configuration, the world's banners to a player

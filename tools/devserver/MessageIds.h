@@ -301,6 +301,11 @@ inline constexpr std::uint16_t kMsgBigSpeakerAck = 2053;
 inline constexpr std::uint16_t kMsgOnlineTimeReq = 3806;
 inline constexpr std::uint16_t kMsgOnlineTimeAck = 3807;
 
+// The companion's jukebox: a song played on the desktop for one happy
+// ticket, answered with the chart header its dance is timed from.
+inline constexpr std::uint16_t kMsgJukeboxPlayReq = 3804;
+inline constexpr std::uint16_t kMsgJukeboxPlayAck = 3805;
+
 // Server configuration.
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;
 inline constexpr std::uint16_t kMsgServerConfigAck = 2072;

@@ -347,6 +347,8 @@ TEST_F(ServerConfigTest, DemoServerSendsAReadableConfiguration)
     demo.Stop();
     run.join();
     EXPECT_EQ(config_->m_configValue, 0);
+    EXPECT_EQ(config_->m_serverList1, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_TRUE(config_->m_serverList2.empty());
     EXPECT_TRUE(std::filesystem::exists(kServerConfigFile));
     // Every server group lists the songs plain and selected and the scenes
     // on both value lists, with every difficulty allowed.
