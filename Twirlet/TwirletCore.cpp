@@ -480,6 +480,7 @@ void CTwirletCore::OnOnlineTime(CMsg& message)
 
 void CTwirletCore::Logout()
 {
+    StopDance();
     m_logoutPending = true;
     m_logoutTime = Now();
     CMsg report;
@@ -489,6 +490,7 @@ void CTwirletCore::Logout()
 
 void CTwirletCore::ResetSession()
 {
+    StopDance();
     ++m_session;
     if (m_host != nullptr)
         m_host->HideBulletin();

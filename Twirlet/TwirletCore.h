@@ -29,6 +29,7 @@ class CAvatar;
 class CDanceScript;
 class CGameConfig;
 class ITwirletHost;
+struct DanceMove;
 struct DanceSection;
 namespace platform {
 class D3D9Surface;
@@ -217,6 +218,13 @@ private:
     void SeekDance(std::uint32_t ms);
     void UpdateDanceMove();
     void UpdateDance();
+    void JukeboxNotice(const char* utf8Text);
+    std::uint32_t ChartValue(std::size_t offset) const;
+    float DanceSpeed() const;
+    std::uint32_t ScaledMs(double ms) const;
+    void ApplySongFrequency();
+    bool IsMotionPlaying() const;
+    void PlayDanceMove(const DanceMove& move, float rate, float start, float end);
     void PlayRestMotion();
     void SetAnimationSpeed(float speed);
     void StartUpEngine();
@@ -302,7 +310,13 @@ private:
     std::uint32_t m_renderTargetTexture = 0, m_shadowTexture = 0, m_dynamicTexture = 0;
     std::shared_ptr<platform::D3D9Surface> m_savedTarget, m_renderTarget, m_shadowTarget, m_dynamicSurface;
 
-    // The dance.
+    // The dance. The chart's values A and B (bytes 272 and 52) give the beat
+    // with the script's header value; the song's own rate is 44000 Hz when
+    // the stream tells none.
+    static constexpr std::size_t kChartValueA = 272, kChartValueB = 52;
+    static constexpr float kDefaultSongHz = 44000.0f, kMinSpeed = 0.125f, kMaxSpeed = 8.0f;
+    // The dance's tests step the moves of an avatar they have not built.
+    friend struct TwirletDanceProbe;
     std::vector<int> m_playList;
     std::vector<int> m_unplayed;
     int m_currentSong = -1;

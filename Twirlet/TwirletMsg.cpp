@@ -1,11 +1,14 @@
 #include "Twirlet/TwirletMsg.h"
 
+#include "Note/NoteChart.h"
+#include "System/Crc32.h"
 #include "Twirlet/TwirletCore.h"
 #include "game/GameMsg.h"
 #include "game/PlayerMgr.h"
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -39,6 +42,14 @@ void WriteServerConfigReq(CMsg& message, std::uint32_t version)
     message.ID(kServerConfigReq);
     ByteWriter out;
     out.WriteU32(version);
+    Append(message, out);
+}
+
+void WritePlayReq(CMsg& message, std::uint32_t song)
+{
+    message.ID(kPlayReq);
+    ByteWriter out;
+    out.WriteU32(song | 0x1000000u);
     Append(message, out);
 }
 
@@ -149,6 +160,42 @@ BulletinAck ReadBulletin(CMsg& message)
     ack.text = Text(in, 1024);
     ack.read = in.Ok();
     return ack;
+}
+
+PlayAck ReadPlayAck(CMsg& message)
+{
+    PlayAck ack;
+    ByteReader in = PayloadOf(message);
+    ack.result = I32(in);
+    if (ack.result == 0) {
+        ack.song = U32(in) & 0xFFFFFFu;
+        in.ReadBytes(ack.chartHeader.data(), ack.chartHeader.size());
+    }
+    ack.read = in.Ok();
+    return ack;
+}
+
+bool OpenChartInfo(const std::array<std::uint8_t, 84>& headerBytes, std::vector<std::uint8_t> file,
+                   std::array<std::uint8_t, 300>& info)
+{
+    NoteChartHeader header;
+    if (!NoteChartHeader::FromBytes(headerBytes, header))
+        return false;
+    if (std::uint64_t(file.size()) + NoteChartHeader::kSize != header.totalSize || header.magic != kNoteChartMagic ||
+        header.version != kNoteChartVersion)
+        return false;
+    // A body too short for the chart's own header holds no tempo to dance to.
+    if (file.size() < info.size())
+        return false;
+    if (header.BlockCrc() != header.headerCrc)
+        return false;
+    const std::uint32_t multiplier = GetScrambleMultiplier();
+    const NoteChartKeys keys = OpenNoteChartBlock(header, multiplier);
+    if (Crc32(file.data(), file.size()) != keys.bodyCrc)
+        return false;
+    Descramble(keys.keyB, multiplier, file.data(), file.data() + file.size());
+    std::copy(file.begin(), file.begin() + std::ptrdiff_t(info.size()), info.begin());
+    return true;
 }
 
 bool PeekServerConfigFlag(CMsg& message, std::uint32_t& flag)

@@ -9,6 +9,7 @@
 
 #include "Lerko/Msg.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ namespace twirlet_msg {
 inline constexpr std::uint16_t kLoginReq = 1000, kLoginAck = 1001, kChannelListReq = 1002, kChannelListAck = 1003,
                                kChannelEntryAck = 1005, kChannelEntryReq = 1017, kPlayerInfoReq = 2000,
                                kPlayerInfoAck = 2001, kBulletin = 2016, kServerConfigReq = 2071,
-                               kServerConfigAck = 2072, kPlayAck = 3805, kOnlineTimeReq = 3806,
+                               kServerConfigAck = 2072, kPlayReq = 3804, kPlayAck = 3805, kOnlineTimeReq = 3806,
                                kOnlineTimeAck = 3807, kItemListReq = 7000, kItemListAck = 7001;
 
 // The version and kind the companion logs in with.
@@ -31,6 +32,8 @@ inline constexpr std::uint8_t kClientKind = 1;
 void WriteLoginReq(CMsg& message, const std::string& user, const std::string& password);
 void WriteChannelEntryReq(CMsg& message, std::uint16_t group, std::uint16_t channel);
 void WriteServerConfigReq(CMsg& message, std::uint32_t version);
+// 3804: the song number with bit 24 set, which marks the companion's plays.
+void WritePlayReq(CMsg& message, std::uint32_t song);
 // The requests without a payload (1002, 2000, 3806, 7000).
 void WriteEmptyReq(CMsg& message, std::uint16_t id);
 
@@ -80,6 +83,23 @@ struct BulletinAck {
     std::string text; // at most 1023 bytes
 };
 BulletinAck ReadBulletin(CMsg& message);
+
+// 3805: with result 0 the song and the header of its chart follow.
+struct PlayAck {
+    static constexpr std::size_t kHeaderSize = 84;
+    bool read = false;
+    std::int32_t result = 0;
+    std::uint32_t song = 0; // the low 24 bits of what was sent
+    std::array<std::uint8_t, kHeaderSize> chartHeader{};
+};
+PlayAck ReadPlayAck(CMsg& message);
+
+// The first 300 bytes of a chart file, descrambled, when the file is the
+// one the 84-byte header of its play vouches for: its size, tag, version,
+// the header's own CRC and the body's CRC all agree, and the body holds the
+// 300 bytes. Otherwise false and `info` untouched.
+bool OpenChartInfo(const std::array<std::uint8_t, 84>& header, std::vector<std::uint8_t> file,
+                   std::array<std::uint8_t, 300>& info);
 
 // The flag that opens a 2072 piece (0 nothing to send, 1 last piece); false
 // when the message is too short to hold it.
