@@ -52,6 +52,8 @@ int COwnerDrawList::InsertItem(int row, const std::string& text)
     m_rows.insert(m_rows.begin() + row, std::move(added));
     if (m_marked >= row)
         ++m_marked;
+    if (m_anchor >= row)
+        ++m_anchor;
     Invalidate();
     return row;
 }
@@ -83,6 +85,10 @@ void COwnerDrawList::DeleteItem(int row)
         m_marked = -1;
     else if (m_marked > row)
         --m_marked;
+    if (m_anchor == row)
+        m_anchor = -1;
+    else if (m_anchor > row)
+        --m_anchor;
     m_top = std::clamp(m_top, 0, std::max(0, int(m_rows.size()) - 1));
     Invalidate();
 }
@@ -107,13 +113,45 @@ void COwnerDrawList::SetSelected(int row, bool selected)
     if (row < 0 || row >= int(m_rows.size()) || m_rows[row].selected == selected)
         return;
     if (selected && !m_multiple)
-        for (Row& other : m_rows)
-            other.selected = false;
-    m_rows[row].selected = selected;
-    Invalidate();
+        for (int other = 0; other < int(m_rows.size()); ++other)
+            if (other != row && m_rows[other].selected)
+                ChangeState(other, GetItemState(other) & ~kSelected);
+    ChangeState(row, selected ? GetItemState(row) | kSelected : GetItemState(row) & ~kSelected);
 }
 
 bool COwnerDrawList::IsSelected(int row) const { return row >= 0 && row < int(m_rows.size()) && m_rows[row].selected; }
+
+unsigned COwnerDrawList::GetItemState(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return 0;
+    return (m_rows[row].selected ? kSelected : 0) | (row == m_anchor ? kFocused : 0);
+}
+
+bool COwnerDrawList::IsCtrlDown() const { return platform::HasCtrl(m_modifiers); }
+
+void COwnerDrawList::ChangeState(int row, unsigned state)
+{
+    const unsigned old = GetItemState(row);
+    if (row < 0 || row >= int(m_rows.size()) || old == state)
+        return;
+    m_rows[row].selected = (state & kSelected) != 0;
+    if (state & kFocused)
+        m_anchor = row;
+    else if (m_anchor == row)
+        m_anchor = -1;
+    Invalidate();
+    if (m_itemChanged)
+        m_itemChanged(row, old, state);
+}
+
+void COwnerDrawList::SelectOnly(int row)
+{
+    for (int other = 0; other < int(m_rows.size()); ++other)
+        if (other != row)
+            ChangeState(other, 0);
+    ChangeState(row, kSelected | kFocused);
+}
 
 std::vector<int> COwnerDrawList::GetSelected() const
 {
@@ -227,13 +265,13 @@ void COwnerDrawList::OnMouseDown(int x, int y, int clicks)
         return;
     }
     if (m_multiple && platform::HasCtrl(m_modifiers)) {
-        m_rows[row].selected = !m_rows[row].selected;
+        // The focus moves to the row, whose selection turns over.
+        if (m_anchor != row)
+            ChangeState(m_anchor, GetItemState(m_anchor) & ~kFocused);
+        ChangeState(row, (GetItemState(row) ^ kSelected) | kFocused);
     } else {
-        for (Row& other : m_rows)
-            other.selected = false;
-        m_rows[row].selected = true;
+        SelectOnly(row);
     }
-    m_anchor = row;
     Invalidate();
     if (m_selectionChanged)
         m_selectionChanged();
@@ -250,10 +288,7 @@ bool COwnerDrawList::OnKey(bool down, std::uint32_t virtualKey, int modifiers)
         return true;
     int row = m_anchor < 0 ? 0 : m_anchor + (virtualKey == platform::kVkDown ? 1 : -1);
     row = std::clamp(row, 0, int(m_rows.size()) - 1);
-    for (Row& other : m_rows)
-        other.selected = false;
-    m_rows[row].selected = true;
-    m_anchor = row;
+    SelectOnly(row);
     EnsureVisible(row);
     if (m_selectionChanged)
         m_selectionChanged();

@@ -6,8 +6,12 @@
  * the marked row's text is drawn in the marked colour when not highlighted,
  * and a check column at the right shows, on each row, that row's band of the
  * checked or the unchecked picture (the pictures are as tall as the list).
- * A click selects the row under it (Ctrl toggles it in a multiple
- * selection); the selection and double-click callbacks run at once.
+ * A click selects the row under it and gives it the focus (Ctrl toggles
+ * it in a multiple selection); the selection and double-click callbacks run
+ * at once. Every change of a row's selected or focused state, by the player
+ * or by code, is reported with the row's old and new state, the rows that
+ * lose their state before the row that gains it; deleting rows reports
+ * nothing.
  */
 #pragma once
 
@@ -22,6 +26,8 @@ class COwnerDrawList : public CSkinControl {
 public:
     static constexpr int kTextPixels = 12;
     enum Align { kLeft = 0, kRight = 1, kCenter = 2 };
+    // The bits of a row's state.
+    static constexpr unsigned kFocused = 0x1, kSelected = 0x2;
 
     COwnerDrawList() = default;
     ~COwnerDrawList() override;
@@ -50,6 +56,8 @@ public:
     void SetMultipleSelection(bool multiple) { m_multiple = multiple; }
     void SetSelected(int row, bool selected);
     bool IsSelected(int row) const;
+    // kSelected and kFocused bits; 0 outside the rows.
+    unsigned GetItemState(int row) const;
     std::vector<int> GetSelected() const;
     int GetTopIndex() const { return m_top; }
     void EnsureVisible(int row);
@@ -58,6 +66,14 @@ public:
 
     void SetSelectionChanged(std::function<void()> changed) { m_selectionChanged = std::move(changed); }
     void SetDoubleClicked(std::function<void(int row)> doubleClicked) { m_doubleClicked = std::move(doubleClicked); }
+    void SetItemChanged(std::function<void(int row, unsigned oldState, unsigned newState)> changed)
+    {
+        m_itemChanged = std::move(changed);
+    }
+    // The modifier state of the last key event (Ctrl makes a click toggle);
+    // a window whose keys go elsewhere hands them on here.
+    void SetModifiers(int modifiers) { m_modifiers = modifiers; }
+    bool IsCtrlDown() const;
 
     bool TakesFocus() const override { return true; }
     void OnFocus(bool focused) override;
@@ -76,6 +92,11 @@ private:
     };
     void DrawItem(platform::Canvas& canvas, int row, int top);
     int VisibleRows() const;
+    // Sets the row's state and reports the change.
+    void ChangeState(int row, unsigned state);
+    // Clears every other row's state, then gives `row` the selection and
+    // the focus.
+    void SelectOnly(int row);
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
@@ -89,4 +110,5 @@ private:
     int m_modifiers = 0;
     std::function<void()> m_selectionChanged;
     std::function<void(int)> m_doubleClicked;
+    std::function<void(int, unsigned, unsigned)> m_itemChanged;
 };

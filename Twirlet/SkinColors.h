@@ -38,6 +38,14 @@ inline constexpr std::uint32_t kListMarkedText = FromColorRef(0xFFFF00);
 inline constexpr std::uint32_t kListText = FromColorRef(0xFFFFFF);
 inline constexpr std::uint32_t kListHighlight = FromColorRef(0xC600FF);
 
+// The jukebox's plain progress slider: its groove with a lit lower edge,
+// and the thumb's rim and face (greyed while the slider is disabled).
+inline constexpr std::uint32_t kSliderGroove = 0xFF0A2A3C;
+inline constexpr std::uint32_t kSliderGrooveLight = 0xFF7FC8E0;
+inline constexpr std::uint32_t kSliderThumbRim = 0xFF06202E;
+inline constexpr std::uint32_t kSliderThumb = 0xFFE8F6FF;
+inline constexpr std::uint32_t kSliderThumbDisabled = 0xFFA8B8C4;
+
 // The tray menu: text, the selected command's box, and the two tones of a
 // greyed item's embossed text (the light one offset by a pixel).
 inline constexpr std::uint32_t kMenuText = FromColorRef(0xFFFFFF);

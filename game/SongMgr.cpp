@@ -71,6 +71,22 @@ std::string SongEntry::TitleText() const
     return title;
 }
 
+std::string SongEntry::SingerText() const
+{
+    constexpr std::size_t kSingerInCaption = 628 - 588;
+    const char* singer = caption.data() + kSingerInCaption;
+    return std::string(singer, strnlen(singer, caption.size() - kSingerInCaption));
+}
+
+std::uint32_t SongEntry::PlaySeconds(int difficulty) const
+{
+    if (difficulty < 0 || difficulty > 2)
+        return 0;
+    const std::size_t at = 728 - 700 + 4 * std::size_t(difficulty);
+    return std::uint32_t(values4[at]) | std::uint32_t(values4[at + 1]) << 8 | std::uint32_t(values4[at + 2]) << 16 |
+           std::uint32_t(values4[at + 3]) << 24;
+}
+
 CSongMgr::CSongMgr() = default;
 CSongMgr::~CSongMgr() = default;
 

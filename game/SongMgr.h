@@ -50,6 +50,11 @@ struct SongEntry {
     // at most as far as the producer's text at byte 628. It begins in
     // values3 and may run on into the caption.
     std::string TitleText() const;
+    // The singer: the text from byte 628 up to its NUL, within the caption.
+    std::string SingerText() const;
+    // The song's playing time in seconds at a difficulty (0 to 2), the u32
+    // at byte 728 + 4 x difficulty; 0 for another difficulty.
+    std::uint32_t PlaySeconds(int difficulty) const;
 };
 
 class CSongMgr : public TSingleton<CSongMgr> {

@@ -35,6 +35,7 @@
 #include "tools/sampleinstall/ReplayPictures.h"
 #include "tools/sampleinstall/StatisticPictures.h"
 #include "tools/sampleinstall/TeachingPictures.h"
+#include "tools/sampleinstall/TwirletJukeboxPictures.h"
 #include "tools/sampleinstall/TwirletOptionPictures.h"
 #include "tools/sampleinstall/TwirletPictures.h"
 #include "tools/sampleinstall/WheelPhotoPictures.h"
@@ -1008,6 +1009,7 @@ int main(int argc, char** argv)
     // the one number of theirs that the song screen never draws.
     ok = ok && WriteTeachingPictures(datas);
     ok = ok && WriteTwirletPictures(datas);
+    ok = ok && WriteTwirletJukeboxPictures(datas);
     ok = ok && WriteTwirletOptionPictures(datas);
     return ok ? 0 : 1;
 }
