@@ -883,6 +883,20 @@ TEST_F(TwirletDanceTest, LogoutAndTheResetStopTheDance)
     EXPECT_EQ(core->GetDanceCode(), 1);
 }
 
+TEST_F(TwirletDanceTest, AConfirmAnsweredAfterTheSessionEndedBuysNothing)
+{
+    // The options file of the fixture asks before each play.
+    core->RequestPlay(4);
+    ASSERT_EQ(host.jukeboxNotices.size(), 1u);
+    EXPECT_EQ(host.jukeboxNotices[0].text, "每次播放都将消耗一张欢乐券，剩余欢乐券5张。");
+    core->ResetSession();
+    host.Answer(0);
+    EXPECT_EQ(host.jukeboxHides, 0);
+    TwirletConfigFile saved;
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(saved.bytes[TwirletConfigFile::kConfirmPlay], 1);
+}
+
 namespace {
 
 // A record of 2001 as the companion reads it: the nickname "dancer" and the
