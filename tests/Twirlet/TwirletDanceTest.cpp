@@ -648,7 +648,7 @@ TEST_F(TwirletDanceTest, MovesPlayInTurnAsTheAvatarsMotionEnds)
     EXPECT_FLOAT_EQ(controller->m_speed, 2 * 1200 * 0.001f);
 }
 
-TEST_F(TwirletDanceTest, AMoveIsPlayedWhole_CutOrSkippedByWhatRemains)
+TEST_F(TwirletDanceTest, AMoveIsPlayedCutOrSkippedByWhatRemains)
 {
     InstallStandard(0);
     CAnimController* controller = GiveAvatar();
