@@ -2,15 +2,19 @@
 // gold rims: rose buttons for what the office tells, magenta ones with a
 // heart for the vows, ivory papers for what the player writes, the six
 // rings as they shine, and the fox's stage under an arch of hearts. The
-// fox itself is written by the fox's own writer.
+// fox itself is written by the fox's own writer. The ring items' rows of
+// the dress table go with them.
 #include "tools/sampleinstall/MerryDlgPictures.h"
 
 #include "tools/sampleinstall/FoxModel.h"
 #include "tools/sampleinstall/Paint.h"
 #include "tools/sampleinstall/PictureParts.h"
 #include "tools/sampleinstall/SamplePictures.h"
+#include "tools/sampleinstall/WriteOutput.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -344,9 +348,39 @@ std::vector<SamplePicture> MerryPictures()
     return merry;
 }
 
+// The rings as the players own them, two items of each kind, as the
+// office pairs them with its ring kinds.
+constexpr struct {
+    std::int32_t codes[2];
+    int kind;
+} kRingItems[] = {{{1421, 1432}, 100}, {{1423, 1428}, 101}, {{1422, 1427}, 102},
+                  {{1424, 1429}, 103}, {{1425, 1430}, 104}, {{1426, 1431}, 105}};
+
+// The ring items' rows of "dress.txt", after those written before, and the
+// flat picture the desktop companion's wardrobe shows of each: the table
+// gives a ring the animation name "<code>_ring_.an", which the companion
+// looks up as "UI/Item2D_Pack/<code>_ring_.png".
+bool WriteRingItems(const std::filesystem::path& datas)
+{
+    std::string dress;
+    bool ok = true;
+    for (const auto& ring : kRingItems) {
+        const std::vector<std::uint8_t> png = platform::EncodePng(RingPicture(ring.kind));
+        for (const std::int32_t code : ring.codes) {
+            const std::string stem = std::to_string(code) + "_ring";
+            dress += std::to_string(code) + " " + stem + ".an\r\n";
+            ok = ok && WriteOutput("mksample", datas / "UI" / "Item2D_Pack" / (stem + "_.png"), png);
+        }
+    }
+    std::ifstream in(datas / "dress.txt", std::ios::binary);
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string whole = table + dress;
+    return ok && WriteOutput("mksample", datas / "dress.txt", std::vector<std::uint8_t>(whole.begin(), whole.end()));
+}
+
 } // namespace
 
 bool WriteMerryDlgPictures(const std::filesystem::path& datas)
 {
-    return WritePictureFolder(datas, "MerryDlg", MerryPictures()) && WriteFoxModel(datas);
+    return WritePictureFolder(datas, "MerryDlg", MerryPictures()) && WriteFoxModel(datas) && WriteRingItems(datas);
 }

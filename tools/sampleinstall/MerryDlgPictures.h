@@ -1,5 +1,6 @@
 /*
- * The marriage office's pictures, in the folder "MerryDlg", and its fox.
+ * The marriage office's pictures, in the folder "MerryDlg", and its fox;
+ * the ring items' rows of "dress.txt" and their flat pictures.
  */
 #pragma once
 
