@@ -1,0 +1,94 @@
+// The companion's options window as a player uses it, in the real program
+// under an X server of the test's own against the development server's
+// script: opened from the tray menu beside the avatar, its size boxes
+// resize the avatar at once and its cancel puts the size back; the
+// always-on-top box asks the desktop to take the avatar off the top; its
+// volume track and its save write the options file. The server hears
+// nothing of any of it.
+#include "tests/e2e/CompanionScript.h"
+
+namespace {
+
+using namespace e2e;
+
+class CompanionOptionsTest : public ScriptedCompanionTest {
+protected:
+    // The window's controls, from its top-left corner.
+    static constexpr int kSmallX = 107 + 6, kSizeY = 48 + 6;
+    static constexpr int kTopmostX = 57 + 6, kFlagY = 112 + 6;
+    static constexpr int kTrackX = 130, kTrackY = 73 + 7;
+    static constexpr int kSaveX = 110 + 35, kCancelX = 186 + 35, kButtonY = 135 + 11;
+
+    Shown Options() { return m_desk->Find(kOptionsW, kOptionsH); }
+    bool OpenOptions() { return Command(kOptions) && Within(5s, [&] { return Options().id != 0; }); }
+};
+
+TEST_F(CompanionOptionsTest, SizesTheAvatarLiveCancelsTakesItOffTheTopAndSaves)
+{
+    // Nothing is sent while the options change.
+    ASSERT_NO_FATAL_FAILURE(ToRunning("client done connect within 120000 ms\n"));
+    const ::Window avatar = Avatar();
+    ASSERT_TRUE(OpenOptions()) << Logs();
+    const Shown options = Options();
+    // To the avatar's right, at its top.
+    EXPECT_EQ(options.x, (1024 - kAvatarSize) / 2 + kAvatarSize);
+    EXPECT_EQ(options.y, (768 - kAvatarSize) / 2);
+    // The file's options: large, on top, the bulletin, volume 30.
+    EXPECT_TRUE(Eventually([&] { return m_desk->Shot(options.x, options.y, kOptionsW, kOptionsH); },
+                           "companion_options.png"))
+        << Logs();
+
+    // 小: the avatar goes small at once, its top-left corner kept.
+    m_desk->Click(options.x + kSmallX, options.y + kSizeY);
+    ASSERT_TRUE(Within(5s, [&] { return m_desk->Find(128, 128).id != 0; })) << Logs();
+    EXPECT_EQ(m_desk->Find(128, 128).x, (1024 - kAvatarSize) / 2);
+    // 取消修改: large again, and the window goes.
+    m_desk->Click(options.x + kCancelX, options.y + kButtonY);
+    ASSERT_TRUE(Within(5s, [&] { return m_desk->Find(kAvatarSize, kAvatarSize).id != 0; })) << Logs();
+    EXPECT_TRUE(Within(5s, [&] { return Options().id == 0; }));
+    EXPECT_EQ(m_desk->Find(128, 128).id, 0u);
+
+    // Opened again it comes back where it was, large checked as before.
+    ASSERT_TRUE(OpenOptions()) << Logs();
+    EXPECT_EQ(Options().x, options.x);
+    EXPECT_EQ(Options().y, options.y);
+    EXPECT_TRUE(Eventually([&] { return m_desk->Shot(options.x, options.y, kOptionsW, kOptionsH); },
+                           "companion_options.png"))
+        << Logs();
+
+    // 窗口置顶 off: the avatar asks the desktop to take it off the top.
+    Display* x = m_desk->X();
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False), above = XInternAtom(x, "_NET_WM_STATE_ABOVE", False);
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+    XSync(x, True);
+    m_desk->Click(options.x + kTopmostX, options.y + kFlagY);
+    bool offTop = false;
+    Within(5s, [&] {
+        while (XPending(x)) {
+            XEvent e;
+            XNextEvent(x, &e);
+            offTop = offTop || (e.type == ClientMessage && e.xclient.window == avatar &&
+                                e.xclient.message_type == state && e.xclient.data.l[0] == 0 &&
+                                Atom(e.xclient.data.l[1]) == above);
+        }
+        return offTop;
+    });
+    EXPECT_TRUE(offTop) << Logs();
+    XSelectInput(x, DefaultRootWindow(x), NoEventMask);
+
+    // The volume track's eighth step, then 保存修改: the file holds the
+    // notices as they were, large, volume 70, not on top, the bulletin on.
+    m_desk->Click(options.x + kTrackX + 75, options.y + kTrackY);
+    m_desk->Click(options.x + kSaveX, options.y + kButtonY);
+    EXPECT_TRUE(Within(5s, [&] { return Options().id == 0; })) << Logs();
+    const std::string saved("\x00\x01\x02\x46\x00\x01", 6);
+    EXPECT_TRUE(Within(5s, [&] { return ReadFileBytes(m_install / "TwirletConfig.dat") == saved; }))
+        << Hex(ReadFileBytes(m_install / "TwirletConfig.dat"));
+    EXPECT_TRUE(m_desk->Mapped(avatar));
+
+    ASSERT_TRUE(Cue());
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+} // namespace
