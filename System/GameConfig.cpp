@@ -40,9 +40,15 @@ bool StoreConfigBytes(std::vector<std::uint8_t> contents, std::size_t offset,
 
 } // namespace
 
-CGameConfig::CGameConfig()
+CGameConfig::CGameConfig(EngineForm form) : m_form(form)
 {
     m_installDir = platform::CurrentDirectory();
+    if (form == EngineForm::kCompanion) {
+        m_deviceWindowed = 1;
+        m_width = 800;
+        m_height = 600;
+        return;
+    }
 
     const auto bytes = platform::ReadSmallFile(kConfigFile, kConfigFileMax);
     if (!bytes || bytes->empty()) {

@@ -8,6 +8,7 @@
  */
 #pragma once
 
+#include "System/EngineForm.h"
 #include "System/Singleton.h"
 
 #include <array>
@@ -51,8 +52,12 @@ struct SOptionsBlock {
 
 class CGameConfig : public TSingleton<CGameConfig> {
 public:
-    CGameConfig();
+    // The game's form reads and keeps "config.dat"; the companion's renders
+    // windowed at 800x600, touches no file of its own and reads six groups of
+    // the server configuration.
+    explicit CGameConfig(EngineForm form = EngineForm::kGame);
     virtual ~CGameConfig();
+    EngineForm GetForm() const { return m_form; }
 
     // Writes the full-screen flag and the server-version flag as the first
     // two bytes of "config.dat" (creating it when missing); false on failure.
@@ -166,6 +171,16 @@ public:
     std::vector<std::int32_t> m_songValues;  // the songs of group 0
     std::array<std::array<std::uint8_t, 3>, 6> m_groupFlags{};
 
+    // The companion's reading of the first six groups: three flags each, the
+    // first pair list split by kind into A (up to 0xFFFFFF) and B, the
+    // second by the kind's low byte into C (0) and D.
+    struct SCompanionGroup {
+        std::array<std::uint8_t, 3> flags{};
+        std::vector<std::int32_t> listA, listB, listC, listD;
+    };
+    static constexpr int kCompanionGroups = 6;
+    std::array<SCompanionGroup, kCompanionGroups> m_companionGroups;
+
     // The lists a channel's server group (0 to 5) plays from: its songs (the
     // song choice, the men-versus-women picks and the random song's usual
     // pool), its selected songs (the random song's other pool), and its two
@@ -203,6 +218,9 @@ public:
     std::string m_replayName;
 
 private:
+    void LoadCompanionGroups(ByteReader& in);
+
+    EngineForm m_form = EngineForm::kGame;
     std::array<std::uint8_t, 6> m_carried{};
     std::array<std::uint8_t, 8> m_keys{};
     std::uint8_t m_bgmVolume = 0;

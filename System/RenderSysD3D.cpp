@@ -286,6 +286,8 @@ D3DRESULT CRenderSysD3D::RestoreLostDevice()
     if (!m_device)
         return D3DERR_INVALIDCALL;
     const bool heldStandIn = m_standIn != nullptr;
+    if (m_beforeReset)
+        m_beforeReset();
     if (m_bufferMgr)
         m_bufferMgr->OnLostDevice();
     if (m_blockMgr)
@@ -315,7 +317,34 @@ D3DRESULT CRenderSysD3D::RestoreLostDevice()
         back->GetDesc(desc);
         m_standIn = CreateStandInBackbuffer(desc.Width, desc.Height, desc.Format);
     }
+    if (m_afterReset)
+        m_afterReset();
+    m_wasReset = true;
     return r;
+}
+
+bool CRenderSysD3D::TakeResetFlag()
+{
+    const bool reset = m_wasReset;
+    m_wasReset = false;
+    return reset;
+}
+
+void CRenderSysD3D::SetSeparateAlphaBlend(bool on)
+{
+    if (!m_device)
+        return;
+    m_device->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, on ? 1 : 0);
+    if (on) {
+        m_device->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
+        m_device->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_ONE);
+    }
+}
+
+void CRenderSysD3D::SetResetHooks(std::function<void()> before, std::function<void()> after)
+{
+    m_beforeReset = std::move(before);
+    m_afterReset = std::move(after);
 }
 
 void CRenderSysD3D::Set2DProjection()

@@ -14,6 +14,7 @@
 #include "platform/D3D9Device.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -117,6 +118,14 @@ public:
     virtual bool HasResetFailed() const { return m_resetFailed; }
     virtual void SetResetFailed(bool failed) { m_resetFailed = failed; }
     virtual D3DRESULT RestoreLostDevice();
+    // Whether the device was reset since the last call; the call clears it.
+    virtual bool TakeResetFlag();
+    // Blending then adds the drawing's alpha to the target's (ONE, ONE), so
+    // a picture drawn over a clear of alpha 0 keeps its coverage in alpha.
+    virtual void SetSeparateAlphaBlend(bool on);
+    // Run before the device's resources are released for a reset and after
+    // they are made again: the holders of render targets of their own.
+    void SetResetHooks(std::function<void()> before, std::function<void()> after);
 
     // The body of Initialize on a given window.
     void InitializeOn(platform::Window& window, std::uint32_t width, std::uint32_t height, bool windowed);
@@ -144,6 +153,8 @@ private:
     SRenderCaps m_caps;
     bool m_deviceLost = false;
     bool m_resetFailed = false;
+    bool m_wasReset = false;
+    std::function<void()> m_beforeReset, m_afterReset;
     std::shared_ptr<platform::D3D9Texture> m_standIn;
     std::uint32_t m_extraHolders = 0;
     platform::Window* m_window = nullptr;

@@ -104,6 +104,8 @@ void CGameConfig::SaveServerConfig()
             list.clear();
     for (auto& flags : m_groupFlags)
         flags = {0, 0, 0};
+    for (SCompanionGroup& group : m_companionGroups)
+        group = SCompanionGroup();
 }
 
 void CGameConfig::LoadServerConfig()
@@ -134,6 +136,10 @@ void CGameConfig::LoadServerConfig()
         in.ReadI32(count);
         for (std::int32_t i = 0; i < count && in.ReadI32(value); ++i)
             list->push_back(value);
+    }
+    if (m_form == EngineForm::kCompanion) {
+        LoadCompanionGroups(in);
+        return;
     }
     for (int group = 0; group < 7 && in.Ok() && !in.AtEnd(); ++group) {
         std::uint16_t flags[3] = {};
@@ -168,6 +174,35 @@ void CGameConfig::LoadServerConfig()
     }
     if (CSongMgr* songs = CSongMgr::GetInstance())
         songs->RebuildMarkLists();
+}
+
+void CGameConfig::LoadCompanionGroups(ByteReader& in)
+{
+    // Whatever follows the sixth group (the game's seventh) stays unread.
+    for (SCompanionGroup& group : m_companionGroups) {
+        group = SCompanionGroup();
+        if (!in.Ok() || in.AtEnd())
+            continue;
+        for (std::uint8_t& flag : group.flags) {
+            std::uint16_t value = 0;
+            in.ReadU16(value);
+            flag = value == 1 ? 1 : 0;
+        }
+        for (int list = 0; list < 2; ++list) {
+            std::int32_t count = 0;
+            in.ReadI32(count);
+            for (std::int32_t i = 0; i < count; ++i) {
+                std::int32_t value = 0;
+                std::uint32_t kind = 0;
+                if (!in.ReadI32(value) || !in.ReadU32(kind))
+                    break;
+                if (list == 0)
+                    (kind > 0xFFFFFF ? group.listB : group.listA).push_back(value);
+                else
+                    ((kind & 0xFF) != 0 ? group.listD : group.listC).push_back(value);
+            }
+        }
+    }
 }
 
 void CGameConfig::ApplySongFlags(std::int32_t index, std::uint32_t marks)

@@ -149,8 +149,9 @@ bool CTextureD3D::Create(std::uint32_t width, std::uint32_t height, std::uint32_
     if (kind == 1 || kind == 2)
         managed = false;
     D3DRESULT r = D3D_OK;
-    auto texture = platform::D3D9Texture::Create(width, height, levels, UsageOfKind(kind), format,
-                                                 managed ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT, &r);
+    // Kind 2 receives render targets' pixels, which only system memory can.
+    const D3DPOOL pool = kind == 2 ? D3DPOOL_SYSTEMMEM : managed ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT;
+    auto texture = platform::D3D9Texture::Create(width, height, levels, UsageOfKind(kind), format, pool, &r);
     if (!texture)
         return false;
     Release();

@@ -1,16 +1,364 @@
-// The avatar on the desktop: built from the player record, turned and
-// tilted by the arrow keys, drawn off screen and put over the piece of the
-// desktop under its window.
+// The avatar on the desktop: the engine pieces it needs, built from the
+// player record, turned and tilted by the arrow keys, drawn off screen on a
+// device window of its own that is never shown, read back and put over the
+// piece of the desktop under the avatar's window.
 #include "Twirlet/TwirletCore.h"
 
-void CTwirletCore::BuildAvatar() {}
-void CTwirletCore::UpdateAvatarParts() {}
-void CTwirletCore::UpdateAvatar() {}
-void CTwirletCore::SetAvatarCamera() {}
-void CTwirletCore::CreateRenderTargets(bool) {}
-void CTwirletCore::ReleaseRenderTargets(bool) {}
-void CTwirletCore::PlayRestMotion() {}
-void CTwirletCore::SetAnimationSpeed(float) {}
-void CTwirletCore::StartUpEngine() {}
-void CTwirletCore::ShutDownEngine() {}
-void CTwirletCore::DeleteAvatar() {}
+#include "System/ArcFile.h"
+#include "System/CameraMgr.h"
+#include "System/FontMgr.h"
+#include "System/GameConfig.h"
+#include "System/AnimController.h"
+#include "System/Hierarchy.h"
+#include "System/QelException.h"
+#include "System/RenderQueue.h"
+#include "System/RenderSysD3D.h"
+#include "System/ResourceMgr.h"
+#include "System/TextureMgrD3D.h"
+#include "Twirlet/TwirletHost.h"
+#include "game/SongMgr.h"
+#include "platform/Canvas.h"
+#include "platform/D3DXMath.h"
+#include "platform/VirtualKey.h"
+#include "platform/Window.h"
+#include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
+#include "world/Avatar.h"
+#include "world/DanceScript.h"
+#include "world/DressTable.h"
+#include "world/MotionMgr.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDegrees = 0.017453292f;
+constexpr float kTurnPerMs = 0.1f;
+constexpr float kTiltLimit = 30.0f;
+constexpr int kVolumeStep = 2;
+constexpr std::uint32_t kVkAdd = 0x6B, kVkSubtract = 0x6D;
+// The device's back buffer; nothing is ever presented from it.
+constexpr int kDeviceWidth = 800, kDeviceHeight = 600;
+constexpr std::int32_t kFlaggedItemsFirst = 40000, kFlaggedItemsLast = 49999;
+
+bool FlaggedItem(std::int32_t id) { return id >= kFlaggedItemsFirst && id <= kFlaggedItemsLast; }
+
+template <class T>
+struct Owned {
+    std::unique_ptr<T> made;
+    template <class... Args>
+    void MakeIfNone(Args&&... args)
+    {
+        if (T::GetInstance() == nullptr)
+            made = std::make_unique<T>(std::forward<Args>(args)...);
+    }
+};
+
+} // namespace
+
+struct CTwirletCore::SEngine {
+    platform::Window deviceWindow;
+    Owned<CRenderSysD3D> render;
+    Owned<CFontMgr> fonts;
+    Owned<CResourceMgr> resources;
+    Owned<CRenderQueue> queue;
+    Owned<CCameraMgr> cameras;
+    Owned<CMotionMgr> motions;
+    Owned<CSysMusic> music;
+    Owned<CSoundMgr> sound;
+    Owned<CSongMgr> songs;
+    bool renderReady = false;
+};
+
+void CTwirletCore::StartUpEngine()
+{
+    if (m_engineStarted)
+        return;
+    m_engineStarted = true;
+    m_engine = new SEngine;
+    SEngine& e = *m_engine;
+
+    // The device needs a drawable; without a display the companion runs on
+    // without an avatar.
+    e.render.MakeIfNone();
+    if (e.render.made != nullptr && platform::InitVideo() &&
+        e.deviceWindow.Create("Twirlet", "Twirlet", 0, 0, kDeviceWidth, kDeviceHeight, platform::Window::Style::Hidden,
+                              nullptr)) {
+        try {
+            const CGameConfig* config = CGameConfig::GetInstance();
+            e.render.made->InitializeOn(e.deviceWindow, config ? std::uint32_t(config->m_width) : kDeviceWidth,
+                                        config ? std::uint32_t(config->m_height) : kDeviceHeight, true);
+            e.renderReady = true;
+        } catch (const CQelException&) {
+            e.render.made->Shutdown();
+        }
+    }
+    if (e.renderReady) {
+        CRenderSysD3D* render = e.render.made.get();
+        render->SetSeparateAlphaBlend(true);
+        render->SetResetHooks([this] { ReleaseRenderTargets(true); },
+                              [this, render] {
+                                  CreateRenderTargets(true);
+                                  render->SetSeparateAlphaBlend(true);
+                              });
+    }
+    // The game's table, read once per process.
+    if (GetDressTable().size() == 0)
+        GetDressTable().Load();
+    e.fonts.MakeIfNone();
+    e.resources.MakeIfNone();
+    e.queue.MakeIfNone();
+    e.cameras.MakeIfNone();
+    e.motions.MakeIfNone(EngineForm::kCompanion);
+    if (e.motions.made != nullptr)
+        e.motions.made->Load();
+    e.music.MakeIfNone();
+    if (e.music.made != nullptr)
+        e.music.made->Init();
+    e.sound.MakeIfNone();
+    if (e.sound.made != nullptr) {
+        e.sound.made->InitChannels();
+        e.sound.made->SetSongVolume(m_songVolume);
+    }
+    e.songs.MakeIfNone();
+    if (e.songs.made != nullptr)
+        e.songs.made->Load();
+    if (CGameConfig* config = CGameConfig::GetInstance())
+        config->LoadServerConfig();
+    if (e.renderReady)
+        CreateRenderTargets(false);
+}
+
+void CTwirletCore::ShutDownEngine()
+{
+    if (!m_engineStarted)
+        return;
+    m_engineStarted = false;
+    DeleteAvatar();
+    m_danceScript.reset();
+    SEngine& e = *m_engine;
+    if (e.renderReady)
+        ReleaseRenderTargets(false);
+    if (e.render.made != nullptr)
+        e.render.made->SetResetHooks(nullptr, nullptr);
+    // The order the pieces depend on: the songs and the scene before the
+    // caches their objects came from, the sound before the audio system.
+    e.songs.made.reset();
+    e.queue.made.reset();
+    if (e.motions.made != nullptr)
+        e.motions.made->ReleaseAll();
+    if (e.resources.made != nullptr)
+        e.resources.made->DeleteAll();
+    e.resources.made.reset();
+    if (e.fonts.made != nullptr)
+        e.fonts.made->Shutdown();
+    e.fonts.made.reset();
+    if (e.render.made != nullptr)
+        e.render.made->Shutdown();
+    e.render.made.reset();
+    e.deviceWindow.Destroy();
+    e.motions.made.reset();
+    e.sound.made.reset();
+    e.music.made.reset();
+    e.cameras.made.reset();
+    delete m_engine;
+    m_engine = nullptr;
+}
+
+int CTwirletCore::GetSongVolume() const
+{
+    if (const CSoundMgr* sound = CSoundMgr::GetInstance())
+        return sound->GetSongVolume();
+    return m_songVolume;
+}
+
+void CTwirletCore::SetSongVolume(int volume)
+{
+    // The options file keeps one byte and the channel takes volume / 255.
+    m_songVolume = std::clamp(volume, 0, 255);
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->SetSongVolume(m_songVolume);
+}
+
+void CTwirletCore::CreateRenderTargets(bool keep)
+{
+    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    if (render == nullptr || !render->IsReady() || textures == nullptr)
+        return;
+    const auto w = std::uint32_t(m_windowSize), h = std::uint32_t(m_windowSize);
+    m_savedTarget.reset();
+    render->GetRenderTarget(0, m_savedTarget);
+    auto surfaceOf = [textures](TextureHandle handle) {
+        const auto texture = textures->GetD3DTexture(handle);
+        return texture != nullptr ? texture->GetSurfaceLevel(0) : nullptr;
+    };
+    m_renderTargetTexture = textures->CreateNamed("RenderTarget", w, h, 1, D3DFMT_A8R8G8B8);
+    m_shadowTexture = textures->CreateNamed("DynamicShadow", w, h, 1, D3DFMT_A8R8G8B8);
+    m_renderTarget = surfaceOf(m_renderTargetTexture);
+    m_shadowTarget = surfaceOf(m_shadowTexture);
+    if (m_renderTarget != nullptr)
+        render->SetRenderTarget(0, m_renderTarget);
+    if (!keep) {
+        m_dynamicTexture = textures->CreateNamed("Dynamic", w, h, 2, D3DFMT_A8R8G8B8);
+        m_dynamicSurface = surfaceOf(m_dynamicTexture);
+    }
+    if (m_host != nullptr) {
+        m_host->CreateWardrobeTargets(keep);
+        m_host->BuildWardrobe();
+    }
+    SSceneLight light;
+    light.kind = 1;
+    light.diffuse = {0.3f, 0.3f, 0.3f, 1.0f};
+    light.specular = {0.3f, 0.3f, 0.3f, 1.0f};
+    light.direction = {-1.0f, -1.0f, 1.0f};
+    render->SetLight(0, &light);
+}
+
+void CTwirletCore::ReleaseRenderTargets(bool keep)
+{
+    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    // The device draws to its own target again before ours go.
+    if (render != nullptr && render->IsReady() && m_savedTarget != nullptr)
+        render->SetRenderTarget(0, m_savedTarget);
+    m_savedTarget.reset();
+    m_renderTarget.reset();
+    m_shadowTarget.reset();
+    if (textures != nullptr) {
+        if (m_renderTargetTexture != 0)
+            textures->Release(m_renderTargetTexture);
+        if (m_shadowTexture != 0)
+            textures->Release(m_shadowTexture);
+    }
+    m_renderTargetTexture = m_shadowTexture = 0;
+    if (!keep) {
+        m_dynamicSurface.reset();
+        if (textures != nullptr && m_dynamicTexture != 0)
+            textures->Release(m_dynamicTexture);
+        m_dynamicTexture = 0;
+    }
+    if (m_host != nullptr)
+        m_host->ReleaseWardrobeTargets(keep);
+}
+
+void CTwirletCore::SetAvatarCamera()
+{
+    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    if (m_avatar == nullptr || render == nullptr)
+        return;
+    const D3DXVECTOR3 eye(0, 32, -95), at(0, 32, 0), up(0, 1, 0);
+    D3DXMATRIX view, projection;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, kPi / 4, float(m_windowSize) / float(m_windowSize), 5.0f, 75000.0f);
+    render->SetViewMatrix(view);
+    render->SetProjectionMatrix(&projection);
+}
+
+void CTwirletCore::DeleteAvatar()
+{
+    delete m_avatar;
+    m_avatar = nullptr;
+}
+
+void CTwirletCore::BuildAvatar()
+{
+    SetArcFolder("Datas\\Avatar.bin");
+    DeleteAvatar();
+    CResourceMgr* resources = CResourceMgr::GetInstance();
+    CHierarchy* skeleton = resources != nullptr ? resources->LoadHierarchy(m_userInfo.sex == 1 ? "male.hrc" : "female.hrc")
+                                                : nullptr;
+    if (skeleton == nullptr)
+        return;
+    m_avatar = NewAvatar(skeleton);
+    ReleaseResource(skeleton);
+    for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot) {
+        const std::int32_t item = m_userInfo.wornItems[std::size_t(slot)];
+        if (item != INT_MAX)
+            m_avatar->ChangePart(slot, item, FlaggedItem(item));
+    }
+    m_avatar->SetBodyShape(1.0f, CAvatar::BodyShapeFactor(m_userInfo.bodyShape, m_userInfo.sex == 1 ? 1 : 0));
+    m_avatar->SetSkinColour(m_userInfo.skinColour, m_userInfo.sex);
+    m_avatar->StartBlink(m_userInfo.skinColour, m_userInfo.sex);
+    m_avatar->SetPosition(0, 0, 0);
+    PlayRestMotion();
+    if (m_host != nullptr)
+        m_host->BuildWardrobe();
+}
+
+void CTwirletCore::UpdateAvatarParts()
+{
+    if (m_avatar == nullptr)
+        return;
+    SetArcFolder("Datas\\Avatar.bin");
+    for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot) {
+        const std::int32_t item = m_userInfo.wornItems[std::size_t(slot)];
+        m_avatar->ChangePart(slot, item == INT_MAX ? 0 : item, FlaggedItem(item));
+    }
+    m_avatar->SetSkinColour(m_userInfo.skinColour, m_userInfo.sex);
+}
+
+void CTwirletCore::SetAnimationSpeed(float speed)
+{
+    if (m_avatar == nullptr)
+        return;
+    if (CHierarchy* skeleton = m_avatar->GetSkeleton())
+        if (CAnimController* controller = skeleton->GetAnimController())
+            controller->m_speed = speed;
+}
+
+void CTwirletCore::PlayRestMotion()
+{
+    if (m_avatar == nullptr)
+        return;
+    SetAnimationSpeed(CAnimController::kSpeed);
+    if (CMotionMgr* motions = CMotionMgr::GetInstance())
+        if (const CMotion* rest = motions->GetRandomMotion(0, m_userInfo.sex == 1 ? 1 : 0))
+            m_avatar->PlayMotion(rest, true, true, 0, 0);
+}
+
+void CTwirletCore::OnArrowKey(bool pressed, std::uint32_t key)
+{
+    if (pressed) {
+        m_heldArrow = key;
+        m_arrowTime = Now();
+        m_basePitch = m_pitch;
+        m_baseYaw = m_yaw;
+    } else if (key == m_heldArrow) {
+        m_heldArrow = 0;
+        m_basePitch = m_pitch;
+        m_baseYaw = m_yaw;
+    }
+}
+
+void CTwirletCore::OnVolumeKey(bool pressed, std::uint32_t key)
+{
+    if (pressed)
+        m_heldVolume = key;
+    else if (key == m_heldVolume)
+        m_heldVolume = 0;
+}
+
+void CTwirletCore::UpdateAvatar()
+{
+    const float t = float(Now() - m_arrowTime) * kTurnPerMs;
+    switch (m_heldArrow) {
+    case platform::kVkLeft: m_yaw = m_baseYaw + t; break;
+    case platform::kVkRight: m_yaw = m_baseYaw - t; break;
+    case platform::kVkUp: m_pitch = m_basePitch + t; break;
+    case platform::kVkDown: m_pitch = m_basePitch - t; break;
+    default: break;
+    }
+    m_pitch = std::clamp(m_pitch, -kTiltLimit, kTiltLimit);
+    if (m_heldVolume == kVkAdd)
+        SetSongVolume(GetSongVolume() + kVolumeStep);
+    else if (m_heldVolume == kVkSubtract)
+        SetSongVolume(GetSongVolume() - kVolumeStep);
+    if (m_avatar != nullptr) {
+        m_avatar->SetRotationYawPitchRoll(m_pitch * kDegrees, m_yaw * kDegrees, 0);
+        m_avatar->UpdateTransform(true);
+    }
+    UpdateDance();
+}

@@ -2,6 +2,9 @@
 
 #include "System/ArcFile.h"
 #include "System/GameConfig.h"
+#include "System/RenderSysD3D.h"
+#include "System/TextureMgrD3D.h"
+#include "world/Avatar.h"
 #include "Twirlet/TwirletHost.h"
 #include "Twirlet/TwirletMsg.h"
 #include "platform/Clock.h"
@@ -21,6 +24,10 @@ CTwirletCore* CTwirletCore::s_instance = nullptr;
 namespace {
 
 using namespace twirlet_msg;
+
+constexpr float kPi = 3.14159265f;
+// Alpha 0: where nothing is drawn the desktop shows through.
+constexpr D3DCOLOR kClearColour = 0x00CFCECD;
 
 int WindowSizeOf(int option) { return option == 0 ? 128 : option == 1 ? 192 : 256; }
 
@@ -55,7 +62,7 @@ void CTwirletCore::StartUp()
     // object (the server configuration's reader) and the archive. The avatar's
     // render system, motions and songs come with the dance.
     if (CGameConfig::GetInstance() == nullptr)
-        m_ownConfig = std::make_unique<CGameConfig>();
+        m_ownConfig = std::make_unique<CGameConfig>(EngineForm::kCompanion);
     m_services = GetSysServices();
     if (!m_archiveName.empty()) {
         CArcFile::StartArc(m_archiveName);
@@ -67,6 +74,7 @@ void CTwirletCore::StartUp()
         net->m_listeners.push_back(m_listener);
     }
     m_songVolume = 30;
+    StartUpEngine();
     m_paused = false;
     m_logoutPending = false;
     m_started = true;
@@ -78,6 +86,7 @@ void CTwirletCore::ShutDown()
     if (!m_started)
         return;
     m_shuttingDown = true;
+    ShutDownEngine();
     m_desktopCapture.reset();
     m_composeBitmap.reset();
     if (m_archiveOpen)
@@ -197,7 +206,10 @@ int CTwirletCore::Tick()
         m_state = kLoadingPlayer;
         break;
     }
-    case kRunning: RenderAvatar(); break;
+    case kRunning:
+        UpdateAvatar();
+        RenderAvatar();
+        break;
     default: break;
     }
 
@@ -411,8 +423,11 @@ void CTwirletCore::OnPlayerRecord(CMsg& message)
         }
     }
     m_userInfo.SetDefaultDress();
-    if (m_state != kLoadingPlayer)
+    if (m_state != kLoadingPlayer) {
+        UpdateAvatarParts();
         return;
+    }
+    BuildAvatar();
     std::uint32_t version = 0xFFFFFFFF;
     if (CGameConfig* config = CGameConfig::GetInstance()) {
         config->LoadServerConfig();
@@ -512,11 +527,16 @@ void CTwirletCore::ResetSession()
     m_experienceTotal = 0;
     m_heldArrow = m_heldVolume = 0;
     m_state = kIdle;
-    m_songVolume = 30;
+    SetSongVolume(30);
     m_paused = false;
     m_logoutPending = false;
     m_logoutNoticeShown = false;
     m_items.clear();
+    DeleteAvatar();
+    m_danceScript.reset();
+    m_section = nullptr;
+    m_currentSong = m_nextSong = -1;
+    m_pitch = m_yaw = m_basePitch = m_baseYaw = 0;
     if (m_host != nullptr)
         m_host->ShowAvatarWindow(false);
     // The desktop is taken again once the window has left the screen.
@@ -556,7 +576,7 @@ void CTwirletCore::SwitchToGame()
 void CTwirletCore::SaveConfig()
 {
     m_config.bytes[TwirletConfigFile::kAvatarSize] = static_cast<std::uint8_t>(m_sizeOption);
-    m_config.bytes[TwirletConfigFile::kVolume] = static_cast<std::uint8_t>(m_songVolume & 0xFF);
+    m_config.bytes[TwirletConfigFile::kVolume] = static_cast<std::uint8_t>(GetSongVolume() & 0xFF);
     m_config.bytes[TwirletConfigFile::kTopmost] = m_topmost ? 1 : 0;
     m_config.bytes[TwirletConfigFile::kBulletin] = m_bulletinOn ? 1 : 0;
     m_config.Save();
@@ -572,7 +592,7 @@ void CTwirletCore::LoadConfig()
     }
     m_sizeOption = m_config.SizeOption();
     m_sizeChanged = true;
-    m_songVolume = m_config.bytes[TwirletConfigFile::kVolume];
+    SetSongVolume(m_config.bytes[TwirletConfigFile::kVolume]);
     m_topmost = m_config.bytes[TwirletConfigFile::kTopmost] != 0;
     m_bulletinOn = m_config.bytes[TwirletConfigFile::kBulletin] != 0;
     // The saved placement is applied at start, not only at the next change.
@@ -590,8 +610,6 @@ void CTwirletCore::SetTopmost(bool on)
     m_topmost = on;
     m_topmostChanged = true;
 }
-
-void CTwirletCore::SetSongVolume(int volume) { m_songVolume = std::clamp(volume, 0, 255); }
 
 void CTwirletCore::GetUserName(char* out, std::size_t size) const
 {
@@ -665,6 +683,13 @@ void CTwirletCore::ApplyAvatarSize()
 {
     m_sizeChanged = false;
     m_windowSize = WindowSizeOf(m_sizeOption);
+    ReleaseRenderTargets(false);
+    CreateRenderTargets(false);
+    if (CRenderSysD3D* render = CRenderSysD3D::GetInstance(); render != nullptr && render->IsReady()) {
+        D3DXMATRIX projection;
+        D3DXMatrixPerspectiveFovLH(&projection, kPi / 4, 1.0f, 5.0f, 75000.0f);
+        render->SetProjectionMatrix(&projection);
+    }
     // The compose picture follows the window, so a larger window after a
     // smaller one is drawn whole.
     m_composeBitmap = platform::Picture::Create(m_windowSize, m_windowSize);
@@ -701,10 +726,24 @@ void CTwirletCore::RenderAvatar()
         x = rect.left;
         y = rect.top;
     }
-    // Without an avatar the picture changes only with the desktop under
-    // the window: the same piece is not composed and put on the screen again.
-    if (!m_repaint && x == m_presentedX && y == m_presentedY && m_captureGeneration == m_presentedGeneration)
+    std::unique_ptr<platform::Picture> avatar;
+    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    if (m_avatar != nullptr && render != nullptr && render->IsReady() && m_renderTarget != nullptr) {
+        if (!render->BeginScene())
+            return;
+        render->SetRenderTarget(0, m_renderTarget);
+        render->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kClearColour, 1.0f, 0);
+        SetAvatarCamera();
+        m_avatar->Draw();
+        render->EndScene();
+        avatar = ReadBackAvatar();
+    } else if (!m_repaint && x == m_presentedX && y == m_presentedY &&
+               m_captureGeneration == m_presentedGeneration) {
+        // Without an avatar the picture changes only with the desktop under
+        // the window: the same piece is not composed and put on the screen
+        // again.
         return;
+    }
     m_repaint = false;
     m_presentedX = x;
     m_presentedY = y;
@@ -713,8 +752,30 @@ void CTwirletCore::RenderAvatar()
         platform::Canvas canvas(*m_composeBitmap);
         canvas.Clear();
         canvas.CopyPicture(m_desktopCapture.get(), 0, 0, x, y, m_windowSize, m_windowSize);
+        if (avatar != nullptr)
+            canvas.DrawPicture(avatar.get(), 0, 0);
     }
     m_host->PresentAvatar(*m_composeBitmap);
+}
+
+std::unique_ptr<platform::Picture> CTwirletCore::ReadBackAvatar()
+{
+    CRenderSysD3D* render = CRenderSysD3D::GetInstance();
+    CTextureMgr* textures = CTextureMgr::GetInstance();
+    if (render == nullptr || textures == nullptr || m_dynamicSurface == nullptr)
+        return nullptr;
+    if (Failed(render->GetDevice()->GetRenderTargetData(m_renderTarget, m_dynamicSurface)))
+        return nullptr;
+    const auto texture = textures->GetD3DTexture(m_dynamicTexture);
+    D3DLOCKED_RECT locked;
+    if (texture == nullptr || Failed(texture->LockRect(0, locked, nullptr, D3DLOCK_READONLY)))
+        return nullptr;
+    // The pitch is the lock's: rows may be padded. The picture is a copy, so
+    // the lock ends before anything draws it.
+    auto picture = platform::Picture::FromPixels(m_windowSize, m_windowSize,
+                                                 static_cast<const std::uint32_t*>(locked.pBits), locked.Pitch);
+    texture->UnlockRect(0);
+    return picture;
 }
 
 void CTwirletCore::RefreshBackground()
@@ -759,20 +820,4 @@ void CTwirletCore::SetMovePos(int x, int y)
     m_moveX = x;
     m_moveY = y;
     m_movePending = true;
-}
-
-void CTwirletCore::OnArrowKey(bool pressed, std::uint32_t key)
-{
-    if (pressed)
-        m_heldArrow = key;
-    else if (key == m_heldArrow)
-        m_heldArrow = 0;
-}
-
-void CTwirletCore::OnVolumeKey(bool pressed, std::uint32_t key)
-{
-    if (pressed)
-        m_heldVolume = key;
-    else if (key == m_heldVolume)
-        m_heldVolume = 0;
 }

@@ -109,7 +109,8 @@ public:
     void SetRepeat(bool on) { m_repeat = on; }
     float GetSpeed() const { return m_speed; }
     void SetSpeed(float speed) { m_speed = speed; }
-    int GetSongVolume() const { return m_songVolume; }
+    // The sound manager's song volume (the core's own without one).
+    int GetSongVolume() const;
     void SetSongVolume(int volume);
 
     // Reads.
@@ -230,6 +231,7 @@ private:
     void StartUpEngine();
     void ShutDownEngine();
     void DeleteAvatar();
+    std::unique_ptr<platform::Picture> ReadBackAvatar();
     void FinishServerConfig();
     void EnterRunning();
     void CaptureDesktop();
@@ -302,6 +304,10 @@ private:
     bool m_repaint = true;
     std::uint32_t m_heldArrow = 0, m_heldVolume = 0;
 
+    // The engine pieces the core made (those nobody had made before it).
+    // Made by StartUpEngine and deleted by ShutDownEngine.
+    struct SEngine;
+    SEngine* m_engine = nullptr;
     // The avatar and its targets.
     CAvatar* m_avatar = nullptr;
     float m_pitch = 0, m_yaw = 0, m_basePitch = 0, m_baseYaw = 0;

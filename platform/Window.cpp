@@ -207,7 +207,7 @@ bool Window::Create(const std::string& title, const std::string& className, int 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | (style == Style::Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (style == Style::FullScreenDesktop)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (style == Style::FullScreen)
@@ -259,6 +259,9 @@ bool Window::SetStyle(Style style, const DisplayMode* mode)
         break;
     case Style::FullScreenDesktop:
         ok = SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+        break;
+    case Style::Hidden:
+        SDL_HideWindow(window);
         break;
     }
     m_style = style;

@@ -72,7 +72,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    enum class Style { Captioned, FullScreen, FullScreenDesktop };
+    // Hidden windows are never shown: a drawable for pictures made off screen.
+    enum class Style { Captioned, FullScreen, FullScreenDesktop, Hidden };
 
     // Creates the window with a client area of width x height at (x, y).
     // FullScreen uses `mode` when given; FullScreenDesktop covers the

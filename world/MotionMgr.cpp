@@ -110,14 +110,15 @@ CMotion* LoadMotionFile(const std::string& name)
 
 } // namespace
 
-CMotionMgr::CMotionMgr() = default;
+CMotionMgr::CMotionMgr(EngineForm form) : m_form(form) {}
 
 CMotionMgr::~CMotionMgr() = default;
 
-void CMotionMgr::LoadGroups(const char* const* names, std::size_t count, std::array<Group, kGroupCount>& groups)
+void CMotionMgr::LoadGroups(const char* const* names, std::size_t count, std::size_t groupCount,
+                            std::array<Group, kGroupCount>& groups)
 {
     std::size_t group = 0;
-    for (std::size_t i = 0; i < count && group < groups.size(); ++i) {
+    for (std::size_t i = 0; i < count && group < groupCount; ++i) {
         if (names[i][0] == '~')
             ++group;
         else
@@ -128,8 +129,9 @@ void CMotionMgr::LoadGroups(const char* const* names, std::size_t count, std::ar
 void CMotionMgr::Load()
 {
     SetArcFolder("Datas\\Motion.bin");
-    LoadGroups(kMenMotions, std::size(kMenMotions), m_men);
-    LoadGroups(kWomenMotions, std::size(kWomenMotions), m_women);
+    const std::size_t groups = m_form == EngineForm::kCompanion ? 1 : m_men.size();
+    LoadGroups(kMenMotions, std::size(kMenMotions), groups, m_men);
+    LoadGroups(kWomenMotions, std::size(kWomenMotions), groups, m_women);
     ClearArcFolder();
 }
 

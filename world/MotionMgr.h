@@ -2,10 +2,12 @@
  * The motion library: 34 numbered groups of body motions for each sex,
  * loaded once at start-up from "Datas\Motion.bin", and the dance motions
  * that the song being prepared adds. A non-zero sex argument selects the
- * men's lists, 0 the women's.
+ * men's lists, 0 the women's. The companion's library holds only group 0,
+ * the one rest motion of each sex it stands in.
  */
 #pragma once
 
+#include "System/EngineForm.h"
 #include "System/Singleton.h"
 
 #include <array>
@@ -20,11 +22,12 @@ class CMotionMgr : public TSingleton<CMotionMgr> {
 public:
     static constexpr int kGroupCount = 34;
 
-    CMotionMgr();
+    explicit CMotionMgr(EngineForm form = EngineForm::kGame);
     virtual ~CMotionMgr();
 
-    // Fills every group of both sexes from the built-in name lists; a file
-    // that does not load leaves an empty entry in its place.
+    // Fills every group of both sexes (the companion's: group 0) from the
+    // built-in name lists; a file that does not load leaves an empty entry
+    // in its place.
     void Load();
 
     // A motion of the group picked with rand(); its list index goes to
@@ -48,9 +51,11 @@ public:
 private:
     using Group = std::vector<CMotion*>;
     const Group* GroupOf(int group, int sex) const;
-    static void LoadGroups(const char* const* names, std::size_t count, std::array<Group, kGroupCount>& groups);
+    static void LoadGroups(const char* const* names, std::size_t count, std::size_t groupCount,
+                           std::array<Group, kGroupCount>& groups);
     static void Release(Group& list);
 
+    EngineForm m_form;
     std::array<Group, kGroupCount> m_men;
     std::array<Group, kGroupCount> m_women;
     Group m_menDances;

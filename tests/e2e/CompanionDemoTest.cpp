@@ -80,8 +80,14 @@ TEST_F(CompanionDemoTest, TheDemoAccountsAreRefusedOrLogInAndTheCompanionRunsUnt
     EXPECT_EQ(ReadFileBytes(m_install / "TwirletConfig.dat").substr(0, 1), std::string(1, '\0'));
     // The world's configuration of its songs, handed over whole.
     EXPECT_FALSE(ReadFileBytes(m_install / "serverconfig.dat").empty());
-    // Idle with its dialogs gone, the companion sleeps between its steps:
-    // nothing left behind by the closed windows keeps the loop turning.
+    // With its dialogs gone and the avatar hidden by the tray's double
+    // click, the companion sleeps between its steps: nothing left behind by
+    // the closed windows keeps the loop turning.
+    const unsigned long avatar = m_desk->Find(kAvatarSize, kAvatarSize).id;
+    ASSERT_TRUE(m_watcher.Activate(0, 0));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(m_watcher.Activate(0, 0));
+    ASSERT_TRUE(Within(5s, [&] { return !m_desk->Mapped(avatar); })) << Logs();
     EXPECT_LT(CpuSecondsPerSecond(m_companion.Pid(), 2s), 0.3);
 
     const Shown menu = OpenMenu(512, 100);
