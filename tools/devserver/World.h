@@ -127,7 +127,8 @@ struct Account {
     // A family leader refused the account's application, which the
     // account has not been told of yet.
     bool applicationRefused = false;
-    // The lottery's happy tickets, one spent a play.
+    // The happy tickets, one spent by each play of the lottery or of the
+    // desktop companion's jukebox.
     std::uint32_t tickets = 0;
     // The house wardrobe's clothes space, which buying space grows by
     // eight like the bag's.
