@@ -38,8 +38,8 @@ void AppendUnlessPresent(std::vector<int>& list, int song)
 std::vector<int> BuildLibrary(const CGameConfig& config)
 {
     std::vector<int> library;
-    for (int group = 0; group < 6; ++group)
-        for (const std::int32_t song : config.GroupSongs(group))
+    for (const CGameConfig::SCompanionGroup& group : config.m_companionGroups)
+        for (const std::int32_t song : group.listA)
             AppendUnlessPresent(library, song);
     return library;
 }

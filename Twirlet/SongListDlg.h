@@ -27,8 +27,8 @@ class CMsg;
 class CSysServices;
 class CTwirletCore;
 
-// The library: each of the six server groups' songs in group order, each
-// song once.
+// The library: the songs of each of the six server groups' list A in group
+// order, each song once.
 std::vector<int> BuildLibrary(const CGameConfig& config);
 
 // The progress of the playing song: a plain, disabled slider.

@@ -87,8 +87,11 @@ protected:
             songs.keyboardSongs.push_back(Entry(Gbk(("歌曲" + std::to_string(n)).c_str()),
                                                 Gbk(("歌手" + std::to_string(n)).c_str()), std::uint32_t(n * 7)));
     }
-    // The server configuration's songs of a group.
-    void SetGroup(int group, std::vector<std::int32_t> list) { config.m_songGroups[0][std::size_t(group)] = list; }
+    // The server configuration's songs of a group (its list A).
+    void SetGroup(int group, std::vector<std::int32_t> list)
+    {
+        config.m_companionGroups[std::size_t(group)].listA = std::move(list);
+    }
     // A library of the songs 0..count-1 in that order, in group 0.
     void Library(int count)
     {
@@ -216,9 +219,14 @@ TEST_F(SongListDlgTest, TheLibraryIsEachGroupsSongsInGroupOrderOnce)
     SetGroup(1, {1, 5});
     SetGroup(4, {9, 3, 2});
     SetGroup(5, {6});
+    // The groups' other lists are not the library's.
+    config.m_companionGroups[2].listB = {7};
+    config.m_companionGroups[3].listC = {8};
+    config.m_companionGroups[3].listD = {10};
     EXPECT_EQ(BuildLibrary(config), (std::vector<int>{3, 1, 4, 5, 9, 2, 6}));
-    // Building it reads the configuration only.
-    EXPECT_EQ(config.GroupSongs(1), (std::vector<std::int32_t>{1, 5}));
+    // Building it reads the configuration only: the list that tells the
+    // configuration was read stays as it was.
+    EXPECT_EQ(config.m_companionGroups[1].listA, (std::vector<std::int32_t>{1, 5}));
     EXPECT_TRUE(config.m_serverList1.empty());
 }
 
@@ -399,6 +407,10 @@ TEST_F(SongListDlgTest, PlayAddAndRemoveGoThroughTheCoresPlayList)
     EXPECT_EQ(PlayList(), (std::vector<int>{3}));
     EXPECT_EQ(Rows(d.PlayListView()), (std::vector<std::string>{"001 歌曲3"}));
     EXPECT_EQ(d.PlayListPages(), 1);
+    // The core asks over the jukebox before the coupon is spent.
+    ASSERT_EQ(host.jukeboxNotices.size(), 1u);
+    EXPECT_EQ(host.jukeboxNotices[0].first, 3);
+    EXPECT_EQ(host.jukeboxNotices[0].second, "每次播放都将消耗一张欢乐券，剩余欢乐券7张。");
 
     // Added twice: one entry. Then more, to two pages of the play list.
     Press(CSongListDlg::kAdd);
@@ -453,6 +465,7 @@ TEST_F(SongListDlgTest, PlayAddAndRemoveGoThroughTheCoresPlayList)
     EXPECT_EQ(d.PlayListSelection(), PlayList());
     Press(CSongListDlg::kPlay);
     EXPECT_EQ(core.GetPlayListSize(), 13);
+    EXPECT_EQ(host.jukeboxNotices.size(), 2u);
     // Remove with everything selected empties the list.
     Press(CSongListDlg::kRemove);
     EXPECT_EQ(core.GetPlayListSize(), 0);
@@ -463,6 +476,7 @@ TEST_F(SongListDlgTest, PlayAddAndRemoveGoThroughTheCoresPlayList)
     Press(CSongListDlg::kPlay);
     Press(CSongListDlg::kRemove);
     EXPECT_EQ(core.GetPlayListSize(), 0);
+    EXPECT_EQ(host.jukeboxNotices.size(), 2u);
 }
 
 TEST_F(SongListDlgTest, RandomRepeatAndTheControlsOfEachTab)
