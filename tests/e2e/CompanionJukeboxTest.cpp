@@ -1,0 +1,123 @@
+// The desktop companion's jukebox as a player uses it: opened from the tray
+// menu in the running state, the server's songs in its rows, a song picked
+// and played, the paid play confirmed in the notice, the request on the
+// wire byte for byte, and the server's answers: accepted, the coupon count
+// one less when the jukebox comes back; refused for want of coupons or for
+// the song, each with its notice.
+#include "tests/e2e/CompanionScript.h"
+
+namespace {
+
+using namespace e2e;
+
+// 3805 accepted: result 0, the song and the keyboard chart's header as the
+// development server keeps it for the song (the second of the pair in its
+// charts folder), which the companion's copy of the chart passes.
+std::string PlayAcceptedHex(std::int32_t song)
+{
+    const std::string pair = ReadFileBytes(BuiltProgram("tools/devserver/charts") / (std::to_string(10001 + song) + ".hdr"));
+    return I32(0) + I32(song) + Hex(pair.substr(pair.size() / 2));
+}
+
+class CompanionJukeboxTest : public ScriptedCompanionTest {
+protected:
+    void SetUp() override
+    {
+        ScriptedCompanionTest::SetUp();
+        // The song list, the charts and the music the jukebox and the dance
+        // read from the installation's folder.
+        fs::create_directories(m_install / "music");
+        for (const auto& file : fs::directory_iterator(BuiltProgram("install") / "music"))
+            fs::copy_file(file.path(), m_install / "music" / file.path().filename());
+    }
+    Shown Jukebox() { return m_desk->Find(kJukeboxW, kJukeboxH); }
+
+    // The tray's 点唱机, and the jukebox shown.
+    Shown OpenJukebox()
+    {
+        if (!Command(kJukebox))
+            return {};
+        Within(10s, [&] { return Jukebox().id != 0; });
+        return Jukebox();
+    }
+    void ClickAt(const Shown& window, int x, int y) { m_desk->Click(window.x + x, window.y + y); }
+    // The middle of the library's row.
+    void ClickRow(const Shown& jukebox, int row) { ClickAt(jukebox, 10 + 100, 87 + row * 14 + 7); }
+    // 播放.
+    void PressPlay(const Shown& jukebox) { ClickAt(jukebox, 305 + 15, 271 + 10); }
+    // OK of the confirming notice, which stands beside its Cancel; whether
+    // that notice went (the server's refusal may already show another).
+    bool ConfirmPlay()
+    {
+        const Shown n = Notice();
+        return Retried([&] { m_desk->Click(n.x + 40 + 28, n.y + 108 + 10); },
+                       [&] { return !m_desk->Mapped(n.id); }, 5s, 2);
+    }
+};
+
+TEST_F(CompanionJukeboxTest, ASongPickedInTheLibraryIsPaidForAndTheServersAnswersAreShown)
+{
+    // 3804 names the song with bit 24 set: song 0 and song 1.
+    const std::string script = "client jukebox connect within 60000 ms\n"
+                               "expect 3804 enc 00000001 within 60000 ms\n"
+                               "send 3805 enc " + PlayAcceptedHex(0) + "\n"
+                               "expect 3804 enc 01000001 within 60000 ms\n"
+                               "send 3805 enc " + I32(1) + "\n"
+                               "expect 3804 enc 01000001 within 60000 ms\n"
+                               "send 3805 enc " + I32(2) + "\n"
+                               "client done connect within 60000 ms\n"
+                               "expect 3806 enc within 60000 ms\n"
+                               "send 3807 enc " + I32(0) + "\n"
+                               "expect-close\n";
+    ASSERT_NO_FATAL_FAILURE(ToRunning(script));
+    // The bulletin's scrolling is left to settle before the menu opens.
+    std::this_thread::sleep_for(500ms);
+    Shown jukebox = OpenJukebox();
+    ASSERT_NE(jukebox.id, 0u) << Logs();
+    // The server's songs in the library's rows, the coupons of the record.
+    EXPECT_TRUE(Eventually([&] { return m_desk->Shot(jukebox.x, jukebox.y, kJukeboxW, kJukeboxH); },
+                           "companion_jukebox_library.png"))
+        << Logs();
+
+    // The first song played: the notice asks before the coupon is spent.
+    ClickRow(jukebox, 0);
+    PressPlay(jukebox);
+    ASSERT_TRUE(NoticeSays("jukebox_confirm", true)) << Logs();
+    ASSERT_TRUE(Cue());
+    ASSERT_TRUE(ConfirmPlay()) << Logs();
+    // The request goes and the jukebox steps aside for the dance.
+    ASSERT_TRUE(Within(10s, [&] { return Jukebox().id == 0; })) << Logs();
+
+    // Back, it shows the coupon the accepted play took and the play list
+    // of that one song.
+    std::this_thread::sleep_for(1s);
+    jukebox = OpenJukebox();
+    ASSERT_NE(jukebox.id, 0u) << Logs();
+    EXPECT_TRUE(Eventually([&] { return m_desk->Shot(jukebox.x + 238, jukebox.y + 39, 60, 15); },
+                           "companion_jukebox_coupons.png"))
+        << Logs();
+
+    // The second song, refused for want of coupons, then for the song.
+    for (const char* notice : {"jukebox_no_coupons", "jukebox_song_error"}) {
+        SCOPED_TRACE(notice);
+        jukebox = Jukebox().id != 0 ? Jukebox() : OpenJukebox();
+        ASSERT_NE(jukebox.id, 0u) << Logs();
+        ClickRow(jukebox, 1);
+        PressPlay(jukebox);
+        ASSERT_TRUE(NoticeSays("jukebox_confirm_again", true)) << Logs();
+        ASSERT_TRUE(ConfirmPlay()) << Logs();
+        ASSERT_TRUE(NoticeSays(notice)) << Logs();
+        ASSERT_TRUE(AnswerNotice()) << Logs();
+    }
+    // 退出 with the jukebox made: the logout's notice, then the program ends
+    // well, its jukebox's listener taken out with it.
+    ASSERT_TRUE(Cue());
+    ASSERT_TRUE(Command(kQuit)) << Logs();
+    ASSERT_TRUE(Within(30s, [&] { return Notice().id != 0; })) << Logs();
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+} // namespace
