@@ -17,10 +17,14 @@
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
 #include "platform/VirtualKey.h"
+#include "sound/SoundMgr.h"
+#include "sound/SysMusic.h"
 #include "tests/platform/RenderTestUtil.h"
 
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -46,6 +50,37 @@ SongEntry Entry(const std::string& name, const std::string& singer, std::uint32_
     ByteReader in(bytes.data(), bytes.size());
     EXPECT_TRUE(entry.Read(in));
     return entry;
+}
+
+// A 16-bit mono PCM WAV of `seconds` of a quiet square wave, its header
+// written field by field.
+std::string Wav(int rate, int seconds)
+{
+    const std::uint32_t data = std::uint32_t(rate * seconds * 2);
+    std::string out;
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += char(v >> (8 * i));
+    };
+    const auto u16 = [&](std::uint16_t v) {
+        out += char(v);
+        out += char(v >> 8);
+    };
+    out += "RIFF";
+    u32(36 + data);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(std::uint32_t(rate));
+    u32(std::uint32_t(rate * 2));
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(data);
+    for (int i = 0; i < rate * seconds; ++i)
+        u16((i / 50) % 2 ? 0x0400 : 0xFC00);
+    return out;
 }
 
 class FakeHost final : public ITwirletHost {
@@ -676,4 +711,38 @@ TEST_F(SongListDlgTest, ThePaintedJukeboxMatchesItsReference)
                                                       "/tests/Twirlet/reference/jukebox_playlist.png",
                                                   "jukebox_playlist", 24));
     render_test::KeepActualPictures();
+}
+
+TEST_F(SongListDlgTest, TheProgressFollowsThePlayingSongInMilliseconds)
+{
+    WriteJukeboxSkin();
+    ScopedEnv driver("SDL_AUDIODRIVER"), file("SDL_DISKAUDIOFILE");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (Dir() / "out.raw").c_str(), 1);
+    std::filesystem::create_directories("music");
+    testing_support::WriteFileBytes("music/song.wav", Wav(8000, 3));
+    CSysMusic music;
+    ASSERT_TRUE(music.Init());
+    CSoundMgr sound;
+    sound.InitChannels();
+    CSongListDlg& d = Open();
+    // Nothing plays: an empty range.
+    EXPECT_EQ(d.Progress().GetRangeMax(), 0);
+    EXPECT_EQ(d.Progress().GetPos(), 0);
+
+    sound.PlaySong("music\\song.wav");
+    sound.ResumeSong();
+    // The half-second timer takes the length, then the position, in whole
+    // seconds times 1000.
+    ASSERT_TRUE(PumpUntil([&] { return d.Progress().GetRangeMax() == 3000; })) << d.Progress().GetRangeMax();
+    EXPECT_EQ(d.Progress().GetRangeMin(), 0);
+    bool moved = false;
+    for (int i = 0; i < 40 && !moved; ++i) {
+        PumpFor(50);
+        moved = d.Progress().GetPos() >= 1000;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(d.Progress().GetPos() % 1000, 0);
+    EXPECT_FALSE(d.Progress().IsEnabled());
+    dlg.reset();
 }
