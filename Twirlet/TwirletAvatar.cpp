@@ -263,61 +263,75 @@ void CTwirletCore::DeleteAvatar()
     m_avatar = nullptr;
 }
 
-void CTwirletCore::BuildAvatar()
+CAvatar* BuildDressedAvatar(const SUserInfo& player)
 {
     SetArcFolder("Datas\\Avatar.bin");
-    DeleteAvatar();
     CResourceMgr* resources = CResourceMgr::GetInstance();
-    CHierarchy* skeleton = resources != nullptr ? resources->LoadHierarchy(m_userInfo.sex == 1 ? "male.hrc" : "female.hrc")
+    CHierarchy* skeleton = resources != nullptr ? resources->LoadHierarchy(player.sex == 1 ? "male.hrc" : "female.hrc")
                                                 : nullptr;
     if (skeleton == nullptr)
-        return;
-    m_avatar = NewAvatar(skeleton);
+        return nullptr;
+    CAvatar* avatar = NewAvatar(skeleton);
     ReleaseResource(skeleton);
     for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot) {
-        const std::int32_t item = m_userInfo.wornItems[std::size_t(slot)];
+        const std::int32_t item = player.wornItems[std::size_t(slot)];
         if (item != INT_MAX)
-            m_avatar->ChangePart(slot, item, FlaggedItem(item));
+            avatar->ChangePart(slot, item, FlaggedItem(item));
     }
-    m_avatar->SetBodyShape(1.0f, CAvatar::BodyShapeFactor(m_userInfo.bodyShape, m_userInfo.sex == 1 ? 1 : 0));
-    m_avatar->SetSkinColour(m_userInfo.skinColour, m_userInfo.sex);
-    m_avatar->StartBlink(m_userInfo.skinColour, m_userInfo.sex);
-    m_avatar->SetPosition(0, 0, 0);
+    avatar->SetBodyShape(1.0f, CAvatar::BodyShapeFactor(player.bodyShape, player.sex == 1 ? 1 : 0));
+    avatar->SetSkinColour(player.skinColour, player.sex);
+    avatar->StartBlink(player.skinColour, player.sex);
+    avatar->SetPosition(0, 0, 0);
+    return avatar;
+}
+
+void RedressAvatarParts(CAvatar* avatar, const SUserInfo& player)
+{
+    if (avatar == nullptr)
+        return;
+    SetArcFolder("Datas\\Avatar.bin");
+    for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot) {
+        const std::int32_t item = player.wornItems[std::size_t(slot)];
+        avatar->ChangePart(slot, item == INT_MAX ? 0 : item, FlaggedItem(item));
+    }
+    avatar->SetSkinColour(player.skinColour, player.sex);
+}
+
+void SetAvatarAnimationSpeed(CAvatar* avatar, float speed)
+{
+    if (avatar == nullptr)
+        return;
+    if (CHierarchy* skeleton = avatar->GetSkeleton())
+        if (CAnimController* controller = skeleton->GetAnimController())
+            controller->m_speed = speed;
+}
+
+void PlayRestMotionOn(CAvatar* avatar, int sex)
+{
+    if (avatar == nullptr)
+        return;
+    SetAvatarAnimationSpeed(avatar, CAnimController::kSpeed);
+    if (CMotionMgr* motions = CMotionMgr::GetInstance())
+        if (const CMotion* rest = motions->GetRandomMotion(0, sex == 1 ? 1 : 0))
+            avatar->PlayMotion(rest, true, true, 0, 0);
+}
+
+void CTwirletCore::BuildAvatar()
+{
+    DeleteAvatar();
+    m_avatar = BuildDressedAvatar(m_userInfo);
+    if (m_avatar == nullptr)
+        return;
     PlayRestMotion();
     if (m_host != nullptr)
         m_host->BuildWardrobe();
 }
 
-void CTwirletCore::UpdateAvatarParts()
-{
-    if (m_avatar == nullptr)
-        return;
-    SetArcFolder("Datas\\Avatar.bin");
-    for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot) {
-        const std::int32_t item = m_userInfo.wornItems[std::size_t(slot)];
-        m_avatar->ChangePart(slot, item == INT_MAX ? 0 : item, FlaggedItem(item));
-    }
-    m_avatar->SetSkinColour(m_userInfo.skinColour, m_userInfo.sex);
-}
+void CTwirletCore::UpdateAvatarParts() { RedressAvatarParts(m_avatar, m_userInfo); }
 
-void CTwirletCore::SetAnimationSpeed(float speed)
-{
-    if (m_avatar == nullptr)
-        return;
-    if (CHierarchy* skeleton = m_avatar->GetSkeleton())
-        if (CAnimController* controller = skeleton->GetAnimController())
-            controller->m_speed = speed;
-}
+void CTwirletCore::SetAnimationSpeed(float speed) { SetAvatarAnimationSpeed(m_avatar, speed); }
 
-void CTwirletCore::PlayRestMotion()
-{
-    if (m_avatar == nullptr)
-        return;
-    SetAnimationSpeed(CAnimController::kSpeed);
-    if (CMotionMgr* motions = CMotionMgr::GetInstance())
-        if (const CMotion* rest = motions->GetRandomMotion(0, m_userInfo.sex == 1 ? 1 : 0))
-            m_avatar->PlayMotion(rest, true, true, 0, 0);
-}
+void CTwirletCore::PlayRestMotion() { PlayRestMotionOn(m_avatar, m_userInfo.sex); }
 
 void CTwirletCore::OnArrowKey(bool pressed, std::uint32_t key)
 {

@@ -341,3 +341,14 @@ private:
 };
 
 inline CTwirletCore* GetTwirletCore() { return CTwirletCore::GetInstance(); }
+
+// The player's figure as the companion shows it, on the desktop and in the
+// wardrobe: the skeleton of the sex, the shown items in their slots (ids
+// 40000 to 49999 with their scrolling), body shape and skin, at the origin;
+// null without the skeleton.
+CAvatar* BuildDressedAvatar(const SUserInfo& player);
+// The shown items again; a slot without an item is emptied.
+void RedressAvatarParts(CAvatar* avatar, const SUserInfo& player);
+void SetAvatarAnimationSpeed(CAvatar* avatar, float speed);
+// The rest motion of group 0 for the sex, looping, at the rest pace.
+void PlayRestMotionOn(CAvatar* avatar, int sex);

@@ -32,7 +32,7 @@ struct ToolSize {
     int width, height;
     const char* title;
 };
-constexpr ToolSize kToolSizes[3] = {{279, 168, "Options"}, {377, 310, "Jukebox"}, {410, 277, "Wardrobe"}};
+constexpr ToolSize kToolSizes[3] = {{279, 168, "Options"}, {377, 310, "Jukebox"}, {410, 277, "Twirlet_WardRobe"}};
 
 } // namespace
 

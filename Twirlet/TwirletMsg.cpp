@@ -53,6 +53,14 @@ void WritePlayReq(CMsg& message, std::uint32_t song)
     Append(message, out);
 }
 
+void WriteItemEquipReq(CMsg& message, std::uint16_t position)
+{
+    message.ID(kItemEquipReq);
+    ByteWriter out;
+    out.WriteU16(position);
+    Append(message, out);
+}
+
 void WriteEmptyReq(CMsg& message, std::uint16_t id) { message.ID(id); }
 
 LoginAck ReadLoginAck(CMsg& message)

@@ -23,7 +23,8 @@ inline constexpr std::uint16_t kLoginReq = 1000, kLoginAck = 1001, kChannelListR
                                kChannelEntryAck = 1005, kChannelEntryReq = 1017, kPlayerInfoReq = 2000,
                                kPlayerInfoAck = 2001, kBulletin = 2016, kServerConfigReq = 2071,
                                kServerConfigAck = 2072, kPlayReq = 3804, kPlayAck = 3805, kOnlineTimeReq = 3806,
-                               kOnlineTimeAck = 3807, kItemListReq = 7000, kItemListAck = 7001;
+                               kOnlineTimeAck = 3807, kItemListReq = 7000, kItemListAck = 7001,
+                               kItemEquipReq = 7002, kItemEquipAck = 7003;
 
 // The version and kind the companion logs in with.
 inline constexpr std::uint16_t kVersionMajor = 5, kVersionMinor = 3;
@@ -34,6 +35,8 @@ void WriteChannelEntryReq(CMsg& message, std::uint16_t group, std::uint16_t chan
 void WriteServerConfigReq(CMsg& message, std::uint32_t version);
 // 3804: the song number with bit 24 set, which marks the companion's plays.
 void WritePlayReq(CMsg& message, std::uint32_t song);
+// 7002: the bag position of the item to wear.
+void WriteItemEquipReq(CMsg& message, std::uint16_t position);
 // The requests without a payload (1002, 2000, 3806, 7000).
 void WriteEmptyReq(CMsg& message, std::uint16_t id);
 
