@@ -38,6 +38,7 @@
 #include "tools/sampleinstall/TwirletJukeboxPictures.h"
 #include "tools/sampleinstall/TwirletOptionPictures.h"
 #include "tools/sampleinstall/TwirletPictures.h"
+#include "tools/sampleinstall/TwirletWardrobePictures.h"
 #include "tools/sampleinstall/WheelPhotoPictures.h"
 #include "tools/sampleinstall/WriteOutput.h"
 
@@ -1011,5 +1012,6 @@ int main(int argc, char** argv)
     ok = ok && WriteTwirletPictures(datas);
     ok = ok && WriteTwirletJukeboxPictures(datas);
     ok = ok && WriteTwirletOptionPictures(datas);
+    ok = ok && WriteTwirletWardrobePictures(datas);
     return ok ? 0 : 1;
 }

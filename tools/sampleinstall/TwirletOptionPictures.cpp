@@ -28,7 +28,6 @@ constexpr int kButtonY = 135, kButtonW = 70, kButtonH = 22;
 constexpr int kCloseX = 252, kCloseY = 6, kCloseW = 18, kCloseH = 16;
 
 constexpr Hue kDefaultHue{0x4FB8B0, 0x1F7F78, 0xBFF5EE};
-constexpr Hue kCloseHue{0xE8708C, 0xB03A5A, 0xFFD0DC};
 
 // The rows of the wedge's column at step i, as the slider cuts its thumb.
 int WedgeRows(int step)

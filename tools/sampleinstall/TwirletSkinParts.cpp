@@ -91,17 +91,18 @@ Canvas ButtonFace(int w, int h, const std::string& caption, Hue hue, bool presse
 
 } // namespace
 
-Canvas Dialog(int w, int h, const std::string& title)
+Canvas Dialog(int w, int h, const std::string& title, int titleBand)
 {
     Canvas c(w, h);
     Rect(c, 0, 0, w, h, [&](int y) { return Lerp(Rgb(0x1F7FA2), Rgb(0x0C3E57), Fraction(y, 0, h)); });
-    Rect(c, 0, 0, w, kTitleBand, [&](int y) { return Lerp(Rgb(0x4CC0DE), Rgb(0x1E86AA), Fraction(y, 0, kTitleBand)); });
-    Rect(c, 1, kTitleBand - 1, w - 1, kTitleBand, Rgb(0x8FE4F7));
-    Rect(c, 1, kTitleBand, w - 1, kTitleBand + 1, Rgb(0x0A3349));
+    Rect(c, 0, 0, w, titleBand, [&](int y) { return Lerp(Rgb(0x4CC0DE), Rgb(0x1E86AA), Fraction(y, 0, titleBand)); });
+    Rect(c, 1, titleBand - 1, w - 1, titleBand, Rgb(0x8FE4F7));
+    Rect(c, 1, titleBand, w - 1, titleBand + 1, Rgb(0x0A3349));
     Frame(c, 0, 0, w, h, Rgb(0x072A3C));
     Frame(c, 1, 1, w - 1, h - 1, Rgb(0x79D2EC, 0.55f));
-    Badge(c, {15, 13}, 6.5f, Rgb(0xFFE27A));
-    Label(c, title, 13, 27, 13, Rgb(0xFFFFFF), Rgb(0x0B4560, 0.85f));
+    const float middle = float(titleBand) / 2;
+    Badge(c, {15, middle}, 6.5f, Rgb(0xFFE27A));
+    Label(c, title, 13, 27, middle, Rgb(0xFFFFFF), Rgb(0x0B4560, 0.85f));
     return c;
 }
 

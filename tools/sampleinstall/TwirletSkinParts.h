@@ -32,8 +32,9 @@ float Fraction(int y, int y0, int y1);
 void Label(paint::Canvas& c, const std::string& utf8, int height, float x, float cy, const paint::Colour& colour,
            const paint::Colour& shade, bool right = false);
 
-// The body of a dialog of w x h with its title.
-paint::Canvas Dialog(int w, int h, const std::string& title);
+// The body of a dialog of w x h with its title, on a title band of
+// `titleBand` rows.
+paint::Canvas Dialog(int w, int h, const std::string& title, int titleBand = kTitleBand);
 // A rounded inset of [x0, x1) x [y0, y1), darker than the body.
 void Inset(paint::Canvas& c, float x0, float y0, float x1, float y1);
 // A picture cut out of `ground` at (x, y), w x h.
@@ -48,6 +49,7 @@ struct Hue {
 };
 inline constexpr Hue kOkHue{0x35BDE2, 0x137BA6, 0xB8F0FF};
 inline constexpr Hue kCancelHue{0x5E7FA8, 0x34506F, 0xB4C8E0};
+inline constexpr Hue kCloseHue{0xE8708C, 0xB03A5A, 0xFFD0DC};
 
 // Normal, hover and pressed faces of a w x h button with its caption, as
 // they lie on `ground` at (x, y): "<base>_0.png" to "<base>_2.png".
