@@ -183,7 +183,10 @@ void CTextureD3D::Attach(std::shared_ptr<platform::D3D9Texture> texture)
 
 void CTextureD3D::OnLostDevice()
 {
-    if (!m_managed && m_owner)
+    // A system-memory texture (kind 2) is not the device's and outlives the
+    // reset; made again it would land in the device's pool, where nothing
+    // can read a render target's pixels back into it.
+    if (!m_managed && m_owner && m_kind != 2)
         m_texture.reset();
 }
 

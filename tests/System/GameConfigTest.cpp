@@ -3,6 +3,7 @@
 #include "System/InputMap.h"
 #include "platform/ByteIO.h"
 #include "sound/SoundMgr.h"
+#include "tests/support/ServerConfigBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -380,3 +381,151 @@ TEST_F(GameConfigTest, VolumeSettersReachTheSoundManagerModulo256)
 }
 
 } // namespace
+
+namespace {
+
+using server_config_bytes::Config;
+using server_config_bytes::Group;
+using server_config_bytes::Pair;
+
+// Seven groups as the game's server writes them. Group g's first list holds
+// a value under each boundary kind of the split at 0xFFFFFF, its second one
+// under each kind whose low byte decides; every value carries its group.
+Config SevenGroups()
+{
+    Config c;
+    c.value = 0x01020304;
+    c.list1 = {101, 102, 103};
+    c.list2 = {201, 202};
+    for (std::uint32_t g = 0; g < 7; ++g) {
+        Group group;
+        // Only the value 1 sets a flag.
+        group.flags = {std::uint16_t(g % 2), std::uint16_t(g == 3 ? 2 : 1), std::uint16_t(g == 5 ? 0x0101 : 0)};
+        const std::uint32_t base = 1000 * (g + 1);
+        group.songs = {{base + 1, 0}, {base + 2, 0xFFFFFF}, {base + 3, 0x1000000}, {base + 4, 0xFFFFFFFF},
+                       {base + 5, 0x00ABCDEF}};
+        group.values = {{base + 11, 0}, {base + 12, 0x01}, {base + 13, 0xFF00}, {base + 14, 0x80},
+                        {base + 15, 0xFFFFFF00}};
+        c.groups.push_back(group);
+    }
+    return c;
+}
+
+using Ids = std::vector<std::int32_t>;
+
+Ids Plus(std::uint32_t base, std::initializer_list<int> offsets)
+{
+    Ids ids;
+    for (const int o : offsets)
+        ids.push_back(std::int32_t(base) + o);
+    return ids;
+}
+
+void WriteServerConfig(const Config& c)
+{
+    const auto file = server_config_bytes::FileOf(c, kDefaultServerConfigKey);
+    WriteFileBytes(kServerConfigFile, std::string(file.begin(), file.end()));
+}
+
+// The companion's reading of the first six groups of the file of SevenGroups.
+void ExpectCompanionGroups(const CGameConfig& config)
+{
+    EXPECT_EQ(config.m_configValue, 0x01020304);
+    EXPECT_EQ(config.m_serverList1, (Ids{101, 102, 103}));
+    EXPECT_EQ(config.m_serverList2, (Ids{201, 202}));
+    for (std::uint32_t g = 0; g < 6; ++g) {
+        SCOPED_TRACE(g);
+        const auto& group = config.m_companionGroups[g];
+        const std::array<std::uint8_t, 3> flags{std::uint8_t(g % 2), std::uint8_t(g == 3 ? 0 : 1), 0};
+        EXPECT_EQ(group.flags, flags);
+        const std::uint32_t base = 1000 * (g + 1);
+        EXPECT_EQ(group.listA, Plus(base, {1, 2, 5}));
+        EXPECT_EQ(group.listB, Plus(base, {3, 4}));
+        EXPECT_EQ(group.listC, Plus(base, {11, 13, 15}));
+        EXPECT_EQ(group.listD, Plus(base, {12, 14}));
+    }
+}
+
+} // namespace
+
+TEST_F(GameConfigTest, TheCompanionReadsSixGroupsOfTheGamesFile)
+{
+    // A file of six groups and the game's of seven read the same.
+    Config six = SevenGroups();
+    six.groups.pop_back();
+    for (const Config& file : {six, SevenGroups()}) {
+        SCOPED_TRACE(file.groups.size());
+        WriteServerConfig(file);
+        CGameConfig config(EngineForm::kCompanion);
+        EXPECT_EQ(config.m_configValue, -1);
+        config.LoadServerConfig();
+        ExpectCompanionGroups(config);
+        // Read once: a second call keeps the lists as they are.
+        WriteServerConfig(Config{});
+        config.LoadServerConfig();
+        ExpectCompanionGroups(config);
+    }
+    EXPECT_FALSE(std::filesystem::exists("config.dat"));
+}
+
+TEST_F(GameConfigTest, TheGamesReadingOfTheSevenGroupsStaysItsOwn)
+{
+    WriteServerConfig(SevenGroups());
+    CGameConfig config;
+    config.LoadServerConfig();
+    EXPECT_EQ(config.m_configValue, 0x01020304);
+    EXPECT_EQ(config.m_serverList1, (Ids{101, 102, 103}));
+    EXPECT_EQ(config.m_serverList2, (Ids{201, 202}));
+    // The first group is the songs of group 0; the six after it are groups 1 to 6.
+    EXPECT_EQ(config.m_songValues, Plus(1000, {1, 2, 3, 4, 5}));
+    for (std::uint32_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const std::uint32_t g = k + 1, base = 1000 * (g + 1);
+        EXPECT_EQ(config.m_songGroups[0][k], Plus(base, {1, 2, 5}));
+        EXPECT_EQ(config.m_songGroups[1][k], Plus(base, {3, 4}));
+        EXPECT_EQ(config.m_songGroups[2][k], Plus(base, {11, 13, 15}));
+        EXPECT_EQ(config.m_songGroups[3][k], Plus(base, {12, 14}));
+        const std::array<std::uint8_t, 3> flags{std::uint8_t(g % 2), std::uint8_t(g == 3 ? 0 : 1), 0};
+        EXPECT_EQ(config.m_groupFlags[k], flags);
+        EXPECT_TRUE(config.m_companionGroups[k].listA.empty());
+    }
+}
+
+TEST_F(GameConfigTest, ANewFileReceivedByTheCompanionReplacesTheListsItHadRead)
+{
+    WriteServerConfig(SevenGroups());
+    CGameConfig config(EngineForm::kCompanion);
+    config.LoadServerConfig();
+    ASSERT_EQ(config.m_serverList1.size(), 3u);
+
+    Config next;
+    next.value = 9;
+    next.list1 = {7};
+    next.groups.resize(6);
+    next.groups[2].flags = {1, 1, 1};
+    next.groups[2].songs = {{55, 0x2000000}};
+    const auto file = server_config_bytes::FileOf(next, kDefaultServerConfigKey);
+    // The received bytes, with room to spare past the total the server told.
+    config.m_configBuffer = file;
+    config.m_configBuffer.resize(file.size() + 16, 0xEE);
+    config.m_configTotal = std::uint32_t(file.size());
+    config.SaveServerConfig();
+    EXPECT_EQ(ReadFileBytes(kServerConfigFile), std::string(file.begin(), file.end()));
+    EXPECT_TRUE(config.m_configBuffer.empty());
+    EXPECT_EQ(config.m_configTotal, 0u);
+    EXPECT_TRUE(config.m_serverList1.empty());
+    EXPECT_TRUE(config.m_serverList2.empty());
+    for (const auto& group : config.m_companionGroups) {
+        EXPECT_EQ(group.flags, (std::array<std::uint8_t, 3>{}));
+        EXPECT_TRUE(group.listA.empty() && group.listB.empty() && group.listC.empty() && group.listD.empty());
+    }
+
+    config.LoadServerConfig();
+    EXPECT_EQ(config.m_configValue, 9);
+    EXPECT_EQ(config.m_serverList1, (Ids{7}));
+    EXPECT_TRUE(config.m_serverList2.empty());
+    EXPECT_EQ(config.m_companionGroups[2].flags, (std::array<std::uint8_t, 3>{1, 1, 1}));
+    EXPECT_EQ(config.m_companionGroups[2].listB, (Ids{55}));
+    EXPECT_TRUE(config.m_companionGroups[0].listA.empty());
+    EXPECT_FALSE(std::filesystem::exists("config.dat"));
+}

@@ -137,3 +137,39 @@ TEST_F(MotionMgrTest, DanceMotionsLoadBothSexesAndReleaseTheirReferences)
         EXPECT_FALSE(resources->IsCached(name)) << name;
     EXPECT_EQ(motions->GetMotionCount(0, 1), 0u);
 }
+
+TEST_F(MotionMgrTest, TheCompanionsLibraryHoldsOneRestMotionPerSex)
+{
+    motions.reset();
+    resources->DeleteAll();
+    CMotionMgr companion(EngineForm::kCompanion);
+    companion.Load();
+    EXPECT_EQ(GetArcFolder(), "");
+
+    SetArcFolder("Datas\\Motion.bin");
+    struct Case {
+        int sex;
+        const char* file;
+    } const cases[] = {{1, "mrest0067.mot"}, {0, "wrest0056.mot"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(companion.GetMotionCount(0, c.sex), 1u);
+        CMotion* cached = resources->LoadMotion(c.file);
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(companion.GetRandomMotion(0, c.sex), cached);
+        ReleaseResource(cached);
+        // The game's second group and the rest are not the companion's.
+        EXPECT_EQ(companion.GetMotionCount(1, c.sex), 0u);
+        EXPECT_EQ(companion.GetRandomMotion(1, c.sex), nullptr);
+        EXPECT_EQ(companion.GetMotionCount(CMotionMgr::kGroupCount - 1, c.sex), 0u);
+    }
+    // Files the game's later groups name stay unread.
+    for (const char* name : {"mrest0004.mot", "mwalk0001.mot"})
+        EXPECT_FALSE(resources->IsCached(name)) << name;
+
+    // A song's dance motions are added as in the game.
+    EXPECT_EQ(companion.AddDanceMotion("?dance0001.mot"), 0);
+    EXPECT_NE(companion.GetDanceMotion(0, 1), nullptr);
+    companion.ReleaseAll();
+    EXPECT_FALSE(resources->IsCached("mrest0067.mot"));
+}
