@@ -541,3 +541,69 @@ TEST_F(SampleInstallTest, TheCompanionsSkinsAreInTheArchiveAtTheirSizes)
         ASSERT_EQ(pixel >> 24, 0xFFu);
     EXPECT_TRUE(std::filesystem::exists(BuiltProgram("install") / "SE" / "SE_0001.wav"));
 }
+
+// The wardrobe's skin lies beside the others, each picture at the size the
+// dialog composes by and each button inside the 410 x 277 window where the
+// dialog places it. A cell's layers lie under an item's picture and, for a
+// worn item, over it, so their middles are clear, and where the back layer
+// marks a worn item the front and highlight layers cover that mark. The
+// page box takes the black page numbers, so it is light where they go.
+TEST_F(SampleInstallTest, TheWardrobesSkinFitsItsCellsButtonsAndPageNumbers)
+{
+    struct Skin {
+        const char* name;
+        std::uint32_t width, height;
+        int x = 0, y = 0;
+    };
+    std::vector<Skin> skins = {{"WardRobe_Bg", 410, 277},       {"WardRobe_MainBg", 410, 277},
+                               {"WardRobe_AvtBg", 142, 191},    {"WardRobe_WardRobeBg", 207, 167},
+                               {"WardRobe_PageBg", 38, 21},     {"WardRobe_Back_Normal", 65, 81},
+                               {"WardRobe_Fore_Normal", 65, 81}, {"WardRobe_Back_Select", 65, 81}};
+    const Skin buttons[] = {{"WardRobe_Pre", 22, 20, 306, 242},
+                            {"WardRobe_Next", 22, 20, 373, 242},
+                            {"WardRobe_Close", 18, 16, 373, 15},
+                            {"WardRobe_OK", 56, 22, 245, 239}};
+    std::vector<std::string> names;
+    for (const Skin& skin : skins)
+        names.push_back(skin.name);
+    for (const Skin& button : buttons)
+        for (const char* state : {"_0", "_1", "_2"}) {
+            skins.push_back(button);
+            names.push_back(std::string(button.name) + state);
+        }
+    std::map<std::string, platform::Image> loaded;
+    for (std::size_t i = 0; i < skins.size(); ++i) {
+        const std::string name = "UI_Twirl/WardRobeDlg/" + names[i] + ".png";
+        SCOPED_TRACE(name);
+        SetArcFolder("Datas.bin");
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(CPackFile::ReadWhole(name, bytes));
+        platform::Image image;
+        ASSERT_TRUE(platform::DecodePng(bytes.data(), bytes.size(), image));
+        EXPECT_EQ(image.width, skins[i].width);
+        EXPECT_EQ(image.height, skins[i].height);
+        EXPECT_LE(skins[i].x + int(image.width), 410);
+        EXPECT_LE(skins[i].y + int(image.height), 277);
+        loaded[names[i]] = std::move(image);
+    }
+    const auto alpha = [&](const char* name, std::uint32_t x, std::uint32_t y) {
+        const platform::Image& image = loaded.at(name);
+        return image.pixels[std::size_t(y) * image.width + x] >> 24;
+    };
+    const platform::Image& back = loaded.at("WardRobe_Back_Normal");
+    for (const char* layer : {"WardRobe_Back_Normal", "WardRobe_Fore_Normal", "WardRobe_Back_Select"})
+        for (const auto& [x, y] : {std::pair{32u, 40u}, {14u, 20u}, {50u, 62u}})
+            EXPECT_LT(alpha(layer, x, y), 0x40u) << layer << " " << x << "," << y;
+    for (std::uint32_t y = 0; y < back.height; ++y)
+        for (std::uint32_t x = 0; x < back.width; ++x)
+            if (alpha("WardRobe_Back_Normal", x, y) >= 0x80)
+                for (const char* top : {"WardRobe_Fore_Normal", "WardRobe_Back_Select"})
+                    ASSERT_GE(alpha(top, x, y), 0x80u) << top << " " << x << "," << y;
+    // Where the page (3, 4) and the count (24, 4) are written.
+    const platform::Image& page = loaded.at("WardRobe_PageBg");
+    for (const auto& [x, y] : {std::pair{4u, 8u}, {12u, 12u}, {26u, 8u}, {33u, 14u}}) {
+        const std::uint32_t p = page.pixels[std::size_t(y) * page.width + x];
+        for (int shift : {0, 8, 16})
+            EXPECT_GE((p >> shift) & 0xFF, 0xC0u) << x << "," << y;
+    }
+}
