@@ -35,8 +35,9 @@ inline std::string CompanionAcceptedHex(int character)
     return I32(0) + U16(5) + U16(3) + Str("ok") + U8(0) + U8(character) + Str("dancer") + U8(0);
 }
 
-// 2001 as the companion reads it: the nickname "dancer", a woman, coupons 7.
-inline std::string PlayerRecordHex()
+// 2001 as the companion reads it: the nickname "dancer", a woman, coupons 7,
+// the item at bag position `coatPosition` worn as the coat (0xFFFF none).
+inline std::string PlayerRecordHex(std::uint16_t coatPosition = 0xFFFF)
 {
     std::string h = I32(0) + Str("dancer") + U8(0) + U8(0) + Str("") + U8(0) + U8(1);
     for (int i = 0; i < 14; ++i)
@@ -48,7 +49,7 @@ inline std::string PlayerRecordHex()
     for (int i = 0; i < 4; ++i)
         h += I32(0x7FFFFFFF);
     for (int slot = 0; slot < 11; ++slot)
-        h += U16(0xFFFF);
+        h += U16(slot == 2 ? coatPosition : 0xFFFF);
     h += Str("") + U16(5) + U8(0) + I32(0) + U8(0) + Str("") + I32(0) + I32(0);
     for (int i = 0; i < 4; ++i)
         h += I32(0);
@@ -59,7 +60,7 @@ inline std::string PlayerRecordHex()
 // companion channel (group 9, channel 1) is entered, no items, the player's
 // record, the configuration in three pieces (the last one the rest of the
 // file), then the bulletin.
-inline std::string ToRunningScript()
+inline std::string ToRunningScript(const std::string& itemsHex = "00000000")
 {
     return "send 1001 enc " + CompanionAcceptedHex(1) +
            "\n"
@@ -69,7 +70,7 @@ inline std::string ToRunningScript()
            "expect 1017 enc 0900 0100\n"
            "send 1005 enc 00000000\n"
            "expect 7000 enc\n"
-           "send 7001 enc 00000000\n"
+           "send 7001 enc " + itemsHex + "\n"
            "expect 2000 enc\n"
            "send 2001 enc " + PlayerRecordHex() +
            "\n"
@@ -84,12 +85,12 @@ protected:
     // turned off in the options file, the login typed, the script of the
     // sequence played; the avatar window shown at the size of the options
     // file's `sizeOption` (0 small, 1 middle, 2 large).
-    void ToRunning(const std::string& script, int sizeOption = 2)
+    void ToRunning(const std::string& script, int sizeOption = 2, const std::string& itemsHex = "00000000")
     {
         // Notice off, confirm plays, the size, volume 30, on top, bulletin on.
         WriteFileBytes(m_install / "TwirletConfig.dat", std::string{'\0', '\1', char(sizeOption), '\x1e', '\1', '\1'});
         ASSERT_TRUE(Start()) << Logs();
-        ASSERT_TRUE(Serve(Opening() + ToRunningScript() + script)) << Logs();
+        ASSERT_TRUE(Serve(Opening() + ToRunningScript(itemsHex) + script)) << Logs();
         ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
         ASSERT_NO_FATAL_FAILURE(PressLogin());
         const int size = sizeOption == 0 ? 128 : sizeOption == 1 ? 192 : kAvatarSize;
