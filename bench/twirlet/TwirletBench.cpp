@@ -1,18 +1,22 @@
-// The desktop companion's cost as a whole process while it runs logged in,
-// its avatar window shown and then hidden, beside the bare SDL2 loop with
-// the same window and sleeps (twirlet_bare), both measured over the same
+// The desktop companion's cost as a whole process while it runs logged in:
+// its avatar window shown with the avatar at rest, then the avatar dancing
+// a song of the jukebox, then hidden; beside the bare SDL2 loop with the
+// same window and sleeps (twirlet_bare), both measured over the same
 // intervals in one run. The companion runs in a scratch copy of the sample
 // installation against the development server's demo world, under a
 // virtual X server of its own, with a session bus and a tray watcher of the
 // benchmark's own; it is logged in as dancer through its login dialog by
-// XTest, and hidden by a double click on its tray icon. The bare loop runs
-// under a second virtual X server and is hidden by SIGUSR1 at the same
-// moment. Prints, for each program, the CPU seconds per second (user and
-// system time of all its threads over the interval) and the resident
-// memory at the interval's end (VmRSS, and VmHWM, the peak since it
-// started), and the companion's ratio to the bare loop.
+// XTest. The song is the first of the jukebox's library, played from the
+// tray menu's jukebox and paid for with a happy ticket in its notice, as a
+// player does; the avatar is hidden by a double click on its tray icon.
+// The bare loop runs under a second virtual X server and is hidden by
+// SIGUSR1 at the same moment. Prints, for each program, the CPU seconds per
+// second (user and system time of all its threads over the interval) and
+// the resident memory at the interval's end (VmRSS, and VmHWM, the peak
+// since it started), and the companion's ratio to the bare loop.
 //
-//   twirlet_bench [SECONDS]   (each interval, 60 unless given)
+//   twirlet_bench [SECONDS]   (each interval, 60 unless given; the dance's
+//                              30 at most, so that it ends within the song)
 #include "tests/e2e/PrivateXServer.h"
 #include "tests/support/SniWatcher.h"
 #include "tests/support/TestSupport.h"
@@ -25,6 +29,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +58,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLoginWidth = 219, kLoginHeight = 162;
 constexpr int kUserX = 91, kUserY = 55, kPasswordX = 91, kPasswordY = 87, kLoginX = 66, kLoginY = 142;
 constexpr int kAvatarSize = 256;
+// The tray menu, its jukebox row (below three information lines of 20
+// pixels and two separators, the third command row); the jukebox, the
+// middle of its library's first row and its play button; the notice and
+// its OK, which stands beside its Cancel.
+constexpr int kMenuWidth = 130, kMenuHeight = 218, kMenuJukeboxY = 3 * 20 + 8 + 17 * 2 + 8;
+constexpr int kJukeboxWidth = 377, kJukeboxHeight = 310, kFirstRowX = 110, kFirstRowY = 94, kPlayX = 320,
+              kPlayY = 281;
+constexpr int kNoticeWidth = 219, kNoticeHeight = 139, kNoticeOkX = 68, kNoticeOkY = 118;
+// The shortest sample song is a little over 37 s long.
+constexpr int kPlaySeconds = 30;
 // The options with the experience notice already answered, so the login
 // goes straight on to the channel; the other bytes are the defaults.
 const std::string kOptions("\x00\x01\x02\x1E\x01\x01", 6);
@@ -222,6 +237,8 @@ int Run(const fs::path& dir, int seconds)
     fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
     for (const char* file : {"Datas.sai", "Datas.sac", "install.cfg", "world.txt"})
         fs::copy_file(BuiltProgram("install") / file, game / file);
+    // The song list, the charts and the music of the jukebox and the dance.
+    fs::copy(BuiltProgram("install") / "music", game / "music", fs::copy_options::recursive);
     WriteFileBytes(game / "TwirletConfig.dat", kOptions);
 
     testing_support::PrivateSessionBus bus;
@@ -299,8 +316,38 @@ int Run(const fs::path& dir, int seconds)
 
     std::printf("load average before: %s\n", LoadAverage().c_str());
     std::fflush(stdout);
-    Figures shownCompanion, shownBare, hiddenCompanion, hiddenBare;
+    Figures shownCompanion, shownBare, danceCompanion, danceBare, hiddenCompanion, hiddenBare;
     Measure(pid, bare.Pid(), seconds, shownCompanion, shownBare);
+
+    // The jukebox from the tray menu, its first song played and the ticket
+    // spent; it steps aside as the request goes, and the dance starts with
+    // the server's answer.
+    Window menu = 0;
+    for (int tries = 0; tries < 3 && menu == 0; ++tries) {
+        watcher.ContextMenu(512, 100);
+        Until(5s, [&] { return (menu = ShownWindow(x11, pid, kMenuWidth, kMenuHeight)) != 0; });
+    }
+    if (menu == 0)
+        return Fail("the tray menu did not show", companionLog);
+    Click(x11, menu, kMenuWidth / 2, kMenuJukeboxY);
+    Window jukebox = 0;
+    if (!Until(10s, [&] { return (jukebox = ShownWindow(x11, pid, kJukeboxWidth, kJukeboxHeight)) != 0; }))
+        return Fail("the jukebox did not show", companionLog);
+    Click(x11, jukebox, kFirstRowX, kFirstRowY);
+    Click(x11, jukebox, kPlayX, kPlayY);
+    Window notice = 0;
+    if (!Until(10s, [&] { return (notice = ShownWindow(x11, pid, kNoticeWidth, kNoticeHeight)) != 0; }))
+        return Fail("the play was not asked for", companionLog);
+    Click(x11, notice, kNoticeOkX, kNoticeOkY);
+    if (!Until(10s, [&] { return ShownWindow(x11, pid, kJukeboxWidth, kJukeboxHeight) == 0; }))
+        return Fail("the jukebox did not step aside for the dance", companionLog);
+    // A refusal would show its notice with the server's answer.
+    std::this_thread::sleep_for(2s);
+    if (ShownWindow(x11, pid, kNoticeWidth, kNoticeHeight) != 0 ||
+        ShownWindow(x11, pid, kJukeboxWidth, kJukeboxHeight) != 0)
+        return Fail("the play was refused", companionLog);
+    const int danceSeconds = std::min(seconds, kPlaySeconds);
+    Measure(pid, bare.Pid(), danceSeconds, danceCompanion, danceBare);
 
     // Two clicks on the tray icon within the double-click time hide the
     // avatar; the bare loop hides at the same moment.
@@ -320,10 +367,14 @@ int Run(const fs::path& dir, int seconds)
 
     if (!companion.Running() || !bare.Running())
         return Fail("a program ended during the measurement", companionLog);
-    const std::string heading = std::to_string(seconds) + " s shown, then hidden";
-    std::printf("%-28s %12s %12s %8s\n", heading.c_str(), "companion", "bare loop", "ratio");
+    const std::string heading =
+        std::to_string(seconds) + " s shown, " + std::to_string(danceSeconds) + " s dancing, " +
+        std::to_string(seconds) + " s hidden";
+    std::printf("%s\n%-28s %12s %12s %8s\n", heading.c_str(), "", "companion", "bare loop", "ratio");
     PrintRow("shown:  CPU s per s", shownCompanion.cpuPerSecond, shownBare.cpuPerSecond, 4);
     PrintRow("shown:  VmRSS MiB", shownCompanion.rss, shownBare.rss, 1);
+    PrintRow("dancing: CPU s per s", danceCompanion.cpuPerSecond, danceBare.cpuPerSecond, 4);
+    PrintRow("dancing: VmRSS MiB", danceCompanion.rss, danceBare.rss, 1);
     PrintRow("hidden: CPU s per s", hiddenCompanion.cpuPerSecond, hiddenBare.cpuPerSecond, 4);
     PrintRow("hidden: VmRSS MiB", hiddenCompanion.rss, hiddenBare.rss, 1);
     PrintRow("VmHWM MiB (peak)", hiddenCompanion.hwm, hiddenBare.hwm, 1);
