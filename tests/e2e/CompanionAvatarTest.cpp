@@ -1,0 +1,145 @@
+// The companion's avatar standing on the desktop, in the real program under
+// an X server of the test's own whose root shows a picture of the test's:
+// beside the figure the avatar window shows the piece of that picture under
+// it at each of its sizes, and neither a refresh nor hiding and showing it
+// again bakes the avatar into the desktop it keeps.
+#include "tests/e2e/CompanionScript.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kScreenW = 1024, kScreenH = 768;
+// The figure stands in the middle; these columns at each side are beside it.
+constexpr int kSide = 12;
+
+// Every pixel its own colour, so a piece taken from the wrong place shows.
+std::uint32_t RootPixel(int x, int y)
+{
+    return 0xFF000000u | std::uint32_t(x & 0xFF) << 16 | std::uint32_t(y & 0xFF) << 8 |
+           std::uint32_t((x >> 8) * 50 + (y >> 8) * 13 + 7);
+}
+
+class CompanionAvatarTest : public ScriptedCompanionTest {
+protected:
+    void PaintRoot()
+    {
+        Display* d = m_desk->X();
+        const int screen = DefaultScreen(d);
+        const ::Window root = RootWindow(d, screen);
+        const Pixmap pixmap = XCreatePixmap(d, root, kScreenW, kScreenH, unsigned(DefaultDepth(d, screen)));
+        XImage* image = XCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, 0,
+                                     nullptr, kScreenW, kScreenH, 32, 0);
+        image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * kScreenH));
+        for (int y = 0; y < kScreenH; ++y)
+            for (int x = 0; x < kScreenW; ++x)
+                XPutPixel(image, x, y, RootPixel(x, y) & 0xFFFFFF);
+        const GC gc = XCreateGC(d, pixmap, 0, nullptr);
+        XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, kScreenW, kScreenH);
+        XSetWindowBackgroundPixmap(d, root, pixmap);
+        XClearWindow(d, root);
+        XSync(d, False);
+        XFreeGC(d, gc);
+        XDestroyImage(image);
+        XFreePixmap(d, pixmap);
+    }
+    // The avatar window shows the root's piece under it beside the figure,
+    // and the figure in the middle.
+    bool ShowsThePieceUnder(const Shown& w)
+    {
+        const platform::Image shot = m_desk->Shot(w.x, w.y, w.w, w.h);
+        if (shot.Empty())
+            return false;
+        for (int y = 0; y < w.h; ++y)
+            for (int x = 0; x < kSide; ++x)
+                if (shot.At(std::uint32_t(x), std::uint32_t(y)) != RootPixel(w.x + x, w.y + y) ||
+                    shot.At(std::uint32_t(w.w - 1 - x), std::uint32_t(y)) != RootPixel(w.x + w.w - 1 - x, w.y + y))
+                    return false;
+        int figure = 0;
+        for (int y = 0; y < w.h; ++y)
+            for (int x = kSide; x < w.w - kSide; ++x)
+                figure += shot.At(std::uint32_t(x), std::uint32_t(y)) != RootPixel(w.x + x, w.y + y);
+        return figure > w.w * w.h / 30;
+    }
+    // How many pixels of the window are not the root's under it: the figure's.
+    int FigureArea(const Shown& w)
+    {
+        const platform::Image shot = m_desk->Shot(w.x, w.y, w.w, w.h);
+        int area = 0;
+        for (int y = 0; y < int(shot.height); ++y)
+            for (int x = 0; x < int(shot.width); ++x)
+                area += shot.At(std::uint32_t(x), std::uint32_t(y)) != RootPixel(w.x + x, w.y + y);
+        return area;
+    }
+    // An arrow key held on the avatar window for `held`.
+    void HoldKey(::Window window, KeySym key, std::chrono::milliseconds held)
+    {
+        m_desk->Focus(window);
+        Display* d = m_desk->X();
+        const KeyCode code = XKeysymToKeycode(d, key);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(held);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(300ms);
+    }
+    Shown Options() { return m_desk->Find(kOptionsW, kOptionsH); }
+    Shown AvatarShown() { return m_desk->Find(kAvatarSize, kAvatarSize); }
+};
+
+TEST_F(CompanionAvatarTest, TheAvatarStandsOnTheDesktopAtEverySizeAndNeverOnItself)
+{
+    PaintRoot();
+    ASSERT_NO_FATAL_FAILURE(ToRunning("client done connect within 120000 ms\n"));
+    const ::Window avatar = Avatar();
+    ASSERT_NE(AvatarShown().id, 0u);
+    EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+    const int frontArea = FigureArea(AvatarShown());
+    EXPECT_TRUE(Eventually([&] {
+        const Shown w = AvatarShown();
+        return m_desk->Shot(w.x, w.y, w.w, w.h);
+    }, "companion_avatar_desktop.png")) << Logs();
+
+    // The options' 小 and 中: the window at that size shows the piece under it.
+    ASSERT_TRUE(Command(kOptions) && Within(5s, [&] { return Options().id != 0; })) << Logs();
+    const Shown options = Options();
+    for (const auto& [boxX, side] : {std::pair{107, 128}, {160, 192}}) {
+        const int size = side;
+        SCOPED_TRACE(size);
+        m_desk->Click(options.x + boxX + 6, options.y + 48 + 6);
+        ASSERT_TRUE(Within(5s, [&] { return m_desk->Find(size, size).id != 0; })) << Logs();
+        EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(m_desk->Find(size, size)); })) << Logs();
+    }
+    // 取消修改 puts the large size back.
+    m_desk->Click(options.x + 186 + 35, options.y + 135 + 11);
+    ASSERT_TRUE(Within(5s, [&] { return AvatarShown().id != 0 && Options().id == 0; })) << Logs();
+    EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+
+    // 刷新 takes the desktop again while the window is away.
+    ASSERT_TRUE(Command(kRefresh)) << Logs();
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Within(10s, [&] { return m_desk->Mapped(avatar) && ShowsThePieceUnder(AvatarShown()); }))
+        << Logs();
+
+    // Hidden and shown from the tray: the desktop taken on the way back
+    // holds no avatar.
+    for (const bool shownAfter : {false, true}) {
+        SCOPED_TRACE(shownAfter);
+        ASSERT_TRUE(m_watcher.Activate(0, 0));
+        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(m_watcher.Activate(0, 0));
+        EXPECT_TRUE(Within(5s, [&] { return m_desk->Mapped(avatar) == shownAfter; })) << Logs();
+        std::this_thread::sleep_for(700ms);
+    }
+    EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+    // Turned side on by the right arrow (0.1 degree a millisecond), the
+    // figure covers less of the window: no front view of it stayed behind
+    // in the desktop the window shows.
+    HoldKey(avatar, XK_Right, 900ms);
+    EXPECT_TRUE(Within(5s, [&] { return FigureArea(AvatarShown()) < frontArea * 8 / 10; }))
+        << FigureArea(AvatarShown()) << " of " << frontArea;
+    EXPECT_TRUE(ShowsThePieceUnder(AvatarShown()));
+}
+
+} // namespace
