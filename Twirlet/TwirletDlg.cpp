@@ -101,6 +101,18 @@ void CTwirletDlg::ShutDown()
     UnregisterCompanionWindow(&m_window);
 }
 
+int CTwirletDlg::StepCore()
+{
+    m_lastStep = platform::GetTickCount();
+    return m_core.Tick();
+}
+
+bool CTwirletDlg::IdleStepDue() const
+{
+    // While the avatar is hidden the timer is off and every pass steps.
+    return m_timer == 0 || platform::GetTickCount() - m_lastStep >= kTimerMs;
+}
+
 void CTwirletDlg::OnTimer()
 {
     // The timer is stopped while its own work runs, as a window timer of
@@ -109,7 +121,7 @@ void CTwirletDlg::OnTimer()
     m_timer = 0;
     if (m_eventOpen && m_event.PollAndReset())
         m_core.RefreshBackground();
-    HandleResult(m_core.Tick());
+    HandleResult(StepCore());
     // While the player has hidden the avatar the loop's own 200 ms steps do
     // the timer's work (PollSystem starts it again once the avatar is back),
     // so a hidden companion wakes no more often than its loop.
@@ -493,7 +505,11 @@ int CTwirletApp::InitInstance(const std::string& host, std::uint16_t port)
                     platform::PumpDeskEvents(0);
                     continue;
                 }
-                dlg.HandleResult(core.Tick());
+                // The idle pass steps the core only when the 30 ms timer has
+                // not just done so: a pass that some other timer woke does
+                // not draw the avatar a second time in the same period.
+                if (dlg.IdleStepDue())
+                    dlg.HandleResult(dlg.StepCore());
                 if (dlg.QuitPosted())
                     break;
                 platform::PumpDeskEvents(core.IsAvatarHidden() ? 200 : 30);

@@ -58,6 +58,10 @@ public:
     void PollSystem();
     // Acts on what a core step returned.
     void HandleResult(int result);
+    // One core step; the loop's idle pass takes one only when no step ran in
+    // the last timer period.
+    int StepCore();
+    bool IdleStepDue() const;
     void OnCommand(int command);
     void OnTrayEvent(const platform::TrayEvent& event);
     void ShowTrayMenu(int x, int y);
@@ -113,6 +117,7 @@ private:
     platform::CSwitchSignal m_switch;
     bool m_eventOpen = false, m_hookInstalled = false;
     int m_timer = 0;
+    std::uint32_t m_lastStep = 0;
     std::unique_ptr<CSkinLoader> m_skinLoader;
     std::unique_ptr<CBulletinDlg> m_bulletin;
     std::unique_ptr<CLoginDialog> m_login;
