@@ -172,6 +172,10 @@ void CTwirletCore::StartSong(int song)
     SetArcFolder("Datas\\Dance.bin");
     if (fileName.size() > 4)
         scriptRead = script->Load(fileName.substr(0, fileName.size() - 4) + ".dps");
+    // The last song's moves are over (the avatar rests since StopDance):
+    // their motions go, so that a long play list does not pile them up.
+    if (CMotionMgr* motions = CMotionMgr::GetInstance())
+        motions->ReleaseDanceMotions();
     SetArcFolder("Datas\\Motion.bin");
     if (scriptRead)
         script->ResolveMotions();

@@ -648,6 +648,28 @@ TEST_F(TwirletDanceTest, MovesPlayInTurnAsTheAvatarsMotionEnds)
     EXPECT_FLOAT_EQ(controller->m_speed, 2 * 1200 * 0.001f);
 }
 
+TEST_F(TwirletDanceTest, EachSongsMotionsReplaceTheLastOnesInsteadOfPilingUp)
+{
+    InstallStandard(0);
+    ASSERT_NE(GiveAvatar(), nullptr);
+    auto lastIndex = [&] {
+        int last = -1;
+        const CDanceScript* script = core->GetDanceScript();
+        for (std::size_t s = 0; script != nullptr && s < script->GetSectionCount(); ++s)
+            for (const DanceMove& move : script->GetSection(s)->moves)
+                last = std::max(last, move.motionIndex);
+        return last;
+    };
+    Play(0);
+    const int first = lastIndex();
+    ASSERT_GE(first, 0);
+    for (int again = 0; again < 3; ++again) {
+        Play(0);
+        EXPECT_EQ(lastIndex(), first);
+        EXPECT_EQ(motions.GetDanceMotion(first + 1, 1), nullptr);
+    }
+}
+
 TEST_F(TwirletDanceTest, AMoveIsPlayedCutOrSkippedByWhatRemains)
 {
     InstallStandard(0);
