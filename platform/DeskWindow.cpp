@@ -53,6 +53,17 @@ CDeskWindow::Impl* FindWindow(Uint32 id)
     return found == Windows().end() ? nullptr : found->second;
 }
 
+// The window a left press is carrying, if any. SDL may hand the pointer's
+// events during the press to another of our windows (the one it captured the
+// mouse for), so the move follows the press, not the event's window.
+CDeskWindow::Impl* DraggedWindow()
+{
+    for (const auto& [id, impl] : Windows())
+        if (impl->dragging)
+            return impl;
+    return nullptr;
+}
+
 // Text input is one switch for the whole program: on while any window wants it.
 void UpdateTextInput()
 {
@@ -173,7 +184,9 @@ bool Dispatch(const SDL_Event& e)
         }
     }
     case SDL_MOUSEMOTION: {
-        CDeskWindow::Impl* w = FindWindow(e.motion.windowID);
+        CDeskWindow::Impl* w = DraggedWindow();
+        if (w == nullptr)
+            w = FindWindow(e.motion.windowID);
         if (!w || !w->handler || !w->enabled || e.motion.which == SDL_TOUCH_MOUSEID)
             return false;
         int gx = 0, gy = 0;
@@ -218,6 +231,11 @@ bool Dispatch(const SDL_Event& e)
     }
     case SDL_MOUSEBUTTONUP: {
         CDeskWindow::Impl* w = FindWindow(e.button.windowID);
+        // The release of a carrying press ends the move wherever SDL says it
+        // happened, and is no other window's click.
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+            if (CDeskWindow::Impl* dragged = DraggedWindow())
+                w = dragged;
         if (!w || !w->handler || e.button.which == SDL_TOUCH_MOUSEID)
             return false;
         const int x = e.button.x, y = e.button.y;

@@ -1,7 +1,7 @@
 // The companion's avatar standing on the desktop, in the real program under
 // an X server of the test's own whose root shows a picture of the test's:
 // beside the figure the avatar window shows the piece of that picture under
-// it at each of its sizes, and neither a refresh nor hiding and showing it
+// it at each of its sizes and wherever it is dragged, and neither a refresh nor hiding and showing it
 // again bakes the avatar into the desktop it keeps.
 #include "tests/e2e/CompanionScript.h"
 
@@ -84,6 +84,36 @@ protected:
         XFlush(d);
         std::this_thread::sleep_for(300ms);
     }
+    // Pressed at a point of the window and carried by (dx, dy) in steps,
+    // the pointer coming in from outside as a hand's would; whether the
+    // window came along.
+    bool Drag(int fromX, int fromY, int dx, int dy)
+    {
+        Display* d = m_desk->X();
+        const Shown start = AvatarShown();
+        XTestFakeMotionEvent(d, -1, 2, 2, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(150ms);
+        XTestFakeMotionEvent(d, -1, fromX, fromY, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(300ms);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(300ms);
+        for (int i = 1; i <= 10; ++i) {
+            XTestFakeMotionEvent(d, -1, fromX + dx * i / 10, fromY + dy * i / 10, CurrentTime);
+            XFlush(d);
+            std::this_thread::sleep_for(100ms);
+        }
+        const bool moved = Within(5s, [&] {
+            const Shown now = AvatarShown();
+            return now.x == start.x + dx && now.y == start.y + dy;
+        });
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(300ms);
+        return moved;
+    }
     Shown Options() { return m_desk->Find(kOptionsW, kOptionsH); }
     Shown AvatarShown() { return m_desk->Find(kAvatarSize, kAvatarSize); }
 };
@@ -100,6 +130,13 @@ TEST_F(CompanionAvatarTest, TheAvatarStandsOnTheDesktopAtEverySizeAndNeverOnItse
         const Shown w = AvatarShown();
         return m_desk->Shot(w.x, w.y, w.w, w.h);
     }, "companion_avatar_desktop.png")) << Logs();
+
+    // Dragged, the window takes the piece of its new place with it.
+    {
+        const Shown before = AvatarShown();
+        ASSERT_TRUE(Drag(before.x + 128, before.y + 128, -230, 150)) << AvatarShown().x << "," << AvatarShown().y;
+        EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+    }
 
     // The options' 小 and 中: the window at that size shows the piece under it.
     ASSERT_TRUE(Command(kOptions) && Within(5s, [&] { return Options().id != 0; })) << Logs();
