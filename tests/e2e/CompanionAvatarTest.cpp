@@ -158,6 +158,11 @@ TEST_F(CompanionAvatarTest, TheAvatarStandsOnTheDesktopAtEverySizeAndNeverOnItse
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(Within(10s, [&] { return m_desk->Mapped(avatar) && ShowsThePieceUnder(AvatarShown()); }))
         << Logs();
+    // Turned side on and back: the new desktop holds no front view of it.
+    HoldKey(avatar, XK_Right, 900ms);
+    EXPECT_TRUE(Within(5s, [&] { return FigureArea(AvatarShown()) < frontArea * 8 / 10; }))
+        << FigureArea(AvatarShown()) << " of " << frontArea;
+    HoldKey(avatar, XK_Left, 900ms);
 
     // Hidden and shown from the tray: the desktop taken on the way back
     // holds no avatar.
