@@ -101,16 +101,16 @@ COwnerDrawButton& CSongListDlg::Button(Control id)
     return none;
 }
 
-void CSongListDlg::SetUpButton(const SButton& spec)
+void CSongListDlg::SetUpButton(const SButton& entry)
 {
     auto button = std::make_unique<COwnerDrawButton>();
-    button->LoadImages(Skin(spec.base), "png", spec.kind);
-    button->Place(spec.x, spec.y);
-    if (spec.region)
+    button->LoadImages(Skin(entry.base), "png", entry.kind);
+    button->Place(entry.x, entry.y);
+    if (entry.region)
         button->SetRegionFromImage();
     // The button's release comes on the second press of a double click as
     // on the first, so every click turns a page or a box once.
-    switch (spec.id) {
+    switch (entry.id) {
     case kClose: button->SetClicked([this] { Hide(); }); break;
     case kLibraryTab: button->SetClicked([this] { OnLibraryTab(); }); break;
     case kPlayListTab: button->SetClicked([this] { OnPlayListTab(); }); break;
@@ -159,11 +159,11 @@ void CSongListDlg::OnInitDialog()
             view.SetItemChanged([this](int row, unsigned o, unsigned n) { OnPlayListItemChanged(row, o, n); });
         AddControl(view);
     };
-    for (const SButton& spec : kButtons) {
-        SetUpButton(spec);
-        if (spec.id == kLibraryTab)
+    for (const SButton& entry : kButtons) {
+        SetUpButton(entry);
+        if (entry.id == kLibraryTab)
             setUpView(m_libView, true);
-        else if (spec.id == kPlayListTab)
+        else if (entry.id == kPlayListTab)
             setUpView(m_plView, false);
     }
     m_progress.SetBounds(kSliderX, kSliderY, kSliderW, kSliderH);

@@ -108,7 +108,7 @@ private:
     };
     static const SButton kButtons[];
 
-    void SetUpButton(const SButton& spec);
+    void SetUpButton(const SButton& entry);
     void FillRow(COwnerDrawList& view, int row, int song);
     void RefillLibrary();
     void RefillPlayList();
