@@ -763,13 +763,15 @@ std::vector<std::uint8_t> MergeMeshes(const std::vector<std::vector<std::uint8_t
 
 // The dancers wear the sample figures' garments merged into one mesh each
 // (the stage gives a background dancer one part), on copies of the
-// figures' skeletons, dancing the figures' dances.
-bool WriteDancers(const fs::path& datas)
+// figures' skeletons, dancing the figures' dances. The figures are read from
+// `figures` (the sample's own "Datas" folder), the dancers written to `datas`.
+bool WriteDancers(const fs::path& datas, const fs::path& figures)
 {
     const fs::path avatar = datas / "Avatar", motion = datas / "Motion";
+    const fs::path figureAvatar = figures / "Avatar", figureMotion = figures / "Motion";
     std::map<std::int32_t, std::string> items;
     {
-        const std::vector<std::uint8_t> table = ReadAll(datas / "dress.txt");
+        const std::vector<std::uint8_t> table = ReadAll(figures / "dress.txt");
         std::string line;
         for (std::size_t i = 0; i <= table.size(); ++i) {
             if (i == table.size() || table[i] == '\n') {
@@ -797,8 +799,8 @@ bool WriteDancers(const fs::path& datas)
         std::vector<std::vector<std::uint8_t>> meshes;
         for (const std::int32_t id : kind.worn) {
             const auto it = items.find(id);
-            if (it != items.end() && fs::exists(avatar / it->second))
-                meshes.push_back(ReadAll(avatar / it->second));
+            if (it != items.end() && fs::exists(figureAvatar / it->second))
+                meshes.push_back(ReadAll(figureAvatar / it->second));
         }
         if (meshes.empty()) {
             std::fprintf(stderr, "mkstages: no garments of the sample figures for %s\n", kind.name);
@@ -812,7 +814,7 @@ bool WriteDancers(const fs::path& datas)
         {"female.hrc", "wdance0001_changjing.hrc"},
     };
     for (const auto& [from, to] : copies) {
-        const std::vector<std::uint8_t> bytes = ReadAll(avatar / from);
+        const std::vector<std::uint8_t> bytes = ReadAll(figureAvatar / from);
         if (bytes.empty()) {
             std::fprintf(stderr, "mkstages: no skeleton %s of the sample figures\n", from);
             return false;
@@ -827,7 +829,7 @@ bool WriteDancers(const fs::path& datas)
     };
     const auto fallback = mg::SampleDances();
     for (std::size_t i = 0; i < 3; ++i) {
-        std::vector<std::uint8_t> bytes = ReadAll(motion / dances[i].first);
+        std::vector<std::uint8_t> bytes = ReadAll(figureMotion / dances[i].first);
         if (bytes.empty())
             bytes = mg::WriteMot(fallback[i]);
         if (!WriteFile(motion / dances[i].second, bytes))
@@ -840,11 +842,14 @@ bool WriteDancers(const fs::path& datas)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkstages STAGE_DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: mkstages STAGE_DIR [FIGURES_DIR]\n");
         return 2;
     }
+    // The sample figures come from FIGURES_DIR when it is given, so that the
+    // stages can be written into a folder of their own.
     const fs::path datas = fs::path(argv[1]) / "Datas";
-    const bool ok = WriteDanceStages(datas) && WriteRooms(datas) && WriteCommunity(datas) && WriteDancers(datas);
+    const fs::path figures = fs::path(argc == 3 ? argv[2] : argv[1]) / "Datas";
+    const bool ok = WriteDanceStages(datas) && WriteRooms(datas) && WriteCommunity(datas) && WriteDancers(datas, figures);
     return ok ? 0 : 1;
 }
