@@ -37,6 +37,22 @@ namespace {
 constexpr const char* kLogoFolder = "Datas.bin";
 constexpr const char* kLogoFile = "logo.png";
 
+// Test hook, inert unless TARNWICK_TEST_FRAME_RATE is set to a number of
+// frames a second: then the loop takes a frame no sooner than that period
+// after the last one and sleeps until then unless a message comes, so that a
+// test machine can run several clients at once where each would otherwise
+// draw as fast as its software renderer lets it. Messages are still taken
+// the moment they come. The players' clients never set it and draw at once.
+std::uint32_t TestFramePeriod()
+{
+    static const std::uint32_t period = [] {
+        const char* rate = std::getenv("TARNWICK_TEST_FRAME_RATE");
+        const long perSecond = rate != nullptr ? std::strtol(rate, nullptr, 10) : 0;
+        return perSecond > 0 && perSecond <= 1000 ? std::uint32_t(1000 / perSecond) : 0u;
+    }();
+    return period;
+}
+
 } // namespace
 
 CGlobalState::~CGlobalState() = default;
@@ -286,6 +302,8 @@ void CSysRoot::MessageLoop()
 {
     platform::WindowMessage message;
     bool clickWaiting = false;
+    const std::uint32_t framePeriod = TestFramePeriod();
+    std::uint32_t lastFrame = platform::TimeGetTime() - framePeriod;
     for (;;) {
         message.type = platform::WindowMessage::kNone;
         if (m_loopPhase == 0) {
@@ -310,7 +328,10 @@ void CSysRoot::MessageLoop()
                     clickWaiting = true;
                 if (message.type != M::kQuit)
                     m_window->WndProc(message);
+            } else if (const std::uint32_t since = platform::TimeGetTime() - lastFrame; since < framePeriod) {
+                platform::WaitWindowMessage(framePeriod - since);
             } else {
+                lastFrame = platform::TimeGetTime();
                 TakeFrame();
                 clickWaiting = false;
             }

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -30,6 +32,14 @@ void ReadSystemEvents()
     g_queueHasText = SDL_IsTextInputActive() == SDL_TRUE;
     PressScriptedMatButtons();
     SDL_PumpEvents();
+}
+
+void WaitForSystemEvents(std::uint32_t milliseconds)
+{
+    g_queueHasText = SDL_IsTextInputActive() == SDL_TRUE;
+    PressScriptedMatButtons();
+    // Without an event to fill, the wait leaves what came in the queue.
+    SDL_WaitEventTimeout(nullptr, int(std::min<std::uint32_t>(milliseconds, 0x7FFFFFFF)));
 }
 
 bool QueuedKeysHaveText() { return g_queueHasText; }

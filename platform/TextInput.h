@@ -19,6 +19,9 @@ bool IsTextInputActive();
 // The window's queue takes what the system has for it (platform/Window.cpp).
 // A key read while text input was off comes without its text message.
 void ReadSystemEvents();
+// As ReadSystemEvents, but waits up to `milliseconds` for the system to have
+// something for the queue.
+void WaitForSystemEvents(std::uint32_t milliseconds);
 bool QueuedKeysHaveText();
 // The character a printable key gives under the modifiers, 0 for any other
 // key or with Ctrl or Alt held: for a key that came without its text.

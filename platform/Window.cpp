@@ -492,6 +492,13 @@ bool PeekWindowMessage(WindowMessage& message)
     }
 }
 
+void WaitWindowMessage(std::uint32_t milliseconds)
+{
+    if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        return;
+    WaitForSystemEvents(milliseconds);
+}
+
 void PostQuitMessage(int exitCode)
 {
     SDL_Event e{};

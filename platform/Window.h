@@ -115,6 +115,9 @@ private:
 
 // The next queued message, if any.
 bool PeekWindowMessage(WindowMessage& message);
+// Returns once a message is queued or `milliseconds` have passed, whichever
+// comes first; the message stays queued for PeekWindowMessage.
+void WaitWindowMessage(std::uint32_t milliseconds);
 void PostQuitMessage(int exitCode);
 
 // A modal error box without owner; also written to standard error. Skipped

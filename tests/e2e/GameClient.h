@@ -48,13 +48,17 @@ using testing_support::WriteFileBytes;
 inline const char* const kTitle = "Stepvanev5.30 Amberveil";
 
 // Each run gets its own per-user folders, so nothing of the machine's user is
-// read or written.
+// read or written. The game takes at most 15 frames a second instead of as
+// many as the software renderer lets it: each frame costs the renderer about
+// 20 ms of a core however simple the screen, so that otherwise two clients
+// fill a two-core machine and every other case waits. Input is still taken
+// the moment it comes; what the cases look at changes a frame later at most.
 inline std::vector<std::string> ClientEnv(const std::filesystem::path& home)
 {
     std::filesystem::create_directories(home / "config");
     std::filesystem::create_directories(home / "run");
     return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
-            "TARNWICK_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy"};
+            "TARNWICK_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "TARNWICK_TEST_FRAME_RATE=15"};
 }
 
 // The installation's settings with WebHost set to `webHost`, or without it,
