@@ -59,6 +59,8 @@ function(tarnwick_test_suite name)
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" ENVIRONMENT_MODIFICATION "TARNWICK_NO_DIALOGS=set:1" COST ${ARG_COST}
     PROCESSORS ${ARG_PROCESSORS}
     DISCOVERY_TIMEOUT 60)
+  # After the discovered cases: the long ones' own costs (tests/TestCosts.cmake).
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_SOURCE_DIR}/tests/TestCosts.cmake)
 endfunction()
 
 # Every subfolder with a CMakeLists.txt (tools, benchmarks, fuzz targets).

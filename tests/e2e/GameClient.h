@@ -53,12 +53,15 @@ inline const char* const kTitle = "Stepvanev5.30 Amberveil";
 // 20 ms of a core however simple the screen, so that otherwise two clients
 // fill a two-core machine and every other case waits. Input is still taken
 // the moment it comes; what the cases look at changes a frame later at most.
+// A rate set in the tests' own environment is kept, for trying another.
 inline std::vector<std::string> ClientEnv(const std::filesystem::path& home)
 {
     std::filesystem::create_directories(home / "config");
     std::filesystem::create_directories(home / "run");
+    const char* rate = std::getenv("TARNWICK_TEST_FRAME_RATE");
     return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
-            "TARNWICK_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "TARNWICK_TEST_FRAME_RATE=15"};
+            "TARNWICK_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy",
+            std::string("TARNWICK_TEST_FRAME_RATE=") + (rate != nullptr ? rate : "15")};
 }
 
 // The installation's settings with WebHost set to `webHost`, or without it,
