@@ -126,7 +126,12 @@ TEST_F(MarriageDemoTest, DancerProposesSallyAcceptsInHerMailboxAndTheOfficeShows
     ASSERT_TRUE(GoneAfter([&] { dancer.P().Click(kLeaveX, kPageButtonsY); }, [&] { return Page(dancer.P()); },
                           "marriagescript_main_single.png", 5s, 3))
         << Logs();
-    dancer.P().Click(kSignpostX, kSignpostY);
+    // The signpost, clicked again while no box has come: the square takes no
+    // click while the office's page is still closing. A click again lands
+    // beside the box, which takes none outside it.
+    ASSERT_TRUE(Retried([&] { dancer.P().Click(kSignpostX, kSignpostY); },
+                        [&] { return LooksLike(dancer.Box(), "lobbydemo_box_new_mail.png", false); }, 20s, 3))
+        << Logs();
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
     EXPECT_TRUE(Traces("to", "dancer", MarriedRecord("舞者小林", 1, "莎莉"))) << ServerLog();
     ASSERT_TRUE(ToTheSquare(dancer)) << Logs();
