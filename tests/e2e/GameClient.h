@@ -629,6 +629,11 @@ protected:
         if (m_x->Name().empty() || m_port.empty())
             return false;
         auto env = m_env;
+        // The case's own settings replace the common ones of the same name.
+        for (const std::string& e : extraEnv) {
+            const std::string name = e.substr(0, e.find('=') + 1);
+            std::erase_if(env, [&](const std::string& x) { return x.compare(0, name.size(), name) == 0; });
+        }
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         env.push_back("DISPLAY=" + m_x->Name());
         std::vector<std::string> argv = {BuiltProgram("Tarnwick/Tarnwick").string(), "127.0.0.1", m_port, "0"};
