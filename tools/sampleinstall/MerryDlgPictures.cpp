@@ -252,7 +252,8 @@ platform::Image FoxStage(int w, int h)
     Scatter sparks(44);
     for (int i = 0; i < 26; ++i) {
         const Vec at{8 + sparks.Next() * (fw - 16), 8 + sparks.Next() * fh * 0.5f};
-        c.Fill(Star(at, 4, 1.5f + sparks.Next() * 2.5f, 0.5f, 0), Rgb(0xFFF4FA, 0.5f + 0.5f * sparks.Next()));
+        const float size = 1.5f + sparks.Next() * 2.5f, alpha = 0.5f + 0.5f * sparks.Next();
+        c.Fill(Star(at, 4, size, 0.5f, 0), Rgb(0xFFF4FA, alpha));
     }
     // The arch: hearts on a half circle over the floor.
     const Vec archCentre{fw / 2, fh * 0.62f};

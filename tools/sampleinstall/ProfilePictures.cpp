@@ -303,9 +303,11 @@ platform::Image CharBack()
     c.Fill(WholeBox(float(w), float(h), 10),
            [&](Vec p, float) { return Lerp(Rgb(0x302060, 0.9f), Rgb(0x0C1430, 0.9f), p.y / float(h)); });
     Scatter scatter(77);
-    for (int i = 0; i < 40; ++i)
-        c.Fill(Circle({scatter.Next() * float(w), scatter.Next() * float(h - 60)}, 0.8f + scatter.Next() * 1.4f),
-               Rgb(0xFFFFFF, 0.5f + 0.5f * scatter.Next()));
+    for (int i = 0; i < 40; ++i) {
+        const Vec at{scatter.Next() * float(w), scatter.Next() * float(h - 60)};
+        const float r = 0.8f + scatter.Next() * 1.4f, alpha = 0.5f + 0.5f * scatter.Next();
+        c.Fill(Circle(at, r), Rgb(0xFFFFFF, alpha));
+    }
     return c.ToImage();
 }
 

@@ -467,8 +467,10 @@ void PitchScene(Pen& p, bool night)
     // The stand and its crowd.
     p.V(p.B(60, 26, 62, 8), 0x606878u, 0x404858u, 18, 34);
     Scatter crowd(night ? 33 : 31);
-    for (int k = 0; k < 70; ++k)
-        p.F(p.C(crowd.Next() * 120, 20 + crowd.Next() * 12, 0.9f), night ? 0xA0A8C0u : 0xE84848u, 0.9f);
+    for (int k = 0; k < 70; ++k) {
+        const float x = crowd.Next() * 120, y = 20 + crowd.Next() * 12;
+        p.F(p.C(x, y, 0.9f), night ? 0xA0A8C0u : 0xE84848u, 0.9f);
+    }
     for (int k = 0; k < 8; ++k) {
         const Sdf stripe = p.Poly({{float(k) * 15 - (float(k) * 15 - 60) * 0.3f, 34},
                                    {float(k + 1) * 15 - (float(k + 1) * 15 - 60) * 0.3f, 34},
@@ -560,7 +562,8 @@ void MagicScene(Pen& p)
     });
     Scatter sparks(17);
     for (int k = 0; k < 10; ++k) {
-        const Sdf spark = Star(p.P(44 + sparks.Next() * 60, 8 + sparks.Next() * 40), 4, 2.2f * p.s, 0.6f * p.s, 0);
+        const float x = 44 + sparks.Next() * 60, y = 8 + sparks.Next() * 40;
+        const Sdf spark = Star(p.P(x, y), 4, 2.2f * p.s, 0.6f * p.s, 0);
         p.F(spark, 0xFFF0A0u);
     }
 }
@@ -643,7 +646,8 @@ void RandomScene(Pen& p)
     p.Band(0, 90, 0x5A2090u, 0x1A0830u);
     Scatter dots(3);
     for (int k = 0; k < 24; ++k) {
-        const Sdf spark = Star(p.P(dots.Next() * 120, dots.Next() * 90), 4, 2 * p.s, 0.5f * p.s, 0);
+        const float x = dots.Next() * 120, y = dots.Next() * 90;
+        const Sdf spark = Star(p.P(x, y), 4, 2 * p.s, 0.5f * p.s, 0);
         p.F(spark, 0xFFE8FFu, 0.7f);
     }
     // Two dice and a question mark.

@@ -253,13 +253,20 @@ platform::Image HeartFrame()
     const auto lay = [&](const Canvas& heart, float x, float y) {
         canvas.Draw(heart, int(x) - heart.Width() / 2, int(y) - heart.Height() / 2);
     };
+    // A heart of the next three draws of the scatter, taken in order (a
+    // call's arguments are taken in no set order), near (x0, y0).
+    const auto scattered = [&](float x0, float xSpread, float y0, float ySpread) {
+        const Canvas& heart = hearts[std::size_t(scatter.Next() * 2.99f)];
+        const float x = x0 + scatter.Next() * xSpread, y = y0 + scatter.Next() * ySpread;
+        lay(heart, x, y);
+    };
     for (float x = 90; x < kScreenW - 80; x += 46) {
-        lay(hearts[std::size_t(scatter.Next() * 2.99f)], x + scatter.Next() * 14, 16 + scatter.Next() * 6);
-        lay(hearts[std::size_t(scatter.Next() * 2.99f)], x + scatter.Next() * 14, kScreenH - 18 - scatter.Next() * 6);
+        scattered(x, 14, 16, 6);
+        scattered(x, 14, kScreenH - 18, -6);
     }
     for (float y = 90; y < kScreenH - 80; y += 46) {
-        lay(hearts[std::size_t(scatter.Next() * 2.99f)], 16 + scatter.Next() * 6, y + scatter.Next() * 14);
-        lay(hearts[std::size_t(scatter.Next() * 2.99f)], kScreenW - 18 - scatter.Next() * 6, y + scatter.Next() * 14);
+        scattered(16, 6, y, 14);
+        scattered(kScreenW - 18, -6, y, 14);
     }
     const Canvas big = HeartSprite(54, 0xFF6A88, 0xC8103C, 0x7A0820);
     for (const Vec corner : {Vec{34, 34}, Vec{kScreenW - 34.0f, 34}, Vec{34, kScreenH - 34.0f},
