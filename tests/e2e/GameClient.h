@@ -48,12 +48,13 @@ using testing_support::WriteFileBytes;
 inline const char* const kTitle = "Stepvanev5.30 Amberveil";
 
 // Each run gets its own per-user folders, so nothing of the machine's user is
-// read or written. The game takes at most 10 frames a second instead of as
-// many as the software renderer lets it: each frame costs the renderer about
-// 20 ms of a core however simple the screen, so that otherwise two clients
-// fill a two-core machine and every other case waits. Input is still taken
-// the moment it comes; what the cases look at changes a frame later at most.
-// At 5 frames a second some cases no longer see what they wait for.
+// read or written. The game takes at most 7 frames a second instead of as
+// many as the software renderer lets it: each frame costs the renderer 15 to
+// 25 ms of a core however simple the screen (two million blended texels in
+// a lobby), so that otherwise two clients fill a two-core machine and every
+// other case waits. Input is still taken the moment it comes; what the cases
+// look at changes a frame later at most. At 5 frames a second some cases no
+// longer see what they wait for.
 // A rate set in the tests' own environment is kept, for trying another.
 inline std::vector<std::string> ClientEnv(const std::filesystem::path& home)
 {
@@ -62,7 +63,7 @@ inline std::vector<std::string> ClientEnv(const std::filesystem::path& home)
     const char* rate = std::getenv("TARNWICK_TEST_FRAME_RATE");
     return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
             "TARNWICK_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy",
-            std::string("TARNWICK_TEST_FRAME_RATE=") + (rate != nullptr ? rate : "10")};
+            std::string("TARNWICK_TEST_FRAME_RATE=") + (rate != nullptr ? rate : "7")};
 }
 
 // The installation's settings with WebHost set to `webHost`, or without it,
