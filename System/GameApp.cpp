@@ -8,12 +8,14 @@
 #include "System/LogMgr.h"
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
+#include "System/TestRate.h"
 #include "System/Timer.h"
 #include "game/BGMgr.h"
 #include "game/GameNetHandler.h"
 #include "game/StateId.h"
 #include "game/StateMgr.h"
 #include "game/WordFilter.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Window.h"
 #include "world/DressTable.h"
@@ -33,6 +35,17 @@ void SetCameraTransforms(CRenderSysD3D& render)
         render.SetViewMatrix(cameras->GetViewMatrix());
         render.SetProjectionMatrix(&cameras->GetProjectionMatrix());
     }
+}
+
+// Test hook, inert unless TARNWICK_TEST_DRAW_RATE is set to a number of
+// frames a second: then a frame is drawn no sooner than that period after
+// the last drawn one, and shown as soon as it is drawn, while every frame
+// still updates the game. On the software renderer the drawing is most of a
+// client's cost, and a test looks at few of the frames it would draw.
+std::uint32_t TestDrawPeriod()
+{
+    static const std::uint32_t period = TestPeriodOfRate("TARNWICK_TEST_DRAW_RATE");
+    return period;
 }
 
 } // namespace
@@ -80,6 +93,13 @@ void CGameApp::Shutdown()
 void CGameApp::Tick()
 {
     UpdatePass();
+    if (const std::uint32_t period = TestDrawPeriod()) {
+        const std::uint32_t now = platform::TimeGetTime();
+        if (m_drawnOnce && now - m_lastDrawn < period)
+            return;
+        m_drawnOnce = true;
+        m_lastDrawn = now;
+    }
     DrawPass();
 }
 
@@ -101,6 +121,9 @@ void CGameApp::UpdatePass()
         m_renderQueue->UpdateScene();
     if (auto* effects = CEffectSys::GetInstance())
         effects->Update();
+    // Kept for the next drawn frame: a test's client may skip drawing this one.
+    if (const CInputMgrDInput* input = CInputMgrDInput::GetInstance(); input && input->IsKeyPressed(kPrintScreenKey))
+        m_screenshotWanted = true;
 
     if (m_stateMgr && m_stateMgr->m_quitFlag && !m_stateMgr->IsBusy())
         platform::PostQuitMessage(0);
@@ -143,7 +166,9 @@ void CGameApp::DrawPass()
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     CEffectSys* effects = CEffectSys::GetInstance();
 
-    render->SwapBuffers();
+    const bool showAtOnce = TestDrawPeriod() != 0;
+    if (!showAtOnce)
+        render->SwapBuffers();
     if (!render->BeginScene())
         return;
     render->BeginRenderToStandIn();
@@ -177,13 +202,15 @@ void CGameApp::DrawPass()
         ui->RenderFade();
     render->EndScene();
     TakeScreenshotOnPrintScreen();
+    if (showAtOnce)
+        render->SwapBuffers();
 }
 
 void CGameApp::TakeScreenshotOnPrintScreen()
 {
-    const CInputMgrDInput* input = CInputMgrDInput::GetInstance();
-    if (!input || !input->IsKeyPressed(kPrintScreenKey))
+    if (!m_screenshotWanted)
         return;
+    m_screenshotWanted = false;
     SaveScreenshotInFolder("screensave");
 }
 

@@ -63,5 +63,8 @@ private:
     std::unique_ptr<CRenderQueue> m_renderQueue;
     std::unique_ptr<CGlowFilter> m_glowFilter;
     std::uint8_t m_connectionLostShown = 0;
+    bool m_screenshotWanted = false;
+    bool m_drawnOnce = false;
+    std::uint32_t m_lastDrawn = 0;
     std::function<void()> m_archiveOpened;
 };

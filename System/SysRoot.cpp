@@ -12,6 +12,7 @@
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
 #include "System/TextureMgrD3D.h"
+#include "System/TestRate.h"
 #include "System/Timer.h"
 #include "System/UIPicMgr.h"
 #include "System/WindowWnd.h"
@@ -45,11 +46,7 @@ constexpr const char* kLogoFile = "logo.png";
 // the moment they come. The players' clients never set it and draw at once.
 std::uint32_t TestFramePeriod()
 {
-    static const std::uint32_t period = [] {
-        const char* rate = std::getenv("TARNWICK_TEST_FRAME_RATE");
-        const long perSecond = rate != nullptr ? std::strtol(rate, nullptr, 10) : 0;
-        return perSecond > 0 && perSecond <= 1000 ? std::uint32_t(1000 / perSecond) : 0u;
-    }();
+    static const std::uint32_t period = TestPeriodOfRate("TARNWICK_TEST_FRAME_RATE");
     return period;
 }
 

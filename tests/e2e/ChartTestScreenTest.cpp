@@ -50,12 +50,12 @@ protected:
     bool ReachChartTest(bool mat, const std::vector<std::string>& extraEnv)
     {
         // The screen judges a press in the frame that reads it, so these
-        // cases' client takes its frames as fast as it can, as a player's
-        // does: a tenth of a second a frame would move presses out of their
-        // windows.
+        // cases' client takes and draws its frames as fast as it can, as a
+        // player's does: a tenth of a second a frame would move presses out
+        // of their windows.
         std::vector<std::string> env = {"TARNWICK_TEST_DEV_MENU=1",
                                         "TARNWICK_TEST_NOTE_LOG=" + (Dir() / "note.txt").string(),
-                                        "TARNWICK_TEST_FRAME_RATE=0"};
+                                        "TARNWICK_TEST_FRAME_RATE=0", "TARNWICK_TEST_DRAW_RATE=0"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         const std::string script = LoginScript(1) + EntryScript("01", kOptions) +
                                    (mat ? "expect 1007 plain 00 within 60000 ms\n" : std::string()) +

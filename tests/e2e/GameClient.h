@@ -55,15 +55,22 @@ inline const char* const kTitle = "Stepvanev5.30 Amberveil";
 // other case waits. Input is still taken the moment it comes; what the cases
 // look at changes a frame later at most. At 5 frames a second some cases no
 // longer see what they wait for.
-// A rate set in the tests' own environment is kept, for trying another.
+// A rate set in the tests' own environment is kept, for trying another, and
+// a draw rate set there (TARNWICK_TEST_DRAW_RATE) is passed on: the cases'
+// checks that a picture stands still, and the screens' fades, which move
+// only when drawn, do not all hold yet at three drawn frames a second.
 inline std::vector<std::string> ClientEnv(const std::filesystem::path& home)
 {
     std::filesystem::create_directories(home / "config");
     std::filesystem::create_directories(home / "run");
     const char* rate = std::getenv("TARNWICK_TEST_FRAME_RATE");
-    return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
-            "TARNWICK_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy",
-            std::string("TARNWICK_TEST_FRAME_RATE=") + (rate != nullptr ? rate : "7")};
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
+                                    "XDG_RUNTIME_DIR=" + (home / "run").string(), "TARNWICK_NO_DIALOGS=1",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    std::string("TARNWICK_TEST_FRAME_RATE=") + (rate != nullptr ? rate : "7")};
+    if (const char* draw = std::getenv("TARNWICK_TEST_DRAW_RATE"))
+        env.push_back(std::string("TARNWICK_TEST_DRAW_RATE=") + draw);
+    return env;
 }
 
 // The installation's settings with WebHost set to `webHost`, or without it,
