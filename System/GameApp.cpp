@@ -95,8 +95,13 @@ void CGameApp::Tick()
     UpdatePass();
     if (const std::uint32_t period = TestDrawPeriod()) {
         const std::uint32_t now = platform::TimeGetTime();
-        if (m_drawnOnce && now - m_lastDrawn < period)
+        if (m_drawnOnce && now - m_lastDrawn < period) {
+            // Kept for the next drawn frame, which saves the picture.
+            const CInputMgrDInput* input = CInputMgrDInput::GetInstance();
+            if (input && input->IsKeyPressed(kPrintScreenKey))
+                m_screenshotWanted = true;
             return;
+        }
         m_drawnOnce = true;
         m_lastDrawn = now;
     }
@@ -121,9 +126,6 @@ void CGameApp::UpdatePass()
         m_renderQueue->UpdateScene();
     if (auto* effects = CEffectSys::GetInstance())
         effects->Update();
-    // Kept for the next drawn frame: a test's client may skip drawing this one.
-    if (const CInputMgrDInput* input = CInputMgrDInput::GetInstance(); input && input->IsKeyPressed(kPrintScreenKey))
-        m_screenshotWanted = true;
 
     if (m_stateMgr && m_stateMgr->m_quitFlag && !m_stateMgr->IsBusy())
         platform::PostQuitMessage(0);
@@ -208,7 +210,8 @@ void CGameApp::DrawPass()
 
 void CGameApp::TakeScreenshotOnPrintScreen()
 {
-    if (!m_screenshotWanted)
+    const CInputMgrDInput* input = CInputMgrDInput::GetInstance();
+    if (!(input && input->IsKeyPressed(kPrintScreenKey)) && !m_screenshotWanted)
         return;
     m_screenshotWanted = false;
     SaveScreenshotInFolder("screensave");
