@@ -398,8 +398,9 @@ void CEditCore::SetTextCaretEnd(const char* text)
 
 const char* CEditCore::GetText()
 {
-    if (EditRegistry::GetCurrent() == this)
-        Commit();
+    // A field left by a click still holds the keys typed into it since the
+    // last frame drew it: the click's own handler reads them.
+    Commit();
     return m_textCopy.c_str();
 }
 

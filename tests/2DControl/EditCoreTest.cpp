@@ -534,12 +534,15 @@ TEST_F(EditCoreTest, ClicksMoveTheKeysAndTextInputFollowsThem)
     Run({T("z")});
     EXPECT_EQ(Text(b), "z");
     // A click outside every box gives them to the hidden default edit, and
-    // text input stops.
+    // text input stops. What was typed just before the click, with no frame
+    // drawn in between, stays in the box it was typed into: a button's
+    // click reads the fields it sends.
+    Run({T("y")});
     root.HandleInputTree(InputEvent{1, 0, Point(300, 200)});
     EXPECT_EQ(EditRegistry::GetCurrent(), ui.GetDefaultEdit()->GetEditCore());
     Run({T("q")});
     EXPECT_FALSE(platform::IsTextInputActive());
-    EXPECT_EQ(Text(b), "z");
+    EXPECT_EQ(Text(b), "zy");
     EXPECT_EQ(Text(a), "");
 }
 
