@@ -356,9 +356,6 @@ protected:
     // input until it has opened, which a loaded machine can draw a frame or
     // two before it is done, so the text is typed again, the field emptied
     // first, until the field (as `field` shoots it) shows more than before.
-    // Then until the field has stood still for a while: a frame drawn
-    // between two characters shows the first alone, and an answer to the
-    // field sent then would carry half a nickname.
     static void TypeInto(Client& c, int x, int y, const std::string& text,
                          const std::function<platform::Image()>& field)
     {
@@ -369,19 +366,8 @@ protected:
             for (int i = 0; i < 10; ++i)
                 c.P().Key(XK_BackSpace);
             c.P().Type(text);
-            if (Within(3s, [&] { return field().pixels != empty; })) {
-                auto last = field().pixels;
-                auto since = std::chrono::steady_clock::now();
-                Within(5s, [&] {
-                    auto now = field().pixels;
-                    if (now != last) {
-                        last = std::move(now);
-                        since = std::chrono::steady_clock::now();
-                    }
-                    return std::chrono::steady_clock::now() - since >= 1s;
-                });
+            if (Within(3s, [&] { return field().pixels != empty; }))
                 return;
-            }
         }
     }
 
