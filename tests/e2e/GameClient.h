@@ -49,28 +49,26 @@ inline const char* const kTitle = "Stepvanev5.30 Amberveil";
 
 // Each run gets its own per-user folders, so nothing of the machine's user is
 // read or written. The game takes at most 7 frames a second instead of as
-// many as the software renderer lets it: each frame costs the renderer 15 to
-// 25 ms of a core however simple the screen (two million blended texels in
-// a lobby), so that otherwise two clients fill a two-core machine and every
-// other case waits. Input is still taken the moment it comes; what the cases
-// look at changes a frame later at most. At 5 frames a second some cases no
-// longer see what they wait for.
-// A rate set in the tests' own environment is kept, for trying another, and
-// a draw rate set there (TARNWICK_TEST_DRAW_RATE) is passed on: the cases'
-// checks that a picture stands still, and the screens' fades, which move
-// only when drawn, do not all hold yet at three drawn frames a second.
+// many as the software renderer lets it, and draws at most 3 of them: each
+// drawn frame costs the renderer 30 to 50 ms of a core under the sanitizers
+// however simple the screen (two to three million blended texels in a lobby
+// or a room), so that otherwise two clients fill a two-core machine and
+// every other case waits. Input is still taken the moment it comes and
+// judged in the next frame; what the cases look at is drawn a third of a
+// second later at most, and each case waits for what it looks at. At 5
+// frames a second some cases no longer see what they wait for.
+// A rate set in the tests' own environment is kept, for trying another.
 inline std::vector<std::string> ClientEnv(const std::filesystem::path& home)
 {
     std::filesystem::create_directories(home / "config");
     std::filesystem::create_directories(home / "run");
-    const char* rate = std::getenv("TARNWICK_TEST_FRAME_RATE");
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
-                                    "XDG_RUNTIME_DIR=" + (home / "run").string(), "TARNWICK_NO_DIALOGS=1",
-                                    "SDL_AUDIODRIVER=dummy",
-                                    std::string("TARNWICK_TEST_FRAME_RATE=") + (rate != nullptr ? rate : "7")};
-    if (const char* draw = std::getenv("TARNWICK_TEST_DRAW_RATE"))
-        env.push_back(std::string("TARNWICK_TEST_DRAW_RATE=") + draw);
-    return env;
+    const auto rate = [](const char* name, const char* otherwise) {
+        const char* set = std::getenv(name);
+        return std::string(name) + "=" + (set != nullptr ? set : otherwise);
+    };
+    return {"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
+            "TARNWICK_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", rate("TARNWICK_TEST_FRAME_RATE", "7"),
+            rate("TARNWICK_TEST_DRAW_RATE", "3")};
 }
 
 // The installation's settings with WebHost set to `webHost`, or without it,
