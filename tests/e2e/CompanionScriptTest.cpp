@@ -174,14 +174,25 @@ TEST_F(CompanionScriptTest, RunsWithTheBulletinReportsEveryQuarterHourAndEveryMe
     const Shown strip = m_desk->Find(kBulletinW, kBulletinH);
     EXPECT_EQ(strip.x, 1024 - kBulletinW);
     EXPECT_EQ(strip.y, 0);
-    const platform::Image first = m_desk->Shot(strip.x, strip.y, kBulletinW, kBulletinH);
+    std::size_t blue = 0, white = 0;
+    const auto count = [&](const platform::Image& shot) {
+        blue = white = 0;
+        for (const std::uint32_t p : shot.pixels) {
+            blue += (p & 0xFFFFFF) == 0x00A4C6;
+            white += (p & 0xFFFFFF) == 0xFFFFFF;
+        }
+    };
+    // The text comes in from the strip's right end: on a loaded machine the
+    // strip can stand a while before much of it is in.
+    platform::Image first;
+    EXPECT_TRUE(Within(10s, [&] {
+        first = m_desk->Shot(strip.x, strip.y, kBulletinW, kBulletinH);
+        count(first);
+        return white > 50;
+    }));
     std::this_thread::sleep_for(400ms);
     const platform::Image later = m_desk->Shot(strip.x, strip.y, kBulletinW, kBulletinH);
-    std::size_t blue = 0, white = 0;
-    for (const std::uint32_t p : later.pixels) {
-        blue += (p & 0xFFFFFF) == 0x00A4C6;
-        white += (p & 0xFFFFFF) == 0xFFFFFF;
-    }
+    count(later);
     EXPECT_GT(blue * 2, later.pixels.size());
     EXPECT_GT(white, 50u);
     EXPECT_GT(PixelsOff(first, later), 50u) << "the text moves";

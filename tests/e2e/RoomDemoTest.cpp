@@ -118,11 +118,12 @@ TEST_F(RoomDemoTest, SeatsChangeCloseOpenAndClearAsBothPlayersSeeThem)
     // the host's double click on him, under his tag, clears his seat.
     dancer.P().Hold(XK_Right, 1500ms);
     // Until his tag stands still on the host's screen: on a loaded machine
-    // the relayed walk ends there some time after his.
+    // the relayed walk ends there some time after his. The two shots are
+    // more than two drawn frames apart, or they could show one frame twice.
     WhiteSpot his;
     ASSERT_TRUE(Within(15s, [&] {
         const WhiteSpot before = RightTags(sally);
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(900ms);
         his = RightTags(sally);
         return before.count > 20 && his.count > 20 && Distance(before, his) < 1;
     })) << Logs();
