@@ -80,6 +80,12 @@ void CStateDbgMenu::OnUpdate()
         MoveArrow();
     if (!Pressed(kKeyEnter))
         return;
+    // An item that leads nowhere, or to a screen the state manager will not
+    // take now (the chart test while disconnected), keeps the menu: left
+    // for a screen that never comes, it would take no key again.
+    const CStateMgr* states = CStateMgr::GetInstance();
+    if (kItems[m_itemIndex].screen == 0 || !states || !states->Accepts(kItems[m_itemIndex].screen))
+        return;
     if (kItems[m_itemIndex].screen == kStateReplay) {
         const std::string replay = NewestReplay();
         if (replay.empty()) {

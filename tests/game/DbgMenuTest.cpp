@@ -133,7 +133,7 @@ TEST_F(DbgMenuTest, EnterAsksForTheItemsScreen)
     } cases[] = {
         {0, false, 1},  // the login is always taken
         {1, true, 17},  // the avatar viewer
-        {2, true, 16},  // "scene" leads nowhere
+        {2, true, 16},  // "scene" leads nowhere, and the menu stays in use
         {3, false, 16}, // the chart test is refused while disconnected
         {3, true, 18},
         {4, true, 19},
@@ -149,7 +149,12 @@ TEST_F(DbgMenuTest, EnterAsksForTheItemsScreen)
             Frame(states);
         EXPECT_EQ(states.GetCurrentStateId(), c.shown) << c.downs << " " << c.connected;
         if (c.shown == 16) {
-            EXPECT_EQ(states.GetCurrentState()->GetPhase(), IState::kLeft) << c.downs;
+            // Still taking keys: a menu left for no screen sat there for good.
+            EXPECT_EQ(states.GetCurrentState()->GetPhase(), IState::kRunning) << c.downs;
+            auto* menu = dynamic_cast<CStateDbgMenu*>(states.GetCurrentState());
+            ASSERT_NE(menu, nullptr);
+            Frame(states, {kDown});
+            EXPECT_EQ(menu->GetItemIndex(), c.downs + 1) << c.downs;
         }
         states.DestroyStates();
     }
