@@ -45,10 +45,16 @@ protected:
     {
         ASSERT_TRUE(m_window.Create("test", "test", 0, 0, width, height, platform::Window::Style::Captioned, nullptr));
     }
+    // The back buffer is a texture of its own: where other windows cover the
+    // test's window, the window's own pixels are the display's to keep or
+    // not, and a picture read back there would differ from display to
+    // display.
     void StartRender(int width, int height)
     {
         m_render = std::make_unique<CRenderSysD3D>();
+        platform::D3D9::SetOffscreenBackBufferForTesting(true);
         m_render->InitializeOn(m_window, width, height, true);
+        platform::D3D9::SetOffscreenBackBufferForTesting(false);
         ASSERT_NE(m_render->GetDevice(), nullptr);
     }
 
