@@ -293,6 +293,12 @@ bool CCtlBubble::Create(const RECT* home, CCtlBase* parent, bool editable)
     return true;
 }
 
+void CCtlBubble::SetScreenPos(float x, float y)
+{
+    m_x = x + float(m_created.left);
+    m_y = y + float(m_created.top);
+}
+
 void CCtlBubble::SetEditable(bool editable)
 {
     m_editable = editable;

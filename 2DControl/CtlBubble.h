@@ -123,6 +123,11 @@ public:
     void Tick() override;
     void OnKeyNotify(std::uint32_t key, std::uint32_t param, CCtlBase* sender) override;
 
+    // Hangs the bubble over a screen point (a character's head): the
+    // rectangle it was created with is taken relative to that point, and
+    // its field and pictures, being its children, come along.
+    void SetScreenPos(float x, float y);
+
     CCtlEdit* GetEdit() { return m_edit; }
     SendList& GetSendList() { return m_send; }
     std::int32_t GetCount() const { return m_count; }

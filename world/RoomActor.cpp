@@ -353,13 +353,8 @@ void CRoomActor::Update()
     m_lastPosition = position;
     m_avatar->SetObjectPosition(position);
     const D3DXVECTOR3 point = GetScreenPos();
-    if (m_bubble) {
-        Place(m_bubble, point);
-        Place(m_bubble->GetEdit(), point);
-        Place(m_bubble->GetOpeningPicture(), point);
-        for (int size = 0; size < CCtlBubble::kSizeCount; ++size)
-            Place(m_bubble->GetTypingPicture(size), point);
-    }
+    if (m_bubble)
+        m_bubble->SetScreenPos(point.x, point.y);
     Place(follower, point);
 }
 

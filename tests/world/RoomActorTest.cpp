@@ -705,6 +705,15 @@ TEST_F(RoomActorTest, ShowChatPutsTheLineInTheBubbleUntilItsTimeIsUp)
     }
     EXPECT_EQ(bubble->GetCount(), 1);
     EXPECT_GT(bubble->m_x, startX);
+    // Its box hangs 109 to 220 pixels over the head, the typing field and
+    // pictures inside it; placed on the head point, the box stood at the
+    // dancer's feet and the field off the screen.
+    const D3DXVECTOR3 head = actor->GetScreenPos();
+    EXPECT_EQ(bubble->m_x, head.x - 20);
+    EXPECT_EQ(bubble->m_y, head.y - 220);
+    EXPECT_EQ(bubble->GetEdit()->m_x, 0);
+    EXPECT_EQ(bubble->GetEdit()->m_y, 0);
+    EXPECT_EQ(bubble->GetOpeningPicture()->m_y, 0);
     Frame(t += 200);
     panel.Update();
     EXPECT_EQ(bubble->GetCount(), 0);
