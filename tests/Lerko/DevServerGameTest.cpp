@@ -240,14 +240,20 @@ TEST(DevServerGameTest, ItemsFamilyAndMailByteForByte)
 // family, the look.
 std::string Occupant(const std::string& nicknameHex, const std::string& levelHex, const std::string& sex,
                      const std::string& body, const std::string& worn, const std::string& family = "46616d00" "0900",
-                     const std::string& device = "01")
+                     const std::string& device = "01", const std::string& x = "00000000")
 {
-    return nicknameHex + "00" + levelHex + "00000000" + sex + device + "00" "00" + body + "00" "ff" "01" "01" +
-           Repeat("00000000", 3) + family + Repeat(kNone, 4) + worn;
+    return nicknameHex + "00" + levelHex + "00000000" + sex + device + "00" "00" + body + "00" "ff" "01" "01" + x +
+           Repeat("00000000", 2) + family + Repeat(kNone, 4) + worn;
 }
 
 const std::string kBob = Occupant("426f62", "09000000", "01", "6e000000", Repeat(kNone, 11));
 const std::string kAnn = Occupant("416e6e", "07000000", "00", "5a000000", kNone + "f92a0000" + Repeat(kNone, 9));
+// Ann on a free place beside the others: 40 units to the right or left.
+std::string AnnAt(const std::string& x)
+{
+    return Occupant("416e6e", "07000000", "00", "5a000000", kNone + "f92a0000" + Repeat(kNone, 9), "46616d00" "0900",
+                    "01", x);
+}
 
 TEST(DevServerGameTest, CreateListEnterAndLeaveRoomsByteForByte)
 {
@@ -281,16 +287,17 @@ TEST(DevServerGameTest, CreateListEnterAndLeaveRoomsByteForByte)
                                            {ann.id, 2006, r2}, {bob.id, 2006, r2}, {cat.id, 2006, r2},
                                            {ann.id, 2028, "426f6200" "02000000"}, {cat.id, 2028, "426f6200" "02000000"}}));
 
-    // Ann enters seat 1; she sees the whole room, Bob sees her arrive.
+    // Ann enters seat 1 and stands beside Bob; she sees the whole room, Bob
+    // sees her arrive.
     h.Run(ann, 3002, "02000000" "00");
-    std::string seats = "00" "01000000" + kBob + "01" "01000000" + kAnn;
+    std::string seats = "00" "01000000" + kBob + "01" "01000000" + AnnAt("00002042");
     for (int i = 2; i < 16; ++i)
         seats += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";
     const std::string state = "02000000" "02" "01" "06";
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3003, "00000000" "02000000" "01" "00" "4200" "00" "00000000"
                                                            "00000000" "00000000" "00" "00" "00" "00" "00" "00" "ff"
                                                            "00" + seats},
-                                           {bob.id, 3004, "00" "01" + kAnn},
+                                           {bob.id, 3004, "00" "01" + AnnAt("00002042")},
                                            {ann.id, 2009, state}, {bob.id, 2009, state}, {cat.id, 2009, state},
                                            {bob.id, 2028, "416e6e00" "02000000"}, {cat.id, 2028, "416e6e00" "02000000"}}));
 
@@ -362,13 +369,15 @@ TEST(DevServerGameTest, RoomsInEveryStateWithRingsAndDiamondsByteForByte)
     }
 
     // Ann takes the first open seat after Gus, the host, and Gia, who dance
-    // on the room's mats; nobody else is there to hear her come.
+    // on the room's mats, Gus at the middle and Gia beside him; nobody else
+    // is there to hear her come, and she stands on the other side.
     h.Run(ann, 3002, "04000000" "00");
     const std::string noFamily = "00" "ffff";
     std::string seats =
         "00" "01000000" + Occupant("477573", "01000000", "01", "6e000000", Repeat(kNone, 11), noFamily, "00") +
-        "01" "01000000" + Occupant("476961", "01000000", "00", "5a000000", Repeat(kNone, 11), noFamily, "00") +
-                        "02" "01000000" + kAnn;
+        "01" "01000000" +
+        Occupant("476961", "01000000", "00", "5a000000", Repeat(kNone, 11), noFamily, "00", "00002042") +
+                        "02" "01000000" + AnnAt("000020c2");
     for (int i = 3; i < 16; ++i)
         seats += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";
     // room 4 "Ring", her seat 2, mode 2 and sub-mode 1, Gus's seat 0 as host
@@ -479,8 +488,12 @@ TEST(DevServerGameTest, ADancersWalkReachesTheRoomAndStaysWithHim)
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 4034, standing}, {bob.id, 4034, standing}}));
 
     // Cat comes in: Bob's occupant record carries his last state, Ann's the
-    // standing figure at the origin she entered with.
+    // standing figure at the origin she entered with. Cat takes the first
+    // place of the floor's front that no one stands near: the middle is
+    // Ann's, 40 to the right Bob's, so 40 to the left.
     h.Run(cat, 3002, "02000000" "00");
+    EXPECT_EQ(cat.actor.x, -40.0f);
+    EXPECT_EQ(cat.actor.z, 0.0f);
     const auto seats = h.To(cat, 3003);
     ASSERT_EQ(seats.size(), 1u);
     const std::string bobsRecord = "426f6200" "09000000" "00000000" "01" "01" "00" "00" "6e000000" "00" "ff"
@@ -491,12 +504,14 @@ TEST(DevServerGameTest, ADancersWalkReachesTheRoomAndStaysWithHim)
     EXPECT_NE(seats[0].find(annsRecord), std::string::npos) << seats[0];
     h.Take();
 
-    // Leaving and coming back puts him at the origin again.
+    // Leaving and coming back puts him on the first free place again, 25 to
+    // the right of Ann (00002042).
     h.Run(bob, 3005);
     h.Run(bob, 3002, "02000000" "00");
     const auto arrival = h.To(ann, 3004);
     ASSERT_EQ(arrival.size(), 1u);
-    EXPECT_EQ(arrival[0], "00" "01" + kBob);
+    EXPECT_EQ(arrival[0], "00" "01" + Occupant("426f62", "09000000", "01", "6e000000", Repeat(kNone, 11), "46616d00" "0900",
+                                               "01", "00002042"));
     h.Take();
 
     // An onlooker has no figure to walk: his request goes nowhere.

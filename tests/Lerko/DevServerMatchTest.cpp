@@ -49,18 +49,20 @@ std::string Repeat(const std::string& hex, int n)
 const std::string kNone = "ffffff7f";  // no item
 
 // An occupant record: nickname, level, MVP grade, sex, keyboard, no team,
-// not ready, body, skin, no pose, standing at the middle, no family, the
-// default look.
+// not ready, body, skin, no pose, standing at `x` on the front of the floor,
+// no family, the default look.
 std::string Occupant(const std::string& nicknameHex, const std::string& levelHex, const std::string& sex,
-                     const std::string& body)
+                     const std::string& body, const std::string& x = "00000000")
 {
-    return nicknameHex + "00" + levelHex + "00000000" + sex + "01" "00" "00" + body + "00" "ff" "01" "01" +
-           Repeat("00000000", 3) + "00" "ffff" + Repeat(kNone, 4) + Repeat(kNone, 11);
+    return nicknameHex + "00" + levelHex + "00000000" + sex + "01" "00" "00" + body + "00" "ff" "01" "01" + x +
+           Repeat("00000000", 2) + "00" "ffff" + Repeat(kNone, 4) + Repeat(kNone, 11);
 }
 
+// Rex, seated by the world, stands at the middle; the players who come
+// take the free places beside him, 40 units to the right, then the left.
 const std::string kRex = Occupant("526578", "14000000", "01", "6e000000");
-const std::string kAnn = Occupant("416e6e", "07000000", "00", "5a000000");
-const std::string kBob = Occupant("426f62", "09000000", "01", "6e000000");
+const std::string kAnn = Occupant("416e6e", "07000000", "00", "5a000000", "00002042");
+const std::string kBob = Occupant("426f62", "09000000", "01", "6e000000", "000020c2");
 
 // Room 1 "R1" as `seat` sees it: no team, song 0, scene 0, formation 0,
 // mode 0, difficulty 1, speed 0, not shared, Rex hosting, no difficulty

@@ -127,9 +127,9 @@ TEST(DevServerNewPlayerTest, TheRoomSeesTheMadeLook)
     h.Take();
     h.Run(ann, 3002, "01000000" "00");
     // name, level 7, MVP grade, woman, keyboard, no team, not ready, body
-    // 100, skin 3, no pose, standing actor, no family, the look
-    const std::string occupant = "416e6e00" "07000000" "00000000" "00" "01" "00" "00" "64000000" "03" "ff" "01" "01" +
-                                 Repeat("00000000", 3) + "00" "ffff" "b1bb0d00" "a9bb0d00" "b3bb0d00" "acbb0d00" +
+    // 100, skin 3, no pose, standing beside Bob (x 40), no family, the look
+    const std::string occupant = "416e6e00" "07000000" "00000000" "00" "01" "00" "00" "64000000" "03" "ff" "01" "01"
+                                 "00002042" + Repeat("00000000", 2) + "00" "ffff" "b1bb0d00" "a9bb0d00" "b3bb0d00" "acbb0d00" +
                                  Repeat(kNone, 11);
     EXPECT_EQ(h.To(bob, 3004), std::vector<std::string>{"00" "01" + occupant});
 }

@@ -54,15 +54,19 @@ void GiveCharts(Harness& h)
 }
 
 const std::string kNone = "ffffff7f";  // no item
-const std::string kStanding = "01" "01" "00000000" "00000000" "00000000";
+// Standing at x on the front of the floor: a room's first dancer at its
+// middle, the next ones beside him, 40 units to the right (00002042), then
+// to the left (000020c2).
+std::string Standing(const std::string& x = "00000000") { return "01" "01" + x + "00000000" "00000000"; }
+const std::string kRight = "00002042", kLeft = "000020c2";
 
 // A player of this world as a room's seat record carries him: no family,
-// no items, standing at the middle on the keyboard.
+// no items, standing at `x` on the keyboard.
 std::string Occupant(const std::string& name, const std::string& level, bool man, const std::string& team,
-                     const std::string& ready)
+                     const std::string& ready, const std::string& x = "00000000")
 {
     return handler_test::HexOf(name) + "00" + level + "00000000" + (man ? "01" : "00") + "01" + team + ready +
-           (man ? "6e000000" : "5a000000") + "00" "ff" + kStanding + "00" "ffff" + Repeat(kNone, 15);
+           (man ? "6e000000" : "5a000000") + "00" "ff" + Standing(x) + "00" "ffff" + Repeat(kNone, 15);
 }
 
 // Ann opens room 1 ("A") in A0 and takes seat 0 as host; the others given
@@ -190,20 +194,20 @@ TEST(DevServerRoomPlayTest, TeamsReadinessAndTheChangeBetweenDancingAndLookingOn
         {"ready again", bob, 4008, "", {{bob, 4009, "01" "01"}, {ann, 4009, "01" "01"}, {cat, 4009, "01" "01"}}},
         {"the host is never ready", ann, 4008, "", {{ann, 4009, "00" "00"}}},
         {"Cat goes to look on", cat, 3021, "",
-         {{cat, 3022, "02" "06" "00" "00" + kStanding}, {ann, 3022, "02" "06" "00" "00" + kStanding},
-          {bob, 3022, "02" "06" "00" "00" + kStanding},
+         {{cat, 3022, "02" "06" "00" "00" + Standing(kLeft)}, {ann, 3022, "02" "06" "00" "00" + Standing(kLeft)},
+          {bob, 3022, "02" "06" "00" "00" + Standing(kLeft)},
           {ann, 2009, "01000000" "02" "01" "06"}, {bob, 2009, "01000000" "02" "01" "06"},
           {cat, 2009, "01000000" "02" "01" "06"}, {dan, 2009, "01000000" "02" "01" "06"}}},
         {"an onlooker's team", cat, 4004, "02000000", {{cat, 4005, "06" "00"}}},
         {"an onlooker's readiness", cat, 4008, "", {{cat, 4009, "06" "00"}}},
         {"Bob goes to look on", bob, 3021, "",
-         {{bob, 3022, "01" "07" "00" "00" + kStanding}, {ann, 3022, "01" "07" "00" "00" + kStanding},
-          {cat, 3022, "01" "07" "00" "00" + kStanding},
+         {{bob, 3022, "01" "07" "00" "00" + Standing(kRight)}, {ann, 3022, "01" "07" "00" "00" + Standing(kRight)},
+          {cat, 3022, "01" "07" "00" "00" + Standing(kRight)},
           {ann, 2009, "01000000" "01" "00" "06"}, {bob, 2009, "01000000" "01" "00" "06"},
           {cat, 2009, "01000000" "01" "00" "06"}, {dan, 2009, "01000000" "01" "00" "06"}}},
         {"and back to the first open dancer's seat", bob, 3021, "",
-         {{bob, 3022, "07" "01" "00" "00" + kStanding}, {ann, 3022, "07" "01" "00" "00" + kStanding},
-          {cat, 3022, "07" "01" "00" "00" + kStanding},
+         {{bob, 3022, "07" "01" "00" "00" + Standing(kRight)}, {ann, 3022, "07" "01" "00" "00" + Standing(kRight)},
+          {cat, 3022, "07" "01" "00" "00" + Standing(kRight)},
           {ann, 2009, "01000000" "02" "01" "06"}, {bob, 2009, "01000000" "02" "01" "06"},
           {cat, 2009, "01000000" "02" "01" "06"}, {dan, 2009, "01000000" "02" "01" "06"}}},
         {"one onlooker at most", ann, 3027, "01000000", {}},
@@ -341,10 +345,10 @@ TEST(DevServerRoomPlayTest, AStartCarriesTheChartHeadersAndTheRoomPlaysUntilEver
 
     // Everyone's readiness starts anew, and Cat's lovers' pose is over.
     std::string seats = "00" "01000000" + Occupant("Ann", "07000000", false, "00", "00") + "01" "01000000" +
-                        Occupant("Bob", "09000000", true, "00", "00");
+                        Occupant("Bob", "09000000", true, "00", "00", kRight);
     for (int i = 2; i < 6; ++i)
         seats += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";
-    seats += "06" "01000000" + Occupant("Cat", "02000000", false, "00", "00");
+    seats += "06" "01000000" + Occupant("Cat", "02000000", false, "00", "00", kLeft);
     for (int i = 7; i < 16; ++i)
         seats += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";
     const auto header = [](const char* seat) {

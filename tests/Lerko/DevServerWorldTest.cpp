@@ -7,14 +7,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 using devserver::Bytes;
 
 namespace {
+
+// The demo world of the sample installation, as the server reads it.
+std::optional<devserver::World> DemoWorld()
+{
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto world = devserver::ParseWorld(text, "world.txt", error);
+    EXPECT_TRUE(in && world) << "data/world.txt: " << error;
+    return world;
+}
 
 TEST(DevServerWorldTest, AMalformedFileIsRefusedWithItsLineNumber)
 {
@@ -235,12 +248,8 @@ TEST(DevServerWorldTest, ProfilesCouplesAndPuzzlesRead)
 // channels differ in their players so that the companion's choice shows.
 TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroupsBesideTheCompanions)
 {
-    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    const auto world = devserver::ParseWorld(text, "world.txt", error);
-    ASSERT_TRUE(world) << error;
+    const auto world = DemoWorld();
+    ASSERT_TRUE(world);
     std::set<std::uint16_t> ids;
     for (const devserver::Group& g : world->groups)
         ids.insert(g.id);
@@ -268,12 +277,8 @@ TEST(DevServerWorldTest, TheDemoWorldHasEveryLoginCaseAndSixGroupsBesideTheCompa
 // tickets for the jukebox, and lily, who can log in, has none.
 TEST(DevServerWorldTest, TheDemoWorldFillsTheCompanionsWardrobeAndJukebox)
 {
-    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    auto world = devserver::ParseWorld(text, "world.txt", error);
-    ASSERT_TRUE(world) << error;
+    auto world = DemoWorld();
+    ASSERT_TRUE(world);
     std::set<std::int32_t> shown;
     std::size_t clothes = 0;
     for (const devserver::Item& item : world->items)
@@ -298,12 +303,8 @@ TEST(DevServerWorldTest, TheDemoWorldFillsTheCompanionsWardrobeAndJukebox)
 // a full channel, a busy one (at least 80 percent) and a gap in the indices.
 TEST(DevServerWorldTest, TheDemoWorldHasEverySelectionScreenCase)
 {
-    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    const auto world = devserver::ParseWorld(text, "world.txt", error);
-    ASSERT_TRUE(world) << error;
+    const auto world = DemoWorld();
+    ASSERT_TRUE(world);
     std::map<std::uint16_t, std::set<std::uint16_t>> indices;
     bool full = false, busy = false;
     for (const devserver::Channel& c : world->channels) {
@@ -330,12 +331,8 @@ TEST(DevServerWorldTest, TheDemoWorldHasEverySelectionScreenCase)
 // message style, some in use.
 TEST(DevServerWorldTest, TheDemoWorldHasALivelyLobby)
 {
-    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    const auto world = devserver::ParseWorld(text, "world.txt", error);
-    ASSERT_TRUE(world) << error;
+    const auto world = DemoWorld();
+    ASSERT_TRUE(world);
     std::set<int> states, modes, rings, pictures;
     std::set<std::uint32_t> diamondOrders;
     bool locked = false, full = false, subMode = false, mat = false;
@@ -373,6 +370,51 @@ TEST(DevServerWorldTest, TheDemoWorldHasALivelyLobby)
     EXPECT_EQ(goods, (std::set<std::int32_t>{100000, 100020, 100060, 100069, 100070, 100071, 100072, 100140, 100141,
                                              100759, 100785}));
     EXPECT_TRUE(active.count(100000) && active.count(100140) && active.count(100759));
+}
+
+// A dancer coming into a room stands where no one else does: drawn on one
+// spot, two figures were one with their name tags run together.
+TEST(DevServerWorldTest, ANewcomerStandsOnAFreePlace)
+{
+    using devserver::ActorState;
+    const ActorState middle{}, spreadSpot{2, 1, 62.5f, 0, 0};
+    const auto at = [](float x, float z) { return ActorState{1, 1, x, 0, z}; };
+    std::vector<ActorState> fullFront;
+    for (int i = -5; i <= 5; ++i)
+        fullFront.push_back(at(25.0f * float(i), 0));
+    const struct {
+        const char* name;
+        ActorState preferred;
+        std::vector<ActorState> others;
+        float x, z;
+    } cases[] = {
+        {"alone: his seat's place", middle, {}, 0, 0},
+        {"a spread room's free seat keeps its place", spreadSpot, {at(22.5f, 0)}, 62.5f, 0},
+        {"the middle taken: beside it, right first", middle, {at(0, 0)}, 40, 0},
+        {"then left", middle, {at(0, 0), at(41, 0)}, -40, 0},
+        {"near is taken too", middle, {at(10, 0), at(-10, 0)}, 80, 0},
+        {"one far behind the middle still hides its tag", middle, {at(0, 300)}, 40, 0},
+        {"the whole front taken: the row behind", middle, fullFront, 0, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ActorState place = devserver::FreePlace(c.preferred, c.others);
+        EXPECT_EQ(place.x, c.x);
+        EXPECT_EQ(place.z, c.z);
+        EXPECT_EQ(place.direction, c.preferred.direction);
+    }
+
+    // The world's seated dancers stand apart too, in the demo's rooms.
+    const auto world = DemoWorld();
+    ASSERT_TRUE(world);
+    for (const devserver::Room& r : world->rooms)
+        for (int i = 0; i < devserver::kDancerSeats; ++i)
+            for (int j = 0; j < i; ++j) {
+                const devserver::Seat &a = r.seats[std::size_t(i)], &b = r.seats[std::size_t(j)];
+                if (a.state == devserver::Seat::State::Occupied && b.state == devserver::Seat::State::Occupied)
+                    EXPECT_GE(std::fabs(a.actor.x - b.actor.x), 20.0f)
+                        << "room " << r.number << " of group " << r.group << ", seats " << j << " and " << i;
+            }
 }
 
 TEST(DevServerPayloadTest, WritesLittleEndianFieldsAndGbkTexts)

@@ -8,7 +8,9 @@
 // themselves are in no reference picture.
 #include "tests/e2e/DemoWorld.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -28,13 +30,14 @@ struct WhiteSpot {
     double x = 0, y = 0;
 };
 
+bool TagWhite(std::uint32_t p) { return (p & 0xFF) >= 245 && (p >> 8 & 0xFF) >= 245 && (p >> 16 & 0xFF) >= 245; }
+
 WhiteSpot WhiteIn(const platform::Image& shot, int left)
 {
     WhiteSpot spot;
     for (std::uint32_t y = 0; y < shot.height; ++y)
         for (std::uint32_t x = 0; x < shot.width; ++x) {
-            const std::uint32_t p = shot.At(x, y);
-            if ((p & 0xFF) >= 245 && (p >> 8 & 0xFF) >= 245 && (p >> 16 & 0xFF) >= 245) {
+            if (TagWhite(shot.At(x, y))) {
                 ++spot.count;
                 spot.x += x;
                 spot.y += y;
@@ -67,6 +70,16 @@ int YellowIn(const platform::Image& shot)
     return n;
 }
 
+
+// The whole window kept as "roomdemo_<account>_<name>.png" where
+// TARNWICK_KEEP_ACTUAL names a folder, for looking at.
+void Keep(Client& c, const std::string& name)
+{
+    if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
+        render_test::SavePng(
+            (std::filesystem::path(keep) / ("roomdemo_" + c.Dir().filename().string() + "_" + name + ".png")).string(),
+            c.P().Shot());
+}
 
 using RoomDemoTest = DemoWorldTest;
 
@@ -114,9 +127,10 @@ TEST_F(RoomDemoTest, SeatsChangeCloseOpenAndClearAsBothPlayersSeeThem)
     EXPECT_EQ(Traced(log, "to session 2 (dancer): 3009 0202\n"), 1) << log;
     EXPECT_EQ(Traced(log, "to session 2 (dancer): 3009 0200\n"), 1) << log;
 
-    // The second dancer walks away from the host, who stands in the middle;
-    // the host's double click on him, under his tag, clears his seat.
-    dancer.P().Hold(XK_Right, 1500ms);
+    // The second dancer walks away from the host, who stands in the middle,
+    // from his place beside her, not off her stage; the host's double click
+    // on him, under his tag, clears his seat.
+    dancer.P().Hold(XK_Right, 600ms);
     // Until his tag stands still on the host's screen: on a loaded machine
     // the relayed walk ends there some time after his. The two shots are
     // more than two drawn frames apart, or they could show one frame twice.
@@ -140,8 +154,8 @@ TEST_F(RoomDemoTest, SeatsChangeCloseOpenAndClearAsBothPlayersSeeThem)
 }
 
 // The second dancer walks right: his client asks the server to start and
-// stop, the server relays both to the room, and the host sees his tag leave
-// the middle. He looks on, pans the camera to the right and the left edges
+// stop, the server relays both to the room, and the host sees his tag move on
+// from beside her. He looks on, pans the camera to the right and the left edges
 // of its box, where it stops, and dances again where he had walked to.
 TEST_F(RoomDemoTest, ADancerWalksLooksOnPansToTheEdgesAndDancesAgainWhereHeStood)
 {
@@ -150,11 +164,15 @@ TEST_F(RoomDemoTest, ADancerWalksLooksOnPansToTheEdgesAndDancesAgainWhereHeStood
     Client& sally = C(0);
     Client& dancer = C(1);
     ASSERT_NO_FATAL_FAILURE(MeetInARoom());
-    // Both stand in the middle.
-    EXPECT_EQ(RightTags(sally).count, 0);
-
-    dancer.P().Hold(XK_Right, 1500ms);
-    EXPECT_TRUE(Within(10s, [&] { return RightTags(sally).count > 20; })) << Logs();
+    // The newcomer stands beside the host, right of the middle; a short
+    // walk keeps him on the host's stage.
+    WhiteSpot beside;
+    ASSERT_TRUE(Within(10s, [&] {
+        beside = RightTags(sally);
+        return beside.count > 20;
+    })) << Logs();
+    dancer.P().Hold(XK_Right, 600ms);
+    EXPECT_TRUE(Within(10s, [&] { return RightTags(sally).x > beside.x + 15; })) << Logs();
     // A stop where he stands, a start to the right (3) and, once the arrow
     // is let go, a stop facing right; each relayed to both with his seat.
     ASSERT_TRUE(TracedWithin(10s, "to session 1 (sally): 4034 010301")) << ServerLog();
@@ -211,6 +229,114 @@ TEST_F(RoomDemoTest, ADancerWalksLooksOnPansToTheEdgesAndDancesAgainWhereHeStood
     dancer.ClickLookPlay();
     EXPECT_TRUE(TracedWithin(10s, "to session 1 (sally): 3022 060100000301")) << ServerLog();
     EXPECT_TRUE(Within(10s, [&] { return RightTags(sally).count > 20; })) << Logs();
+}
+
+// The columns of the shot that hold the tags' white, in runs: each run is
+// one tag (its emblem, name and level), apart from its neighbours by more
+// than ten clear columns.
+struct TagRun {
+    int left = 0, right = 0, count = 0, top = 0;
+};
+
+std::vector<TagRun> TagRuns(const platform::Image& shot, int left)
+{
+    std::vector<int> count(shot.width, 0), top(shot.width, int(shot.height));
+    for (std::uint32_t y = 0; y < shot.height; ++y)
+        for (std::uint32_t x = 0; x < shot.width; ++x) {
+            if (TagWhite(shot.At(x, y))) {
+                ++count[x];
+                top[x] = std::min(top[x], int(y));
+            }
+        }
+    std::vector<TagRun> runs;
+    for (int x = 0, gap = 99; x < int(shot.width); ++x) {
+        if (count[std::size_t(x)] == 0) {
+            ++gap;
+            continue;
+        }
+        if (gap > 10 || runs.empty())
+            runs.push_back({x + left, x + left, 0, top[std::size_t(x)] + kStageY});
+        TagRun& r = runs.back();
+        r.right = x + left;
+        r.count += count[std::size_t(x)];
+        r.top = std::min(r.top, top[std::size_t(x)] + kStageY);
+        gap = 0;
+    }
+    std::erase_if(runs, [](const TagRun& r) { return r.count < 20; });
+    return runs;
+}
+
+// Where `after` shows a bubble's light blue-white body that `before` did
+// not show: the box of those pixels in the shot, empty (right < left) when
+// none. The wall, the floor and the figures' skin lean to red; the tags'
+// white is as red as it is blue.
+struct Box {
+    int left = 99999, top = 99999, right = -1, bottom = -1;
+    int count = 0;
+};
+
+Box NewBubble(const platform::Image& before, const platform::Image& after)
+{
+    const auto bubble = [](std::uint32_t p) {
+        const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+        return std::min({r, g, b}) >= 215 && b >= r + 4;
+    };
+    Box box;
+    for (std::uint32_t y = 0; y < after.height && y < before.height; ++y)
+        for (std::uint32_t x = 0; x < after.width && x < before.width; ++x)
+            if (bubble(after.At(x, y)) && !bubble(before.At(x, y))) {
+                ++box.count;
+                box.left = std::min(box.left, int(x));
+                box.right = std::max(box.right, int(x));
+                box.top = std::min(box.top, int(y));
+                box.bottom = std::max(box.bottom, int(y));
+            }
+    return box;
+}
+
+// Two dancers in a room stand apart, each under a tag of his own, and a
+// line one of them says hangs in his bubble over his tag, inside the 3D
+// view above the chat panel. Placed by the server on one spot, the two
+// figures were one with their tags run together ("舞莎莉林"); hung on the
+// head point without its own offset, the bubble stood at the speaker's feet,
+// half under the chat panel.
+TEST_F(RoomDemoTest, TwoDancersStandApartAndALineHangsOverItsSpeakersTag)
+{
+    if (!Meet({"sally", "dancer"}, 0, "3004"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+    std::vector<TagRun> tags;
+    EXPECT_TRUE(Within(15s, [&] {
+        tags = TagRuns(sally.P().Shot(kStageX, kStageY, kStageW, kStageH), kStageX);
+        return tags.size() == 2;
+    })) << tags.size() << " tags: " << Logs();
+    Keep(sally, "two_dancers");
+    ASSERT_EQ(tags.size(), 2u);
+    // The host stands at the middle, the newcomer beside her on the right.
+    const TagRun& his = tags[1];
+    EXPECT_LT(tags[0].left, 400);
+    EXPECT_GT(his.right, 400);
+
+    // The stage above the tags, where the bubble hangs: the wall and the
+    // television behind the heads.
+    const auto stage = [&] { return sally.P().Shot(kStageX, kStageY, kStageW, his.top - kStageY); };
+    const platform::Image before = stage();
+    Say(dancer, "hello");
+    Box bubble;
+    EXPECT_TRUE(Within(15s, [&] {
+        bubble = NewBubble(before, stage());
+        return bubble.count > 500;
+    })) << bubble.count << " bubble pixels: " << Logs();
+    Keep(sally, "bubble");
+    // Over his head, from a little left of his tag's middle out to the right,
+    // as the bubble's own rectangle lies about the head, and inside the 3D
+    // view: below the top bar (the shot's top), above the chat panel.
+    const int middle = (his.left + his.right) / 2;
+    EXPECT_GE(bubble.left + kStageX, middle - 30) << bubble.left + kStageX << ".." << bubble.right + kStageX;
+    EXPECT_LE(bubble.right + kStageX, middle + 160) << bubble.left + kStageX << ".." << bubble.right + kStageX;
+    EXPECT_LT(bubble.bottom + kStageY, his.top - 40) << bubble.top + kStageY << ".." << bubble.bottom + kStageY;
 }
 
 // A player coming into the demo room takes its sixth dancer seat among the

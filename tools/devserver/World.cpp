@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -519,11 +520,21 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         r.lover = f.Text("lover", kNameBytes);
         if (!r.lover.empty() && seatOf(r.lover) < 0)
             throw BadLine{"lover " + gbk::ToUtf8(r.lover) + " is not seated in the room"};
-        // Apart across the front of the stage, facing the camera; else all
-        // stand at its middle.
-        if (f.Flag("spread", false))
+        // Apart across the front of the stage, facing the camera; else from
+        // its middle outwards, each dancer on a free place.
+        if (f.Flag("spread", false)) {
             for (int i = 0; i < kDancerSeats; ++i)
                 r.seats[static_cast<std::size_t>(i)].actor = {2, 1, -62.5f + 25.0f * static_cast<float>(i), 0, 0};
+        } else {
+            std::vector<ActorState> placed;
+            for (int i = 0; i < kDancerSeats; ++i) {
+                Seat& seat = r.seats[static_cast<std::size_t>(i)];
+                if (seat.state != Seat::State::Occupied)
+                    continue;
+                seat.actor = FreePlace(seat.actor, placed);
+                placed.push_back(seat.actor);
+            }
+        }
         r.difficulty = static_cast<std::uint8_t>(f.Number("difficulty", 0, 2, 0));
         r.scene = static_cast<std::uint32_t>(f.Number("scene", 0, kSceneCount - 1, 0));
         r.lookerLimit = static_cast<std::uint32_t>(f.Number("looker-limit", 0, kSeatCount - kDancerSeats, 10));
@@ -876,6 +887,39 @@ Room* World::FindRoom(std::uint16_t group, std::uint16_t channel, std::int32_t n
         if (r.group == group && r.channel == channel && r.number == number)
             return &r;
     return nullptr;
+}
+
+ActorState FreePlace(const ActorState& preferred, const std::vector<ActorState>& others)
+{
+    // A name tag over a head is some 30 units of the floor wide: 40 apart,
+    // two figures and their tags stand clear of each other. Two places each
+    // side of the middle stay between the room screen's portrait columns.
+    constexpr float kApart = 35.0f, kStep = 40.0f, kBackRow = 60.0f;
+    constexpr int kPerSide = 2;
+    const auto free = [&](float x, float z, bool sideBySide) {
+        for (const ActorState& o : others) {
+            const float dx = o.x - x, dz = o.z - z;
+            // On the front row the tags of figures one behind the other
+            // would meet, however far back the other stands.
+            if (sideBySide ? std::fabs(dx) < kApart : dx * dx + dz * dz < kApart * kApart)
+                return false;
+        }
+        return true;
+    };
+    if (free(preferred.x, preferred.z, true))
+        return preferred;
+    for (const float z : {0.0f, kBackRow})
+        for (int i = 0; i <= 2 * kPerSide; ++i) {
+            const float x = kStep * float((i + 1) / 2) * (i % 2 == 0 ? -1.0f : 1.0f);
+            if (free(x, z, z == 0.0f)) {
+                ActorState place = preferred;
+                place.x = x;
+                place.y = 0;
+                place.z = z;
+                return place;
+            }
+        }
+    return preferred;
 }
 
 int ActiveKindOf(std::int32_t code)

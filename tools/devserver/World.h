@@ -164,6 +164,13 @@ struct ActorState {
     float x = 0, y = 0, z = 0;
 };
 
+// Where a dancer coming into a room stands: `preferred` when no one in
+// `others` stands within reach of it, else the first free place along the
+// front of the floor from its middle outwards, else one a row further back.
+// Every room scene's floor holds these places; two figures on one spot were
+// drawn inside each other with their name tags run together.
+ActorState FreePlace(const ActorState& preferred, const std::vector<ActorState>& others);
+
 struct Seat {
     enum class State { Open = 0, Occupied = 1, Closed = 2 };
     State state = State::Open;

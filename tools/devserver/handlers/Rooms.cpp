@@ -361,9 +361,21 @@ void EnterRoom(Context& ctx, Room& room, int seat)
 {
     if (room.Occupants() == 0 || (room.guestHost && SessionOf(ctx, room.seats[room.host].occupant) == nullptr))
         room.host = static_cast<std::uint8_t>(seat);
+    // A dancer takes his seat's place when no one stands on it; onlookers
+    // stand where their clients put them.
+    ActorState place = room.seats[static_cast<std::size_t>(seat)].actor;
+    if (seat < kDancerSeats) {
+        std::vector<ActorState> others;
+        for (int i = 0; i < kDancerSeats; ++i) {
+            const Seat& s = room.seats[static_cast<std::size_t>(i)];
+            if (i != seat && s.state == Seat::State::Occupied)
+                others.push_back(ActorOf(ctx, s));
+        }
+        place = FreePlace(place, others);
+    }
     room.seats[static_cast<std::size_t>(seat)] = Seat::TakenBy(ctx.session.account);
     ctx.session.room = room.number;
-    ctx.session.actor = ActorState{};
+    ctx.session.actor = place;
 
     PayloadWriter ack;
     ack.I32(kOk);
