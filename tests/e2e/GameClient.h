@@ -496,49 +496,66 @@ inline ::testing::AssertionResult LooksLike(const platform::Image& shot, const s
     return ::testing::AssertionSuccess();
 }
 
+// The screen once it has settled: three shots a second apart alike. A
+// reference taken in the middle of a fade matches for only a frame or two,
+// which a loaded machine's test misses, and a slow fade changes too little
+// in half a second to tell.
+template <class Shot>
+platform::Image SettledShot(Shot shot, LeftOutPixel leftOut)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    platform::Image settled = shot();
+    for (int tries = 0, alike = 0; tries < 15 && alike < 2; ++tries) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        platform::Image next = shot();
+        alike = PixelsOff(settled, next, leftOut) * 100 <= settled.pixels.size() ? alike + 1 : 0;
+        settled = std::move(next);
+    }
+    // The screen's petals fall over everything, dialogs too: each pixel is
+    // kept from the least pink of a few more shots, the petals having moved
+    // on between them.
+    const auto pinkness = [](std::uint32_t p) { return int((p >> 16) & 0xFF) - int((p >> 8) & 0xFF); };
+    for (int more = 0; more < 6; ++more) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const platform::Image next = shot();
+        for (std::size_t i = 0; i < settled.pixels.size() && i < next.pixels.size(); ++i)
+            if (pinkness(next.pixels[i]) < pinkness(settled.pixels[i]))
+                settled.pixels[i] = next.pixels[i];
+    }
+    return settled;
+}
+
 // LooksLike on fresh shots until one matches or `limit` passes: on a loaded
 // machine the client may draw a step later than the test's pauses assume.
+// A new test's references are taken by running it with
+// TARNWICK_RECORD_MISSING set: a picture not yet in tests/data is shot once
+// the screen has settled and written there, to be looked at before it is
+// committed. After a change that moves what many screens draw (the text,
+// say), TARNWICK_RETAKE_REFERENCES set retakes, the same way, every
+// reference the screen no longer matches once `limit` has passed, and the
+// case goes on; each retaken picture is to be compared with the one it
+// replaces before either is committed.
 template <class Shot>
 ::testing::AssertionResult Eventually(Shot shot, const std::string& name,
                                       std::chrono::milliseconds limit = std::chrono::seconds(15),
                                       LeftOutPixel leftOut = nullptr)
 {
-    // A new test's references are taken by running it with
-    // TARNWICK_RECORD_MISSING set: a picture not yet in tests/data is shot
-    // once the screen has settled, written there to be looked at before it
-    // is committed. Settled means three shots a second apart alike: a
-    // reference taken in the middle of a fade matches for only a frame or
-    // two, which a loaded machine's test misses, and a slow fade changes
-    // too little in half a second to tell.
     if (std::getenv("TARNWICK_RECORD_MISSING") && !std::filesystem::exists(render_test::DataPath(name))) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        platform::Image settled = shot();
-        for (int tries = 0, alike = 0; tries < 15 && alike < 2; ++tries) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            platform::Image next = shot();
-            alike = PixelsOff(settled, next, leftOut) * 100 <= settled.pixels.size() ? alike + 1 : 0;
-            settled = std::move(next);
-        }
-        // The screen's petals fall over everything, dialogs too: each pixel
-        // is kept from the least pink of a few more shots, the petals having
-        // moved on between them.
-        const auto pinkness = [](std::uint32_t p) { return int((p >> 16) & 0xFF) - int((p >> 8) & 0xFF); };
-        for (int more = 0; more < 6; ++more) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            const platform::Image next = shot();
-            for (std::size_t i = 0; i < settled.pixels.size() && i < next.pixels.size(); ++i)
-                if (pinkness(next.pixels[i]) < pinkness(settled.pixels[i]))
-                    settled.pixels[i] = next.pixels[i];
-        }
-        render_test::SavePng(render_test::DataPath(name), settled);
+        render_test::SavePng(render_test::DataPath(name), SettledShot(shot, leftOut));
         return ::testing::AssertionSuccess();
     }
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const bool last = std::chrono::steady_clock::now() >= end;
         ::testing::AssertionResult result = LooksLike(shot(), name, last, leftOut);
-        if (result || last)
+        if (result)
             return result;
+        if (last) {
+            if (!std::getenv("TARNWICK_RETAKE_REFERENCES"))
+                return result;
+            render_test::SavePng(render_test::DataPath(name), SettledShot(shot, leftOut));
+            return ::testing::AssertionSuccess();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 }
