@@ -411,9 +411,10 @@ TEST(DevServerWorldTest, ANewcomerStandsOnAFreePlace)
         for (int i = 0; i < devserver::kDancerSeats; ++i)
             for (int j = 0; j < i; ++j) {
                 const devserver::Seat &a = r.seats[std::size_t(i)], &b = r.seats[std::size_t(j)];
-                if (a.state == devserver::Seat::State::Occupied && b.state == devserver::Seat::State::Occupied)
-                    EXPECT_GE(std::fabs(a.actor.x - b.actor.x), 20.0f)
-                        << "room " << r.number << " of group " << r.group << ", seats " << j << " and " << i;
+                if (a.state != devserver::Seat::State::Occupied || b.state != devserver::Seat::State::Occupied)
+                    continue;
+                EXPECT_GE(std::fabs(a.actor.x - b.actor.x), 20.0f)
+                    << "room " << r.number << " of group " << r.group << ", seats " << j << " and " << i;
             }
 }
 
