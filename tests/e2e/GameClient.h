@@ -530,10 +530,13 @@ platform::Image SettledShot(Shot shot, LeftOutPixel leftOut)
 // A new test's references are taken by running it with
 // TARNWICK_RECORD_MISSING set: a picture not yet in tests/data is shot once
 // the screen has settled and written there, to be looked at before it is
-// committed. After a change that moves what many screens draw (the text,
-// say), TARNWICK_RETAKE_REFERENCES set retakes, the same way, every
-// reference the screen no longer matches once `limit` has passed, and the
-// case goes on; each retaken picture is to be compared with the one it
+// committed. After a change that moves what many screens draw a little
+// (the text by a row, say), TARNWICK_RETAKE_REFERENCES set retakes, the same
+// way, a reference once the screen is near it (at most a third of its pixels
+// off) but no longer matches, and the case goes on. A screen further off is
+// another screen, a step the client has not reached yet or has passed: the
+// case waits and fails as it would, rather than take it, and a retake there
+// is for a person to make. Each retaken picture is compared with the one it
 // replaces before either is committed.
 template <class Shot>
 ::testing::AssertionResult Eventually(Shot shot, const std::string& name,
@@ -544,18 +547,27 @@ template <class Shot>
         render_test::SavePng(render_test::DataPath(name), SettledShot(shot, leftOut));
         return ::testing::AssertionSuccess();
     }
+    platform::Image old;
+    const bool retake = std::getenv("TARNWICK_RETAKE_REFERENCES") && render_test::LoadPng(render_test::DataPath(name), old);
+    const auto near = [&](const platform::Image& now) {
+        return now.width == old.width && now.height == old.height && PixelsOff(old, now, leftOut) * 3 <= old.pixels.size();
+    };
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const bool last = std::chrono::steady_clock::now() >= end;
-        ::testing::AssertionResult result = LooksLike(shot(), name, last, leftOut);
+        const platform::Image now = shot();
+        ::testing::AssertionResult result = LooksLike(now, name, last, leftOut);
         if (result)
             return result;
-        if (last) {
-            if (!std::getenv("TARNWICK_RETAKE_REFERENCES"))
-                return result;
-            render_test::SavePng(render_test::DataPath(name), SettledShot(shot, leftOut));
-            return ::testing::AssertionSuccess();
+        if (retake && near(now)) {
+            const platform::Image settled = SettledShot(shot, leftOut);
+            if (near(settled)) {
+                render_test::SavePng(render_test::DataPath(name), settled);
+                return ::testing::AssertionSuccess();
+            }
         }
+        if (last)
+            return result;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 }
