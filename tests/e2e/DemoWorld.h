@@ -236,6 +236,16 @@ inline void HitFirstNotesOnTheMat(Client& dancer, std::size_t hits)
               [&](int lane) { button(lane, false); });
 }
 
+// The client's whole window kept as "<prefix>_<account>_<name>.png" where
+// TARNWICK_KEEP_ACTUAL names a folder, for looking at.
+inline void KeepWindow(Client& c, const std::string& prefix, const std::string& name)
+{
+    if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
+        render_test::SavePng(
+            (std::filesystem::path(keep) / (prefix + "_" + c.Dir().filename().string() + "_" + name + ".png")).string(),
+            c.P().Shot());
+}
+
 // The lines of the server's trace that begin with `prefix` ("to session 2
 // (dancer): 4034 01"), counted.
 inline int Traced(const std::string& log, const std::string& prefix)

@@ -56,8 +56,7 @@ inline const char* const kTitle = "Stepvanev5.30 Amberveil";
 // every other case waits. Input is still taken the moment it comes and
 // judged in the next frame; what the cases look at is drawn under half a
 // second later (every third frame), and each case waits for what it looks
-// at. At 5
-// frames a second some cases no longer see what they wait for.
+// at. At 5 frames a second some cases no longer see what they wait for.
 // A rate set in the tests' own environment is kept, for trying another.
 inline std::vector<std::string> ClientEnv(const std::filesystem::path& home)
 {

@@ -104,16 +104,7 @@ protected:
         });
     }
 
-    // The whole window kept as "matchdemo_<folder>_<name>.png" where
-    // TARNWICK_KEEP_ACTUAL names a folder, for looking at.
-    static void Keep(Client& c, const std::string& name)
-    {
-        if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
-            render_test::SavePng((std::filesystem::path(keep) /
-                                  ("matchdemo_" + c.Dir().filename().string() + "_" + name + ".png"))
-                                     .string(),
-                                 c.P().Shot());
-    }
+    static void Keep(Client& c, const std::string& name) { KeepWindow(c, "matchdemo", name); }
 
     // The lines of the trace sent to `account`'s session that carry `id`.
     static int SentTo(const std::string& log, const std::string& account, const std::string& id)

@@ -71,15 +71,7 @@ int YellowIn(const platform::Image& shot)
 }
 
 
-// The whole window kept as "roomdemo_<account>_<name>.png" where
-// TARNWICK_KEEP_ACTUAL names a folder, for looking at.
-void Keep(Client& c, const std::string& name)
-{
-    if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
-        render_test::SavePng(
-            (std::filesystem::path(keep) / ("roomdemo_" + c.Dir().filename().string() + "_" + name + ".png")).string(),
-            c.P().Shot());
-}
+void Keep(Client& c, const std::string& name) { KeepWindow(c, "roomdemo", name); }
 
 using RoomDemoTest = DemoWorldTest;
 
