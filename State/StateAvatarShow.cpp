@@ -7,6 +7,7 @@
 #include "2DControl/Delegate.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
+#include "System/CameraMgr.h"
 #include "System/FileWin.h"
 #include "System/FreeCamera.h"
 #include "System/Hierarchy.h"
@@ -31,6 +32,11 @@ constexpr const char* kAvatarFolder = "datas\\avatar.bin";
 // A field of the part list is cut after this many characters; the rest
 // starts the next field.
 constexpr std::size_t kMaxWord = 99;
+// The figure stands at the origin facing -z, about 70 units tall: from here
+// the whole of it shows, head to feet. Through the camera of the screen
+// before (a menu leaves the default one, at a figure's hips) only its middle
+// filled the view.
+const D3DXVECTOR3 kViewerEye(0, 40, -150), kViewerTarget(0, 36, 0);
 
 struct SPartType {
     const char* text;
@@ -167,7 +173,11 @@ void CStateAvatarShow::Initialize()
     }
     if (CCtlListCtrl* models = screen_ui::Find<CCtlListCtrl>("PartModel"))
         models->GetSelectList().Add(MakeDelegate(this, &CStateAvatarShow::OnPartModelChange));
-    m_camera = std::make_unique<CFreeCamera>();
+    m_camera = std::make_unique<CFreeCamera>(kViewerEye, kViewerTarget);
+    if (CCameraMgr* cameras = CCameraMgr::GetInstance()) {
+        m_previousCamera = cameras->GetCurrentCamera();
+        cameras->ChangeCamera(m_camera.get());
+    }
     m_parts = LoadPartList();
 }
 
@@ -221,8 +231,8 @@ void CStateAvatarShow::OnPartModelChange(CCtlBase*, int row)
 
 void CStateAvatarShow::OnUpdate()
 {
-    if (m_camera)
-        m_camera->UpdateKeys();
+    // The camera manager moves the screen's camera by its keys: it is the
+    // current one.
     const CInputMgrDInput* input = CInputMgrDInput::GetInstance();
     if (input && input->IsKeyPressed(kKeyEscape))
         SetPhase(kLeaving);
@@ -247,6 +257,9 @@ void CStateAvatarShow::Release()
         delete m_avatar;
         m_avatar = nullptr;
     }
+    CCameraMgr* cameras = CCameraMgr::GetInstance();
+    if (m_camera && cameras && cameras->GetCurrentCamera() == m_camera.get())
+        cameras->ChangeCamera(m_previousCamera ? m_previousCamera : &cameras->GetDefaultCamera());
     m_camera.reset();
 }
 

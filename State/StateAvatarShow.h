@@ -23,6 +23,7 @@
 #include <vector>
 
 class CAvatar;
+class CCamera;
 class CCtlBase;
 class CFreeCamera;
 
@@ -70,5 +71,7 @@ private:
 
     CAvatar* m_avatar = nullptr;
     std::unique_ptr<CFreeCamera> m_camera;
+    // Looked through again once the screen's own camera is gone.
+    CCamera* m_previousCamera = nullptr;
     std::vector<ViewerPart> m_parts;
 };

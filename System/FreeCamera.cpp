@@ -17,9 +17,11 @@ void Rotate(D3DXVECTOR3& v, const D3DXMATRIX& rotation)
 
 } // namespace
 
-CFreeCamera::CFreeCamera()
+CFreeCamera::CFreeCamera() : CFreeCamera(D3DXVECTOR3(50, 50, -50), D3DXVECTOR3(0, 0, 0)) {}
+
+CFreeCamera::CFreeCamera(const D3DXVECTOR3& eye, const D3DXVECTOR3& target)
 {
-    InitFixed(D3DXVECTOR3(50, 50, -50), D3DXVECTOR3(0, 0, 0));
+    InitFixed(eye, target);
     const D3DXVECTOR3 dir = GetTarget() - GetEye();
     D3DXVec3Normalize(&m_forward, &dir);
     const D3DXVECTOR3 worldUp(0, 1, 0);

@@ -11,6 +11,8 @@
 class CFreeCamera : public CCamera {
 public:
     CFreeCamera();
+    // Starts at another place, looking at `target`.
+    CFreeCamera(const D3DXVECTOR3& eye, const D3DXVECTOR3& target);
     ~CFreeCamera() override;
 
     void Update() override { UpdateKeys(); }

@@ -49,6 +49,11 @@ protected:
     // a channel and reaches the chart test through the developer menu.
     bool ReachChartTest(bool mat, const std::vector<std::string>& extraEnv)
     {
+        return ReachDevMenuRow(mat, extraEnv, kChartTestRow);
+    }
+
+    bool ReachDevMenuRow(bool mat, const std::vector<std::string>& extraEnv, int row)
+    {
         // The screen judges a press in the frame that reads it, so these
         // cases' client takes and draws its frames as fast as it can, as a
         // player's does: a tenth of a second a frame would move presses out
@@ -74,11 +79,11 @@ protected:
         EXPECT_TRUE(Eventually([&] { return P().Shot(300, 180, 200, 200); }, "chart_test_menu.png", 20s));
         // Down to "Chart test", the fourth row, one key at a time (a loaded
         // client that missed a key would open another row), and into it.
-        EXPECT_TRUE(EnterDevMenuRow(P(), kChartTestRow));
+        EXPECT_TRUE(EnterDevMenuRow(P(), row));
         return true;
     }
 
-    static constexpr int kChartTestRow = 3;
+    static constexpr int kAvatarViewerRow = 1, kChartTestRow = 3;
 
     // Picks the chart of `row` in the chooser with a click and Open.
     void Pick(int row)
@@ -216,6 +221,48 @@ TEST_F(ChartTestScreenTest, JudgesTheVirtualMat)
     };
     EXPECT_EQ(PlayScript(steps, [&](int lane) { button(lane, true); }, [&](int lane) { button(lane, false); }),
               Codes(steps));
+}
+
+// The avatar viewer as a developer opens it from the menu: the figure in its
+// default parts stands whole in the view, head to feet, large enough to
+// judge its clothes (through the menu's camera only its hips showed).
+TEST_F(ChartTestScreenTest, TheAvatarViewerShowsTheWholeFigure)
+{
+    if (!ReachDevMenuRow(false, {}, kAvatarViewerRow))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    // The figure's box in the view left of the lists, away from the small
+    // preview at the left edge; nothing else there is lit.
+    struct Box {
+        int top = -1, bottom = -1, left = -1, right = -1;
+    };
+    const auto figure = [](const platform::Image& shot) {
+        Box box;
+        for (int y = 0; y < int(shot.height); ++y)
+            for (int x = 200; x < 590 && x < int(shot.width); ++x) {
+                const std::uint32_t c = shot.At(x, y);
+                if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 60)
+                    continue;
+                if (box.top < 0)
+                    box.top = y;
+                box.bottom = y;
+                box.left = box.left < 0 ? x : std::min(box.left, x);
+                box.right = std::max(box.right, x);
+            }
+        return box;
+    };
+    Box box;
+    EXPECT_TRUE(Within(30s, [&] {
+        box = figure(P().Shot());
+        return box.top > 0;
+    }));
+    const platform::Image shot = P().Shot();
+    box = figure(shot);
+    if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
+        render_test::SavePng((std::filesystem::path(keep) / "avatar_viewer.png").string(), shot);
+    EXPECT_GT(box.top, 20);
+    EXPECT_LT(box.bottom, int(shot.height) - 20);
+    EXPECT_GT(box.bottom - box.top, 250);
+    EXPECT_LT(box.right - box.left, 300);
 }
 
 } // namespace

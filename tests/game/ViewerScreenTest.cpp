@@ -276,15 +276,17 @@ TEST_F(ViewerScreenTest, TheAvatarViewerDressesTheFigureFromItsLists)
     EXPECT_EQ(Rows("Gender"), (std::vector<std::string>{"boy", "girl"}));
     EXPECT_EQ(Rows("PartType"), (std::vector<std::string>{"hair", "head", "hand", "body", "leg", "foot"}));
     EXPECT_TRUE(Rows("PartModel").empty());
+    // The frame that opened the screen was seen through the menu's camera.
+    Frame();
     EXPECT_TRUE(MatchesReference(Shot(), "viewer_avatar_boy.png", kTolerance));
 
-    // Its free camera follows its keys but the figure is still seen through
-    // the camera that was current.
+    // The figure is seen through the screen's own free camera, which
+    // follows its keys.
+    EXPECT_EQ(cameras.GetCurrentCamera(), AvatarViewer()->GetCamera());
     const D3DXVECTOR3 forward = AvatarViewer()->GetCamera()->GetForward();
     Hold(SDL_SCANCODE_L, 10);
     const D3DXVECTOR3 turned = AvatarViewer()->GetCamera()->GetForward();
     EXPECT_GT(std::abs(turned.x - forward.x) + std::abs(turned.z - forward.z), 0.05f);
-    EXPECT_EQ(cameras.GetCurrentCamera(), &appCamera);
 
     // A part type lists the boy's models of its slot; a model goes on.
     ClickRow(kTypeTop, kBody);
@@ -314,6 +316,8 @@ TEST_F(ViewerScreenTest, TheAvatarViewerDressesTheFigureFromItsLists)
     Press(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(RunUntil(16));
     EXPECT_EQ(CRenderQueue::GetInstance()->GetRoot()->GetFirstChild(), nullptr);
+    // The camera that was current before is again.
+    EXPECT_EQ(cameras.GetCurrentCamera(), &appCamera);
 }
 
 TEST_F(ViewerScreenTest, TheAvatarViewerListsRecordsByExactWordsUntilOneIsNotWhole)
