@@ -86,7 +86,9 @@ bool CFontD3DWin::Create(const std::string& face, std::int32_t, std::int32_t hei
         if (!m_face)
             THROW_ERROR("Error Create Font!");
         m_cellWidth = std::uint32_t(m_face->MaxCharWidth());
-        m_cellHeight = std::uint32_t(height);
+        m_cellHeight = std::uint32_t(m_face->CellHeight());
+        m_cellTop = m_face->CellTop();
+        m_lineHeight = std::uint32_t(m_face->Height());
         for (int c = 0; c < 96; ++c)
             m_advance[c] = m_face->Advance(char32_t(0x20 + c));
         m_coverage.assign(std::size_t(m_cellWidth) * m_cellHeight, 0);
@@ -230,7 +232,7 @@ std::int32_t CFontD3DWin::LayoutText(const char* text, std::int32_t length, std:
     widest = std::max(widest, w);
     m_lineWidths[m_lineCount++] = std::uint16_t(std::clamp(w, 0, 0xFFFF));
     size.width = widest;
-    size.height = std::int32_t(m_cellHeight * m_lineCount);
+    size.height = std::int32_t(m_lineHeight * m_lineCount);
     return visible;
 }
 
@@ -257,7 +259,7 @@ void CFontD3DWin::PlaceGlyphs(const char* text, std::int32_t length, const RECT&
         ++line;
         lineStart = offsetOf(line);
         x = lineStart;
-        y += float(m_cellHeight);
+        y += float(m_lineHeight);
     };
     const float size_ = float(s_textureSize);
     s_quads.clear();
@@ -304,7 +306,8 @@ void CFontD3DWin::PlaceGlyphs(const char* text, std::int32_t length, const RECT&
         const float cx = float((cell % m_columns) * (m_cellWidth + 1) + 1);
         const float cy = float((cell / m_columns) * (m_cellHeight + 1) + 1);
         const float cw = float(m_cellWidth), ch = float(m_cellHeight);
-        s_quads.push_back({x, y, x + cw - 0.5f, y + ch - 0.5f, (cx + 0.5f) / size_, (cy + 0.5f) / size_,
+        const float top = y - float(m_cellTop);
+        s_quads.push_back({x, top, x + cw - 0.5f, top + ch - 0.5f, (cx + 0.5f) / size_, (cy + 0.5f) / size_,
                            (cx + cw - 0.5f) / size_, (cy + ch - 0.5f) / size_});
         x += adv;
     }

@@ -80,9 +80,11 @@ public:
     // The line height and the average character width (that of 'x').
     SFontSize GetTextMetrics() const
     {
-        return SFontSize{m_advance['x' - 0x20], std::int32_t(m_cellHeight)};
+        return SFontSize{m_advance['x' - 0x20], std::int32_t(m_lineHeight)};
     }
     std::uint32_t GetCellWidth() const { return m_cellWidth; }
+    // A glyph's cell in the texture: taller than the line, as it holds the
+    // ink that rises above the line's top or falls below its bottom.
     std::uint32_t GetCellHeight() const { return m_cellHeight; }
     std::uint32_t GetColumns() const { return m_columns; }
     std::uint32_t GetRows() const { return m_rows; }
@@ -111,7 +113,9 @@ private:
     std::unique_ptr<platform::FontFace> m_face;
     std::vector<std::uint8_t> m_coverage; // one cell
     std::shared_ptr<platform::D3D9Texture> m_texture;
-    std::uint32_t m_cellWidth = 0, m_cellHeight = 0;
+    std::uint32_t m_cellWidth = 0, m_cellHeight = 0, m_lineHeight = 0;
+    // Rows of the cell above the line's top.
+    std::int32_t m_cellTop = 0;
     std::uint32_t m_columns = 0, m_rows = 0;
     std::int32_t m_advance[96] = {};
     std::uint32_t m_lineCount = 0;

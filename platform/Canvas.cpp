@@ -149,23 +149,19 @@ bool SelectFont(cairo_t* cr, int pixelSize)
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
-// The baseline's distance from the text's top: the pixel size split as the
-// face splits its em, the way the game places its glyphs in their cell, but
-// never less than an ideograph's height above the baseline, whose bitmaps at
-// the small sizes reach higher than that split and would lose their top rows.
+// The baseline's distance from the text's top, by the game's rule.
 double BaselineOffset(cairo_t* cr, int pixelSize)
 {
-    double offset = pixelSize;
-    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
-    if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
-        const double ascender = face->ascender, descender = -double(face->descender);
-        if (ascender + descender > 0)
-            offset = std::lround(pixelSize * ascender / (ascender + descender));
-        cairo_ft_scaled_font_unlock_face(scaled);
-    }
     cairo_text_extents_t ideograph{};
     cairo_text_extents(cr, "\xE4\xB8\xAD", &ideograph);
-    return std::clamp(std::ceil(-ideograph.y_bearing), offset, double(pixelSize));
+    const int ideographTop = int(std::ceil(-ideograph.y_bearing));
+    int offset = pixelSize;
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+    if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
+        offset = LineBaseline(face->ascender, -double(face->descender), ideographTop, pixelSize);
+        cairo_ft_scaled_font_unlock_face(scaled);
+    }
+    return offset;
 }
 
 double Advance(cairo_t* cr, const std::string& utf8)

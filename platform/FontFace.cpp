@@ -161,14 +161,31 @@ std::unique_ptr<FontFace> FontFace::Open(const std::string& gbkName, int height,
     f->m_height = height;
     f->m_bold = weight >= 600 && !(face->style_flags & FT_STYLE_FLAG_BOLD);
     f->m_italic = italic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
-    // The baseline splits the cell as the face splits its em.
-    const double ascender = face->ascender, descender = -double(face->descender);
-    f->m_baseline = ascender + descender > 0 ? int(std::lround(height * ascender / (ascender + descender))) : height;
+    int ideographTop = 0;
+    if (FT_Load_Char(face, U'\u4E2D', FT_LOAD_RENDER) == 0)
+        ideographTop = face->glyph->bitmap_top;
+    f->m_baseline = LineBaseline(face->ascender, -double(face->descender), ideographTop, height);
+    // The size's ascender and descender bound the ink of nearly every glyph;
+    // a row more each way holds those that pass them and what emboldening
+    // adds.
+    const int margin = f->m_bold ? 2 : 1;
+    const int above = int((face->size->metrics.ascender + 63) >> 6) + margin;
+    const int below = int((-face->size->metrics.descender + 63) >> 6) + margin;
+    f->m_cellTop = std::max(0, above - f->m_baseline);
+    f->m_cellHeight = f->m_cellTop + std::max(height, f->m_baseline + below);
     int widest = f->Advance(U'\u4E2D');
     for (char32_t c = 0x20; c < 0x7F; ++c)
         widest = std::max(widest, f->Advance(c));
     f->m_maxWidth = std::max(widest, 1);
     return f;
+}
+
+int LineBaseline(double ascender, double descender, int ideographTop, int height)
+{
+    int split = height;
+    if (ascender + descender > 0)
+        split = std::min(height, int(std::lround(height * ascender / (ascender + descender))));
+    return std::clamp(ideographTop, split, height);
 }
 
 int FontFace::Advance(char32_t c) const
@@ -196,7 +213,7 @@ void FontFace::Render(char32_t c, std::uint8_t* coverage, int width, int height)
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return;
     const FT_Bitmap& bm = slot->bitmap;
-    const int left = slot->bitmap_left, top = m_baseline - slot->bitmap_top;
+    const int left = slot->bitmap_left, top = m_cellTop + m_baseline - slot->bitmap_top;
     for (int y = 0; y < int(bm.rows); ++y) {
         const int ty = top + y;
         if (ty < 0 || ty >= height)

@@ -281,7 +281,7 @@ TEST_F(CtlLabelTest, DrawsTheTextWithItsFlagsAndEmotesInTheFlow)
     for (const RecordedDraw& d : recorder.draws)
         order.push_back(d.kind == RecordedDraw::kSprite ? "icon" : d.text);
     EXPECT_EQ(order, (std::vector<std::string>{"ab", "icon", flow->GetLines()[0].substr(5), flow->GetLines()[1]}));
-    const std::int32_t lineHeight = Width("A") > 0 ? std::int32_t(fonts.GetFontObject(0)->GetCellHeight()) : 0;
+    const std::int32_t lineHeight = Width("A") > 0 ? fonts.GetFontObject(0)->GetTextMetrics().height : 0;
     const float top = 0 - float((24 - lineHeight) * 0 / 2);
     EXPECT_EQ(recorder.draws[1].matrix(3, 0), float(Width("ab")));
     EXPECT_EQ(recorder.draws[1].matrix(3, 1), top);

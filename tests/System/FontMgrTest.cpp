@@ -62,11 +62,14 @@ TEST_F(FontTest, FontsByKeyAndTheDefault)
 
 TEST_F(FontTest, CellsAndTheGlyphCache)
 {
-    // 12-pixel cells in the 256-texel texture: 19 by 19 cells.
-    EXPECT_EQ(m_font->GetCellHeight(), 12u);
+    // 12-pixel lines whose cells are taller, to hold the ink above and
+    // below the line, packed with a texel between them into the 256-texel
+    // texture.
+    EXPECT_EQ(m_font->GetTextMetrics().height, 12);
+    EXPECT_GT(m_font->GetCellHeight(), 12u);
     EXPECT_EQ(m_font->GetCellWidth(), 12u);
     EXPECT_EQ(m_font->GetColumns(), 19u);
-    EXPECT_EQ(m_font->GetRows(), 19u);
+    EXPECT_EQ(m_font->GetRows(), 255u / (m_font->GetCellHeight() + 1));
 
     CGlyphCache cache;
     cache.Reset(3);

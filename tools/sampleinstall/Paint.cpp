@@ -279,17 +279,22 @@ std::unique_ptr<TextShape> SetText(const std::string& text, int height, Vec orig
     for (char32_t c : chars)
         width += face->Advance(c);
     const int w = width + 2 * margin, h = face->Height() + 2 * margin;
-    std::vector<std::uint8_t> coverage(std::size_t(w) * h, 0), glyph(std::size_t(face->Height()) * (height * 2));
+    const int cell = face->CellHeight();
+    std::vector<std::uint8_t> coverage(std::size_t(w) * h, 0), glyph(std::size_t(cell) * (height * 2));
     int pen = margin;
     for (const char32_t ch : chars) {
         const int gw = height * 2;
         std::fill(glyph.begin(), glyph.end(), 0);
-        face->Render(ch, glyph.data(), gw, face->Height());
-        for (int y = 0; y < face->Height(); ++y)
+        face->Render(ch, glyph.data(), gw, cell);
+        for (int y = 0; y < cell; ++y) {
+            const int row = y - face->CellTop() + margin;
+            if (row < 0 || row >= h)
+                continue;
             for (int x = 0; x < gw && pen + x < w; ++x) {
-                std::uint8_t& dst = coverage[std::size_t(y + margin) * w + std::size_t(pen + x)];
+                std::uint8_t& dst = coverage[std::size_t(row) * w + std::size_t(pen + x)];
                 dst = std::max(dst, glyph[std::size_t(y) * gw + x]);
             }
+        }
         pen += face->Advance(ch);
     }
     std::vector<bool> inside(coverage.size()), outside(coverage.size());
