@@ -1,8 +1,11 @@
 // The lobby's chat panel drawn from the sample installation: a line of every
 // kind the server sends and the flood warning, each in its colour, in the
 // all pane and again in the whisper and family panes chosen from the pane
-// menu by mouse; compared with its reference.
+// menu by mouse; compared with its reference. The pane menu, open, is drawn
+// over the panel, and its choices reach no chat line as a whisper.
 #include "State/ScreenChat.h"
+
+#include "2DControl/CtlEdit.h"
 
 #include "game/ChatHelper.h"
 #include "game/PlayerMgr.h"
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -103,4 +109,74 @@ TEST_F(ScreenChatScreenTest, EveryKindOfLineInItsPaneAndColour)
     Click("chatmode_family");
     DrawPanel(2);
     EXPECT_TRUE(render_test::MatchesReference(sheet, "lobby_chat_panes.png", 8));
+}
+
+TEST_F(ScreenChatScreenTest, TheOpenPaneMenuIsDrawnOverThePanelAndItsChoicesTouchNothingUnderThem)
+{
+    Load("Lobby\\QelLobby.xml");
+    chat.emplace(filter);
+    chat->Bind(nullptr);
+    // Lines long enough to run the width of the pane on every row.
+    for (int i = 0; i < 8; ++i)
+        Receive(kMsgLobbyChatAck, Payload().str("Bo").str(G("大家好，欢迎来跳舞，今晚八点一起跳吧，不见不散")));
+    Click("chatmode");
+    CCtlBase* menu = ui.FindControl("chatmodemenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->IsVisible());
+    sheet.width = kPanelW;
+    sheet.height = kPanelH;
+    sheet.pixels.assign(std::size_t(sheet.width) * sheet.height, 0xFF000000);
+    DrawPanel(0);
+    const platform::Image panel = RenderRoot(kBackdrop);
+
+    // The menu drawn with nothing of the panel but its glass: inside the
+    // menu's rounded rim, the panel drawn whole looks the same, so nothing
+    // of the panel is drawn over the open menu.
+    CCtlBase* pane = menu->GetParent();
+    ASSERT_NE(pane, nullptr);
+    std::vector<CCtlBase*> hidden;
+    for (std::size_t i = 0; i < pane->GetChildCount(); ++i)
+        if (CCtlBase* c = pane->GetChild(i); c != menu && c->IsVisible()) {
+            c->SetVisible(false);
+            hidden.push_back(c);
+        }
+    const platform::Image alone = RenderRoot(kBackdrop);
+    for (CCtlBase* c : hidden)
+        c->SetVisible(true);
+    const D3DXVECTOR2 at = menu->LocalToScreen(D3DXVECTOR2(0, 0));
+    constexpr std::uint32_t kRim = 6;
+    const std::uint32_t left = std::uint32_t(at.x) + kRim, top = std::uint32_t(at.y) + kRim;
+    const std::uint32_t right = std::uint32_t(at.x) + std::uint32_t(menu->m_rect.right - menu->m_rect.left) - kRim;
+    const std::uint32_t bottom = std::uint32_t(at.y) + std::uint32_t(menu->m_rect.bottom - menu->m_rect.top) - kRim;
+    int worst = 0;
+    for (std::uint32_t y = top; y < bottom; ++y)
+        for (std::uint32_t x = left; x < right; ++x)
+            for (int s = 0; s < 24; s += 8)
+                worst = std::max(worst, std::abs(int(alone.At(x, y) >> s & 0xFF) - int(panel.At(x, y) >> s & 0xFF)));
+    EXPECT_LE(worst, 8) << "the panel draws over the open menu";
+    EXPECT_TRUE(render_test::MatchesReference(sheet, "lobby_chat_menu.png", 8));
+
+    // Each choice shows its pane and leaves the chat line empty: no chat
+    // line under the menu takes the click as a whisper to its sender.
+    CCtlEdit* edit = Find<CCtlEdit>("ChatEdit");
+    ASSERT_NE(edit, nullptr);
+    const struct {
+        const char* choice;
+        const char* pane;
+        const char* button;
+    } choices[] = {{"chatmode_friend", "FriendChatList", "friendchatmode"},
+                   {"chatmode_family", "FamilyChatList", "Familychatmode"},
+                   {"chatmode_cur", "AllChatList", "chatmode"}};
+    const char* opener = "chatmode";
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.choice);
+        Click(opener);
+        ASSERT_TRUE(menu->IsVisible());
+        Click(c.choice);
+        EXPECT_FALSE(menu->IsVisible());
+        EXPECT_TRUE(ui.FindControl(c.pane)->IsVisible());
+        EXPECT_TRUE(ui.FindControl(c.button)->IsVisible());
+        EXPECT_STREQ(edit->GetEditCore()->GetText(), "");
+        opener = c.button;
+    }
 }

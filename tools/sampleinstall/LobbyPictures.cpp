@@ -279,6 +279,9 @@ bool WriteLobbyPictures(const std::filesystem::path& datas)
         {"AvatarBack.an", One(Glass(104, 196, 0x6A2C84u, 0x24082Eu, 0xFFFFB0E8u, 0.8f, 8))},
         {"ChatEditBack.an", One(Glass(340, 24, 0x10061Au, 0x1C0C2Cu, 0xFFB070E0u, 0.92f, 5))},
         {"MenuBack.an", One(Glass(86, 80, 0x4A1C68u, 0x2A0C3Cu, 0xFFFFB0E8u, 0.97f, 6))},
+        // The lobby's pane menu: a strip of three choices beside its button,
+        // opaque over the pane's title.
+        {"MenuStrip.an", One(Glass(250, 30, 0x4A1C68u, 0x2A0C3Cu, 0xFFFFB0E8u, 1.0f, 6))},
         {"MenuItem.an", One(Clear(78, 22))},
         {"MenuItemHover.an", One(Face(78, 22, 0xFFB060E0u, 0xFF7030A8u, 0xFFF0C8FFu, 5))},
         {"UserRowHover.an", One(Face(224, 20, 0xFF7A3CA8u, 0xFF5A2080u, 0xFF9A5CC8u, 3, 0.7f))},
