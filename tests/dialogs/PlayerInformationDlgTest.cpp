@@ -7,7 +7,8 @@
 // black-list actions with their confirmations and answers for the shown
 // player only, the whisper and mail hand-overs, the radar's wait, the own
 // details saved byte for byte with an age that does not fit refused, the
-// jigsaw merge and the dialog as drawn.
+// jigsaw merge and the dialog as drawn, the own details standing whole in
+// the middle of their fields and reading apart from their outline.
 #include "dialogs/PlayerInformationDlg.h"
 
 #include "2DControl/CtlAvtShow.h"
@@ -26,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -825,4 +828,91 @@ TEST_F(PlayerInformationDlgTest, AsAPlayerSeesIt)
     for (int i = 0; i < 10; ++i)
         Frame(50, dialog.get());
     EXPECT_TRUE(render_test::MatchesReference(DrawScreen(), "dlg_profile_own.png", 8));
+}
+
+TEST_F(PlayerInformationDlgTest, TheOwnDetailsStandWholeAndClearInTheirFields)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFor(kNickname));
+    SAnswer own;
+    own.nickname = kNickname;
+    own.block = true;
+    own.city = G("上海");
+    Give(Answer(own));
+    ClickOn("playerTabCheck0");
+    for (int i = 0; i < 5; ++i)
+        Frame(50, dialog.get());
+    const platform::Image shown = DrawScreen();
+    const char* const texts[] = {"age_edit", "city_edit", "QQ_edit", "constellation_edit", "address"};
+    for (const char* name : texts) {
+        CCtlBase* control = ui->FindControl(name);
+        ASSERT_NE(control, nullptr) << name;
+        if (auto* box = dynamic_cast<CCtlEdit*>(control))
+            box->GetEditCore()->SetText("");
+        else if (auto* label = dynamic_cast<CCtlLabel*>(control))
+            label->SetText("");
+    }
+    Frame(50, dialog.get());
+    const platform::Image blank = DrawScreen();
+
+    // The text's outline colour; a text of nearly its brightness smears
+    // into it.
+    const auto luma = [](std::uint32_t c) {
+        return 0.299 * double(c >> 16 & 0xFF) + 0.587 * double(c >> 8 & 0xFF) + 0.114 * double(c & 0xFF);
+    };
+    const double outline = luma(0xFF395F86u);
+    struct SBox {
+        int left, top, right, bottom;
+    };
+    for (const char* name : texts) {
+        SCOPED_TRACE(name);
+        CCtlBase* control = ui->FindControl(name);
+        // The field a text stands in: the smallest control beside it that
+        // holds its rectangle, or the control itself.
+        const auto screenRect = [](const CCtlBase* c) {
+            const D3DXVECTOR2 at = c->LocalToScreen(D3DXVECTOR2(0, 0));
+            return SBox{int(at.x), int(at.y), int(at.x) + int(c->m_rect.right - c->m_rect.left),
+                        int(at.y) + int(c->m_rect.bottom - c->m_rect.top)};
+        };
+        const auto area = [](const SBox& b) { return (b.right - b.left) * (b.bottom - b.top); };
+        const SBox own = screenRect(control);
+        SBox field = own;
+        bool beside = false;
+        CCtlBase* parent = control->GetParent();
+        for (std::size_t i = 0; i < parent->GetChildCount(); ++i) {
+            const SBox r = screenRect(parent->GetChild(i));
+            const bool holds = r.left <= own.left && r.top <= own.top && r.right >= own.right && r.bottom >= own.bottom;
+            if (parent->GetChild(i) != control && holds && (!beside || area(r) < area(field))) {
+                field = r;
+                beside = true;
+            }
+        }
+        // The text's ink: where the field differs with and without it.
+        int top = field.bottom, bottom = field.top, left = field.right, right = field.left;
+        double contrast = 0;
+        for (int y = field.top - 2; y < field.bottom + 2; ++y)
+            for (int x = field.left - 2; x < field.right + 2; ++x) {
+                const std::uint32_t a = shown.At(std::uint32_t(x), std::uint32_t(y));
+                const std::uint32_t b = blank.At(std::uint32_t(x), std::uint32_t(y));
+                if (std::abs(luma(a) - luma(b)) < 24)
+                    continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                contrast = std::max(contrast, std::abs(luma(a) - outline));
+            }
+        ASSERT_LT(top, bottom) << "no text drawn";
+        // Whole inside the field's rim, and in its middle from top to bottom.
+        constexpr int kRim = 2;
+        EXPECT_GE(left, field.left + kRim);
+        EXPECT_LE(right, field.right - kRim);
+        EXPECT_GE(top, field.top + kRim);
+        EXPECT_LE(bottom, field.bottom - kRim);
+        EXPECT_LE(std::abs((top - field.top) - (field.bottom - bottom)), 2)
+            << "ink from " << top - field.top << " to " << bottom - field.top << " in a field of "
+            << field.bottom - field.top;
+        // The letters read apart from their outline.
+        EXPECT_GE(contrast, 100);
+    }
+    EXPECT_TRUE(render_test::MatchesReference(shown, "dlg_profile_own_details.png", 8));
 }

@@ -1,6 +1,6 @@
 // The profile's pictures, in the lobby dialogs' night-blue glass: a pane
 // with a title band, darker pages, lit tabs and buttons, round switches,
-// light fields and bars, a pink heart for honour, MVP badges that fill with
+// dark fields and bars, a pink heart for honour, MVP badges that fill with
 // stars, medal discs for the twelve signs, jigsaw pieces in a colour per
 // puzzle on boards of empty sockets, and the couples' backgrounds.
 #include "tools/sampleinstall/ProfilePictures.h"
@@ -62,10 +62,10 @@ platform::Image Well(int w, int h)
     return c.ToImage();
 }
 
-// A light field for a text, as the lobby dialogs' boxes.
+// A dark field sunk into the page, for a light text with its outline.
 platform::Image Field(int w, int h)
 {
-    return Panel(std::uint32_t(w), std::uint32_t(h), 0xFFFFFFFFu, 0xFFE4E8F4u, 0xFF5070B0u, 6, 0);
+    return Panel(std::uint32_t(w), std::uint32_t(h), 0xFF081020u, 0xFF142442u, 0xFF6C94E0u, 6, 0);
 }
 
 platform::Image BarBack(int w, int h)
