@@ -609,6 +609,45 @@ TEST_F(RoomDialogTest, TheMenVersusWomenModeOffersOnlyRandomSongs)
     EXPECT_EQ(LabelText("musicSel_0"), " Song 10");
 }
 
+TEST_F(RoomDialogTest, InTheMenVersusWomenModeTheTabsOutOfReachLookOutOfReach)
+{
+    // The same tabs drawn at rest, then turned off by the mode; the cursor
+    // stays on the mode's arrow, away from the tabs.
+    ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    const Spot arrow = Centre("teammodenext");
+    Send(kMove, arrow.x, arrow.y);
+    Frame(20, dialog.get());
+    const platform::Image atRest = DrawScreen();
+    ClickOn("teammodenext");
+    ASSERT_EQ(dialog->GetGameMode(), 1);
+    Frame(20, dialog.get());
+    const platform::Image off = DrawScreen();
+    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(off, 50, 80, 700, 440), "dlg_music_pk.png", 8));
+
+    // Each tab out of reach is clearly dimmer, face and word together, than
+    // the same tab at rest.
+    const auto luma = [](std::uint32_t c) {
+        return 0.299 * double(c >> 16 & 0xFF) + 0.587 * double(c >> 8 & 0xFF) + 0.114 * double(c & 0xFF);
+    };
+    for (int k : {2, 3, 4, 5}) {
+        const std::string tab = "musictype_" + std::to_string(k);
+        SCOPED_TRACE(tab);
+        ASSERT_FALSE(Enabled(tab));
+        ASSERT_FALSE(Checked(tab));
+        CCtlBase* control = Control(tab);
+        const D3DXVECTOR2 at = control->LocalToScreen(D3DXVECTOR2(0, 0));
+        const int w = control->m_rect.right - control->m_rect.left, h = control->m_rect.bottom - control->m_rect.top;
+        double rest = 0, out = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t px = std::uint32_t(int(at.x) + x), py = std::uint32_t(int(at.y) + y);
+                rest += luma(atRest.At(px, py));
+                out += luma(off.At(px, py));
+            }
+        EXPECT_LE(out, 0.8 * rest) << "mean brightness " << out / (w * h) << " against " << rest / (w * h);
+    }
+}
+
 TEST_F(RoomDialogTest, AGroupThatAllowsOnlyEasyOffersOnlyEasy)
 {
     config.m_groupFlags[0] = {1, 0, 0};

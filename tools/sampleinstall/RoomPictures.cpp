@@ -738,7 +738,9 @@ std::vector<SamplePicture> CheckSet(const std::string& stem, int w, int h, float
         {stem + "Hover.an", One(Face(w, h, Mix(off.top, 0xFFFFFFFFu, 0.25), Mix(off.bottom, 0xFFFFFFFFu, 0.25),
                                      0xFFFFFFFFu, radius))},
         {stem + "Pushed.an", One(Face(w, h, on.top, on.bottom, on.rim, radius))},
-        {stem + "Gray.an", One(Face(w, h, 0xFF5A5460u, 0xFF403A46u, 0xFF7A7680u, radius, 0.8f))},
+        // Out of reach: a faint slate face, without the hue or the bright rim
+        // of the states in reach.
+        {stem + "Gray.an", One(Face(w, h, 0xFF34303Au, 0xFF2A2630u, 0xFF55505Cu, radius, 0.55f))},
     };
 }
 
