@@ -7,11 +7,16 @@
 // tutorial's script steps its sections in time with its music at the
 // tutorial screen's milliseconds a unit; every chart plays to its end
 // through the chart clock, each note judged once; and every lesson has its
-// opening, pass and fail music where the sound manager looks for it.
+// opening, pass and fail music where the sound manager looks for it; and
+// every song has the icon, label and preview the room's song list shows and
+// plays for it.
 #include "Note/NewNote.h"
+#include "System/PackFile.h"
 #include "System/ResourceMgr.h"
 #include "game/SongMgr.h"
 #include "platform/AudioDecoder.h"
+#include "platform/Image.h"
+#include "platform/PathResolver.h"
 #include "sound/SoundMgr.h"
 #include "tests/Note/ClockFixture.h"
 #include "tests/support/SampleInstallSupport.h"
@@ -78,7 +83,8 @@ protected:
     {
         TempDirTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(OpenSampleInstall(Dir()));
-        std::filesystem::copy(BuiltProgram("install") / "music", Dir() / "music");
+        std::filesystem::copy(BuiltProgram("install") / "music", Dir() / "music",
+                              std::filesystem::copy_options::recursive);
         ASSERT_TRUE(songs.Load());
         std::string error;
         ASSERT_TRUE(devserver::LoadChartHeaders(BuiltProgram("tools/devserver/charts").string(), headers, error))
@@ -403,6 +409,68 @@ TEST_F(SampleSongsTest, EachTutorialDancesItsSectionsInStepWithItsMusic)
         motions.ReleaseDanceMotions();
     }
     motions.ReleaseAll();
+}
+
+// The room's song list shows a chosen song's icon turning in the record and
+// its label beside it, read from the UI archive as "Music\Icons\" and
+// "Music\Labels\" and the entry's names, and after a second plays
+// "music\exper\" and the entry's preview name from the installation,
+// looping. Every song has pictures of its own, apart from the stand-ins of a
+// song without any, and a preview of some seconds that starts and ends
+// quietly, so that its loop does not click.
+TEST_F(SampleSongsTest, EverySongHasTheIconLabelAndPreviewOfTheRoomsSongList)
+{
+    const auto picture = [](const std::string& name, platform::Image& image) {
+        SetArcFolder("Datas\\UI.bin");
+        std::vector<std::uint8_t> bytes;
+        return CPackFile::ReadWhole(name, bytes) && platform::DecodeImage(bytes.data(), bytes.size(), image);
+    };
+    platform::Image noIcon, noLabel;
+    ASSERT_TRUE(picture("Music\\Icons\\none.png", noIcon));
+    ASSERT_TRUE(picture("Music\\Labels\\none.png", noLabel));
+    std::set<std::vector<std::uint32_t>> icons, labels;
+    std::set<std::string> previews;
+    for (const SongEntry& entry : songs.allSongs) {
+        const std::string song = entry.FileNameText();
+        SCOPED_TRACE(song);
+        const std::string iconName(entry.iconName.data()), labelName(entry.labelName.data());
+        const std::string previewName(entry.previewName.data());
+        platform::Image icon, label;
+        ASSERT_TRUE(picture("Music\\Icons\\" + iconName, icon)) << iconName;
+        ASSERT_TRUE(picture("Music\\Labels\\" + labelName, label)) << labelName;
+        // The icon is a round face the size of the record's middle, clear
+        // in its corners; the label fills the plate beside the record.
+        EXPECT_EQ(icon.width, 64u);
+        EXPECT_EQ(icon.height, 64u);
+        EXPECT_EQ(icon.pixels.front() >> 24, 0u);
+        EXPECT_EQ(icon.pixels[32 * 64 + 12] >> 24, 0xFFu);
+        EXPECT_EQ(label.width, 164u);
+        EXPECT_EQ(label.height, 36u);
+        EXPECT_NE(icon.pixels, noIcon.pixels);
+        EXPECT_NE(label.pixels, noLabel.pixels);
+        icons.insert(icon.pixels);
+        labels.insert(label.pixels);
+
+        const auto path = platform::ResolveInstallPath("music\\exper\\" + previewName);
+        ASSERT_TRUE(path) << previewName;
+        const auto preview = platform::DecodeWholeFile(*path);
+        ASSERT_NE(preview, nullptr) << previewName;
+        const double seconds = double(preview->FrameCount()) / preview->rate;
+        EXPECT_GT(seconds, 8.0);
+        EXPECT_LT(seconds, 30.0);
+        float peak = 0;
+        for (const float v : preview->frames)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.2f);
+        for (const std::size_t end : {std::size_t(0), preview->frames.size() - 2})
+            EXPECT_LT(std::fabs(preview->frames[end]) + std::fabs(preview->frames[end + 1]), 0.02f) << end;
+        previews.insert(previewName);
+    }
+    // The keyboard's and the dance mat's entries of a song share its
+    // pictures and preview.
+    EXPECT_EQ(icons.size(), std::size_t(songs.keyboardCount));
+    EXPECT_EQ(labels.size(), std::size_t(songs.keyboardCount));
+    EXPECT_EQ(previews.size(), std::size_t(songs.keyboardCount));
 }
 
 TEST_F(SampleSongsTest, EveryLessonHasItsOpeningPassAndFailMusic)

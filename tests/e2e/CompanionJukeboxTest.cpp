@@ -27,8 +27,7 @@ protected:
         // The song list, the charts and the music the jukebox and the dance
         // read from the installation's folder.
         fs::create_directories(m_install / "music");
-        for (const auto& file : fs::directory_iterator(BuiltProgram("install") / "music"))
-            fs::copy_file(file.path(), m_install / "music" / file.path().filename());
+        fs::copy(BuiltProgram("install") / "music", m_install / "music", fs::copy_options::recursive);
     }
     Shown Jukebox() { return m_desk->Find(kJukeboxW, kJukeboxH); }
 

@@ -55,8 +55,8 @@ public:
         // The rooms name their songs from the song list, and the songs play
         // their music and charts.
         std::filesystem::create_directories(dir / "game" / "music");
-        for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("install") / "music"))
-            std::filesystem::copy_file(file.path(), dir / "game" / "music" / file.path().filename());
+        std::filesystem::copy(BuiltProgram("install") / "music", dir / "game" / "music",
+                              std::filesystem::copy_options::recursive);
     }
 
     // Plays on the virtual mat, which takes its buttons from MatFile(), and

@@ -265,8 +265,7 @@ protected:
         // The music player and the computer name the installation's songs,
         // and the replay plays one.
         fs::create_directories(m_dir / "music");
-        for (const auto& file : fs::directory_iterator(BuiltProgram("install") / "music"))
-            fs::copy_file(file.path(), m_dir / "music" / file.path().filename());
+        fs::copy(BuiltProgram("install") / "music", m_dir / "music", fs::copy_options::recursive);
     }
     // The lobby, the configuration of the installation's songs handed to it.
     static std::string ToLobbyWithSongs() { return ToLobby({}) + "config 100000\n"; }

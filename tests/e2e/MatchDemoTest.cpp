@@ -52,9 +52,9 @@ protected:
     bool AddMatchClient(const std::string& account)
     {
         m_clients.push_back(std::make_unique<Client>(Dir() / account, account));
-        for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("short-songs") / "music"))
-            std::filesystem::copy_file(file.path(), Dir() / account / "game" / "music" / file.path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(BuiltProgram("short-songs") / "music", Dir() / account / "game" / "music",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
         return m_clients.back()->Start(m_port);
     }
 

@@ -99,8 +99,8 @@ protected:
         MatchScriptClientTest::SetUp();
         // The short song alone in the client's list.
         std::filesystem::create_directories(m_dir / "music");
-        for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("short-songs") / "music"))
-            std::filesystem::copy_file(file.path(), m_dir / "music" / file.path().filename());
+        std::filesystem::copy(BuiltProgram("short-songs") / "music", m_dir / "music",
+                              std::filesystem::copy_options::recursive);
     }
 
     // The whole match room with the pointer off every control, its

@@ -202,8 +202,8 @@ protected:
         LobbySelClientTest::SetUp();
         // The songs play their music and charts from the installation.
         std::filesystem::create_directories(m_dir / "music");
-        for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("install") / "music"))
-            std::filesystem::copy_file(file.path(), m_dir / "music" / file.path().filename());
+        std::filesystem::copy(BuiltProgram("install") / "music", m_dir / "music",
+                              std::filesystem::copy_options::recursive);
     }
 
     // Logs in under `script` with the note log written.

@@ -45,7 +45,7 @@ inline void CopyInstalledSongFiles()
     const std::filesystem::path install = testing_support::BuiltProgram("install");
     std::filesystem::create_directories("music");
     for (const auto& file : std::filesystem::directory_iterator(install / "music"))
-        if (file.path().extension() != ".ogg")
+        if (file.is_regular_file() && file.path().extension() != ".ogg")
             std::filesystem::copy_file(file.path(), "music" / file.path().filename());
 }
 

@@ -481,9 +481,7 @@ TEST_F(ViewerScreenTest, TheReplayRowPlaysTheNewestReplayOnItsStageAndExitGoesTo
 {
     // The song list and music the replay names, and a song of two dancers
     // on the sea stage, section by section, saved in the replay folder.
-    std::filesystem::create_directories("music");
-    for (const auto& file : std::filesystem::directory_iterator(BuiltProgram("install") / "music"))
-        std::filesystem::copy_file(file.path(), "music" / file.path().filename());
+    std::filesystem::copy(BuiltProgram("install") / "music", "music", std::filesystem::copy_options::recursive);
     CSongMgr songs;
     ASSERT_TRUE(songs.Load());
     CRoomState room;

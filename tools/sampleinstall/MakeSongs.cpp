@@ -4,7 +4,12 @@
 //                 the four tutorials ("vykm0" to "vykm3", music and charts
 //                 that begin with their own header), the dense test chart
 //                 "dense.gn" (self-headed, no music) and "Songlist.dat";
+//   music/exper/  each song's preview "<name>.ogg", the room's song list
+//                 plays while the song is chosen: its first chorus;
 //   Datas/Dance/  a dance script per song and tutorial, a section a bar;
+//   Datas/UI/Music/Icons/, Datas/UI/Music/Labels/
+//                 each song's icon and label "<name>.png", the pictures the
+//                 room's song list shows for the chosen song;
 //   BGM/          the tutorials' openings, passes and fails;
 //   charts/       for the development server, per song id the 84-byte
 //                 headers of its dance-mat and keyboard charts, in the order
@@ -16,10 +21,12 @@
 // the installation's (ArchiveMultiplier of install.cfg).
 #include "Note/NoteChart.h"
 #include "System/Crc32.h"
+#include "platform/Image.h"
 #include "platform/InstallConfig.h"
 #include "tools/oggwriter/OggWriter.h"
 #include "tools/sampleinstall/DanceScriptWriter.h"
 #include "tools/sampleinstall/SongCharts.h"
+#include "tools/sampleinstall/SongPictures.h"
 #include "tools/sampleinstall/Synth.h"
 #include "tools/sampleinstall/TutorialMusic.h"
 #include "tools/sampleinstall/WriteOutput.h"
@@ -42,15 +49,34 @@ namespace {
 
 // ---- The songs
 
-const SongPlan kSongs[] = {
-    {"tw_sunrise", "Sunrise Drive", "Tarnwick Sound", 10001, 120, 48, -1, 0, -1, 60, false, {0, 4, 5, 3}, 11},
-    {"tw_neon", "Neon Rush", "Tarnwick Sound", 10002, 150, 60, -1, 0, -1, 57, true, {0, 5, 2, 6}, 23},
-    {"tw_lagoon", "Blue Lagoon", "Tarnwick Sound", 10003, 100, 30, -1, 0, -1, 53, false, {0, 5, 3, 4}, 37},
-    // Shifts up from 128 to 160 beats a minute after 32 bars.
-    {"tw_shift", "Gear Shift", "Tarnwick Sound", 10004, 128, 56, 32, 160, -1, 62, true, {0, 3, 5, 4}, 41},
-    // Bar 19, the last of the first chorus, has three beats.
-    {"tw_stutter", "Stutter Step", "Tarnwick Sound", 10005, 140, 49, -1, 0, 19, 64, true, {0, 6, 5, 6}, 53},
+// A song of the list and how its icon and label look.
+struct ListedSong {
+    SongPlan plan;
+    song_pictures::Look look;
 };
+
+using song_pictures::Emblem;
+
+const ListedSong kSongs[] = {
+    {{"tw_sunrise", "Sunrise Drive", "Tarnwick Sound", 10001, 120, 48, -1, 0, -1, 60, false, {0, 4, 5, 3}, 11},
+     {0xFFC040, 0xE04878, 0xFFF6D0, Emblem::Sun}},
+    {{"tw_neon", "Neon Rush", "Tarnwick Sound", 10002, 150, 60, -1, 0, -1, 57, true, {0, 5, 2, 6}, 23},
+     {0x40E8FF, 0x7020D0, 0xFFF870, Emblem::Bolt}},
+    {{"tw_lagoon", "Blue Lagoon", "Tarnwick Sound", 10003, 100, 30, -1, 0, -1, 53, false, {0, 5, 3, 4}, 37},
+     {0x70F0D8, 0x1858B0, 0xF0FFFF, Emblem::Waves}},
+    // Shifts up from 128 to 160 beats a minute after 32 bars.
+    {{"tw_shift", "Gear Shift", "Tarnwick Sound", 10004, 128, 56, 32, 160, -1, 62, true, {0, 3, 5, 4}, 41},
+     {0xB8F060, 0x2A8A40, 0x1C3A18, Emblem::Gear}},
+    // Bar 19, the last of the first chorus, has three beats.
+    {{"tw_stutter", "Stutter Step", "Tarnwick Sound", 10005, 140, 49, -1, 0, 19, 64, true, {0, 6, 5, 6}, 53},
+     {0xFF80C8, 0x9A2070, 0xFFFFFF, Emblem::Stairs}},
+};
+
+// The song list's names of a song's pictures (under "Music\Icons\" and
+// "Music\Labels\" of the UI archive) and of its preview (under
+// "music\exper\").
+std::string PictureFile(const SongPlan& plan) { return plan.name + ".png"; }
+std::string PreviewFile(const SongPlan& plan) { return plan.name + ".ogg"; }
 
 SongPlan Tutorial(int lesson)
 {
@@ -245,15 +271,18 @@ void PutU16(std::vector<std::uint8_t>& entry, std::size_t offset, std::uint16_t 
     entry[offset + 1] = std::uint8_t(v >> 8);
 }
 
-// A 756-byte entry: its chart's name, group (1 keyboard, 2 dance mat) and
-// song id, then per level the level, note count, bar count and length as the
-// chart has them; the title twice (the dialogs read it at 564 and at 588)
-// and the artist.
+// A 756-byte entry: its chart's name, the names of its icon, label and
+// preview, group (1 keyboard, 2 dance mat) and song id, then per level the
+// level, note count, bar count and length as the chart has them; the title
+// twice (the dialogs read it at 564 and at 588) and the artist.
 std::vector<std::uint8_t> ListEntry(const Song& song, const std::array<Level, kDifficultyCount>& levels,
                                     bool keyboard)
 {
     std::vector<std::uint8_t> entry(756, 0);
     PutText(entry, 0, song.plan.name + (keyboard ? "K.gn" : "T.gn"), 64);
+    PutText(entry, 64, PictureFile(song.plan), 32);
+    PutText(entry, 96, PictureFile(song.plan), 64);
+    PutText(entry, 160, PreviewFile(song.plan), 36);
     PutU32(entry, 452, keyboard ? 1 : 2);
     PutU32(entry, 456, std::uint32_t(song.plan.songId));
     const NoteChartInfo info = ChartInfo(song, levels);
@@ -271,10 +300,63 @@ std::vector<std::uint8_t> ListEntry(const Song& song, const std::array<Level, kD
     return entry;
 }
 
-bool Ogg(const std::filesystem::path& path, const Song& song)
+bool WriteOgg(const std::filesystem::path& path, const std::vector<float>& interleaved)
 {
-    const std::string bytes = EncodeOggVorbis(Render(song), 2, synth::kRate);
+    const std::string bytes = EncodeOggVorbis(interleaved, 2, synth::kRate);
     return !bytes.empty() && WriteOutput("mksongs", path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+bool Ogg(const std::filesystem::path& path, const Song& song) { return WriteOgg(path, Render(song)); }
+
+// The preview of a song: eight bars from its first chorus (a song without
+// one from its first verse), faded in over a few milliseconds so that it
+// starts without a click and out over its last bar, as it loops.
+std::vector<float> Preview(const Song& song, const std::vector<float>& music)
+{
+    const auto first = [&](Part part) {
+        return std::find_if(song.bars.begin(), song.bars.end(), [part](const Bar& bar) { return bar.part == part; });
+    };
+    auto from = first(Part::Chorus);
+    if (from == song.bars.end())
+        from = first(Part::Verse);
+    if (from == song.bars.end())
+        from = song.bars.begin();
+    const auto to = std::min(from + 8, song.bars.end() - 1);
+    const std::size_t frames = music.size() / 2;
+    const std::size_t start = std::min(frames, std::size_t(std::lround(from->start * synth::kRate)));
+    const std::size_t end = std::clamp(std::size_t(std::lround(to->start * synth::kRate)), start, frames);
+    std::vector<float> preview(music.begin() + std::ptrdiff_t(2 * start), music.begin() + std::ptrdiff_t(2 * end));
+    const std::size_t length = end - start;
+    const std::size_t fadeIn = std::min(length, std::size_t(synth::kRate / 200));
+    const std::size_t fadeOut = std::min(length, std::size_t(std::lround((to - 1)->Seconds() * synth::kRate)));
+    for (std::size_t i = 0; i < length; ++i) {
+        float k = 1;
+        if (i < fadeIn)
+            k = float(i) / float(fadeIn);
+        if (length - i <= fadeOut)
+            k = std::min(k, float(length - i - 1) / float(fadeOut));
+        preview[2 * i] *= k;
+        preview[2 * i + 1] *= k;
+    }
+    return preview;
+}
+
+// The song's music and its preview under `music`.
+bool SongMusic(const std::filesystem::path& music, const Song& song)
+{
+    const std::vector<float> rendered = Render(song);
+    return WriteOgg(music / (song.plan.name + ".ogg"), rendered) &&
+           WriteOgg(music / "exper" / PreviewFile(song.plan), Preview(song, rendered));
+}
+
+// The song's icon and label, read as textures of the UI archive folder.
+bool SongPictures(const std::filesystem::path& datas, const ListedSong& listed)
+{
+    const std::filesystem::path music = datas / "UI" / "Music";
+    const std::string file = PictureFile(listed.plan);
+    return WriteOutput("mksongs", music / "Icons" / file, platform::EncodePng(song_pictures::Icon(listed.look))) &&
+           WriteOutput("mksongs", music / "Labels" / file,
+                       platform::EncodePng(song_pictures::Label(listed.plan.title, listed.look)));
 }
 
 std::uint32_t Multiplier(const std::string& configPath)
@@ -324,15 +406,20 @@ int main(int argc, char** argv)
             const auto keyboardEntry = ListEntry(song, levels, true), matEntry = ListEntry(song, levels, false);
             list.insert(list.end(), keyboardEntry.begin(), keyboardEntry.end());
             matEntries.insert(matEntries.end(), matEntry.begin(), matEntry.end());
-            jobs.push_back([song, musicTo] { return Ogg(musicTo / (song.plan.name + ".ogg"), song); });
+            jobs.push_back([song, musicTo] { return SongMusic(musicTo, song); });
         }
         list.insert(list.end(), matEntries.begin(), matEntries.end());
         ok = ok && WriteOutput("mksongs", musicTo / "Songlist.dat", list);
     };
-    writeSongs(std::vector<SongPlan>(std::begin(kSongs), std::end(kSongs)), music, charts, true);
+    std::vector<SongPlan> plans;
+    for (const ListedSong& listed : kSongs) {
+        plans.push_back(listed.plan);
+        ok = ok && SongPictures(out / "Datas", listed);
+    }
+    writeSongs(plans, music, charts, true);
     // The first song cut to a tutorial's 16 bars, alone in a list of its
     // own: a whole match of it takes minutes where the songs take seven.
-    SongPlan shortPlan = kSongs[0];
+    SongPlan shortPlan = kSongs[0].plan;
     shortPlan.barCount = 16;
     writeSongs({shortPlan}, out / "short" / "music", out / "short" / "charts", false);
 
