@@ -77,6 +77,8 @@ public:
     // The preview has been started since the dialog opened (it may have
     // failed to find its file).
     int GetPreviewsStarted() const { return m_previewsStarted; }
+    // The preview's sound is playing now.
+    bool IsPreviewPlaying() const;
 
     void ApplySettings(int code, CCtlBase* sender, std::uint32_t param);
     void OnCancel(int code, CCtlBase* sender, std::uint32_t param);

@@ -362,6 +362,8 @@ void CMusicSelDlg::FillSongList(std::uint8_t difficulty, std::int32_t pageStart)
     CheckDifficulty(difficulty);
 }
 
+bool CMusicSelDlg::IsPreviewPlaying() const { return m_preview && m_preview->IsPlaying(); }
+
 void CMusicSelDlg::StopPreview()
 {
     m_previewStart = -1;

@@ -2,7 +2,8 @@
 // byte for byte as the server reads them, and the answers as the server
 // writes them; both dialogs built from the sample installation's layouts
 // and used by mouse and keys as the host uses them, over a song group of
-// the test's own.
+// the test's own, and the song choice's pictures and preview over the
+// sample installation's songs.
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlScrollBar.h"
@@ -12,14 +13,19 @@
 #include "dialogs/RoomNameEditDlg.h"
 #include "game/RoomState.h"
 #include "game/SongMgr.h"
+#include "platform/PathResolver.h"
+#include "sound/SysMusic.h"
 
 #include "tests/dialogs/LobbyDialogFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -711,25 +717,103 @@ TEST_F(RoomDialogTest, TheLevelDiskIsHiddenForALevelWithoutAFrame)
     EXPECT_TRUE(Shown("diffiuclty_disk"));
 }
 
-TEST_F(RoomDialogTest, ThePreviewPlaysOnceASongHasStayedSelectedForASecond)
+// The song choice over the sample installation's own song list, as the room
+// of a channel that plays all its keyboard songs opens it: the room plays
+// "Blue Lagoon", the songs' music folder with their previews is the
+// installation's, and the sound system runs on a device that plays to
+// nowhere.
+class SampleSongChoiceTest : public RoomDialogTest {
+protected:
+    void SetUp() override
+    {
+        RoomDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::filesystem::copy(testing_support::BuiltProgram("install") / "music", "music",
+                              std::filesystem::copy_options::recursive);
+        platform::ClearPathCache();
+        ASSERT_TRUE(songs.Load());
+        config.m_songGroups[0][0].clear();
+        for (std::int32_t k = 0; k < songs.keyboardCount; ++k)
+            config.m_songGroups[0][0].push_back(k);
+        room.musicId = 2;
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        music = std::make_unique<CSysMusic>();
+        ASSERT_TRUE(music->Init());
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        music.reset();
+        RoomDialogTest::TearDown();
+    }
+    // The screen's pixels over the control `name`.
+    platform::Image Over(const platform::Image& screen, const std::string& name)
+    {
+        CCtlBase* control = Control(name);
+        if (!control)
+            return {};
+        const D3DXVECTOR2 origin = control->LocalToScreen(D3DXVECTOR2(0, 0));
+        return render_test::Crop(screen, int(origin.x), int(origin.y), control->m_rect.right - control->m_rect.left,
+                                 control->m_rect.bottom - control->m_rect.top);
+    }
+
+    ScopedEnv driver{"SDL_AUDIODRIVER"};
+    std::unique_ptr<CSysMusic> music;
+};
+
+TEST_F(SampleSongChoiceTest, AChosenSongShowsItsIconAndLabelAndPlaysItsPreviewAfterASecond)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{" Stutter Step", " Gear Shift", " Blue Lagoon", " Neon Rush",
+                                                 " Sunrise Drive", "", "", "", ""}));
+    EXPECT_TRUE(Checked("musicSel_2")) << "the room's song";
     EXPECT_TRUE(dialog->IsPreviewPending());
     Frame(600, dialog.get());
     // A new selection starts the wait again: no two previews.
     ClickOn("musicSel_1");
+    const platform::Image chosen = DrawScreen();
+    // The record's middle is the song's own face, not the bare black
+    // record, and the plate beside it carries the title in light letters.
+    const platform::Image disk = Over(chosen, "disk");
+    ASSERT_EQ(disk.width, 64u);
+    double light = 0;
+    int counted = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int dx = x - 32, dy = y - 32;
+            if (dx * dx + dy * dy < 5 * 5 || dx * dx + dy * dy > 26 * 26)
+                continue;
+            const std::uint32_t p = disk.pixels[std::size_t(y * 64 + x)];
+            light += std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF});
+            ++counted;
+        }
+    EXPECT_GT(light / counted, 120.0) << "the record's middle is dark";
+    const platform::Image label = Over(chosen, "musicname");
+    const auto letters = std::count_if(label.pixels.begin(), label.pixels.end(), [](std::uint32_t p) {
+        return std::min({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}) > 0xD0;
+    });
+    EXPECT_GT(letters, 60) << "no title on the label";
+    EXPECT_TRUE(render_test::MatchesReference(render_test::Crop(chosen, 50, 80, 700, 440),
+                                              "dlg_music_sample_song.png", 8));
+
     Frame(600, dialog.get());
     EXPECT_EQ(dialog->GetPreviewsStarted(), 0);
+    EXPECT_FALSE(dialog->IsPreviewPlaying());
     Frame(500, dialog.get());
     EXPECT_EQ(dialog->GetPreviewsStarted(), 1);
     EXPECT_FALSE(dialog->IsPreviewPending());
-    EXPECT_EQ(dialog->GetPreviewPath(), L"music\\exper\\p9.ogg");
+    EXPECT_EQ(dialog->GetPreviewPath(), L"music\\exper\\tw_shift.ogg");
+    EXPECT_TRUE(dialog->IsPreviewPlaying()) << "the installation has no preview of the song";
     Frame(1500, dialog.get());
     EXPECT_EQ(dialog->GetPreviewsStarted(), 1);
+    EXPECT_TRUE(dialog->IsPreviewPlaying());
     // The random tab plays none.
     ClickOn("musictype_1");
+    EXPECT_FALSE(dialog->IsPreviewPlaying());
     Frame(1500, dialog.get());
     EXPECT_EQ(dialog->GetPreviewsStarted(), 1);
+    EXPECT_FALSE(dialog->IsPreviewPlaying());
 }
 
 TEST_F(RoomDialogTest, ThePlayListIsChangedByTheRowsMenus)
