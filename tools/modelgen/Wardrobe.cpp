@@ -104,6 +104,7 @@ public:
     bool m_man;
     std::string m_sex, m_upper, m_lower, m_face;
     std::vector<WardrobeItem> items;
+    WardrobeItem undressed{};
     std::vector<TextureDesc> textures;
 };
 
@@ -116,20 +117,66 @@ void Maker::Build()
     const float wrist = 0, knee = p.knee;
     (void)wrist;
 
-    // The base items: the undressed body.
+    // The base items: what a new character chooses first and what a part
+    // of the figure wears while nothing else is put on it. The face and the
+    // hands are bare; the rest are the garments of their names.
     Item(base + 0, std::to_string(base + 0) + "_" + m_sex + "_face", {Head(0), Neck(0)}, {{m_face, false}});
     const std::string baseHair = Texture(man ? "M_Basic_Hair.dds" : "W_Basic_Hair.dds", Pattern::kHair,
-                                         man ? 0xFF3A2414 : 0xFF2A1A14, 0xFF000000);
+                                         man ? 0xFFA0381C : 0xFF2A1A14, 0xFF000000);
     Item(base + 1, std::to_string(base + 1) + "_" + m_sex + "_hair", {Hair(0, man ? kHairCrop : kHairLong)},
          {{baseHair, false}});
-    Item(base + 2, std::to_string(base + 2) + "_" + m_sex + "_coat", {SkinTrunk(0, waist, kTop), SkinArms(0)},
-         {{m_upper, false}});
-    Item(base + 3, std::to_string(base + 3) + "_" + m_sex + "_pant", {SkinTrunk(0, kBottom, waist), SkinLegs(0)},
-         {{m_lower, false}});
+    const std::string topStem = std::to_string(base + 2) + "_" + m_sex + "_coat";
+    const std::string pantStem = std::to_string(base + 3) + "_" + m_sex + "_pant";
+    if (man) {
+        // A white sports shirt, short-sleeved, blue at the collar, the hem
+        // and down the sides.
+        Item(base + 2, topStem,
+             {Trunk(0, p.hipY + 0.5f, kTop, 0.3f), Sleeves(0, -0.2f, 0.5f, 0.38f, 0.15f), SkinArms(1, 0.4f)},
+             {{Texture(topStem + ".dds", Pattern::kSideStripes, 0xFFF4F4F0, 0xFF2C50A8,
+                       {{{p.neck + 2, p.shoulderY + 0.6f}, 0xFF2C50A8}, {{p.hipY + 1.5f, p.hipY + 0.5f}, 0xFF2C50A8}}),
+               true},
+              {m_upper, false}});
+        // Camouflage trousers with a dark belt, close enough to the body to
+        // stay inside the trousers that a coat carries, which are worn over
+        // them.
+        Item(base + 3, pantStem, {Trunk(0, kBottom, waist + 1.4f, 0.18f), TrouserLegs(0, 0.16f, 0.05f)},
+             {{Texture(pantStem + ".dds", Pattern::kCamo, 0xFF6E7448, 0xFF5A4430,
+                       {{{waist + 1.4f, waist + 0.4f}, 0xFF2A2A20}}),
+               true}});
+    } else {
+        // A white top with short sleeves, pink at the collar and the hem.
+        Item(base + 2, topStem,
+             {Trunk(0, p.hipY + 0.5f, kTop, 0.5f), Sleeves(0, -0.2f, 0.45f, 0.3f, 0.15f), SkinArms(1, 0.35f)},
+             {{Texture(topStem + ".dds", Pattern::kPlain, 0xFFF6F4F0, 0xFFE07898,
+                       {{{p.neck + 2, p.shoulderY + 0.4f}, 0xFFE07898}, {{p.hipY + 1.5f, p.hipY + 0.5f}, 0xFFE07898}}),
+               true},
+              {m_upper, false}});
+        // White shorts to the middle of the thighs over bare legs, a pale
+        // blue turn-up at the hem; inside the jeans a coat may carry.
+        const float hem = p.hipY + (knee - p.hipY) * 0.5f;
+        Item(base + 3, pantStem,
+             {Trunk(0, kBottom, waist + 1.4f, 0.16f), TrouserLegs(0, 0.16f, 0.04f, 0.5f), SkinLegs(1, 0.4f)},
+             {{Texture(pantStem + ".dds", Pattern::kPlain, 0xFFF2F2EE, 0xFF9CB4D8,
+                       {{{waist + 1.4f, waist + 0.4f}, 0xFF9CB4D8}, {{hem + 1.6f, hem - 1.0f}, 0xFF9CB4D8}}),
+               true},
+              {m_lower, false}});
+    }
     Item(base + 4, std::to_string(base + 4) + "_" + m_sex + "_hand", {SkinHands(0)}, {{m_upper, false}});
-    const std::string baseShoes = Texture(man ? "M_Basic_Shoes.dds" : "W_Basic_Shoes.dds", Pattern::kShoe,
-                                          0xFFE8E4DC, 0xFF484040);
+    // Red sneakers for the man, dark slip-ons for the woman, slim enough
+    // for the shoes of a suit to cover them.
+    const std::string baseShoes = man ? Texture("M_Basic_Shoes.dds", Pattern::kShoe, 0xFFC02026, 0xFFF0F0F0)
+                                      : Texture("W_Basic_Shoes.dds", Pattern::kSlipOn, 0xFF2C2428, 0xFF121012);
     Item(base + 5, std::to_string(base + 5) + "_" + m_sex + "_shoes", {Shoes(0, 0.22f)}, {{baseShoes, true}});
+
+    // The figure without clothes: skin from head to foot with the
+    // underwear the skin textures paint, the base hair and shoes.
+    undressed = {0,
+                 m_man,
+                 "body.msh",
+                 {Head(0), Neck(0), Hair(1, man ? kHairCrop : kHairLong), SkinTrunk(2, waist, kTop), SkinArms(2),
+                  SkinTrunk(3, kBottom, waist), SkinLegs(3), SkinHands(2), Shoes(4, 0.22f)},
+                 {Material(m_face), Material(baseHair), Material(m_upper), Material(m_lower), Material(baseShoes)},
+                 {false, false, false, false, true}};
 
     // The sample items of every slot kind.
     const std::int32_t s = man ? 0 : 10000;
@@ -372,7 +419,7 @@ void Maker::Build()
                true},
               {m_lower, false}});
         Item(900020, own(900020, "shoes"), {Shoes(0, 0.3f)},
-             {{Texture(own(900020, "shoes") + ".dds", Pattern::kShoe, 0xFFF4BCCC, 0xFFFFFFFF), true}});
+             {{Texture(own(900020, "shoes") + ".dds", Pattern::kSlipOn, 0xFFF4BCCC, 0xFFFFFFFF), true}});
     }
 
     // The tutors' clothes: a dance teacher in a track suit and a street
@@ -486,6 +533,8 @@ const std::vector<WardrobeItem>& Wardrobe()
     }();
     return items;
 }
+
+const WardrobeItem& UndressedFigure(bool man) { return Makers()[man ? 0 : 1].undressed; }
 
 std::vector<TextureDesc> WardrobeTextures()
 {

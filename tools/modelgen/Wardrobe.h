@@ -2,11 +2,14 @@
  * The sample wardrobe: every item the sample dress table names, for both
  * sexes, as pieces over that sex's body with its materials, and a
  * description of every texture the items use, for the installation's
- * painter. Exposed skin in a garment uses the base skin textures
- * ("M_Basic_Coat.dds", "W_Basic_Pants.dds"...), so a skin colour re-textures
- * it with the rest of the body. The built-in outfits that name no face
- * carry the head in their hair item, and those without trousers or shoes
- * carry legs and feet in their coat, so every outfit is a whole figure.
+ * painter. The base items (900001 to 900012), a new character's first
+ * choices and the look of a record that names none, are clothes like the
+ * rest: only their face and hands are bare. Exposed skin in a garment uses
+ * the base skin textures ("M_Basic_Coat.dds", "W_Basic_Pants.dds"...), so a
+ * skin colour re-textures it with the rest of the body. The built-in
+ * outfits that name no face carry the head in their hair item, and those
+ * without trousers or shoes carry legs and feet in their coat, so every
+ * outfit is a whole figure.
  */
 #pragma once
 
@@ -44,6 +47,8 @@ enum class Pattern {
     kKnit,
     kPleats,
     kShoe,     // upper, sole and laces
+    kSlipOn,   // upper and sole, no laces
+    kCamo,     // blotches of the base, the accent, a darker and a sandy shade
     kStar,
     kLens,
 };
@@ -69,6 +74,9 @@ struct TextureDesc {
 extern const std::uint32_t kSkinTones[5];
 
 const std::vector<WardrobeItem>& Wardrobe();
+// One sex's figure without clothes as one mesh ("body.msh"): no item of the
+// dress table, which dresses every part of a figure in something.
+const WardrobeItem& UndressedFigure(bool man);
 // Every texture the wardrobe's items name, once, including the skin-colour
 // and blink variants of the skin and face textures.
 std::vector<TextureDesc> WardrobeTextures();

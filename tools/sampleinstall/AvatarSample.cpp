@@ -168,8 +168,6 @@ bool WriteSampleAvatar(const std::filesystem::path& datas)
                                                                         fig::SampleDance(i, true))));
 
     std::string table;
-    std::vector<fig::Piece> body;
-    std::vector<modelgen::SkinMaterial> bodyMaterials;
     for (const fig::WardrobeItem& item : fig::Wardrobe()) {
         const auto bytes = SkinnedMesh(item);
         if (bytes.empty()) {
@@ -178,18 +176,8 @@ bool WriteSampleAvatar(const std::filesystem::path& datas)
         }
         ok = ok && WriteFile(folder / item.file, bytes);
         table += std::to_string(item.id) + " " + item.file + "\r\n";
-        // The man's base items make the undressed body.
-        if (item.man && item.id >= 900001 && item.id <= 900006) {
-            for (fig::Piece piece : item.pieces) {
-                piece.material += std::uint32_t(bodyMaterials.size());
-                body.push_back(piece);
-            }
-            bodyMaterials.insert(bodyMaterials.end(), item.materials.begin(), item.materials.end());
-        }
     }
-    ok = ok && WriteFile(folder / "body.msh",
-                         modelgen::WriteSkinnedMsh(fig::BuildPieces(fig::FigureSkeleton(true), body, bodyMaterials),
-                                                   fig::FigureSkeleton(true).bind));
+    ok = ok && WriteFile(folder / "body.msh", SkinnedMesh(fig::UndressedFigure(true)));
     for (const fig::TextureDesc& texture : fig::WardrobeTextures())
         ok = ok && WriteFile(folder / texture.name, Dxt1Dds(PaintWardrobeTexture(texture)));
 

@@ -163,6 +163,18 @@ Rgb Fabric(const TextureDesc& t, float u, float v, int x, int y, int w, int h)
         c = Scale(base, rib * (0.95f + 0.1f * Noise(u * 40, v * 60, 9)));
         break;
     }
+    case Pattern::kCamo: {
+        // Blotches about an eighth of the way round a leg and a few units
+        // high, each shade over the ones before.
+        const Rgb sand = Mix(base, {0.78f, 0.72f, 0.52f}, 0.6f), dark = Scale(base, 0.55f);
+        if (Noise(u * 8.0f, v * 20.0f, 31) > 0.58f)
+            c = accent;
+        if (Noise(u * 9.0f + 3.0f, v * 22.0f + 5.0f, 37) > 0.62f)
+            c = dark;
+        if (Noise(u * 11.0f + 7.0f, v * 26.0f + 1.0f, 41) > 0.66f)
+            c = sand;
+        break;
+    }
     case Pattern::kPleats: {
         const float s = std::fmod(u * 16.0f, 1.0f);
         c = Scale(base, 0.75f + 0.35f * s);
@@ -268,7 +280,7 @@ Rgb Hair(const TextureDesc& t, float u, float v, int x)
     return Mix(c, {1, 1, 1}, shine);
 }
 
-Rgb Shoe(const TextureDesc& t, float u, float v, int h)
+Rgb Shoe(const TextureDesc& t, float u, float v, int h, bool laces)
 {
     const Rgb upper = FromArgb(t.base), sole = FromArgb(t.accent);
     const float fromTop = std::fabs(u - 0.5f);  // 0 on top, 0.5 under the sole
@@ -278,7 +290,7 @@ Rgb Shoe(const TextureDesc& t, float u, float v, int h)
     if (std::fabs(fromTop - 0.31f) < 0.012f)
         c = Scale(upper, 0.7f);  // stitching over the sole
     // Laces over the instep, a lighter toe.
-    if (v > 0.4f && v < 0.72f && fromTop < 0.08f) {
+    if (laces && v > 0.4f && v < 0.72f && fromTop < 0.08f) {
         const float row = std::fmod(v * float(h) / 2.5f, 1.0f);
         c = row < 0.45f ? Mix(upper, {1, 1, 1}, 0.65f) : Scale(upper, 0.65f);
     }
@@ -304,7 +316,7 @@ platform::Image PaintWardrobeTexture(const TextureDesc& t)
     switch (t.pattern) {
     case Pattern::kFace: w = 256, h = 128; break;
     case Pattern::kHair: w = 64, h = 64; break;
-    case Pattern::kShoe: w = 32, h = 32; break;
+    case Pattern::kShoe: case Pattern::kSlipOn: w = 32, h = 32; break;
     case Pattern::kStar: case Pattern::kLens: w = 32, h = 32; break;
     case Pattern::kSkin: w = 16, h = 128; break;
     default: break;
@@ -314,7 +326,8 @@ platform::Image PaintWardrobeTexture(const TextureDesc& t)
         switch (t.pattern) {
         case Pattern::kFace: return Face(t, u, v);
         case Pattern::kHair: return Hair(t, u, v, x);
-        case Pattern::kShoe: return Shoe(t, u, v, h);
+        case Pattern::kShoe: return Shoe(t, u, v, h, true);
+        case Pattern::kSlipOn: return Shoe(t, u, v, h, false);
         case Pattern::kSkin: return Skin(t, u, v, h);
         case Pattern::kStar: {
             const float r = std::hypot(u - 0.5f, v - 0.5f);
