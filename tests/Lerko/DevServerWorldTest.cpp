@@ -3,10 +3,13 @@
 #include "tools/devserver/Handlers.h"
 #include "tools/devserver/Payload.h"
 #include "tools/devserver/World.h"
+#include "tools/devserver/handlers/Records.h"
+#include "tools/modelgen/Wardrobe.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -296,6 +299,41 @@ TEST(DevServerWorldTest, TheDemoWorldFillsTheCompanionsWardrobeAndJukebox)
     EXPECT_EQ(lily->tickets, 0u);
     EXPECT_TRUE(lily->hasCharacter);
     EXPECT_EQ(lily->state, devserver::Account::State::Normal);
+}
+
+// The demo accounts the README names are what a new user judges the game
+// by: each is sent with a top, trousers and shoes of his own sex that he
+// owns and whose term has not run out, not the base look beneath them.
+TEST(DevServerWorldTest, TheNamedDemoAccountsWearATopTrousersAndShoesOfTheirOwn)
+{
+    auto world = DemoWorld();
+    ASSERT_TRUE(world);
+    const struct {
+        int slot;
+        const char* suffix;  // the sample mesh's name ends so for the slot
+    } garments[] = {{2, "_coat.msh"}, {3, "_pant.msh"}, {5, "_shoes.msh"}};
+    for (const char* name : {"dancer", "tom", "jenny", "lily"}) {
+        SCOPED_TRACE(name);
+        const devserver::Account* account = world->FindAccount(name);
+        ASSERT_TRUE(account);
+        const devserver::Look look = devserver::LookOf(*world, name);
+        for (const auto& garment : garments) {
+            SCOPED_TRACE(garment.slot);
+            const std::int32_t code = look.codes[std::size_t(garment.slot)];
+            ASSERT_NE(code, devserver::kNoItem);
+            const auto& wardrobe = modelgen::figure::Wardrobe();
+            const auto sample = std::find_if(wardrobe.begin(), wardrobe.end(), [&](const auto& item) {
+                return item.id == code && item.man == (account->sex == 1);
+            });
+            ASSERT_NE(sample, wardrobe.end()) << code;
+            EXPECT_TRUE(sample->file.ends_with(garment.suffix)) << sample->file;
+            const auto owned = std::find_if(world->items.begin(), world->items.end(), [&](const devserver::Item& item) {
+                return item.owner == name && item.slot == look.slots[std::size_t(garment.slot)];
+            });
+            ASSERT_NE(owned, world->items.end());
+            EXPECT_FALSE(owned->expired) << code;
+        }
+    }
 }
 
 // What the server and channel selection screen has to show with the demo
