@@ -4,7 +4,8 @@
 // dances it beside her tutor on those keys, passes it, which the server is
 // told, and is back at the server selection, which offers her the second;
 // logging in again she makes no character, and asking for the tutorials she
-// is offered the second again.
+// is offered the second again. The man rookie keeps his first choices and
+// is drawn dressed in them.
 #include "tests/e2e/DemoWorld.h"
 
 namespace {
@@ -83,4 +84,50 @@ TEST_F(NewPlayerDemoTest, MakesHerCharacterDancesTheFirstTutorialAndPassesIt)
     EXPECT_TRUE(Shows([&] { return again.P().Shot(kTutorialDlgX, kTutorialDlgY, kTutorialDlgW, kTutorialDlgH); },
                       "newplayer_tutorial_offer_second.png", 30s))
         << Logs();
+}
+
+// The man rookie keeps his first choices: the turning figure shows the
+// white sports shirt on its upper half and the camouflage trousers on its
+// lower half, where a bare figure shows skin, and OK sends those items.
+TEST_F(NewPlayerDemoTest, ANewManWhoKeepsTheFirstChoicesIsDrawnInHisShirtAndTrousers)
+{
+    if (!StartServer("1015,1016") || !AddClient("rookie"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& rookie = *m_clients.back();
+    ASSERT_TRUE(rookie.LogIn()) << Logs();
+    rookie.P().MoveTo(kOffDialogX, kOffDialogY);
+
+    // The preview's upper and lower halves, in window coordinates.
+    constexpr int kPreviewX = 134, kPreviewY = 136, kPreviewW = 200, kHalfH = 160;
+    const auto channel = [](std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    // White cloth is grey-white; skin is always redder than blue by far.
+    const auto shirt = [&](std::uint32_t p) {
+        const int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
+        return std::min({r, g, b}) >= 170 && std::max({r, g, b}) - std::min({r, g, b}) <= 35;
+    };
+    // The olive and dark green of the camouflage: as green as red or more,
+    // which no skin is, and greener than blue, which the well's light is not.
+    const auto olive = [&](std::uint32_t p) {
+        const int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
+        return g + 5 >= r && g > b + 15 && g < 190;
+    };
+    const auto count = [](const platform::Image& image, const auto& is) {
+        return std::count_if(image.pixels.begin(), image.pixels.end(), is);
+    };
+    long shirtPixels = 0, olivePixels = 0;
+    const bool dressed = Within(30s, [&] {
+        shirtPixels = count(rookie.P().Shot(kPreviewX, kPreviewY, kPreviewW, kHalfH), shirt);
+        olivePixels = count(rookie.P().Shot(kPreviewX, kPreviewY + kHalfH, kPreviewW, kHalfH), olive);
+        return shirtPixels >= 1200 && olivePixels >= 1200;
+    });
+    KeepWindow(rookie, "newplayer", "first_choices");
+    EXPECT_TRUE(dressed) << shirtPixels << " pixels of the shirt above, " << olivePixels
+                         << " of the trousers below" << Logs();
+
+    // Skin 0, body shape 110, hair 900002, top 900003, trousers 900004,
+    // shoes 900006. The dialog takes no clicks until it has opened.
+    std::this_thread::sleep_for(1000ms);
+    rookie.P().Click(kCharacterOkX, kCharacterOkY);
+    EXPECT_TRUE(TracedWithin(10s, "from session 1 (rookie): 1015 006ea2bb0d00a3bb0d00a4bb0d00a6bb0d00"))
+        << ServerLog();
 }
