@@ -1,6 +1,8 @@
-// The dance stages 0 to 18: each a raised platform with its set in the
-// colours of its theme, and the map objects, texture lists and scrolling
-// materials the type animates, under the names the stage loads.
+// The dance stages 0 to 18, one for each scene of the room's song choice:
+// each a raised platform standing in the place that the scene's name and
+// its picture in the choice promise, with the map objects, texture lists
+// and scrolling materials the type animates, under the names the stage
+// loads.
 #include "tools/stagegen/StageKit.h"
 #include "world/Stage.h"
 
@@ -84,6 +86,39 @@ Picture LedFloor(std::uint32_t base, std::uint32_t line)
     return p;
 }
 
+// Bricks in a running bond, `rows` courses a picture, each brick a little
+// lighter or darker than the next, in mortar joints.
+Picture Bricks(int w, int h, int rows, std::uint32_t brick, std::uint32_t mortar)
+{
+    Picture p(w, h, Opaque(mortar));
+    const int course = h / rows, length = course * 2;
+    std::uint32_t seed = 41;
+    for (int row = 0; row < rows; ++row)
+        for (int x = -(row % 2) * length / 2; x < w; x += length) {
+            seed = seed * 1103515245u + 12345u;
+            const float shade = 0.84f + 0.3f * float((seed >> 12) % 100) / 100.0f;
+            p.Rect(x + 1, row * course + 1, x + length, (row + 1) * course, Opaque(meshkit::Scale(brick, shade)));
+        }
+    return p;
+}
+
+// Poured concrete: grey with specks and a darker stain or two.
+Picture Concrete(std::uint32_t grey)
+{
+    Picture p(64, 64);
+    std::uint32_t seed = 5;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const float speck = 0.92f + 0.14f * float((seed >> 16) % 100) / 100.0f;
+            p.Set(x, y, Opaque(meshkit::Scale(grey, speck)));
+        }
+    p.Disc(20, 40, 12, 0x14000000, 10);
+    p.Rect(0, 0, 64, 1, Opaque(meshkit::Scale(grey, 0.7f)));
+    p.Rect(0, 0, 1, 64, Opaque(meshkit::Scale(grey, 0.7f)));
+    return p;
+}
+
 // A sky from its top colour to the horizon with stars above.
 Picture Sky(std::uint32_t top, std::uint32_t horizon, int stars, int w = 256, int h = 128)
 {
@@ -118,17 +153,6 @@ void Skyline(Picture& p, std::uint32_t building, std::uint32_t window, int base,
             }
         x += w;
     }
-}
-
-// Sun rays from a point, alternating two colours.
-void Rays(Picture& p, float cx, float cy, std::uint32_t a, std::uint32_t b, int count)
-{
-    for (int y = 0; y < p.H(); ++y)
-        for (int x = 0; x < p.W(); ++x) {
-            const float angle = std::atan2(float(y) - cy, float(x) - cx);
-            const int k = int(std::floor((angle + kPi) / (2 * kPi) * float(count)));
-            p.Put(x, y, k % 2 ? a : b);
-        }
 }
 
 // A screen picture: a frame of the given colours with a title.
@@ -231,21 +255,59 @@ void Palm(Mesh& m, float x, float y, float z, float height)
     }
 }
 
-// ---- Type 0: the plain stage ----------------------------------------------
+// ---- Type 0: the shopping street --------------------------------------------
 
+// A shopping street at dusk: paving stones, the lit shop fronts of houses in
+// warm colours with their signs, street lamps, a big screen over the shops,
+// a shop's sign turning at the side and its waving hand over the wall.
 bool Type0(const fs::path& datas)
 {
     Stage s(datas, 0);
-    s.look.strip = 0xFF60D0;
-    s.look.edge = 0x2A2440;
-    Picture wall(256, 128);
-    wall.Gradient(0, 128, 0xFF1A1050, 0xFF502070);
-    Rays(wall, 128, 70, 0x30FFFFFF, 0x00FFFFFF, 28);
-    Skyline(wall, 0x140C30, 0xF0D070, 128, 5);
-    s.Build(Tiles(0x40306A, 0x2A2048, 0x8060C0), 64, &wall);
+    s.look.beamStrength = 0.45f;
+    s.look.strip = 0xFFD080;
+    s.look.edge = 0x4A3A30;
+    s.look.ground = 0x6A5A4C;
+    s.look.beams[0] = 0xFFE0A0;
+    s.look.beams[1] = 0xFFA060;
+    s.look.beams[2] = 0xFFF4E0;
+    Picture wall(512, 128);
+    wall.Gradient(0, 40, 0xFF28306C, 0xFFF0A070);
+    const std::uint32_t fronts[6] = {0xB86848, 0x7A5AA8, 0xC89848, 0x4A8A88, 0xA85058, 0xD0B888};
+    const std::uint32_t signs[4] = {0xFFFFD040, 0xFF40E0F0, 0xFFFF60A0, 0xFF80F060};
+    for (int k = 0, x = 0; x < 512; ++k) {
+        const int w = 56 + 12 * (k % 3), top = 14 + 9 * ((k * 5) % 3);
+        wall.Rect(x, top, x + w, 128, Opaque(fronts[k % 6]));
+        wall.Rect(x, top, x + w, top + 2, Opaque(meshkit::Scale(fronts[k % 6], 0.7f)));
+        for (int wx = x + 6; wx + 8 < x + w; wx += 14)
+            for (int wy = top + 6; wy < 70; wy += 14)
+                wall.Rect(wx, wy, wx + 7, wy + 9, (wx + wy) % 3 ? 0xFFFFE0A0 : 0xFF403048);
+        wall.Rect(x + 4, 78, x + w - 4, 86, signs[k % 4]);
+        // The shop window with its goods and the door beside it.
+        wall.Rect(x + 6, 90, x + w - 6, 128, 0xFFFFE8A8);
+        wall.Rect(x + w - 18, 96, x + w - 8, 128, Opaque(meshkit::Scale(fronts[k % 6], 0.45f)));
+        for (int g = 0; g < 3; ++g)
+            wall.Rect(x + 9 + g * 9, 108 - 4 * (g % 2), x + 16 + g * 9, 124,
+                      Opaque(fronts[(k + g + 2) % 6]));
+        wall.Rect(x + 6, 124, x + w - 20, 128, 0xFF8A6A50);
+        wall.Rect(x, 86, x + w, 90, Opaque(meshkit::Scale(fronts[k % 6], 0.55f)));
+        x += w;
+    }
+    s.Build(Tiles(0xB4A48C, 0x9C8C76, 0x6A5A4A), 64, &wall);
     Picture screen = Screen(0xFF3A1880, 0xFFB02880, "DANCE", 0xFFFFF0A0);
     screen.Frame(0, 0, 128, 64, 3, 0xFFFF80E0);
-    s.WallScreen("screen.png", screen, -150, 95, 150, 245);
+    s.WallScreen("screen.png", screen, -150, 150, 150, 290);
+    // Street lamps before the shops.
+    Mesh& m = s.scene.m;
+    for (const float x : {-360.0f, -200.0f, 200.0f, 360.0f}) {
+        m.Plain();
+        m.Colour(0x302838);
+        m.Cylinder(x, 300, s.look.groundY, 150, 2.5f, 2, 8);
+        m.Cylinder(x, 300, s.look.groundY, s.look.groundY + 10, 7, 6, 8);
+        m.Glow(true);
+        m.Colour(0xFFF0C0);
+        m.Sphere(x, 158, 300, 9, 9, 9, 10, 6);
+        m.Glow(false);
+    }
     bool ok = s.scene.Write();
 
     // The waving hand over the back wall: a glove that turns about its wrist.
@@ -298,22 +360,89 @@ bool Type0(const fs::path& datas)
     return ok && sign.Write();
 }
 
-// ---- Type 1: neon signs ---------------------------------------------------
+// ---- Type 1: the lane of brick houses -----------------------------------------
 
+// A red paper lantern with gold caps and a tassel, hanging from `top`.
+void Lantern(Mesh& m, V3 top, float size)
+{
+    m.Plain();
+    m.Colour(0x302020);
+    m.Rod(top, top + V3{0, -6 * size, 0}, 0.5f, 4);
+    m.Colour(0xD8A030);
+    m.Cylinder(top.x, top.z, top.y - 8 * size, top.y - 6 * size, 5 * size, 5 * size, 10);
+    m.Cylinder(top.x, top.z, top.y - 32 * size, top.y - 30 * size, 5 * size, 5 * size, 10);
+    m.Glow(true);
+    m.Colour(0xF03020);
+    m.Sphere(top.x, top.y - 19 * size, top.z, 12 * size, 12 * size, 12 * size, 12, 7);
+    m.Colour(0xFFD040);
+    m.Rod(top + V3{0, -32 * size, 0}, top + V3{0, -44 * size, 0}, 1.2f * size, 5);
+    m.Glow(false);
+}
+
+// Old brick house fronts along a lane: stone-framed arched gates with black
+// doors, shuttered windows above, red lanterns by the gates and strung along
+// the eaves, and the bars' neon signs on the walls between.
 bool Type1(const fs::path& datas)
 {
     Stage s(datas, 1);
-    s.look.beamStrength = 0.45f;
-    s.look.strip = 0x30F0FF;
-    s.look.edge = 0x1C1C2C;
-    s.look.beams[0] = 0xFF3090;
-    s.look.beams[1] = 0x30C0FF;
-    Picture wall(256, 128);
-    wall.Gradient(0, 128, 0xFF050818, 0xFF1A1040);
-    Skyline(wall, 0x0A0A18, 0xE0C060, 128, 11);
-    s.Build(LedFloor(0x101020, 0x3060C0), 40, &wall);
+    s.look.beamStrength = 0.3f;
+    s.look.strip = 0xFFB040;
+    s.look.edge = 0x4A2A22;
+    s.look.ground = 0x4A3C36;
+    s.look.beams[0] = 0xFFC070;
+    s.look.beams[1] = 0xFF7040;
+    s.look.beams[2] = 0xFFF0D0;
+    // The wall, 1040 x 350 units on 512 x 128 pixels: the gates stand at
+    // x = -470, -230, 230 and 470.
+    Picture wall = Bricks(512, 128, 30, 0x9A4A3A, 0x6A4A40);
+    wall.Rect(0, 0, 512, 7, 0xFF3A3A40); // the eaves' tiles
+    wall.Rect(0, 7, 512, 9, 0xFFB8B0A0);
+    for (const int gx : {25, 143, 369, 487}) {
+        // The stone frame with its lintel and the arched black doors.
+        for (int y = 40; y < 128; ++y)
+            for (int x = gx - 30; x <= gx + 30; ++x) {
+                const float dx = float(x - gx), top = 70;
+                const auto inside = [&](float half) {
+                    return std::fabs(dx) <= half &&
+                           (float(y) >= top || std::hypot(dx, (float(y) - top) * 1.4f) <= half);
+                };
+                if (inside(21))
+                    wall.Set(x, y, inside(15) ? (x == gx ? 0xFF503828 : 0xFF241A18) : 0xFFCFC6B4);
+            }
+        wall.Rect(gx - 27, 36, gx + 28, 44, 0xFFDCD4C2);
+        wall.Rect(gx - 24, 38, gx + 25, 41, 0xFFB0A690);
+        wall.Disc(float(gx) - 4, 104, 1.5f, 0xFFE0C060);
+        wall.Disc(float(gx) + 5, 104, 1.5f, 0xFFE0C060);
+        // Windows with wooden shutters above the gate's neighbours.
+        for (const int wx : {gx - 52, gx + 44}) {
+            wall.Rect(wx, 16, wx + 10, 30, 0xFF6A4028);
+            wall.Rect(wx + 2, 18, wx + 8, 28, 0xFFFFD890);
+            wall.Rect(wx + 4, 18, wx + 6, 28, 0xFF6A4028);
+        }
+    }
+    // The lanterns' glow on the bricks.
+    for (const int gx : {143, 369})
+        for (const int side : {-1, 1})
+            wall.Disc(float(gx + side * 34), 62, 12, 0x50FF8040, 10);
+    s.Build(Bricks(64, 64, 8, 0x8A4636, 0x5A3A32), 48, &wall);
+    Mesh& m = s.scene.m;
+    // Stone steps before the gates.
+    m.Plain();
+    m.Colour(0xB8B0A0);
+    for (const float gx : {-470.0f, -230.0f, 230.0f, 470.0f})
+        m.Block(gx - 50, s.look.groundY, s.look.wallZ - 20, gx + 50, s.look.groundY + 8, s.look.wallZ - 1);
+    // Lanterns by the gates and along the eaves.
+    for (const float gx : {-230.0f, 230.0f})
+        for (const float side : {-1.0f, 1.0f})
+            Lantern(m, {gx + side * 72, 212, s.look.wallZ - 20}, 1.6f);
+    m.Plain();
+    m.Colour(0x302020);
+    m.Rod({-520, 278, s.look.wallZ - 30}, {520, 278, s.look.wallZ - 30}, 0.6f, 4);
+    for (int k = 0; k < 11; ++k)
+        Lantern(m, {-500 + 100 * float(k), 278, s.look.wallZ - 30}, 0.8f);
     // The two signs: a row of eight letters and one of nine, each letter a
-    // material of its own that the prop switches between lit and dark.
+    // material of its own that the prop switches between lit and dark, on
+    // dark wooden boards fixed to the wall.
     const struct {
         std::vector<std::pair<std::string, char>> letters;
         float y, height;
@@ -331,20 +460,22 @@ bool Type1(const fs::path& datas)
         const float width = float(row.letters.size()) * 6 * cell - cell;
         float x = -width / 2;
         const float z = s.look.wallZ - 14;
-        s.scene.m.Plain();
-        s.scene.m.Colour(0x141420);
-        s.scene.m.Block(-width / 2 - 12, row.y - 10, z + 2, width / 2 + 12, row.y + row.height + 10, z + 8);
+        m.Plain();
+        m.Colour(0x5A3A22);
+        m.Block(-width / 2 - 14, row.y - 12, z + 1, width / 2 + 14, row.y + row.height + 12, z + 9);
+        m.Colour(0x2A1A14);
+        m.Block(-width / 2 - 10, row.y - 8, z + 0.5f, width / 2 + 10, row.y + row.height + 8, z + 8);
         for (const auto& [name, letter] : row.letters) {
             Picture lit(8, 8, row.lit), dark(8, 8, row.dark);
-            s.scene.m.Use(s.scene.Tex(name + "_.dds", lit, 0x02));
-            s.scene.m.Glow(true);
-            s.scene.m.Colour(0xFFFFFF);
-            s.scene.m.Text(std::string(1, letter), x, row.y, z, row.height, 4);
-            s.scene.m.Glow(false);
+            m.Use(s.scene.Tex(name + "_.dds", lit, 0x02));
+            m.Glow(true);
+            m.Colour(0xFFFFFF);
+            m.Text(std::string(1, letter), x, row.y, z, row.height, 4);
+            m.Glow(false);
             ok = ok && WritePicture(s.scene.folder / (name + ".dds"), dark);
             x += 6 * cell;
         }
-        s.scene.m.Plain();
+        m.Plain();
     }
     // The glow the stage puts over the signs.
     Picture glow(32, 32, 0);
@@ -352,54 +483,166 @@ bool Type1(const fs::path& datas)
     return ok && s.scene.Write() && WritePicture(s.scene.folder / "guangxiao_.tga", glow);
 }
 
-// ---- Type 2: the concert stage ------------------------------------------------
+// ---- Type 2: the garage ---------------------------------------------------------
 
+// A wheel standing upright, its axle along z, centred at (x, y, z).
+void Wheel(Mesh& m, float x, float y, float z, float r, float width)
+{
+    m.Push();
+    m.Translate(x, y, z);
+    m.RotateX(90);
+    m.Colour(0x181818);
+    m.Cylinder(0, 0, -width / 2, width / 2, r, r, 14);
+    m.Colour(0xB0B0B8);
+    m.Cylinder(0, 0, -width / 2 - 0.4f, width / 2 + 0.4f, r * 0.5f, r * 0.5f, 10);
+    m.Pop();
+}
+
+// A garage: a concrete floor with its painted lines, a block wall with
+// three roller shutters and sprayed tags, strip lights, a red car parked at
+// the back, tyres, oil drums and a workbench.
 bool Type2(const fs::path& datas)
 {
     Stage s(datas, 2);
-    s.look.strip = 0xFFB030;
-    s.look.edge = 0x282828;
-    s.look.beams[0] = 0xFFC040;
-    s.look.beams[1] = 0xFF5030;
+    s.look.beamStrength = 0.35f;
+    s.look.strip = 0xFFC020;
+    s.look.edge = 0x3A3C40;
+    s.look.ground = 0x34363A;
+    s.look.beams[0] = 0xF0F4FF;
+    s.look.beams[1] = 0xFFE0A0;
     s.look.beams[2] = 0xFFFFFF;
-    Picture wall(256, 128);
-    wall.Gradient(0, 128, 0xFF100808, 0xFF301810);
-    for (int x = 0; x < 256; x += 8)
-        wall.Rect(x, 0, x + 1, 128, 0xFF200C08);
-    s.Build(Planks(0x6A4426), 48, &wall);
-    Picture screen(128, 64);
-    screen.Gradient(0, 64, 0xFF101040, 0xFF402080);
-    for (int i = 0; i < 16; ++i) {
-        const int h = 8 + int(40 * std::fabs(std::sin(float(i) * 1.3f)));
-        screen.Rect(4 + i * 7 + 1, 60 - h, 4 + i * 7 + 6, 60, Opaque(Mix(0x30FF60, 0xFF3030, float(h) / 48)));
+    Picture wall(512, 128, 0xFF6E727A);
+    for (int y = 0; y < 128; y += 8)
+        for (int x = (y / 8) % 2 ? 0 : 10; x < 512; x += 20) {
+            wall.Rect(x, y, x + 1, y + 8, 0xFF5A5E66);
+            wall.Rect(0, y, 512, y + 1, 0xFF5A5E66);
+        }
+    for (const int cx : {96, 256, 416}) {
+        // A shutter of ribbed slats under its box.
+        wall.Rect(cx - 58, 30, cx + 58, 128, 0xFF8A8E96);
+        for (int y = 32; y < 128; y += 5)
+            wall.Rect(cx - 58, y, cx + 58, y + 1, 0xFF5C6068);
+        wall.Rect(cx - 62, 24, cx + 62, 31, 0xFF30343A);
+        wall.Rect(cx - 4, 118, cx + 4, 121, 0xFF30343A);
     }
-    screen.TextCentred("LIVE", 64, 4, 2, 0xFFFFFFFF);
-    s.WallScreen("screen.png", screen, -200, 80, 200, 260);
+    // Sprayed tags on the shutters and the wall.
+    wall.Disc(40, 80, 14, 0xD0FF40A0, 2);
+    wall.Disc(40, 80, 7, 0xE040E0FF, 2);
+    wall.Disc(300, 70, 10, 0xC0FFD020, 3);
+    wall.Text("GO", 168, 62, 3, 0xD040E0FF);
+    wall.Text("ZAP", 392, 80, 2, 0xD0FF40A0);
+    wall.Disc(490, 50, 9, 0xC060FF60, 3);
+    Picture floor = Concrete(0x8E9298);
+    s.Build(floor, 96, &wall);
+    Mesh& m = s.scene.m;
+    // Strip lights over the shutters.
+    m.Glow(true);
+    m.Colour(0xF4F8FF);
+    for (const float x : {-325.0f, 0.0f, 325.0f})
+        m.Block(x - 60, 268, s.look.wallZ - 8, x + 60, 273, s.look.wallZ - 3);
+    m.Glow(false);
+    // Parking lines painted on the floor.
+    m.Colour(0xE8C020);
+    for (const float x : {-120.0f, 120.0f})
+        m.Block(x - 2, 0, 120, x + 2, 0.3f, 250);
+    // The red car at the back left, drawn about its middle.
+    m.Plain();
+    m.Push();
+    m.Translate(-168, 0, 222);
+    m.Scale3(1.5f, 1.5f, 1.5f);
+    m.Colour(0xD02828);
+    m.Block(-48, 7, -20, 48, 24, 20);
+    m.Block(-24, 24, -17, 22, 38, 17);
+    m.Glow(true);
+    m.Colour(0x90C8E8);
+    m.Block(-22, 25, -17.5f, 20, 36, 17.5f);
+    m.Colour(0xFFF0A0);
+    m.Block(47, 14, -16, 48.5f, 19, -9);
+    m.Block(47, 14, 9, 48.5f, 19, 16);
+    m.Glow(false);
+    m.Colour(0xD02828);
+    m.Block(-23, 36, -17.6f, 21, 38, 17.6f);
+    for (const float wx : {-30.0f, 30.0f})
+        for (const float wz : {-20.0f, 20.0f})
+            Wheel(m, wx, 8, wz, 8, 6);
+    m.Pop();
+    // Tyres stacked and oil drums at the back right, and a workbench.
+    for (int k = 0; k < 4; ++k) {
+        m.Colour(0x1C1C1C);
+        m.Cylinder(200, 225, 8 * float(k), 8 * float(k) + 7.5f, 15, 15, 14);
+        m.Colour(0x404040);
+        m.Cylinder(200, 225, 8 * float(k) + 7.5f, 8 * float(k) + 7.6f, 8, 8, 10);
+    }
+    for (int k = 0; k < 2; ++k) {
+        m.Colour(k ? 0x2060B0 : 0xD06020);
+        m.Cylinder(150 - 26 * float(k), 238, 0, 34, 11, 11, 12);
+        m.Colour(0xE8E8E8);
+        m.Cylinder(150 - 26 * float(k), 238, 14, 18, 11.3f, 11.3f, 12, false);
+    }
+    m.Colour(0x6A4A30);
+    m.Block(320, s.look.groundY + 40, 300, 400, s.look.groundY + 45, 335);
+    m.Colour(0x505050);
+    for (const float x : {324.0f, 396.0f})
+        m.Block(x - 2, s.look.groundY, 302, x + 2, s.look.groundY + 40, 306);
+    m.Colour(0xC03030);
+    m.Block(340, s.look.groundY + 45, 310, 362, s.look.groundY + 56, 322);
     return s.scene.Write();
 }
 
 // ---- Type 3: the light-box floor --------------------------------------------
 
+// Velvet in folds: light and shade running across, `folds` of them.
+Picture Velvet(int w, int h, int folds, std::uint32_t red)
+{
+    Picture p(w, h);
+    for (int x = 0; x < w; ++x) {
+        const float fold = 0.5f + 0.5f * std::sin(float(x) / float(w) * float(folds) * 2 * kPi);
+        const std::uint32_t c = Opaque(meshkit::Scale(red, 0.5f + 0.6f * fold));
+        for (int y = 0; y < h; ++y)
+            p.Set(x, y, c);
+    }
+    return p;
+}
+
+// A theatre's stage: boards round a dance floor of lit boxes, red velvet
+// curtains behind and at the sides under a valance with a gold fringe, the
+// swing lights on the back curtain and a mirror ball over the floor.
 bool Type3(const fs::path& datas)
 {
     Stage s(datas, 3);
-    s.look.strip = 0xFFFFFF;
-    s.look.edge = 0x202030;
-    Picture wall(256, 128);
-    wall.Gradient(0, 128, 0xFF080818, 0xFF181838);
-    for (int y = 8; y < 128; y += 16)
-        for (int x = 8; x < 256; x += 16)
-            wall.Disc(float(x), float(y), 2.5f, 0x80A0A0FF, 2);
+    s.look.strip = 0xF0C040;
+    s.look.edge = 0x4A2014;
+    s.look.ground = 0x2A1410;
+    Picture wall = Velvet(512, 128, 26, 0xB01828);
+    wall.Rect(0, 120, 512, 128, 0xFFE0B040);
     s.look.trusses = false;
-    s.Build(Tiles(0x14141C, 0x1C1C26, 0x303040), 64, &wall);
-    // The swing lights' fixtures on the back wall.
+    s.Build(Planks(0x8A5A30), 48, &wall);
+    Mesh& m = s.scene.m;
+    // The swing lights' fixtures on the back curtain.
     const float rows[3][2] = {{223, 341.68f}, {170, 335.229f}, {120, 329.097f}};
     for (const auto& r : rows)
         for (int i = 0; i < 6; ++i) {
             const float x = -200 + 80 * float(i);
-            s.scene.m.Colour(0x303038);
-            s.scene.m.Cylinder(x, s.look.wallZ - 6, r[0] - 2, r[0] + 8, 6, 6, 10);
+            m.Colour(0x303038);
+            m.Cylinder(x, s.look.wallZ - 6, r[0] - 2, r[0] + 8, 6, 6, 10);
         }
+    // The side curtains, gathered in folds, and the valance across the top.
+    const int curtain = s.scene.Tex("velvet.png", Velvet(64, 8, 4, 0xB81A2A));
+    m.Use(curtain);
+    m.Colour(0xFFFFFF);
+    for (const float side : {-1.0f, 1.0f})
+        for (int k = 0; k < 6; ++k) {
+            const float x0 = side * (262 + 16 * float(k)), x1 = side * (262 + 16 * float(k + 1));
+            const float z0 = 200 + (k % 2 ? 10.0f : -10.0f), z1 = 200 + (k % 2 ? -10.0f : 10.0f);
+            const float l = std::min(x0, x1), r = std::max(x0, x1);
+            const float zl = x0 < x1 ? z0 : z1, zr = x0 < x1 ? z1 : z0;
+            m.Quad({l, 330, zl}, {r, 330, zr}, {r, s.look.groundY, zr}, {l, s.look.groundY, zl},
+                   {0, 0, 1, 0, 1, 1, 0, 1});
+        }
+    m.Quad({-360, 336, 190}, {360, 336, 190}, {360, 286, 190}, {-360, 286, 190}, {0, 0, 8, 0, 8, 1, 0, 1});
+    m.Plain();
+    m.Colour(0xE8B840);
+    m.Block(-360, 282, 186, 360, 288, 189);
     bool ok = s.scene.Write();
 
     // A floor box: a lit square tile turned by 45 degrees; its picture is
@@ -465,8 +708,8 @@ bool Type4(const fs::path& datas)
     Model up(ObjectFolder(datas, "sea_up"), "sea_up");
     for (int f = 1; f <= 32; ++f) {
         Picture sky(64, 32);
-        sky.Gradient(0, 32, 0xFF3060B0, 0xFFF0A070);
-        sky.Disc(40, 24, 6.0f + 0.8f * std::sin(float(f) * kPi / 16), 0xFFFFF0C0, 3);
+        sky.Gradient(0, 32, 0xFF2466C0, 0xFF5CA4E0);
+        sky.Disc(40, 14, 6.0f + 0.8f * std::sin(float(f) * kPi / 16), 0xFFFFF8D8, 3);
         for (int c = 0; c < 4; ++c)
             sky.Disc(std::fmod(float(c * 17 + f), 64.0f), float(6 + c * 3), 4, 0x90FFFFFF, 3);
         if (f == 1)
@@ -626,8 +869,10 @@ bool Type5(const fs::path& datas)
     return ok && greeting.Write();
 }
 
-// ---- Type 6: the bulb signs -------------------------------------------------
+// ---- Type 6: the fair ----------------------------------------------------------
 
+// A fair on the grass: tents and a roller coaster behind, a sign in chasing
+// bulbs at the side and the big wheel turning at the back.
 bool Type6(const fs::path& datas)
 {
     Stage s(datas, 6);
@@ -635,9 +880,33 @@ bool Type6(const fs::path& datas)
     s.look.edge = 0x3A1830;
     s.look.beams[0] = 0xFFD040;
     s.look.beams[1] = 0xFF4080;
-    Picture wall = Sky(0x201040, 0xC05060, 40);
-    Skyline(wall, 0x301028, 0xFFE080, 128, 23);
-    s.Build(Tiles(0x502040, 0x381830, 0xFFD040), 64, &wall);
+    s.look.beamStrength = 0.5f;
+    s.look.ground = 0x3A8A34;
+    // The fairground behind: a pink evening sky, a roller coaster's track,
+    // striped tents and bunting.
+    Picture wall(512, 128);
+    wall.Gradient(0, 128, 0xFFFF9AC8, 0xFFFFE0B0);
+    for (int x = 0; x < 512; ++x) {
+        const int y = 44 + int(16 * std::sin(float(x) * 0.035f) + 6 * std::sin(float(x) * 0.11f));
+        wall.Rect(x, y, x + 1, y + 3, 0xFF6A4A8A);
+        if (x % 14 == 0)
+            wall.Rect(x, y + 3, x + 2, 128, 0xFF8A6AA0);
+    }
+    for (int k = 0; k < 6; ++k) {
+        const int cx = 40 + 86 * k, half = 30 + 6 * (k % 2), top = 70 + 4 * (k % 3);
+        for (int y = top; y < 128; ++y) {
+            const int w = std::min(half, (y - top) * 2);
+            for (int x = cx - w; x <= cx + w; ++x)
+                wall.Set(x, y, ((x - cx + 64) / 8) % 2 ? 0xFFF03850 : 0xFFFFFFFF);
+        }
+        wall.Rect(cx - 1, top - 8, cx + 1, top, 0xFFF0C040);
+    }
+    const std::uint32_t flags[4] = {0xFFF03850, 0xFFFFD040, 0xFF40A8FF, 0xFF60D070};
+    for (int x = 0; x < 512; x += 8)
+        for (int r = 0; r < 5; ++r)
+            wall.Rect(x + r / 2, 16 + int(4 * std::sin(float(x) * 0.05f)) + r, x + 6 - r / 2,
+                      17 + int(4 * std::sin(float(x) * 0.05f)) + r, flags[(x / 8) % 4]);
+    s.Build(Tiles(0x58B048, 0x4CA040, 0x3A8030), 64, &wall);
     // The board behind the bulbs' outline and a post under the ring.
     const V3 a{-196.85f, 87.77f, 118.0f}, top{-130.45f, 105.73f, 260.4f}, down{-130.45f, 80.98f, 260.4f},
         foot{-199.28f, 60.43f, 112.79f};
@@ -668,72 +937,167 @@ bool Type6(const fs::path& datas)
     bulb.m.Glow(false);
     ok = ok && bulb.Write();
 
-    // The prize wheel turning on its stand at the back.
+    // The big wheel turning on its stand at the back; its cabins turn back
+    // on their own pins, so they hang upright all the way round.
     Model wheel(ObjectFolder(datas, "zhuanpan"), "zhuanpan");
-    wheel.SetBones({{"Bip01", -1, 0, 0, 0}, {"Bip01_Body", 0, 0, 150, 0}});
-    Picture segments(64, 64, 0);
-    const std::uint32_t colours[4] = {0xFFE03040, 0xFFFFD040, 0xFF3080F0, 0xFF40C060};
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const float dx = float(x) - 31.5f, dy = float(y) - 31.5f;
-            if (std::hypot(dx, dy) > 32)
-                continue;
-            const int k = int((std::atan2(dy, dx) + kPi) / (2 * kPi) * 12) % 12;
-            segments.Set(x, y, colours[k % 4]);
-        }
-    segments.Disc(32, 32, 6, 0xFFFFFFFF, 1);
-    wheel.m.Bone(1);
-    wheel.m.Use(wheel.Tex("wheel.png", segments));
-    wheel.m.Glow(true);
-    // The disc with the picture mapped across it.
-    for (int i = 0; i < 24; ++i) {
-        const float a0 = 2 * kPi * float(i) / 24, a1 = 2 * kPi * float(i + 1) / 24;
-        const auto at = [&](float r, float a) { return V3{r * std::sin(a), 150 + r * std::cos(a), -3}; };
-        const auto uv = [&](float r, float a) {
-            return std::array<float, 2>{0.5f + 0.5f * r / 80 * std::sin(a), 0.5f - 0.5f * r / 80 * std::cos(a)};
-        };
-        const auto u0 = uv(80, a0), u1 = uv(80, a1);
-        wheel.m.Tri(at(0, 0), at(80, a0), at(80, a1), {0.5f, 0.5f, u0[0], u0[1], u1[0], u1[1]});
+    constexpr int kCabins = 8;
+    constexpr float kRim = 112;
+    std::vector<mg::BoneDesc> bones = {{"Bip01", -1, 0, 0, 0}, {"Bip01_Body", 0, 0, 150, 0}};
+    for (int i = 0; i < kCabins; ++i) {
+        const float a = 2 * kPi * float(i) / kCabins;
+        bones.push_back({"Cabin" + std::to_string(i + 1), 1, kRim * std::sin(a), kRim * std::cos(a), -10});
     }
-    wheel.m.Glow(false);
-    wheel.m.Plain();
-    wheel.m.Colour(0xF0D060);
+    wheel.SetBones(bones);
+    wheel.m.Bone(1);
+    wheel.m.Colour(0xF8F8FF);
     wheel.m.Push();
     wheel.m.Translate(0, 150, 0);
-    wheel.m.Ring(0, 0, 78, 86, 6, 32);
+    wheel.m.Ring(0, 0, kRim - 4, kRim + 2, 5, 40);
+    wheel.m.Ring(0, 0, kRim * 0.55f - 2, kRim * 0.55f + 1, 4, 32);
     wheel.m.Pop();
-    for (int i = 0; i < 12; ++i) {
-        const float a = 2 * kPi * float(i) / 12;
+    for (int i = 0; i < 16; ++i) {
+        const float a = 2 * kPi * float(i) / 16;
+        wheel.m.Rod({0, 150, 0}, {kRim * std::sin(a), 150 + kRim * std::cos(a), 0}, 1.2f, 4);
+    }
+    wheel.m.Colour(0xF0C040);
+    wheel.m.Push();
+    wheel.m.Translate(0, 150, 0);
+    wheel.m.Ring(0, 0, 0, 10, 8, 16);
+    wheel.m.Pop();
+    for (int i = 0; i < 16; ++i) {
+        const float a = 2 * kPi * (float(i) + 0.5f) / 16;
         wheel.m.Glow(true);
         wheel.m.Colour(0xFFFFE0);
-        wheel.m.Sphere(83 * std::sin(a), 150 + 83 * std::cos(a), -4, 2.5f, 2.5f, 2.5f, 6, 4);
+        wheel.m.Sphere(kRim * std::sin(a), 150 + kRim * std::cos(a), -4, 2.5f, 2.5f, 2.5f, 6, 4);
+        wheel.m.Glow(false);
+    }
+    const std::uint32_t colours[4] = {0xE03040, 0xFFD040, 0x3080F0, 0x40C060};
+    for (int i = 0; i < kCabins; ++i) {
+        const float a = 2 * kPi * float(i) / kCabins;
+        const float x = kRim * std::sin(a), y = 150 + kRim * std::cos(a);
+        wheel.m.Bone(2 + i);
+        wheel.m.Colour(0xD0D0D8);
+        wheel.m.Rod({x, y, -10}, {x, y - 8, -10}, 0.8f, 4);
+        wheel.m.Colour(colours[i % 4]);
+        wheel.m.Block(x - 11, y - 30, -20, x + 11, y - 8, 0);
+        wheel.m.Glow(true);
+        wheel.m.Colour(0xFFF4C0);
+        wheel.m.Block(x - 8, y - 24, -20.5f, x + 8, y - 14, -19);
         wheel.m.Glow(false);
     }
     wheel.m.Bone(0);
-    wheel.m.Colour(0x704030);
-    wheel.m.Rod({-50, 0, 8}, {0, 150, 8}, 4, 6);
-    wheel.m.Rod({50, 0, 8}, {0, 150, 8}, 4, 6);
-    wheel.m.Colour(0xFFFFFF);
-    wheel.m.Tri({-6, 240, -8}, {6, 240, -8}, {0, 226, -8});
-    wheel.seconds = 8;
-    wheel.tracks = {Spin(wheel.bones, 1, {0, 0, 1}, 8)};
+    wheel.m.Colour(0x8A6A9A);
+    for (const float side : {-1.0f, 1.0f}) {
+        wheel.m.Rod({-60 * side, 0, 14}, {0, 150, 14}, 4, 6);
+        wheel.m.Rod({-60 * side, 0, -24}, {0, 150, -24}, 4, 6);
+    }
+    wheel.m.Rod({0, 150, -26}, {0, 150, 16}, 3, 6);
+    wheel.seconds = 16;
+    wheel.tracks = {Spin(wheel.bones, 1, {0, 0, 1}, 16)};
+    for (int i = 0; i < kCabins; ++i)
+        wheel.tracks.push_back(Spin(wheel.bones, 2 + i, {0, 0, 1}, 16, -1));
     return ok && wheel.Write();
 }
 
-// ---- Type 7: under the open sky ---------------------------------------------
+// ---- Type 7: the polar garden -----------------------------------------------
 
+// A penguin standing at (x, y, z), facing -z.
+void Penguin(Mesh& m, float x, float y, float z, float size)
+{
+    m.Plain();
+    m.Colour(0x141C2C);
+    m.Sphere(x, y + 14 * size, z, 8 * size, 14 * size, 7 * size, 10, 6);
+    m.Sphere(x, y + 31 * size, z, 6 * size, 6 * size, 6 * size, 10, 6);
+    m.Colour(0xF8F8F8);
+    m.Sphere(x, y + 13 * size, z - 2.5f * size, 6 * size, 11 * size, 5 * size, 10, 6);
+    m.Colour(0xFFA020);
+    m.Block(x - 1.2f * size, y + 30 * size, z - 9 * size, x + 1.2f * size, y + 32 * size, z - 5 * size);
+    m.Block(x - 5 * size, y, z - 4 * size, x - 1 * size, y + 1.5f * size, z + 2 * size);
+    m.Block(x + 1 * size, y, z - 4 * size, x + 5 * size, y + 1.5f * size, z + 2 * size);
+}
+
+// An ice flower: a stem and a glowing crystal of petals.
+void IceFlower(Mesh& m, float x, float y, float z, float height)
+{
+    m.Plain();
+    m.Colour(0x90C8E0);
+    m.Rod({x, y, z}, {x, y + height, z}, 1, 4);
+    m.Glow(true);
+    m.Colour(0xC8F4FF);
+    for (int k = 0; k < 3; ++k) {
+        m.Push();
+        m.Translate(x, y + height, z);
+        m.RotateY(60 * float(k));
+        m.Sphere(0, 0, 0, 12, 3, 3, 6, 3);
+        m.Pop();
+    }
+    m.Colour(0xFFFFFF);
+    m.Sphere(x, y + height, z, 4, 4, 4, 6, 3);
+    m.Glow(false);
+}
+
+// A garden in the snow under the polar night: a floor of ice, snowdrifts,
+// an igloo of snow blocks, ice flowers and ice trees, penguins, white
+// mountains far off, and the aurora in the turning sky.
 bool Type7(const fs::path& datas)
 {
     Stage s(datas, 7);
     s.look.wall = false;
-    s.look.ground = 0x101820;
-    s.look.strip = 0x60FFB0;
-    s.look.edge = 0x1A2A30;
-    s.look.beams[0] = 0x60FFB0;
-    s.look.beams[1] = 0x8060FF;
-    s.Build(LedFloor(0x0A1418, 0x208070), 40, nullptr);
+    s.look.ground = 0xE4F0FA;
+    s.look.strip = 0x80E8FF;
+    s.look.edge = 0x8CB8DC;
+    s.look.beamStrength = 0.4f;
+    s.look.beams[0] = 0x80E8FF;
+    s.look.beams[1] = 0xB0A0FF;
+    s.look.beams[2] = 0xFFFFFF;
+    s.Build(Tiles(0xDCEEFA, 0xC2DEF2, 0x98C4E4), 64, nullptr);
+    Mesh& m = s.scene.m;
+    const float ground = s.look.groundY;
+    // Snowdrifts round the platform and mountains far off.
+    m.Plain();
+    m.Colour(0xF4FAFF);
+    const float drifts[][4] = {{-420, 120, 90, 30}, {-380, 380, 120, 45}, {0, 560, 260, 60}, {420, 140, 80, 28},
+                               {-200, 620, 180, 50}, {330, 600, 200, 55}};
+    for (const auto& d : drifts)
+        m.Sphere(d[0], ground, d[1], d[2], d[3], d[2] * 0.6f, 14, 6);
+    for (int k = 0; k < 5; ++k) {
+        const float x = -1100 + 550 * float(k), z = 1450 + 120 * float(k % 2), h = 130 + 40 * float((k * 3) % 4);
+        m.Colour(0xD8E8F8);
+        m.Cylinder(x, z, ground, ground + h, 280, 0, 10);
+        m.Colour(0xFFFFFF);
+        m.Cylinder(x, z - 4, ground + h * 0.62f, ground + h + 1, 107, 0, 10);
+    }
+    // The igloo at the back right with its entrance towards the stage.
+    const float ix = 215, iz = 430;
+    m.Colour(0xF8FCFF);
+    m.Sphere(ix, ground, iz, 90, 80, 90, 16, 8);
+    m.Colour(0x9CC0DC);
+    for (int ring = 1; ring < 4; ++ring) {
+        const float y = 80 * float(ring) / 4, r = 90 * std::sqrt(1 - (y / 80) * (y / 80));
+        m.Cylinder(ix, iz, ground + y - 0.8f, ground + y + 0.8f, r + 0.6f, r + 0.6f, 20, false);
+    }
+    m.Colour(0xF0F6FF);
+    m.Block(ix - 26, ground, iz - 120, ix + 26, ground + 40, iz - 70);
+    m.Sphere(ix, ground + 40, iz - 95, 26, 14, 25, 10, 4);
+    m.Colour(0x22344C);
+    m.Block(ix - 16, ground, iz - 120.5f, ix + 16, ground + 32, iz - 119);
+    // Ice trees behind the platform's sides.
+    for (const float x : {-330.0f, -270.0f, 330.0f})
+        for (int tier = 0; tier < 3; ++tier) {
+            m.Colour(tier % 2 ? 0xB8DCF4 : 0xD4ECFC);
+            m.Cylinder(x, 300 + (x > 0 ? 20.0f : 0.0f), ground + 20 + 36 * float(tier), ground + 80 + 36 * float(tier),
+                       34 - 9 * float(tier), 0, 8);
+        }
+    // The garden's bed of ice flowers behind the platform.
+    for (int k = 0; k < 9; ++k)
+        IceFlower(m, -240 + 60 * float(k), ground, 272 + 8 * float(k % 2), 44 + 10 * float(k % 3));
+    // Penguins at the platform's back corners.
+    Penguin(m, -218, 0, 222, 1.3f);
+    Penguin(m, -188, 0, 238, 1.0f);
+    Penguin(m, 212, 0, 214, 1.2f);
     bool ok = s.scene.Write();
-    // The night sky: a dome turning slowly about the stage.
+    // The polar night's sky with the aurora: a dome turning slowly about
+    // the stage.
     Model sky(ObjectFolder(datas, "sky"), "sky");
     Picture stars(128, 64);
     stars.Gradient(0, 64, 0xFF0A0830, 0xFF3050A0);
@@ -746,7 +1110,7 @@ bool Type7(const fs::path& datas)
         stars.Put(x, y, (seed >> 20) % 4 ? 0xD0FFFFFF : 0xFFFFFFC0);
     }
     for (int x = 0; x < 128; ++x) {
-        const float y = 30 + 8 * std::sin(float(x) * 0.12f);
+        const float y = 20 + 6 * std::sin(float(x) * 0.12f);
         for (int k = 0; k < 14; ++k)
             stars.Put(x, int(y) + k, std::uint32_t(90 - k * 6) << 24 | 0x40FFA0);
     }
@@ -762,8 +1126,10 @@ bool Type7(const fs::path& datas)
     return ok && sky.Write();
 }
 
-// ---- Type 8: the pyramid ----------------------------------------------------
+// ---- Type 8: the tomb of the pyramid -----------------------------------------
 
+// An Egyptian tomb at dusk: a sandstone floor between carved pillars and
+// burning torches before the pyramid in the desert.
 bool Type8(const fs::path& datas)
 {
     Stage s(datas, 8);
@@ -780,6 +1146,35 @@ bool Type8(const fs::path& datas)
     dusk.Gradient(0, 128, 0xFF100830, 0xFFE06838);
     dusk.Disc(190, 100, 14, 0xFFFFE0A0, 4);
     s.Backdrop("dusk.png", dusk, 2200, -40, 1600);
+    // The tomb's pillars carved with signs, and torches burning between.
+    Mesh& m = s.scene.m;
+    Picture carved(32, 128, 0xFFD8B070);
+    for (int y = 6; y < 128; y += 20) {
+        carved.Rect(6, y, 26, y + 2, 0xFF3060A0);
+        carved.Disc(12, float(y) + 9, 2.5f, 0xFF402010);
+        carved.Rect(18, y + 6, 22, y + 14, 0xFF402010);
+    }
+    const int pillar = s.scene.Tex("pillar.png", carved);
+    for (const float x : {-330.0f, 330.0f}) {
+        m.Use(pillar);
+        m.Colour(0xFFFFFF);
+        m.Box(x, 130, 240, 56, 300, 56);
+        m.Plain();
+        m.Colour(0xC89858);
+        m.Block(x - 36, 280, 204, x + 36, 296, 276);
+    }
+    for (const float x : {-230.0f, 230.0f}) {
+        m.Colour(0x402010);
+        m.Cylinder(x, 280, s.look.groundY, 120, 3, 3, 8);
+        m.Colour(0xC8A040);
+        m.Cylinder(x, 280, 120, 130, 5, 9, 10);
+        m.Glow(true);
+        m.Colour(0xFFB030);
+        m.Sphere(x, 140, 280, 9, 14, 9, 10, 6);
+        m.Colour(0xFFF080);
+        m.Sphere(x, 136, 280, 5, 8, 5, 8, 4);
+        m.Glow(false);
+    }
     bool ok = s.scene.Write();
     // The pyramid in the desert with a glowing eye that pulses up and down.
     Model pyramid(ObjectFolder(datas, "jinzita"), "jinzita");
@@ -815,56 +1210,120 @@ bool Type8(const fs::path& datas)
     return ok && letters.Write();
 }
 
-// ---- Type 9: the lanterns ---------------------------------------------------
+// ---- Type 9: the black-and-white ball ---------------------------------------
 
+// A ballroom all in black and white: a chequered floor, black walls between
+// white pilasters with tall mirrors, white columns before them and four
+// crystal chandeliers swinging gently overhead.
 bool Type9(const fs::path& datas)
 {
     Stage s(datas, 9);
-    s.look.beamStrength = 0.7f;
-    s.look.strip = 0xFFC030;
-    s.look.edge = 0x701818;
-    s.look.beams[0] = 0xFFC060;
-    s.look.beams[1] = 0xFF4020;
-    Picture wall(256, 128);
-    wall.Gradient(0, 128, 0xFF601010, 0xFFB03018);
-    wall.Disc(128, 60, 36, 0xFFFFC040, 2);
-    for (int k = 0; k < 6; ++k)
-        wall.Disc(float(20 + 44 * k), float(100 + 8 * (k % 2)), 18, 0x60FFE0C0, 8);
-    s.Build(Planks(0x803020), 48, &wall);
+    s.look.trusses = false;
+    s.look.speakers = false;
+    s.look.strip = 0xFFFFFF;
+    s.look.edge = 0x101010;
+    s.look.ground = 0x0E0E0E;
+    Picture wall(512, 128, 0xFF121212);
+    for (int x = 0; x < 512; x += 64) {
+        // A mirror in an arched white frame between two pilasters.
+        for (int y = 22; y < 110; ++y)
+            for (int dx = -20; dx <= 20; ++dx) {
+                const float top = 40;
+                const auto inside = [&](float half) {
+                    return std::abs(dx) <= half &&
+                           (float(y) >= top || std::hypot(float(dx), (float(y) - top) * 1.2f) <= half);
+                };
+                if (inside(20))
+                    wall.Set(x + 32 + dx, y,
+                             inside(17) ? Opaque(Mix(0x505050, 0x202020, float(y - 22) / 88)) : 0xFFF0F0F0);
+            }
+        wall.Rect(x - 5, 0, x + 5, 128, 0xFFF4F4F4);
+        wall.Rect(x - 7, 12, x + 7, 16, 0xFFD8D8D8);
+    }
+    wall.Rect(0, 0, 512, 10, 0xFFF4F4F4); // the cornice
+    wall.Rect(0, 112, 512, 128, 0xFFE8E8E8); // the wainscot
+    wall.Rect(0, 114, 512, 115, 0xFF909090);
+    s.Build(Tiles(0xF2F2F2, 0x141414, 0x707070), 64, &wall);
+    Mesh& m = s.scene.m;
+    // White columns before the wall.
+    for (const float x : {-330.0f, -170.0f, 170.0f, 330.0f}) {
+        m.Colour(0xF4F4F4);
+        m.Cylinder(x, s.look.wallZ - 30, s.look.groundY, 300, 14, 12, 14);
+        m.Colour(0xE0E0E0);
+        m.Block(x - 20, s.look.groundY, s.look.wallZ - 50, x + 20, s.look.groundY + 14, s.look.wallZ - 10);
+        m.Block(x - 20, 296, s.look.wallZ - 50, x + 20, 308, s.look.wallZ - 10);
+    }
     bool ok = s.scene.Write();
-    // A lantern hanging high behind the stage, swinging on its cord.
-    Model lantern(ObjectFolder(datas, "guatan"), "guatan");
-    lantern.SetBones({{"Bip01", -1, 0, 0, 0}, {"Bip01_Body", 0, 0, 320, 260}});
-    lantern.m.Bone(1);
-    lantern.m.Colour(0x303030);
-    lantern.m.Rod({0, 320, 260}, {0, 262, 260}, 0.8f, 4);
-    lantern.m.Colour(0xE0A030);
-    lantern.m.Cylinder(0, 260, 252, 262, 12, 12, 12);
-    lantern.m.Cylinder(0, 260, 198, 208, 12, 12, 12);
-    lantern.m.Glow(true);
-    lantern.m.Colour(0xF03020);
-    lantern.m.Sphere(0, 230, 260, 28, 26, 28, 14, 8);
-    lantern.m.Colour(0xFFD040);
-    lantern.m.Rod({0, 198, 260}, {0, 170, 260}, 2.5f, 6);
-    lantern.m.Glow(false);
-    lantern.seconds = 3;
-    lantern.tracks = {Swing(lantern.bones, 1, {0, 0, 1}, 3, 8)};
-    return ok && lantern.Write();
+    // A chandelier high over the floor, swinging on its chain: a silver
+    // frame of two rings with candles and crystal drops.
+    Model chandelier(ObjectFolder(datas, "guatan"), "guatan");
+    chandelier.SetBones({{"Bip01", -1, 0, 0, 0}, {"Bip01_Body", 0, 0, 320, 260}});
+    Mesh& c = chandelier.m;
+    c.Bone(1);
+    c.Colour(0xB8B8C0);
+    c.Rod({0, 320, 260}, {0, 258, 260}, 1, 4);
+    c.Cylinder(0, 260, 238, 258, 6, 3, 10);
+    c.Sphere(0, 232, 260, 11, 10, 11, 10, 6);
+    for (const float r : {50.0f, 30.0f}) {
+        const float y = r > 40 ? 222.0f : 240.0f;
+        c.Colour(0xD0D0D8);
+        c.Cylinder(0, 260, y - 2, y + 2, r, r, 20, false);
+        const int candles = r > 40 ? 12 : 8;
+        for (int k = 0; k < candles; ++k) {
+            const float a = 2 * kPi * float(k) / float(candles);
+            const float x = r * std::sin(a), z = 260 - r * std::cos(a);
+            c.Colour(0xD0D0D8);
+            c.Rod({0, y + 12, 260}, {x, y, z}, 0.9f, 3);
+            c.Colour(0xFFFFFF);
+            c.Cylinder(x, z, y, y + 11, 2.2f, 2.2f, 6);
+            c.Glow(true);
+            c.Colour(0xFFF8E0);
+            c.Sphere(x, y + 14.5f, z, 2.6f, 4, 2.6f, 6, 3);
+            c.Colour(0xF0F8FF);
+            c.Sphere(x, y - 8, z, 2.4f, 5, 2.4f, 4, 2);
+            c.Glow(false);
+        }
+    }
+    c.Glow(true);
+    c.Colour(0xFFFFFF);
+    c.Sphere(0, 208, 260, 4, 10, 4, 6, 3);
+    c.Glow(false);
+    chandelier.seconds = 3;
+    chandelier.tracks = {Swing(chandelier.bones, 1, {0, 0, 1}, 3, 4)};
+    return ok && chandelier.Write();
 }
 
-// ---- Type 10: the moving street ---------------------------------------------
+// ---- Type 10: the flower float ----------------------------------------------
 
+// The stage is a float of flowers driving down a street: a pink deck edged
+// with blossoms, the houses going by, spinning top hats and balloons.
 bool Type10(const fs::path& datas)
 {
     Stage s(datas, 10);
     s.look.beamStrength = 0.6f;
     s.look.wall = false;
     s.look.ground = 0x505058;
-    s.look.edge = 0x2050A0;
+    s.look.edge = 0xC03078;
     s.look.strip = 0xFFFFFF;
     s.look.beams[0] = 0xFFF0C0;
     s.look.beams[1] = 0xFFB0D0;
-    s.Build(Tiles(0xE0D0B0, 0xC8B898, 0x807060), 64, nullptr);
+    s.Build(Tiles(0xF880B8, 0xFFB8D8, 0xD05090), 64, nullptr);
+    // Blossoms all along the deck's edge.
+    const std::vector<V3> outline = PlatformOutline();
+    const std::uint32_t petals[5] = {0xFF4080, 0xFFD030, 0xFF8030, 0xC060F0, 0xFFFFFF};
+    int bloom = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const V3 a = outline[i], b = outline[(i + 1) % outline.size()];
+        const V3 out = meshkit::Normalised(meshkit::Cross(V3{0, 1, 0}, b - a)) * -3.0f;
+        const int count = int(std::sqrt(meshkit::Dot(b - a, b - a)) / 16);
+        for (int k = 0; k < count; ++k, ++bloom) {
+            const V3 at = a + (b - a) * ((float(k) + 0.5f) / float(count)) + out + V3{0, -6, 0};
+            s.scene.m.Colour(petals[bloom % 5]);
+            s.scene.m.Sphere(at.x, at.y, at.z, 8, 7, 8, 8, 4);
+            s.scene.m.Colour(0xFFF080);
+            s.scene.m.Sphere(at.x + out.x, at.y, at.z + out.z, 3, 3, 3, 6, 3);
+        }
+    }
     Picture day(256, 128);
     day.Gradient(0, 128, 0xFF3070D0, 0xFFB0D8F0);
     for (int c = 0; c < 6; ++c)
@@ -948,7 +1407,7 @@ bool Type10(const fs::path& datas)
     return ok && balloons.Write();
 }
 
-// ---- Type 11: the disco -----------------------------------------------------
+// ---- Type 11: the dance contest ------------------------------------------------
 
 bool Type11(const fs::path& datas)
 {
@@ -968,9 +1427,17 @@ bool Type11(const fs::path& datas)
     Model screen = object("screen");
     Picture show(128, 64);
     show.Gradient(0, 64, 0xFF200840, 0xFF802080);
-    show.Disc(64, 30, 20, 0xFFFFFFFF, 2);
-    show.Disc(64, 30, 16, 0xFFE040A0, 2);
-    show.TextCentred("DISCO", 64, 52, 1, 0xFFFFFFFF);
+    // The contest's gold cup and its title.
+    for (const int side : {-1, 1}) {
+        show.Disc(64 + 15 * float(side), 14, 6, 0xFFE0A020, 1);
+        show.Disc(64 + 15 * float(side), 14, 3.5f, 0xFF501060, 1);
+    }
+    for (int y = 6; y < 38; ++y) {
+        const float f = float(y - 6) / 16;
+        const int half = y < 22 ? int(14 * std::sqrt(std::max(0.0f, 1 - f * f)) + 0.5f) : y < 32 ? 2 : 9;
+        show.Rect(64 - half, y, 64 + half, y + 1, Opaque(Mix(0xFFF0A0, 0xD09010, float(y - 6) / 32)));
+    }
+    show.TextCentred("DANCE", 64, 44, 2, 0xFFFFFFFF);
     TexturedPanel(screen, "screen.png", show, -170, 70, 170, 240, s.look.wallZ - 6);
     screen.m.Colour(0xC0C0D0);
     screen.m.Block(-180, 60, s.look.wallZ - 5, 180, 250, s.look.wallZ - 2);
@@ -1320,52 +1787,95 @@ bool Type14(const fs::path& datas)
     return ok && tv.Write();
 }
 
-// ---- Type 15: the garden of books -------------------------------------------
+// ---- Type 15: the magic house -------------------------------------------------
 
+// The magician's house: violet walls lined with shelves of books round an
+// arched window with the moon, a crystal ball on its table, a glittering
+// stream of magic behind the stage, glowing flowers and four giant spell
+// books opening and closing.
 bool Type15(const fs::path& datas)
 {
     Stage s(datas, 15);
-    s.look.beamStrength = 0.6f;
+    s.look.beamStrength = 0.5f;
     s.look.wall = true;
-    s.look.ground = 0x3A7A30;
-    s.look.edge = 0x5A3A20;
-    s.look.strip = 0xFFE0A0;
+    s.look.ground = 0x24142E;
+    s.look.edge = 0x4A2A5A;
+    s.look.strip = 0xC080FF;
+    s.look.beams[0] = 0xC080FF;
+    s.look.beams[1] = 0x60D0FF;
+    s.look.beams[2] = 0xFFE0A0;
     s.look.wallZ = 520;
     s.look.wallTop = 420;
-    Picture wall = Sky(0x4080D0, 0xC0E0F0, 0);
-    for (int k = 0; k < 7; ++k)
-        wall.Disc(float(18 + k * 38), 116, 30, 0xFF3A8A3A, 2);
-    s.Build(Planks(0xB08858), 48, &wall);
+    Picture wall(512, 128);
+    wall.Gradient(0, 128, 0xFF3A1A5A, 0xFF241040);
+    const std::uint32_t spines[5] = {0xFFD03040, 0xFF3070D0, 0xFF40A050, 0xFFE0B030, 0xFF9040C0};
+    for (const int x0 : {16, 112, 336, 432})
+        for (int shelf = 0; shelf < 5; ++shelf) {
+            const int y = 20 + shelf * 20;
+            wall.Rect(x0 - 4, y - 18, x0 + 68, y + 2, 0xFF5A3018);
+            for (int b = 0; b < 12; ++b)
+                wall.Rect(x0 + b * 5 + 1, y - 14 + (b * 7 + shelf) % 4, x0 + b * 5 + 5, y, spines[(b + shelf * 2) % 5]);
+        }
+    for (int y = 14; y < 100; ++y)
+        for (int x = 226; x < 286; ++x)
+            if (y > 44 || std::hypot(float(x - 256), float(y - 44) * 1.2f) < 30)
+                wall.Set(x, y, Opaque(Mix(0x101838, 0x283878, float(y - 14) / 86)));
+    wall.Disc(256, 40, 12, 0xFFFFF0B0, 1);
+    wall.Disc(261, 37, 11, 0xFF141C40, 1);
+    std::uint32_t seed = 3;
+    for (int k = 0; k < 40; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const int x = int((seed >> 8) % 512);
+        seed = seed * 1103515245u + 12345u;
+        wall.Put(x, int((seed >> 8) % 110), 0xC0FFF0A0);
+    }
+    s.Build(Planks(0x6A4A7A), 48, &wall);
+    // The crystal ball on its table behind the stage's left.
+    Mesh& m = s.scene.m;
+    m.Plain();
+    m.Colour(0x6A3A20);
+    m.Cylinder(-200, 330, s.look.groundY, 40, 5, 5, 8);
+    m.Cylinder(-200, 330, 40, 44, 26, 26, 12);
+    m.Colour(0xC09040);
+    m.Cylinder(-200, 330, 44, 50, 10, 7, 10);
+    m.Glow(true);
+    m.Colour(0xB0E8FF);
+    m.Sphere(-200, 66, 330, 17, 17, 17, 12, 8);
+    m.Glow(false);
     bool ok = s.scene.Write();
 
     const auto object = [&](const std::string& folder, const std::string& name) {
         return Model(ObjectFolder(datas, "15_donghua\\" + folder), name);
     };
-    // A stream running down behind the books.
+    // A stream of magic running behind the books, glittering.
     Model stream = object("UV", "15_UV");
     Picture water(16, 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 16; ++x)
-            water.Set(x, y, Opaque(Mix(0x3080D0, 0xC0F0FF, (std::sin(float(y) * kPi / 4 + float(x) * 0.6f) + 1) / 4)));
+            water.Set(x, y, Opaque(Mix(0x5028B0, 0xE0C8FF, (std::sin(float(y) * kPi / 4 + float(x) * 0.6f) + 1) / 4)));
+    for (int k = 0; k < 6; ++k)
+        water.Put((k * 5) % 16, (k * 11) % 32, 0xFFFFFFFF);
     stream.m.Use(stream.Tex("stream.png", water));
     stream.m.Glow(true);
     stream.m.Quad({-900, -19.5f, 380}, {900, -19.5f, 380}, {900, -19.5f, 280}, {-900, -19.5f, 280},
                   {0, 0, 12, 0, 12, 2, 0, 2});
     stream.m.Glow(false);
     ok = ok && stream.Write();
-    // Flowers round the stage, swaying.
+    // Glowing magic flowers round the stage, swaying.
     Model flowers = object("hua", "15_hua");
     flowers.m.Bone(1);
-    const std::uint32_t petals[4] = {0xF04080, 0xF0E040, 0xFFFFFF, 0xB060F0};
+    const std::uint32_t petals[4] = {0xE060F0, 0x60E0FF, 0xFFFFFF, 0xB060F0};
     for (int i = 0; i < 24; ++i) {
         const float side = i % 2 ? 1.0f : -1.0f;
         const float x = side * (270 + 20 * float(i % 5)), z = -80 + 17 * float(i), y = -20;
         flowers.m.Colour(0x3A9A3A);
         flowers.m.Rod({x, y, z}, {x, y + 30 + 6 * float(i % 3), z}, 1, 4);
+        flowers.m.Glow(true);
         flowers.m.Colour(petals[i % 4]);
         flowers.m.Sphere(x, y + 32 + 6 * float(i % 3), z, 7, 4, 7, 8, 4);
-        flowers.m.Colour(0xF0C020);
+        flowers.m.Colour(0xFFF0A0);
         flowers.m.Sphere(x, y + 35 + 6 * float(i % 3), z, 2.5f, 2, 2.5f, 6, 3);
+        flowers.m.Glow(false);
     }
     flowers.seconds = 3;
     flowers.tracks = {Swing(flowers.bones, 1, {0, 0, 1}, 3, 1.2f)};
