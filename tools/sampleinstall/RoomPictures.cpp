@@ -149,6 +149,14 @@ void LaneScene(Pen& p)
         p.F(p.B(x, 46.5f, 3, 1), 0xE0B040u);
         p.F(p.B(x, 50, 0.6f, 3), 0xE0B040u);
     }
+    // The bars' neon signs on the walls.
+    for (const float side : {-1.0f, 1.0f}) {
+        const float x = 60 + side * 42;
+        const std::uint32_t neon = side < 0 ? 0xFF50C8u : 0x50E8FFu;
+        p.F(p.B(x, 16, 13, 4.5f, 1), 0x2A1A14u);
+        p.G(p.B(x, 16, 10, 1.6f, 0.8f), neon, 0.9f, 3);
+        p.F(p.B(x, 16, 10, 1.6f, 0.8f), neon);
+    }
     p.F(p.B(60, 88, 62, 3), 0x807060u);
 }
 
@@ -205,10 +213,20 @@ void StageScene(Pen& p)
     p.V(p.Poly({{0, 0}, {120, 0}, {120, 10}, {100, 14}, {80, 10}, {60, 14}, {40, 10}, {20, 14}, {0, 10}}), 0xE02840u,
         0x801020u, 0, 14);
     p.F(p.B(60, 1.5f, 62, 1.5f), 0xF0C040u);
-    // A microphone on its stand.
-    p.F(p.B(60, 64, 0.6f, 12), 0x202020u);
-    p.F(p.B(60, 76, 5, 1, 0.5f), 0x202020u);
-    p.F(p.B(60, 51, 1.6f, 3, 1.5f), 0x707078u);
+    // The dance floor of lit boxes, a diamond on the boards.
+    const std::uint32_t boxes[4] = {0x2050FFu, 0xFF30B0u, 0xFFD030u, 0xF0F0FFu};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) {
+            const float x = 60 + (float(c) - float(r)) * 4.6f, y = 64 + (float(c + r)) * 1.7f;
+            p.F(p.Poly({{x, y - 1.8f}, {x + 4.2f, y}, {x, y + 1.8f}, {x - 4.2f, y}}), boxes[(r * 5 + c * 3) % 4],
+                0.95f);
+        }
+    // The mirror ball on its chain.
+    p.F(p.B(60, 9, 0.3f, 6), 0x909098u);
+    p.G(p.C(60, 20, 5), 0xFFFFFF, 0.6f, 4);
+    p.F(p.C(60, 20, 5), 0xB8C0D0u);
+    for (int k = 0; k < 5; ++k)
+        p.F(p.C(57.5f + float(k % 3) * 2.5f, 18 + float(k / 3) * 3.5f, 0.8f), 0xFFFFFF);
 }
 
 void BeachScene(Pen& p)
@@ -303,7 +321,7 @@ void FairScene(Pen& p)
         p.F(p.C(x, y, 4.5f), cabins[k]);
         p.F(p.C(x - 1.4f, y - 1.6f, 1.2f), 0xFFFFFF, 0.7f);
     }
-    p.V(p.B(60, 84, 62, 8), 0x70C060u, 0x489840u, 76, 92);
+    p.V(p.B(60, 80, 62, 12), 0x70C060u, 0x489840u, 68, 92);
 }
 
 void PolarScene(Pen& p)
@@ -342,34 +360,33 @@ void PolarScene(Pen& p)
 
 void TombScene(Pen& p)
 {
-    p.Band(0, 70, 0xB88848u, 0x805828u);
-    p.Band(70, 90, 0x6A4820u, 0x402808u);
+    p.Band(0, 62, 0x100830u, 0xE06838u);
+    p.G(p.C(92, 52, 6), 0xFFE0A0u, 0.8f, 6);
+    p.F(p.C(92, 52, 6), 0xFFF0C0u);
+    // The pyramid in steps, its eye glowing.
+    for (int step = 0; step < 8; ++step) {
+        const float y = 60 - float(step) * 5, half = 38 - float(step) * 4.4f;
+        p.F(p.B(60, y - 2.5f, half, 2.5f), step % 2 ? 0xB08850u : 0x9A7444u);
+    }
+    p.G(p.C(60, 30, 1.8f), 0x60FFFFu, 0.9f, 3);
+    p.F(p.C(60, 30, 1.8f), 0xC0FFFFu);
+    p.V(p.B(60, 76, 62, 15), 0xC8A060u, 0x987040u, 61, 91);
     for (const float x : {14.0f, 106.0f}) {
-        p.V(p.B(x, 40, 9, 40), 0xD8B070u, 0x8A6030u, 0, 80);
+        p.V(p.B(x, 44, 9, 44), 0xD8B070u, 0x8A6030u, 0, 88);
         for (int k = 0; k < 6; ++k) {
-            const float y = 10 + float(k) * 11;
+            const float y = 12 + float(k) * 12;
             p.F(p.B(x, y, 5, 0.6f), 0x3060A0u);
             p.F(p.C(x - 2, y + 5, 1.2f), 0x402010u);
             p.F(p.B(x + 2, y + 5, 1, 2), 0x402010u);
         }
     }
     // Torches.
-    for (const float x : {30.0f, 90.0f}) {
-        p.F(p.B(x, 40, 1.2f, 6), 0x402010u);
-        const Sdf flame = Union(p.C(x, 31, 3), p.Poly({{x - 3, 31}, {x + 3, 31}, {x, 22}}));
+    for (const float x : {32.0f, 88.0f}) {
+        p.F(p.B(x, 62, 0.9f, 16), 0x402010u);
+        const Sdf flame = Union(p.C(x, 45, 3), p.Poly({{x - 3, 45}, {x + 3, 45}, {x, 36}}));
         p.G(flame, 0xFFA020u, 0.8f, 8);
-        p.V(flame, 0xFFF080u, 0xFF6010u, 22, 34);
+        p.V(flame, 0xFFF080u, 0xFF6010u, 36, 48);
     }
-    // The golden coffin.
-    const Sdf coffin = p.Poly({{52, 18}, {68, 18}, {74, 40}, {70, 84}, {50, 84}, {46, 40}});
-    p.G(coffin, 0xFFD060u, 0.5f, 4);
-    p.V(coffin, 0xFFE070u, 0xB07818u, 18, 84);
-    p.F(p.C(60, 28, 6), 0xF8D8A0u);
-    p.F(p.B(60, 22, 7, 3, 1), 0x2050A0u);
-    for (int k = 0; k < 5; ++k)
-        p.F(p.B(60, 42 + float(k) * 8, 10 - float(k) * 0.8f, 1.4f), k % 2 ? 0x2050A0u : 0xD03030u);
-    p.F(p.C(57.5f, 28, 0.9f), 0x201008u);
-    p.F(p.C(62.5f, 28, 0.9f), 0x201008u);
 }
 
 void BallScene(Pen& p)
@@ -407,18 +424,28 @@ void BallScene(Pen& p)
 void FloatScene(Pen& p)
 {
     p.Band(0, 64, 0x80C8FFu, 0xE0F4FFu);
-    p.V(p.B(60, 78, 62, 14), 0x909098u, 0x606068u, 64, 92);
-    p.F(p.B(60, 70, 62, 0.6f), 0xFFFFFF, 0.8f);
-    // The float: a base with wheels, a tier of flowers and a crown of them.
-    p.V(p.B(60, 64, 40, 8, 2), 0xFF70B0u, 0xC03078u, 56, 72);
-    for (const float x : {30.0f, 90.0f}) {
-        p.F(p.C(x, 74, 5), 0x202020u);
-        p.F(p.C(x, 74, 2), 0xC0C0C0u);
+    // The street's houses going by.
+    const std::uint32_t fronts[6] = {0xE07060u, 0xF0C060u, 0x70B0E0u, 0xA0D080u, 0xE090C0u, 0xF0F0E0u};
+    for (int k = 0; k < 6; ++k) {
+        const float x = 10 + float(k) * 20, top = 10 + float((k * 7) % 4) * 5;
+        p.F(p.B(x, (top + 64) / 2, 10, (64 - top) / 2), fronts[k]);
+        for (float y = top + 5; y < 58; y += 9) {
+            p.F(p.B(x - 4.5f, y, 2.2f, 2.6f), 0x304860u);
+            p.F(p.B(x + 4.5f, y, 2.2f, 2.6f), 0x304860u);
+        }
     }
-    p.V(p.B(60, 46, 26, 10, 3), 0xFFFFFF, 0xF0D0E8u, 36, 56);
+    p.V(p.B(60, 80, 62, 12), 0x909098u, 0x606068u, 68, 92);
+    // The float: a deck with wheels, edged with flowers, a tier of them and
+    // a crown on top.
+    p.V(p.B(60, 68, 54, 12, 3), 0xFF70B0u, 0xC03078u, 56, 80);
+    for (const float x : {22.0f, 98.0f}) {
+        p.F(p.C(x, 80, 5.5f), 0x202020u);
+        p.F(p.C(x, 80, 2.2f), 0xC0C0C0u);
+    }
+    p.V(p.B(60, 46, 30, 10, 3), 0xFFFFFF, 0xF0D0E8u, 36, 56);
     const std::uint32_t petals[] = {0xFF4080u, 0xFFD030u, 0xFF8030u, 0xC060F0u, 0xFF60C0u};
-    for (int k = 0; k < 9; ++k) {
-        const float x = 26 + float(k) * 8.5f;
+    for (int k = 0; k < 13; ++k) {
+        const float x = 9 + float(k) * 8.5f;
         const Sdf bloom = Star(p.P(x, 57), 5, 4.2f * p.s, 2.4f * p.s, float(k));
         p.F(bloom, petals[k % 5]);
         p.F(p.C(x, 57, 1.2f), 0xFFF080u);
@@ -461,15 +488,17 @@ void ContestScene(Pen& p)
         p.F(Person(p, 5 + float(k) * 10, 94, 20 + float(k % 3) * 2, k % 2 == 0, k % 3 == 0 ? 1 : 0), 0x0A0418u);
 }
 
-void PitchScene(Pen& p, bool night)
+// The stadium at night under its floodlights: both of its scene numbers
+// build the same stage.
+void PitchScene(Pen& p)
 {
-    p.Band(0, 30, night ? 0x081430u : 0x60B8F8u, night ? 0x203060u : 0xC8ECFFu);
+    p.Band(0, 30, 0x081430u, 0x203060u);
     // The stand and its crowd.
     p.V(p.B(60, 26, 62, 8), 0x606878u, 0x404858u, 18, 34);
-    Scatter crowd(night ? 33 : 31);
+    Scatter crowd(33);
     for (int k = 0; k < 70; ++k) {
         const float x = crowd.Next() * 120, y = 20 + crowd.Next() * 12;
-        p.F(p.C(x, y, 0.9f), night ? 0xA0A8C0u : 0xE84848u, 0.9f);
+        p.F(p.C(x, y, 0.9f), 0xA0A8C0u, 0.9f);
     }
     for (int k = 0; k < 8; ++k) {
         const Sdf stripe = p.Poly({{float(k) * 15 - (float(k) * 15 - 60) * 0.3f, 34},
@@ -487,15 +516,10 @@ void PitchScene(Pen& p, bool night)
     // The ball.
     p.F(p.C(70, 76, 4), 0xFFFFFF);
     p.F(Star(p.P(70, 76), 5, 1.8f * p.s, 1.0f * p.s, 0), 0x202020u);
-    if (night)
-        for (const float x : {8.0f, 112.0f}) {
-            p.F(p.B(x, 14, 0.8f, 12), 0x505868u);
-            p.G(p.B(x, 3, 5, 2.5f, 1), 0xFFFFF0u, 0.9f, 8);
-            p.F(p.B(x, 3, 5, 2.5f, 1), 0xFFFFF0u);
-        }
-    else {
-        p.G(p.C(100, 8, 5), 0xFFF8C0u, 0.7f, 6);
-        p.F(p.C(100, 8, 5), 0xFFFFE0u);
+    for (const float x : {8.0f, 112.0f}) {
+        p.F(p.B(x, 14, 0.8f, 12), 0x505868u);
+        p.G(p.B(x, 3, 5, 2.5f, 1), 0xFFFFF0u, 0.9f, 8);
+        p.F(p.B(x, 3, 5, 2.5f, 1), 0xFFFFF0u);
     }
 }
 
@@ -620,25 +644,41 @@ void SubwayScene(Pen& p)
 
 void ShipScene(Pen& p)
 {
-    p.Band(0, 56, 0x4090E0u, 0xC8E8FFu);
-    p.V(p.B(60, 74, 62, 18), 0x1868B0u, 0x0A3060u, 56, 92);
-    // The hull, decks and funnels.
-    const Sdf hull = p.Poly({{8, 50}, {114, 50}, {104, 70}, {18, 70}});
-    p.F(hull, 0xF8F8FFu);
-    p.F(p.Poly({{10, 62}, {112, 62}, {106, 70}, {16, 70}}), 0x183060u);
-    for (int k = 0; k < 10; ++k)
-        p.F(p.C(20 + float(k) * 9, 56, 1.4f), 0x2050A0u);
-    p.F(p.B(58, 44, 38, 6, 1), 0xF0F0F8u);
-    p.F(p.B(56, 34, 26, 5, 1), 0xE8E8F0u);
-    for (int k = 0; k < 8; ++k)
-        p.F(p.B(36 + float(k) * 6, 44, 1.8f, 1.6f, 0.4f), 0x3A6AB0u);
-    for (const float x : {48.0f, 66.0f}) {
-        p.F(p.Poly({{x - 5, 29}, {x + 5, 29}, {x + 6, 14}, {x - 3, 14}}), 0xE83838u);
-        p.F(p.B(x + 1.5f, 15.5f, 4.6f, 1.5f), 0x202020u);
+    p.Band(0, 50, 0x060A20u, 0x1A2050u);
+    // The city along the bank, its windows lit.
+    Scatter windows(43);
+    for (int k = 0; k < 10; ++k) {
+        const float x = float(k) * 12 + 6, top = 14 + windows.Next() * 18;
+        p.F(p.B(x, (top + 46) / 2, 6, (46 - top) / 2), 0x1A2244u);
+        for (float y = top + 3; y < 44; y += 4)
+            if (windows.Next() < 0.75f)
+                p.F(p.B(x - 2 + windows.Next() * 4, y, 0.9f, 1.1f), 0xFFE090u, 0.9f);
     }
-    for (int k = 0; k < 5; ++k)
-        p.F(p.B(20 + float(k) * 22, 80 + float(k % 2) * 4, 5, 0.5f, 0.5f), 0x90C8F0u, 0.8f);
-    p.F(Union(p.C(16, 14, 4), Union(p.C(21, 12, 5), p.C(26, 14, 4))), 0xFFFFFF, 0.9f);
+    p.V(p.B(60, 48, 62, 3), 0x102858u, 0x0A1838u, 45, 51);
+    // The upper deck with its lit windows and the neon sign on it.
+    p.F(p.B(60, 42, 34, 12, 1), 0xE8E8F0u);
+    for (int k = 0; k < 7; ++k)
+        p.F(p.B(36 + float(k) * 8, 44, 2.6f, 3, 0.4f), 0xFFE890u);
+    p.G(p.B(60, 27, 16, 3, 1), 0xFF40C0u, 0.9f, 4);
+    p.F(p.B(60, 27, 16, 3, 1), 0xFF80E0u);
+    // Paper lanterns strung over the deck.
+    for (int k = 0; k < 9; ++k) {
+        const float x = 6 + float(k) * 13.5f, y = 12 + 4 * std::sin(float(k) * 0.9f);
+        p.G(p.C(x, y, 2.4f), 0xFF6030u, 0.7f, 3);
+        p.F(p.C(x, y, 2.4f), k % 2 ? 0xF03020u : 0xFFC040u);
+    }
+    // The lower deck's boards and its rails.
+    p.V(p.Poly({{0, 58}, {120, 58}, {120, 90}, {0, 90}}), 0xC08048u, 0x7A4A24u, 58, 90);
+    for (int k = 0; k < 10; ++k)
+        p.F(p.Line({float(k) * 13, 58}, {float(k) * 13 - 8 + float(k) * 1.8f, 90}, 0.3f), 0x603818u, 0.7f);
+    p.F(p.B(60, 55, 62, 0.8f), 0xD8D8E0u);
+    for (int k = 0; k < 16; ++k)
+        p.F(p.B(float(k) * 8 + 2, 57, 0.5f, 2.4f), 0xD8D8E0u);
+    // Lifebuoys on the rail.
+    for (const float x : {16.0f, 104.0f}) {
+        p.F(p.R(x, 56, 4.2f, 1.6f), 0xF03030u);
+        p.F(Intersect(p.R(x, 56, 4.2f, 1.6f), Union(p.B(x, 56, 6, 0.9f), p.B(x, 56, 0.9f, 6))), 0xFFFFFF);
+    }
 }
 
 void RandomScene(Pen& p)
@@ -683,13 +723,14 @@ void RandomScene(Pen& p)
 
 using SceneDrawer = std::function<void(Pen&)>;
 
-// The scenes by scene number, and their names as the room shows them.
+// The scenes by scene number, each a view of the stage the song builds for
+// that number, and their names as the room shows them.
 const std::vector<SceneDrawer>& Scenes()
 {
     static const std::vector<SceneDrawer> scenes = {
         StreetScene,  LaneScene,      GarageScene,  StageScene,    BeachScene,
         ChristmasScene, FairScene,    PolarScene,   TombScene,     BallScene,
-        FloatScene,   ContestScene,   [](Pen& p) { PitchScene(p, false); }, [](Pen& p) { PitchScene(p, true); },
+        FloatScene,   ContestScene,   PitchScene,   PitchScene,
         SeaScene,     MagicScene,     CityScene,    SubwayScene,   ShipScene,
     };
     return scenes;
