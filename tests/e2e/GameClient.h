@@ -531,12 +531,12 @@ platform::Image SettledShot(Shot shot, LeftOutPixel leftOut)
 // the screen has settled and written there, to be looked at before it is
 // committed. After a change that moves what many screens draw a little
 // (the text by a row, say), TARNWICK_RETAKE_REFERENCES set retakes, the same
-// way, a reference once the screen is near it (at most a third of its pixels
-// off) but no longer matches, and the case goes on. A screen further off is
-// another screen, a step the client has not reached yet or has passed: the
-// case waits and fails as it would, rather than take it, and a retake there
-// is for a person to make. Each retaken picture is compared with the one it
-// replaces before either is committed.
+// way, a reference once the wait has run out with the screen near it (at
+// most a third of its pixels off) but no match, and the case goes on. A
+// screen further off is another screen, a step the client has not reached
+// yet or has passed: the case fails as it would, rather than take it, and a
+// retake there is for a person to make. Each retaken picture is compared
+// with the one it replaces before either is committed.
 template <class Shot>
 ::testing::AssertionResult Eventually(Shot shot, const std::string& name,
                                       std::chrono::milliseconds limit = std::chrono::seconds(15),
@@ -558,7 +558,10 @@ template <class Shot>
         ::testing::AssertionResult result = LooksLike(now, name, last, leftOut);
         if (result)
             return result;
-        if (retake && near(now)) {
+        // Only once the wait has run out: a screen on its way to the step
+        // (a box still saying "登录中……", a mail pane before its mail is
+        // chosen) is near the step's picture too, and a retake then took it.
+        if (retake && last && near(now)) {
             const platform::Image settled = SettledShot(shot, leftOut);
             if (near(settled)) {
                 render_test::SavePng(render_test::DataPath(name), settled);
