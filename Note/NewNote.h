@@ -515,8 +515,9 @@ private:
     // among those in reach by then, -1 for none; `longEndOf` picks only the
     // long-note end of that chart lane.
     std::int32_t FindNearestPending(std::uint8_t keyLane, double playPosition, std::int32_t longEndOf = -1) const;
-    // Signed distance in whole ticks from a note to a play position, r()
-    // rounded; negative before the note.
+    // Signed distance in whole ticks from a note to a play position: the
+    // tick the position falls in (truncated) less the note's; negative
+    // before the note.
     std::int64_t DistanceOf(const SPendingNote& note, double playPosition) const;
     // Notes of the key lane that passed out of reach by the play position
     // are missed before the press or release is judged.

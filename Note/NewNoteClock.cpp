@@ -68,10 +68,10 @@ NoteValue::Kind KindOf(std::uint32_t value) { return NoteValue{value}.GetKind();
 bool IsLongNote(NoteValue::Kind kind) { return kind == NoteValue::kLongStart || kind == NoteValue::kLongEnd; }
 
 std::int64_t Trunc(float x) { return static_cast<std::int64_t>(std::trunc(x)); }
+std::int64_t Trunc(double x) { return static_cast<std::int64_t>(std::trunc(x)); }
 
 // r(x): to the nearest whole tick, halves down.
 float RoundTicks(float x) { return std::ceil(x - 0.5f); }
-std::int64_t RoundTicks(double x) { return static_cast<std::int64_t>(std::ceil(x - 0.5)); }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -473,7 +473,10 @@ void CNewNote::ResolveMissed(const SPendingNote& note)
 
 std::int64_t CNewNote::DistanceOf(const SPendingNote& note, double playPosition) const
 {
-    return RoundTicks(playPosition - PlayTickOf(note.GetTick()));
+    // A press counts in the tick it falls in, as the chart counts ticks: a
+    // cut bar between the two moves the position along with the note.
+    const std::int64_t tick = note.GetTick();
+    return Trunc(playPosition + (double(tick) - PlayTickOf(tick))) - tick;
 }
 
 std::int32_t CNewNote::FindNearestPending(std::uint8_t keyLane, double playPosition, std::int32_t longEndOf) const

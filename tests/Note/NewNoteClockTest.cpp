@@ -193,11 +193,13 @@ TEST(ChartClockTest, EachWindowEdgeJudgesByItsTicksOnMatAndKeyboard)
 TEST(ChartClockTest, PressesAreJudgedAtTheirOwnTimeWhateverTheFrameLength)
 {
     // Presses at set offsets from their notes, read in frames of 50 ms (6.4
-    // ticks), each judged at the offset its own time says.
+    // ticks), each judged at the offset its own time says. A press counts
+    // in the tick it falls in: 5.6 ticks late is in the fifth tick after
+    // the note, a perfect; 5.4 early in the sixth before it, a great.
     const struct {
         double offset;
         std::int32_t code;
-    } presses[] = {{-8.0, 3}, {0.0, 4}, {3.4, 4}, {5.6, 3}, {-12.0, 2}, {17.0, 1}};
+    } presses[] = {{-8.0, 3}, {0.0, 4}, {3.4, 4}, {5.6, 4}, {-5.4, 3}, {-12.0, 2}, {17.5, 1}, {16.9, 2}};
     std::vector<NoteRecord> records;
     for (std::uint32_t i = 0; i < std::size(presses); ++i)
         records.push_back(At(i + 1, 2, 1, {{0, Note(3)}}));

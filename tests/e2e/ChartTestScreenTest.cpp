@@ -167,8 +167,9 @@ TEST_F(ChartTestScreenTest, ChoosesAChartAndJudgesKeysAtTheirOwnTimes)
     Pick(RowOf(kChart));
     EXPECT_TRUE(Eventually([&] { return P().Shot(560, 420, 240, 140); }, "chart_test_loaded.png"));
 
-    // Keyboard windows at 80 ticks a second: perfect within 62 ms, great
-    // within 125 ms, bad within 200 ms. Both key sets play.
+    // Keyboard windows at 80 ticks a second, a press counted in the whole
+    // tick it falls in: perfect from 62 ms early to 75 ms late, great from
+    // 125 to 137 ms, bad from 200 to 212 ms. Both key sets play.
     const std::vector<Step> steps = {
         {0, CNewNote::kPerfect}, {95, CNewNote::kGreat},   {-95, CNewNote::kGreat}, {165, CNewNote::kBad},
         {{}, CNewNote::kMiss},   {30, CNewNote::kPerfect}, {-30, CNewNote::kPerfect}, {{}, CNewNote::kMiss},
@@ -204,15 +205,15 @@ TEST_F(ChartTestScreenTest, JudgesTheVirtualMat)
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     EXPECT_TRUE(Eventually([&] { return P().Shot(); }, "chart_test_screen.png", 45s));
     Pick(RowOf(kChart));
-    // Mat windows at 80 ticks a second: perfect within 75 ms, great within
-    // 187 ms, bad within 250 ms, each to the nearest tick. A press is read
-    // up to a frame late, which moves a late press further out and an early
-    // one further in, so each step keeps a loaded machine's long frame
-    // inside its window: four cases at a time on two cores draw frames of up
-    // to 50 ms, and the bad window, 62 ms wide, holds no more than its
-    // lateness.
+    // Mat windows at 80 ticks a second, a press counted in the whole tick it
+    // falls in: perfect from 75 ms early to 87 ms late, great from 187 to
+    // 200 ms, bad from 250 to 262 ms. A press is read up to a frame late,
+    // which moves a late press further out and an early one further in, so
+    // each step keeps a loaded machine's long frame inside its window: four
+    // cases at a time on two cores draw frames of up to 50 ms, and the late
+    // bad window, 62 ms wide, holds no more than its lateness.
     const std::vector<Step> steps = {
-        {0, CNewNote::kPerfect}, {100, CNewNote::kGreat}, {-180, CNewNote::kGreat}, {200, CNewNote::kBad},
+        {0, CNewNote::kPerfect}, {100, CNewNote::kGreat}, {-175, CNewNote::kGreat}, {206, CNewNote::kBad},
         {{}, CNewNote::kMiss},   {-40, CNewNote::kPerfect},
     };
     const auto button = [&](int lane, bool down) {
