@@ -36,6 +36,8 @@ namespace {
 
 constexpr std::uint16_t kMatchServerGroup = 5;
 constexpr std::uint8_t kCoupleRoom = 2;
+// The window's game modes beside the plain game (0).
+constexpr std::uint8_t kPkMode = 1, kCoupleMode = 2;
 constexpr std::int32_t kRevealSound = 20, kExpSound = 21, kBannerSound = 22, kPrizeSound = 23, kLevelUpSound = 36;
 constexpr std::uint32_t kRevealMs = 300, kExpWaitMs = 1500, kExpRollMs = 500, kBannerWaitMs = 500,
                         kAfterBannerMs = 300, kTaskWaitMs = 500, kFadeMs = 1000;
@@ -385,9 +387,13 @@ void CStatisticDlg::SetPlayerResult(ResultRecord& record, std::int32_t rowIndex)
     const bool local = IsLocal(record);
     if (local) {
         const CRoomState* room = CRoomState::GetInstance();
-        const int count = (m_gameMode == 1 || (room && room->startValue != 0)) ? (room ? room->CountTeams() : 0)
-                                                                                : (room ? room->CountOccupiedSeats() : 0);
+        // The better half wins: of the teams where a team shares its rank
+        // (the duel, a team game, the couples, each couple a team), else
+        // of the dancers.
+        const bool byTeams = m_gameMode == kPkMode || m_gameMode == kCoupleMode || (room && room->startValue != 0);
+        const int count = !room ? 0 : byTeams ? room->CountTeams() : room->CountOccupiedSeats();
         m_win = record.rank <= (count + 1) / 2 ? 1 : 0;
+        m_ownRow = 1;
         if (match && m_win)
             StartFireworks();
         m_rewardExp = std::int32_t(std::min<std::uint32_t>(record.experienceGain, 0x7FFFFFFF));
@@ -580,8 +586,9 @@ void CStatisticDlg::RunReveal()
     case 4:
         if (!FrameElapsed(m_stepStamp, kBannerWaitMs))
             return;
-        // Nobody wins or loses a draw.
-        if (!m_draw) {
+        // Nobody wins or loses a draw, and a player without a row of his
+        // own (an onlooker) played for neither.
+        if (!m_draw && m_ownRow) {
             if (m_win) {
                 SetVisible(m_youWin, true);
                 StartEffect(m_scaleWin);

@@ -1,7 +1,8 @@
 /*
  * The result window of a song: one row per dancer (rank, judgement counts,
  * accuracy and its grade, score), the song, the local player's reward and
- * a win or lose banner, revealed step by step with its sounds; in a match
+ * a win or lose banner (none for a player without a row of his own, an
+ * onlooker), revealed step by step with its sounds; in a match
  * the prize and the piece take turns. Its first tick builds the layout of
  * the room's server group and rule and tells the server the song is
  * finished (GameFinishReq); the owner then fills the rows it wants shown,
@@ -148,6 +149,8 @@ private:
     std::uint8_t m_draw = 0;
     std::uint8_t m_noneRanked = 1;
     std::uint8_t m_win = 0;
+    // The local player's own row has come.
+    std::uint8_t m_ownRow = 0;
     std::uint8_t m_hasPrize = 0;
     std::uint8_t m_hasPiece = 0;
     std::uint8_t m_bannerShown = 0;

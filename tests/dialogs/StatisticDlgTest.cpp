@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -312,6 +313,62 @@ TEST_F(StatisticDlgTest, ADrawShowsNoBannerAndADecidedDuelMarksTheFirstRank)
     dialog->HideWinLoseOnDraw();
     EXPECT_TRUE(Visible("YouLose"));
     EXPECT_FALSE(dialog->HasWon());
+}
+
+// The better half wins: of the dancers where each dances for himself, of the
+// teams where a team shares its rank (a couple is a team and shares its
+// rank, whatever the room's team byte says). An onlooker, who has no row of
+// his own, is shown neither banner.
+TEST_F(StatisticDlgTest, TheBetterHalfOfTheDancersOrTheCouplesWinsAndAnOnlookerIsShownNeither)
+{
+    enum Banner { kWin, kLose, kNeither };
+    const struct Case {
+        const char* what;
+        std::uint8_t mode;
+        std::uint32_t teamPlay;
+        std::vector<std::uint8_t> teams; // by dancer seat
+        std::uint8_t localSeat;
+        std::vector<std::uint8_t> ranks; // by dancer seat
+        Banner banner;
+    } cases[] = {
+        {"second of three dancers", 0, 0, {0, 0, 0}, 1, {1, 2, 3}, kWin},
+        {"last of three dancers", 0, 0, {0, 0, 0}, 2, {1, 2, 3}, kLose},
+        {"second of four dancers", 0, 0, {0, 0, 0, 0}, 1, {1, 2, 3, 4}, kWin},
+        {"second team of two in a team game", 0, 1, {1, 2, 1, 2}, 1, {1, 2, 1, 2}, kLose},
+        {"first couple of two", 2, 0, {1, 1, 2, 2}, 0, {1, 1, 2, 2}, kWin},
+        {"last couple of two", 2, 0, {1, 1, 2, 2}, 2, {1, 1, 2, 2}, kLose},
+        {"second couple of three", 2, 0, {1, 1, 2, 2, 3, 3}, 2, {1, 1, 2, 2, 3, 3}, kWin},
+        {"last couple of three", 2, 0, {1, 1, 2, 2, 3, 3}, 5, {1, 1, 2, 2, 3, 3}, kLose},
+        {"the only couple", 2, 0, {1, 1}, 1, {1, 1}, kWin},
+        {"an onlooker of a plain game", 0, 0, {0, 0, 0}, 7, {1, 2, 3}, kNeither},
+        {"an onlooker of a couple game", 2, 0, {1, 1, 2, 2}, 6, {1, 1, 2, 2}, kNeither},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        room.EmptySeats();
+        std::array<SUserInfo, CRoomState::kDancerSeats> dancers{};
+        for (std::size_t seat = 0; seat < c.teams.size(); ++seat) {
+            dancers[seat].team = c.teams[seat];
+            room.seats[seat] = &dancers[seat];
+            room.seatStates[seat] = CRoomState::kSeatOccupied;
+        }
+        room.startValue = c.teamPlay;
+        room.localSeat = c.localSeat;
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(c.mode));
+        std::vector<ResultRecord> records;
+        for (std::size_t seat = 0; seat < c.ranks.size(); ++seat)
+            records.push_back(Record(std::uint8_t(seat), c.ranks[seat], 10, 0, 0, 0,
+                                     seat == c.localSeat ? kNickname : "Lulu", c.teams[seat]));
+        dialog->SetRowCount(std::int32_t(records.size()));
+        for (std::size_t i = 0; i < records.size(); ++i)
+            dialog->SetPlayerResult(records[i], std::int32_t(i));
+        Run(6000);
+        ASSERT_EQ(dialog->GetStep(), 7);
+        EXPECT_EQ(Visible("YouWin"), c.banner == kWin);
+        EXPECT_EQ(Visible("YouLose"), c.banner == kLose);
+        dialog.reset();
+        room.EmptySeats();
+    }
 }
 
 TEST_F(StatisticDlgTest, TheWindowClosesItselfThirtySecondsOn)
