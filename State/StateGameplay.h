@@ -232,6 +232,9 @@ public:
     // ---- Messages, chat and standings (StateGameplayMsg.cpp, StateGameplayRank.cpp) ----
     // Binds the chat controls; from Load2DInterface.
     void BindChat();
+    // The chat edit's return key, after the line went: the keys go back to
+    // the lanes.
+    void OnChatReturn(CCtlBase* edit, int);
     void OnSectionReport(CMsg& message);
     // A read report applied: the replay's step of `round`, the score and
     // standings, the other dancer's life and dance; with `perfectOnly` only

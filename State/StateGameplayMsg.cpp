@@ -3,9 +3,13 @@
 // data, a player leaving, the answer to the onlooker's way out, and chat.
 #include "State/StateGameplay.h"
 
+#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlNumLabel.h"
 #include "2DControl/CtlStatic.h"
+#include "2DControl/Delegate.h"
+#include "2DControl/EditCore.h"
+#include "2DControl/QelUIMgr.h"
 #include "Note/NoteChart.h"
 #include "Note/NotePlayer.h"
 #include "Note/Replay.h"
@@ -155,6 +159,23 @@ void CStateGameplay::BindChat()
 {
     chat.Bind(nullptr);
     chat.RefreshSpeakerButton();
+    // Called after the chat has sent the line.
+    if (auto* edit = Find<CCtlEdit>("ChatEdit"))
+        edit->GetEnterList().Add(MakeDelegate(this, &CStateGameplay::OnChatReturn));
+}
+
+void CStateGameplay::OnChatReturn(CCtlBase*, int)
+{
+    // The lanes read every key whoever has the keyboard: a line ended, the
+    // keys leave it for the hidden default edit, as after a click outside,
+    // so that the lane keys type nothing into it and the next return sends
+    // nothing. A click into the line gives it the keys again.
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    CCtlEdit* fallback = ui ? ui->GetDefaultEdit() : nullptr;
+    EditRegistry::SetFocusInput(nullptr);
+    if (CEditCore* core = fallback ? fallback->GetEditCore() : nullptr)
+        EditRegistry::SetCurrent(core);
+    EditRegistry::SyncTextInput();
 }
 
 void CStateGameplay::AddChatLine(const std::string& text, std::uint32_t colour, const std::string& name)

@@ -227,12 +227,38 @@ TEST_F(SongPlayDemoTest, TheServerHearsEachSectionAsTheKeysPlayedItUntilBothAreK
 // The song's chat box, under the ranking on the right.
 platform::Image SongChat(Client& c) { return c.P().Shot(566, 444, 226, 118); }
 constexpr int kSongChatEditX = 640, kSongChatEditY = 581;
+// The keyboard's lane keys, left, down, up and right.
+constexpr KeySym kLaneKeys[] = {XK_a, XK_s, XK_w, XK_d};
 
-// Mid-song the other dancer talks to the room and whispers to the
-// onlooker; the onlooker goes back to the lobby with Ctrl+Q; then the other
-// dancer's client closes. The host, who keeps hitting her notes on the mat,
-// sees the lines, the onlooker's leave among the onlookers and the other
-// dancer go from the ranking; left alone and missing, she is knocked out.
+// A keyboard player's next `hits` notes, a second from now on and one of
+// each chord, hit with the lane keys on their beat.
+void HitNextNotesOnTheKeys(Client& player, std::size_t hits)
+{
+    const NoteLog log = ChartClock(player, 30s);
+    ASSERT_TRUE(ClockRuns(log)) << "the chart clock did not run";
+    float bpm = 0;
+    const auto notes =
+        ReadRoomNotes(player.Dir() / "game" / "music" / log.chart, BuiltProgram("tools/devserver/charts"), true, bpm);
+    const double ticksPerMs = TicksPerMs(bpm);
+    const double zero = TickZero(log, ticksPerMs);
+    const double soon = double(platform::GetTickCount()) + 1000;
+    std::vector<Note> next;
+    for (const Note& n : notes)
+        if (zero + n.tick / ticksPerMs > soon && next.size() < hits && (next.empty() || n.tick > next.back().tick))
+            next.push_back(n);
+    ASSERT_EQ(next.size(), hits) << log.chart;
+    PlaySteps(next, std::vector<Step>(hits, Step{0, CNewNote::kPerfect}), zero, ticksPerMs,
+              [&](int lane) { player.P().Press(kLaneKeys[lane], true); },
+              [&](int lane) { player.P().Press(kLaneKeys[lane], false); });
+}
+
+// Mid-song the other dancer talks to the room, then hits his next notes on
+// the keyboard, the line sent having given the keys back to the lanes, and
+// whispers to the onlooker; the onlooker goes back to the lobby with
+// Ctrl+Q; then the other dancer's client closes. The host, who keeps
+// hitting her notes on the mat, sees the lines, the onlooker's leave among
+// the onlookers and the other dancer go from the ranking; left alone and
+// missing, she is knocked out.
 TEST_F(SongPlayDemoTest, ChatAWhisperAnOnlookersCtrlQAndADancerWhoLeavesMidSong)
 {
     if (!Meet({"sally", "dancer", "lily"}, 0, "3005,3006,3007,3011,2017,2019", {"sally"}))
@@ -277,6 +303,18 @@ TEST_F(SongPlayDemoTest, ChatAWhisperAnOnlookersCtrlQAndADancerWhoLeavesMidSong)
     dancer.P().Click(kSongChatEditX, kSongChatEditY);
     dancer.P().Type("hello");
     dancer.P().Key(XK_Return);
+    // The lane keys that follow are judged and type nothing into the line:
+    // the next return sends nothing.
+    constexpr std::size_t kLaneHits = 8;
+    ASSERT_NO_FATAL_FAILURE(HitNextNotesOnTheKeys(dancer, kLaneHits)) << Logs();
+    dancer.P().Key(XK_Return);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(Traced(ServerLog(), "from session 2 (dancer): 3011"), 1) << ServerLog();
+    const NoteLog dancerLog = ReadLog(dancer.NoteLogFile());
+    EXPECT_GE(std::count_if(dancerLog.codes.begin(), dancerLog.codes.end(),
+                            [](int code) { return code >= CNewNote::kGreat; }),
+              std::ptrdiff_t(kLaneHits / 2))
+        << ::testing::PrintToString(dancerLog.codes);
     EXPECT_TRUE(Eventually([&] { return SongChat(sally); }, "songplay_chat_hello.png", 20s, BesideText)) << Logs();
     EXPECT_TRUE(Eventually([&] { return SongChat(lily); }, "songplay_chat_hello.png", 20s, BesideText)) << Logs();
     lily.P().Click(640, 452);

@@ -7,16 +7,21 @@
 #include "2DControl/CtlTextList.h"
 #include "2DControl/EditCore.h"
 #include "Note/Replay.h"
+#include "System/InputMap.h"
 #include "game/ChatSend.h"
 #include "game/WordFilter.h"
 #include "platform/Gbk.h"
 #include "tests/game/SongScreenFixture.h"
 
+#include <SDL.h>
+
 #include <bit>
+#include <utility>
 
 namespace {
 
 constexpr std::uint16_t kSectionReportAck = 4015, kRoomLeaveBCAck = 3007, kRoomChatAck = 3012;
+constexpr std::uint32_t kLeftPress = 1, kLeftRelease = 4;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF, kCyan = 0xFF1EFFFF, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
 
 std::string G(const char* utf8) { return gbk::FromUtf8(utf8); }
@@ -65,6 +70,32 @@ protected:
     }
     CCtlEdit* Edit() { return Control<CCtlEdit>("ChatEdit"); }
     std::string EditText() { return Edit()->GetEditCore()->GetText(); }
+    // A left click in the middle of the chat edit, then a frame.
+    void ClickEdit()
+    {
+        const RECT& box = Edit()->m_rect;
+        const D3DXVECTOR2 at =
+            Edit()->LocalToScreen(D3DXVECTOR2(float(box.right - box.left) / 2, float(box.bottom - box.top) / 2));
+        for (const std::uint32_t type : {kLeftPress, kLeftRelease})
+            ui.HandleInput(InputEvent{type, 0, std::uint32_t(at.x) | std::uint32_t(at.y) << 16});
+        Step();
+    }
+    // A key as the window hands it on, with the text it types.
+    void Key(std::int32_t scancode, const std::string& text = {})
+    {
+        platform::WindowMessage key;
+        key.type = platform::WindowMessage::kKeyDown;
+        key.a = scancode;
+        key.c = text.empty() ? 1 : 0;
+        EditRegistry::EditWndProc(key);
+        if (text.empty())
+            return;
+        platform::WindowMessage typed;
+        typed.type = platform::WindowMessage::kTextInput;
+        typed.text = text;
+        EditRegistry::EditWndProc(typed);
+    }
+    bool EditHasKeys() { return Edit()->GetEditCore()->IsFocused(); }
     // The line typed into the chat edit and its return key, a while after
     // the last so that no flood check holds it.
     void TypeAndSend(const std::string& line)
@@ -364,6 +395,51 @@ TEST_F(SongMessagesTest, TypedLinesGoOutAsRoomChatWhispersOrFamilyChat)
     Edit()->FireEnter();
     EXPECT_EQ(net.sent.size(), 1u);
     EXPECT_EQ(Lines(), (std::vector<Line>{{G("请休息片刻，禁止刷屏！"), kYellow, ""}}));
+}
+
+// The lane keys are judged whoever has the keyboard, so a line sent gives
+// the keys back to the lanes: what is pressed next types nothing into the
+// line and the next return sends nothing. A click into the line takes them
+// again.
+TEST_F(SongMessagesTest, ALineSentGivesTheKeysBackToTheLanes)
+{
+    Seat(0, "Host", true);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_FALSE(EditHasKeys());
+    ClickEdit();
+    ASSERT_TRUE(EditHasKeys());
+    Later(4000);
+    Key(SDL_SCANCODE_H, "h");
+    Key(SDL_SCANCODE_I, "i");
+    Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x07, 0x00, 0xC3, 0x0B, 'h', 'i', 0x00}}));
+    EXPECT_FALSE(EditHasKeys());
+
+    net.sent.clear();
+    Later(4000);
+    for (const auto& [scancode, text] : {std::pair{SDL_SCANCODE_S, "s"}, std::pair{SDL_SCANCODE_W, "w"},
+                                         std::pair{SDL_SCANCODE_A, "a"}, std::pair{SDL_SCANCODE_D, "d"}}) {
+        Key(scancode, text);
+        Step();
+    }
+    EXPECT_EQ(EditText(), "");
+    Key(SDL_SCANCODE_RETURN);
+    Step();
+    EXPECT_TRUE(net.sent.empty());
+
+    // A whisper's return leaves its target in the line, and the keys with
+    // the lanes too.
+    net.sent.clear();
+    Later(4000);
+    ClickEdit();
+    ASSERT_TRUE(EditHasKeys());
+    Key(SDL_SCANCODE_LEFTBRACKET, "[Bo] yo");
+    Key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x0A, 0x00, 0xE1, 0x07, 'B', 'o', 0x00, 'y', 'o', 0x00}}));
+    EXPECT_EQ(EditText(), "[Bo] ");
+    EXPECT_FALSE(EditHasKeys());
+    Key(SDL_SCANCODE_A, "a");
+    EXPECT_EQ(EditText(), "[Bo] ");
 }
 
 TEST_F(SongMessagesTest, ReceivedChatShowsInTheListFilteredAndWithoutTheBlackListed)
