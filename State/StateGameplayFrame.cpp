@@ -294,11 +294,20 @@ void CStateGameplay::SendGameReady()
 void CStateGameplay::StartSong(std::int32_t value)
 {
     // One start a song: a repeated answer must not start the intro again.
-    if (playPhase != kPhaseWaitStart)
+    if (playPhase != kPhaseWaitStart && playPhase != kPhaseNoteData)
         return;
     readyValue = value;
     if (dancerCount == 0) {
         FinishAndGoBack();
+        return;
+    }
+    // A reverse-key room answers first to open the exchange of the marks:
+    // the host, whose chart load drew them, sends them, and every screen
+    // waits for the server's copy before it asks to start again. A guest's
+    // table holds none.
+    if (playPhase == kPhaseNoteData) {
+        if (!noteDataReceived && notePlayer && notePlayer->GetEngine().GetReverseMarks()[0] != CNewNote::kNoMark)
+            SendNoteData();
         return;
     }
     playPhase = kPhaseIntro;

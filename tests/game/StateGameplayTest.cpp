@@ -294,3 +294,73 @@ TEST_F(StateGameplayTest, TheDancersMoveSectionBySectionAndTheSongsEndLeadsBackT
     ASSERT_FALSE(net.sent.empty());
     EXPECT_EQ(Sent().back(), kReturnRoomReq);
 }
+
+// A reverse-key room asks to start twice: the first answer opens the
+// exchange of the marks that the host's chart load drew, which only the
+// host sends (a guest's table holds none); the server's copy of them sets
+// every screen's marks and sends the ready request again, whose answer
+// starts the intro.
+TEST_F(StateGameplayTest, AReverseKeyRoomStartsOnceTheHostsMarksHaveComeBack)
+{
+    const Bytes kNoteDataReq = {0x7C, 0x00, 0xB7, 0x0F};
+    const struct {
+        const char* who;
+        int localSeat;
+        bool sendsMarks;
+    } cases[] = {{"the host", 0, true}, {"a guest", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        states.reset();
+        room.seats.fill(nullptr);
+        room.seatStates.fill(CRoomState::kSeatOpen);
+        room.subMode = CNewNote::kReverseKeySubMode;
+        room.hostSeat = 0;
+        Seat(0, "Host", c.localSeat == 0);
+        Seat(1, "Guest", c.localSeat == 1);
+        ASSERT_NO_FATAL_FAILURE(Arrive());
+        ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseNoteData);
+        EXPECT_EQ(Sent(), std::vector<Bytes>{kReadyReq});
+        const CNewNote& engine = screen->GetNotePlayer()->GetEngine();
+        EXPECT_EQ(engine.GetReverseMarks()[0] != CNewNote::kNoMark, c.sendsMarks);
+
+        // The first answer: the host's marks go out, with reply tracking,
+        // and the screen still loads.
+        net.sent.clear();
+        net.replies.clear();
+        Receive(kGameReadyAck, Payload().i32(std::int32_t(game.GetNow())));
+        Step(3);
+        EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseNoteData);
+        const std::vector<Bytes> sent = Sent();
+        if (c.sendsMarks) {
+            ASSERT_EQ(sent.size(), 1u);
+            ASSERT_EQ(sent[0].size(), 124u);
+            EXPECT_EQ(Bytes(sent[0].begin(), sent[0].begin() + 4), kNoteDataReq);
+            for (std::size_t k = 0; k < CNewNote::kReverseMarkCount; ++k)
+                EXPECT_EQ(sent[0][4 + 2 * k] | sent[0][5 + 2 * k] << 8, engine.GetReverseMarks()[k]) << k;
+            EXPECT_TRUE(net.replies[0]);
+        } else {
+            EXPECT_EQ(sent, std::vector<Bytes>{});
+        }
+
+        // The server's copy: notes 7 and 3 marked. The next frame asks to
+        // start again; its answer starts the intro.
+        Payload marks;
+        marks.u16(7).u16(3);
+        for (int i = 2; i < 60; ++i)
+            marks.u16(0xFFFF);
+        net.sent.clear();
+        Receive(4024, marks);
+        EXPECT_EQ(engine.GetReverseMarks()[0], 7);
+        EXPECT_EQ(engine.GetReverseMarks()[1], 3);
+        EXPECT_EQ(engine.GetReverseMarks()[2], CNewNote::kNoMark);
+        Step();
+        EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseWaitStart);
+        EXPECT_EQ(Sent(), std::vector<Bytes>{kReadyReq});
+        const std::int32_t start = std::int32_t(game.GetNow() + 500);
+        Receive(kGameReadyAck, Payload().i32(start));
+        EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseIntro);
+        EXPECT_EQ(screen->GetReadyValue(), start);
+        Step(40);
+        EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseNotes);
+    }
+}
