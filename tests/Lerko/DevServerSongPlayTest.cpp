@@ -2,9 +2,10 @@
 // value once every dancer has set the song up (and for whoever comes late),
 // the section reports that reach the whole room with the server's score and
 // the reports it drops for values no song can hold, the milestones, the
-// energy burst, the host's note data, and the players who finish, leave or
-// chat while the others play; each answer checked byte for byte against
-// payloads written out by hand.
+// energy burst, the host's note data and the reverse-key room's start that
+// waits for it, and the players who finish, leave or chat while the others
+// play; each answer checked byte for byte against payloads written out by
+// hand.
 #include "tests/Lerko/HandlerHarness.h"
 #include "tools/devserver/Payload.h"
 
@@ -48,8 +49,9 @@ struct Song {
 
 // Ann opens room 1 and hosts it, Bob dances beside her and is ready, Cat
 // looks on from seat 6, Dan stays in the lobby; with `energyRule` the room
-// plays ShowTime. Ann starts the song; what the start sent is dropped.
-void StartSong(Song& song, bool energyRule = false)
+// plays ShowTime, with `reverseKeys` Ann has chosen the reverse-key game.
+// Ann starts the song; what the start sent is dropped.
+void StartSong(Song& song, bool energyRule = false, bool reverseKeys = false)
 {
     const auto header = devserver::ParseHex(std::string(2 * 84, '1') + std::string(2 * 84, '2'));
     ASSERT_TRUE(header);
@@ -62,6 +64,8 @@ void StartSong(Song& song, bool energyRule = false)
     song.Run(cat, 3021);
     song.Run(bob, 4008);
     song.Room().rule = energyRule ? 1 : 0;
+    if (reverseKeys)
+        song.Run(ann, 4006, "00" "02" "00" "00");
     song.Take();
     song.Run(ann, 4010);
     ASSERT_EQ(song.h.To(song[ann], 4011).size(), 1u);
@@ -272,6 +276,51 @@ TEST(DevServerSongPlayTest, TheHostsNoteDataGoesToTheWholeSong)
     EXPECT_EQ(song.Take(), std::vector<Sent>{});
     song.Run(bob, 4023, annData.substr(0, 238));
     EXPECT_TRUE(song.h.Closed(song[bob]));
+}
+
+// A reverse-key room starts twice. The first answer to the dancers'
+// readiness asks the host for his marks and nothing counts yet; his marks
+// reach everyone in the song, and once every dancer is ready again the
+// song starts, 2000 ms ahead of the clock as it then stands.
+TEST(DevServerSongPlayTest, AReverseKeyRoomStartsOnceEveryDancerHasTheHostsMarks)
+{
+    Song song;
+    StartSong(song, false, true);
+    ASSERT_EQ(song.Room().subMode, 2);
+    std::string annData, noMarks;
+    for (int i = 0; i < 60; ++i) {
+        annData += i < 40 ? devserver::ToHex({static_cast<std::uint8_t>(3 * i), 0x00}) : "ffff";
+        noMarks += "ffff";
+    }
+    song.h.Advance(std::chrono::milliseconds(5000));
+    for (int who : {ann, cat})
+        song.Run(who, 4027);
+    EXPECT_EQ(song.Take(), std::vector<Sent>{});
+    song.Run(bob, 4027);
+    EXPECT_EQ(song.Take(), song.Expect({{bob, "581b0000"}, {ann, "581b0000"}, {cat, "581b0000"}}, 4028));
+    // Before the song starts no report counts, and a ready request before
+    // the host's marks is not heard.
+    song.Run(ann, 4014, Report("00000000", "00000000", std::string(32, '0'), "00000000", "e8030000"));
+    song.Run(bob, 4023, noMarks);
+    song.Run(bob, 4027);
+    EXPECT_EQ(song.Take(), std::vector<Sent>{});
+
+    song.h.Advance(std::chrono::milliseconds(700));
+    song.Run(ann, 4023, annData);
+    EXPECT_EQ(song.Take(), song.Expect({{ann, annData}, {bob, annData}, {cat, annData}}, 4024));
+    // The host's screen asks again with the marks: the first he sent stay.
+    song.Run(ann, 4023, noMarks);
+    EXPECT_EQ(song.Take(), song.Expect({{ann, annData}}, 4024));
+    song.Run(cat, 4027);
+    song.Run(ann, 4027);
+    EXPECT_EQ(song.Take(), std::vector<Sent>{}) << "Bob has not asked again since he has the marks";
+    song.Run(bob, 4027);
+    EXPECT_EQ(song.Take(), song.Expect({{bob, "141e0000"}, {ann, "141e0000"}, {cat, "141e0000"}}, 4028));
+    song.Run(ann, 4014, Report("00000000", "00000000", "01000000" "00000000" "00000000" "00000000", "01000000",
+                               "e8030000"));
+    const std::string first = "00" "00000000" "00000000" "64000000" "e8030000" "01000000" "00000000" "00000000"
+                              "00000000";
+    EXPECT_EQ(song.Take(), song.Expect({{ann, first}, {bob, first}, {cat, first}}, 4015));
 }
 
 // The song does not wait for a dancer who is gone, back in the room or

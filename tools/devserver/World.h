@@ -236,7 +236,11 @@ struct SongPlay {
     bool started = false;        // the start value went out
     std::uint32_t startValue = 0;
     std::array<SongSeat, kSeatCount> seats{};
-    Bytes noteData;              // the host's, once sent; empty: none yet
+    // A reverse-key room: the first answer to the dancers' readiness went
+    // out, which asks the host for the marks of the notes to reverse; and
+    // the marks (the host's note data), once sent; empty: none yet.
+    bool marksAsked = false;
+    Bytes noteData;
     // When the first result window asked for the results; none yet.
     std::optional<std::chrono::steady_clock::time_point> firstFinish;
     bool resultsSent = false;

@@ -1,16 +1,20 @@
 // Song play: the start once every dancer has set the song up, the section
 // reports with the scores and counts the server keeps for the results, the
-// milestones, the energy burst and the host's note data. Scoring and gauges
-// are the clients' word, so every report is checked against what a song can
-// hold before anyone else hears of it; a report that does not hold is
-// dropped and logged. Only players of the song under way are heard, each for
-// his own seat; an onlooker only waits for the start. The duel of men
-// against women adds its knock-outs, its rounds (the next starts once every
-// dancer has seen the last one end), the host's punishment and the waiting
-// dancers' gestures; the couples' game its report of the winners, which the
-// server only logs: the results it sent already name them. A match plays
-// five rounds the same way, everyone's score and life carried from one to
-// the next, and its reports travel in a form of their own.
+// milestones, the energy burst and the host's note data. A reverse-key room
+// starts in two steps: the first answer to its dancers' readiness asks the
+// host for the marks of the notes to reverse, which go to everyone in the
+// song, and the song starts once every dancer, his copy in hand, is ready
+// again. Scoring and gauges are the clients' word, so every report is
+// checked against what a song can hold before anyone else hears of it; a
+// report that does not hold is dropped and logged. Only players of the song
+// under way are heard, each for his own seat; an onlooker only waits for
+// the start. The duel of men against women adds its knock-outs, its rounds
+// (the next starts once every dancer has seen the last one end), the host's
+// punishment and the waiting dancers' gestures; the couples' game its
+// report of the winners, which the server only logs: the results it sent
+// already name them. A match plays five rounds the same way, everyone's
+// score and life carried from one to the next, and its reports travel in a
+// form of their own.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/RoomRecords.h"
 
@@ -44,6 +48,7 @@ constexpr std::uint32_t kCleanSectionBonus = 100;
 constexpr std::int32_t kRefused = 1;
 
 constexpr std::uint8_t kPkMode = 1, kCoupleMode = 2;
+constexpr std::uint8_t kReverseKeys = 2;  // the plain game's sub-mode
 constexpr std::uint8_t kLastGesture = 9;
 constexpr std::uint8_t kLastPunishment = 4, kNoPunishment = 255;
 constexpr std::uint8_t kWinningCouple = 254, kNotWinning = 255;
@@ -108,6 +113,10 @@ void ToPlayers(Context& ctx, const Room& room, std::uint16_t id, const Bytes& pa
 
 Bytes StartPayload(const Room& room) { return PayloadWriter().U32(room.play.startValue).Take(); }
 
+bool Match(const Room& room) { return room.group == kMatchGroup; }
+
+bool ReverseKeys(const Room& room) { return room.mode == 0 && room.subMode == kReverseKeys && !Match(room); }
+
 // ---- The start
 
 void OnGameReadyReq(Context& ctx, PayloadReader& in)
@@ -117,6 +126,11 @@ void OnGameReadyReq(Context& ctx, PayloadReader& in)
     const Player p = PlayerOf(ctx);
     if (p.room == nullptr)
         return;
+    // Between the two steps of a reverse-key room's start a screen is ready
+    // again only with the host's marks.
+    const SongPlay& play = p.room->play;
+    if (ReverseKeys(*p.room) && play.marksAsked && play.noteData.empty())
+        return;
     p.Song().ready = true;
     // One who comes late to a song under way still has his intro to play.
     if (p.room->play.started) {
@@ -125,8 +139,6 @@ void OnGameReadyReq(Context& ctx, PayloadReader& in)
     }
     StartSongWhenReady(ctx, *p.room);
 }
-
-bool Match(const Room& room) { return room.group == kMatchGroup; }
 
 // Whether the song has rounds, and whether the round under way is followed
 // by another: the duel's last round's end closes the duel, the match's
@@ -285,8 +297,9 @@ void OnEnergyBurstReq(Context& ctx, PayloadReader& in)
 
 // ---- Note data
 
-// The host's note data goes to everyone in the song; anyone else's request
-// is answered with the host's once he has sent it.
+// The host's note data, the first he sends, goes to everyone in the song
+// (whose players all came in before it started); any later request is
+// answered with it once he has sent it.
 void OnNoteDataReq(Context& ctx, PayloadReader& in)
 {
     const Bytes values = in.Fixed(kNoteDataBytes);
@@ -295,12 +308,15 @@ void OnNoteDataReq(Context& ctx, PayloadReader& in)
     const Player p = PlayerOf(ctx);
     if (p.room == nullptr)
         return;
-    if (p.seat == p.room->host) {
-        p.room->play.noteData = values;
-        ToPlayers(ctx, *p.room, kMsgNoteDataAck, values);
-    } else if (!p.room->play.noteData.empty()) {
-        ctx.Reply(kMsgNoteDataAck, p.room->play.noteData);
+    Room& room = *p.room;
+    if (p.seat != room.host || !room.play.noteData.empty()) {
+        if (!room.play.noteData.empty())
+            ctx.Reply(kMsgNoteDataAck, room.play.noteData);
+        return;
     }
+    room.play.noteData = values;
+    ToPlayers(ctx, room, kMsgNoteDataAck, values);
+    StartSongWhenReady(ctx, room);
 }
 
 // ---- The duel
@@ -488,6 +504,20 @@ void StartSongWhenReady(Context& ctx, Room& room)
     if (ready.empty())
         return;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(ctx.settings.Now().time_since_epoch());
+    if (ReverseKeys(room)) {
+        // The first answer asks the host for his marks; each screen is
+        // ready again once it has them.
+        if (!room.play.marksAsked) {
+            room.play.marksAsked = true;
+            for (SongSeat& seat : room.play.seats)
+                seat.ready = false;
+            SendEach(ctx, ready, kMsgGameReadyAck,
+                     PayloadWriter().U32(static_cast<std::uint32_t>(now.count()) + kStartLeadMs).Take());
+            return;
+        }
+        if (room.play.noteData.empty())
+            return;
+    }
     room.play.started = true;
     for (int i = 0; i < kDancerSeats; ++i) {
         const Seat& seat = room.seats[static_cast<std::size_t>(i)];
