@@ -7,11 +7,14 @@
 // play; each answer checked byte for byte against payloads written out by
 // hand.
 #include "tests/Lerko/HandlerHarness.h"
+#include "tests/support/TestSupport.h"
 #include "tools/devserver/Payload.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <tuple>
 
 using handler_test::Harness;
@@ -390,4 +393,88 @@ TEST(DevServerSongPlayTest, ChatAndLeavingDuringTheSong)
     EXPECT_EQ(song.Room().state, devserver::Room::State::Playing);
     song.Run(ann, 3013);
     EXPECT_EQ(song.Room().state, devserver::Room::State::Waiting);
+}
+
+// The demo world's rooms as the lobby and the room's header show them:
+// 钻石舞台 in mode 5, which a room can show but no game plays, under the
+// life gauge; 反键挑战 in the plain game with the reverse keys (sub-mode 2);
+// 跳舞毯派对 in ShowTime (mode 4), the plain game under the energy rule. A
+// song there plays by that rule: the section answers carry the bonus and
+// the results the energy rule's records, which the client reads in that
+// form alone.
+TEST(DevServerSongPlayTest, TheDemoWorldsRoomsKeepTheirModesAndItsShowTimeRoomPlaysByTheEnergyRule)
+{
+    std::ifstream in(testing_support::SourceDir() + "/data/world.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    Harness h(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    const auto header = devserver::ParseHex(std::string(2 * 84, '1') + std::string(2 * 84, '2'));
+    ASSERT_TRUE(header);
+    h.Settings().charts.bySong[10001] = *header;
+    auto& sally = h.LogIn("sally", "sally", 0, 0);
+    auto& dancer = h.LogIn("dancer", "dancer", 0, 0);
+
+    // Entered alone or beside the diamond room's seated player: the room
+    // number, the seat, no team, the name, no wedding, the song, scene and
+    // formation word, then the mode and the sub-mode.
+    const struct {
+        int number;
+        const char* name;
+        const char* password;
+        const char* seat;
+        const char* song;
+        const char* modes;
+        std::uint8_t rule;
+    } rooms[] = {
+        {4, "\xd7\xea\xca\xaf\xce\xe8\xcc\xa8", "00", "01", "00000000", "05" "00", 0},
+        {8, "\xb7\xb4\xbc\xfc\xcc\xf4\xd5\xbd", "61626300", "00", "03000000", "00" "02", 0},
+        {9, "\xcc\xf8\xce\xe8\xcc\xba\xc5\xc9\xb6\xd4", "00", "00", "00000000", "04" "00", 1},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.number);
+        EXPECT_EQ(h.World().FindRoom(0, 0, r.number)->rule, r.rule);
+        const std::string number = devserver::ToHex({static_cast<std::uint8_t>(r.number), 0, 0, 0});
+        h.Run(sally, 3002, number + r.password);
+        const auto entered = h.To(sally, 3003);
+        ASSERT_EQ(entered.size(), 1u);
+        const std::string want = "00000000" + number + r.seat + "00" + handler_test::HexOf(r.name) + "00" "00" +
+                                 r.song + "00000000" "00000000" + r.modes;
+        EXPECT_EQ(entered[0].substr(0, want.size()), want);
+        h.Take();
+        h.Run(sally, 3005);
+        h.Take();
+    }
+
+    // Sally hosts 跳舞毯派对, dancer dances beside her; she scores 4
+    // perfects in a clean first section (100 of bonus), at an energy of 300.
+    h.Run(sally, 3002, "09000000" "00");
+    h.Run(dancer, 3002, "09000000" "00");
+    h.Run(dancer, 4008);
+    h.Run(sally, 4010);
+    ASSERT_EQ(h.To(dancer, 4011).size(), 1u);
+    h.Run(sally, 4027);
+    h.Run(dancer, 4027);
+    ASSERT_EQ(h.To(sally, 4028).size(), 1u);
+    h.Take();
+    h.Run(sally, 4014, Report("00000000", "00000000", "04000000" "00000000" "00000000" "00000000", "04000000",
+                              "2c010000"));
+    const std::string clean = "00" "00000000" "00000000" "90010000" "2c010000" "04000000" "00000000" "00000000"
+                              "00000000" "64000000";
+    EXPECT_EQ(h.Take(), (std::vector<Sent>{{sally.id, 4015, clean}, {dancer.id, 4015, clean}}));
+
+    // Both windows ask: two records of 58 bytes, the five bursts (none)
+    // and the energy score before the play-time flag and the minutes.
+    h.Run(sally, 4016, "00000000" "00" "01");
+    h.Run(dancer, 4016, "00000000" "00" "01");
+    const std::string results = "02000000"
+        // seat 0: 4 perfect, combo 4, 400 points, first; 8 experience, 50
+        // G-coins, no bonus coins, no level gained, no rapport, no task.
+        "00" "04000000" "00000000" "00000000" "00000000" "04000000" "90010000" "01"
+        "08000000" "32000000" "00000000" "00" "00000000" "00"
+        "ff" "ff" "ff" "ff" "ff" "64000000" "00" "00000000"
+        // seat 1: nothing reported, second; 30 G-coins.
+        "01" "00000000" "00000000" "00000000" "00000000" "00000000" "00000000" "02"
+        "00000000" "1e000000" "00000000" "00" "00000000" "00"
+        "ff" "ff" "ff" "ff" "ff" "00000000" "00" "00000000";
+    EXPECT_EQ(h.To(sally, 4018), std::vector<std::string>{results});
+    EXPECT_EQ(h.To(dancer, 4018), std::vector<std::string>{results});
 }

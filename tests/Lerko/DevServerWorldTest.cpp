@@ -4,6 +4,7 @@
 #include "tools/devserver/Payload.h"
 #include "tools/devserver/World.h"
 #include "tools/devserver/handlers/Records.h"
+#include "tools/devserver/handlers/RoomRecords.h"
 #include "tools/modelgen/Wardrobe.h"
 #include "tests/support/TestSupport.h"
 
@@ -364,9 +365,10 @@ TEST(DevServerWorldTest, TheDemoWorldHasEverySelectionScreenCase)
 }
 
 // What the lobby has to show with the demo world: in the first channel
-// rooms in every state and mode, locked, full, with rings and two diamond
-// orders and every level picture; accounts with both loudspeakers and every
-// message style, some in use.
+// rooms in every state and mode (as the list carries it, ShowTime the plain
+// game's mode under the energy rule), locked, full, with rings and two
+// diamond orders and every level picture; accounts with both loudspeakers
+// and every message style, some in use.
 TEST(DevServerWorldTest, TheDemoWorldHasALivelyLobby)
 {
     const auto world = DemoWorld();
@@ -378,7 +380,7 @@ TEST(DevServerWorldTest, TheDemoWorldHasALivelyLobby)
         if (r.group != 0 || r.channel != 0)
             continue;
         states.insert(static_cast<int>(r.state));
-        modes.insert(r.mode);
+        modes.insert(devserver::WireMode(r));
         rings.insert(r.ring);
         pictures.insert(r.levelPicture);
         if (r.ring == devserver::Room::kDiamond)

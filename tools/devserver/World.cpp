@@ -199,6 +199,9 @@ constexpr std::int64_t kLargestWardrobe = 200;
 constexpr unsigned kLotteryOdds = 1000;
 // More dance sections than a song's chart has bars.
 constexpr std::size_t kMaxPaceSections = 500;
+// ShowTime as the lobby and the room's header carry it: the plain game's
+// mode under the energy rule, which is how the server keeps it.
+constexpr std::int64_t kShowTimeWireMode = 4;
 
 // A name that must turn out to be an account, with the line that gave it.
 struct Reference {
@@ -446,6 +449,10 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         r.password = f.Text("password", 12);
         r.song = static_cast<std::int32_t>(f.Number("song", kI32Min, kI32Max, 0));
         r.mode = static_cast<std::uint8_t>(f.Number("mode", 0, 255, 0));
+        if (r.mode == kShowTimeWireMode) {
+            r.mode = 0;
+            r.rule = 1;
+        }
         r.subMode = static_cast<std::uint8_t>(f.Number("sub-mode", 0, 255, 0));
         r.input = f.Word("input", {"keyboard", "mat"}, "keyboard") == std::string("keyboard") ? 1 : 0;
         const std::string ring = f.Word("ring", {"none", "ring", "diamond"}, "none");
@@ -541,7 +548,7 @@ void ReadRecord(Fields& f, World& world, int line, std::vector<Reference>& refs,
         if (r.state == Room::State::Empty && r.Occupants() > 0)
             throw BadLine{"an empty room has seated players"};
         // The match's rounds are the plain game's, whatever a room would hold.
-        if (r.group == kMatchGroup && r.mode != 0)
+        if (r.group == kMatchGroup && (r.mode != 0 || r.rule != 0))
             throw BadLine{"a match room plays mode 0"};
         world.rooms.push_back(std::move(r));
     } else if (kind == "item") {
