@@ -36,6 +36,10 @@ fs::path ObjectFolder(const fs::path& datas, const std::string& folder)
 
 namespace {
 
+// The scattered detail of the pictures (tiles, specks, stars) comes from one
+// small generator with fixed seeds, so every build paints the same stages.
+void NextSeed(std::uint32_t& seed) { seed = seed * 1103515245u + 12345u; }
+
 using meshkit::Mix;
 
 constexpr float kPi = 3.14159265f;
@@ -95,7 +99,7 @@ Picture Bricks(int w, int h, int rows, std::uint32_t brick, std::uint32_t mortar
     std::uint32_t seed = 41;
     for (int row = 0; row < rows; ++row)
         for (int x = -(row % 2) * length / 2; x < w; x += length) {
-            seed = seed * 1103515245u + 12345u;
+            NextSeed(seed);
             const float shade = 0.84f + 0.3f * float((seed >> 12) % 100) / 100.0f;
             p.Rect(x + 1, row * course + 1, x + length, (row + 1) * course, Opaque(meshkit::Scale(brick, shade)));
         }
@@ -109,7 +113,7 @@ Picture Concrete(std::uint32_t grey)
     std::uint32_t seed = 5;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            seed = seed * 1103515245u + 12345u;
+            NextSeed(seed);
             const float speck = 0.92f + 0.14f * float((seed >> 16) % 100) / 100.0f;
             p.Set(x, y, Opaque(meshkit::Scale(grey, speck)));
         }
@@ -126,9 +130,9 @@ Picture Sky(std::uint32_t top, std::uint32_t horizon, int stars, int w = 256, in
     p.Gradient(0, h, Opaque(top), Opaque(horizon));
     std::uint32_t seed = 777;
     for (int i = 0; i < stars; ++i) {
-        seed = seed * 1103515245u + 12345u;
+        NextSeed(seed);
         const int x = int((seed >> 8) % std::uint32_t(w));
-        seed = seed * 1103515245u + 12345u;
+        NextSeed(seed);
         const int y = int((seed >> 8) % std::uint32_t(h * 2 / 3));
         p.Put(x, y, 0xC0FFFFFF);
     }
@@ -140,14 +144,14 @@ void Skyline(Picture& p, std::uint32_t building, std::uint32_t window, int base,
 {
     std::uint32_t seed = std::uint32_t(seed0);
     for (int x = 0; x < p.W();) {
-        seed = seed * 1103515245u + 12345u;
+        NextSeed(seed);
         const int w = 10 + int((seed >> 10) % 22);
-        seed = seed * 1103515245u + 12345u;
+        NextSeed(seed);
         const int h = 14 + int((seed >> 10) % std::uint32_t(base * 2 / 3));
         p.Rect(x, base - h, x + w - 1, p.H(), Opaque(building));
         for (int wy = base - h + 3; wy < base - 2; wy += 4)
             for (int wx = x + 2; wx < x + w - 3; wx += 3) {
-                seed = seed * 1103515245u + 12345u;
+                NextSeed(seed);
                 if ((seed >> 12) % 3 != 0)
                     p.Rect(wx, wy, wx + 1, wy + 2, Opaque(window));
             }
@@ -1103,9 +1107,9 @@ bool Type7(const fs::path& datas)
     stars.Gradient(0, 64, 0xFF0A0830, 0xFF3050A0);
     std::uint32_t seed = 99;
     for (int i = 0; i < 500; ++i) {
-        seed = seed * 1103515245u + 12345u;
+        NextSeed(seed);
         const int x = int((seed >> 8) % 128);
-        seed = seed * 1103515245u + 12345u;
+        NextSeed(seed);
         const int y = int((seed >> 8) % 60);
         stars.Put(x, y, (seed >> 20) % 4 ? 0xD0FFFFFF : 0xFFFFFFC0);
     }
@@ -1643,7 +1647,7 @@ bool Type13(const fs::path& datas)
         Picture p(64, 32, 0);
         std::uint32_t seed = std::uint32_t(f * 31);
         for (int k = 0; k < 10; ++k) {
-            seed = seed * 1103515245u + 12345u;
+            NextSeed(seed);
             p.Disc(float((seed >> 8) % 64), float((seed >> 16) % 32), 1.5f, 0xFFFFFFFF, 1.5f);
         }
         const std::string file = Numbered("s", f, 3, "_.dds");
@@ -1824,9 +1828,9 @@ bool Type15(const fs::path& datas)
     wall.Disc(261, 37, 11, 0xFF141C40, 1);
     std::uint32_t seed = 3;
     for (int k = 0; k < 40; ++k) {
-        seed = seed * 1103515245u + 12345u;
+        NextSeed(seed);
         const int x = int((seed >> 8) % 512);
-        seed = seed * 1103515245u + 12345u;
+        NextSeed(seed);
         wall.Put(x, int((seed >> 8) % 110), 0xC0FFF0A0);
     }
     s.Build(Planks(0x6A4A7A), 48, &wall);
