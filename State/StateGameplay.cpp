@@ -267,9 +267,20 @@ void CStateGameplay::BindControls()
     }
     lookerTitle = Find("lookerTitle");
 
-    for (const char* name : {"lefthp_progress", "righthp_progress", "myhp_progress", "HpEft_Progress"})
+    // The duel's two bars fill from the panel's outer edges towards each
+    // other. The own bar fills from the heart at its left, so that its end
+    // is where the sparkle is put (the life's share of the bar from the
+    // left); the sparkle itself is cut from its left near the bar's start.
+    const struct {
+        const char* name;
+        std::int32_t fill;
+    } lifeBars[] = {{"lefthp_progress", CCtlProgressBar::kSlideIn},
+                    {"righthp_progress", CCtlProgressBar::kFromRight},
+                    {"myhp_progress", CCtlProgressBar::kSlideIn},
+                    {"HpEft_Progress", CCtlProgressBar::kFromRight}};
+    for (const auto& [name, fill] : lifeBars)
         if (auto* bar = Find<CCtlProgressBar>(name)) {
-            bar->SetFillMode(std::string(name) == "lefthp_progress" ? 2 : 1);
+            bar->SetFillMode(fill);
             bar->SetFixedText(" ");
         }
     SetBar("myhp_progress", 1000);
