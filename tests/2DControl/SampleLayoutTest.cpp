@@ -621,7 +621,12 @@ TEST_F(SampleGameplayScreenTest, TheSongScreenAroundTheStage)
     // second, two onlookers, a few lines of chat, the song half played.
     for (const char* hidden : {"win1", "PKgame", "WinMyEnergy", "AudiLabel", "MyFullHp"})
         Show(hidden, false);
-    // The marker rides on the bar's end as the screen places it.
+    // The life bars fill as the screen sets them up: the own bar from the
+    // heart, the marker riding on its end as the screen places it.
+    for (const char* name : {"myhp_progress", "lefthp_progress"})
+        Find<CCtlProgressBar>(name)->SetFillMode(CCtlProgressBar::kSlideIn);
+    for (const char* name : {"HpEft_Progress", "righthp_progress"})
+        Find<CCtlProgressBar>(name)->SetFillMode(CCtlProgressBar::kFromRight);
     const int life = 640;
     Find<CCtlProgressBar>("myhp_progress")->SetPos(life);
     const Place bar = PlaceOf("myhp_progress");
