@@ -65,7 +65,10 @@ std::int32_t OptionFactor(std::int32_t shopFactor, std::int32_t cardItem, std::u
         return kFullFactor;
     if (monthCards && days == 30)
         return kFullFactor;
-    return shopFactor;
+    // The shop's table gives two cards a factor of 0, which would show their
+    // options at a price of 0 while the server charges them in full: a price
+    // shown must be the price paid, so those cards take nothing off.
+    return shopFactor > 0 ? shopFactor : kFullFactor;
 }
 
 const SCatalogueOption* OptionOf(const SCatalogueEntry& record, int index)

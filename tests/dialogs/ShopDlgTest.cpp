@@ -321,7 +321,7 @@ TEST_F(ShopDlgTest, TheDiscountByCardOptionAndKindIsTheSameOnTheFirstFillAndOnAC
         {"month card, 7 days", 100781, 3, 2, 7, 3, "7天  60M"},
         {"month card, 30 days", 100781, 3, 2, 30, 10, "30天  200M"},
         {"free month card, 30 days", 100790, 0, 2, 30, 10, "30天  200M"},
-        {"free month card, 15 days", 100790, 0, 2, 15, 0, "15天  0M"},
+        {"free month card, 15 days: no discount, as charged", 100790, 0, 2, 15, 10, "15天  200M"},
         {"month card, for good", 100781, 3, 2, kPermanent, 10, "永久  200M"},
         {"term card, 30 days", 100783, 5, 2, 30, 5, "30天  100M"},
         {"term card, for good", 100785, 7, 2, kPermanent, 10, "永久  200M"},

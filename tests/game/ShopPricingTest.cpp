@@ -26,33 +26,37 @@ TEST(ShopPricingTest, WhichOptionsACardDiscounts)
 {
     const struct {
         std::int32_t card;
+        std::int32_t shopFactor;
         std::uint32_t kind;
         std::uint8_t currency;
         std::uint32_t days;
         std::int32_t factor;
     } cases[] = {
         // The month cards leave permanent and 30-day options at full price.
-        {100781, 2, 1, 7, 7},
-        {100781, 2, 1, 30, 10},
-        {100790, 2, 0, 30, 10},
-        {100781, 2, 1, kNone, 10},
+        {100781, 7, 2, 1, 7, 7},
+        {100781, 7, 2, 1, 30, 10},
+        {100790, 0, 2, 0, 30, 10},
+        {100781, 7, 2, 1, kNone, 10},
         // The term cards discount 30-day options too.
-        {100783, 2, 1, 30, 7},
-        {100785, 102, 0, 7, 7},
-        {100787, 2, 1, kNone, 10},
+        {100783, 7, 2, 1, 30, 7},
+        {100785, 7, 102, 0, 7, 7},
+        {100787, 7, 2, 1, kNone, 10},
         // No card discounts sets, rings, goods or points.
-        {100785, 200, 1, 7, 10},
-        {100785, 201, 1, 7, 10},
-        {100785, 202, 1, 7, 10},
-        {100785, 21000, 1, 7, 10},
-        {100785, 24000, 1, 7, 10},
-        {100785, 2, 4, 7, 10},
+        {100785, 7, 200, 1, 7, 10},
+        {100785, 7, 201, 1, 7, 10},
+        {100785, 7, 202, 1, 7, 10},
+        {100785, 7, 21000, 1, 7, 10},
+        {100785, 7, 24000, 1, 7, 10},
+        {100785, 7, 2, 4, 7, 10},
+        // A shop factor of 0 takes nothing off: the server charges in full.
+        {100790, 0, 2, 1, 7, 10},
+        {100790, 0, 2, 0, 15, 10},
         // The old cards of the shop's own table discount nothing here.
-        {100065, 2, 1, 7, 10},
-        {0, 2, 1, 7, 10},
+        {100065, 7, 2, 1, 7, 10},
+        {0, 7, 2, 1, 7, 10},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(shop_price::OptionFactor(7, c.card, c.kind, c.currency, c.days), c.factor)
+        EXPECT_EQ(shop_price::OptionFactor(c.shopFactor, c.card, c.kind, c.currency, c.days), c.factor)
             << c.card << " kind " << c.kind << " currency " << int(c.currency) << " days " << c.days;
 }
 

@@ -98,13 +98,8 @@ std::int32_t CardInUse(const World& world, const Account& account)
 std::int64_t PriceFor(const World& world, const Account& buyer, const Offer& offer)
 {
     const std::int32_t card = CardInUse(world, buyer);
-    std::int32_t factor =
+    const std::int32_t factor =
         shop_price::OptionFactor(shop_price::CardFactor(card), card, KindOf(offer), offer.currency, offer.days);
-    // The shop's table gives two cards a factor of 0, and the client shows
-    // their options at a price of 0; the server never gives goods away and
-    // charges those in full.
-    if (factor <= 0)
-        factor = shop_price::kFullFactor;
     return shop_price::FactoredPrice(offer.price, factor);
 }
 
