@@ -7,6 +7,7 @@
 #include "System/FrameNow.h"
 #include "dialogs/MailMsg.h"
 #include "game/MailList.h"
+#include "game/PlayerMgr.h"
 #include "game/ScreenHelpers.h"
 #include "platform/Gbk.h"
 
@@ -27,6 +28,22 @@ SMailHeader* FindMail(std::int32_t mailId)
 std::string WithName(const char* before, const std::string& name, const char* after)
 {
     return gbk::FromUtf8(before) + name + gbk::FromUtf8(after);
+}
+
+// Paying moves the player's coins, so the question names who bills him,
+// for which item, and the mail's own text: the answer the client reads
+// carries no price, and the server states the amount in the bill's text.
+// The text is cut to what the box's lines hold.
+std::string BillQuestion(const SMailHeader& bill, bool accept)
+{
+    constexpr std::size_t kTextBytes = 120;
+    std::string question = WithName(accept ? "确定支付" : "确定拒绝支付", bill.sender, "的帐单吗？");
+    if (bill.itemCode != kNoItem && !bill.itemName.empty())
+        question += "\n" + gbk::FromUtf8("物品：") + bill.itemName;
+    const std::string_view text = gbk::CutAt(bill.body, kTextBytes);
+    if (!text.empty())
+        question += "\n" + std::string(text) + (text.size() < bill.body.size() ? "..." : "");
+    return question;
 }
 
 void Tell(const std::string& text)
@@ -58,7 +75,7 @@ void CMailDlg::PrepareAnswer(bool accept)
     if (kind == kBillKind) {
         mail_msg::WriteBillPayReq(m_keptRequest, mailId, accept);
         m_pendingBillAnswer = accept ? 1 : 2;
-        question = gbk::FromUtf8(accept ? "确定支付帐单吗？" : "确定拒绝支付帐单吗？");
+        question = BillQuestion(*header, accept);
     } else if (kind == kDivorceKind) {
         const std::string name = mail_msg::RequesterFromTitle(header->title, true);
         mail_msg::WriteMarriageAnswerReq(m_keptRequest, mail_msg::kDivorceRequest, accept, name, mailId, kind);

@@ -283,7 +283,7 @@ TEST_F(MailDlgTest, MailKindsAgainstTheButtonsShownAndTheAnswerPrepared)
         {119, kNoItem, "proposal", true, true, false, -1, "确定要接受小雪的求婚吗？", marriage(1, 119)},
         {122, kNoItem, "ring", true, true, false, -1, "确定要更换戒指吗？",
          Wire(6510, Payload().u8(0).i32(102).i32(7))},
-        {200, kNoItem, "bill", true, true, false, -1, "确定支付帐单吗？", Wire(5018, Payload().i32(7).u8(1))},
+        {200, kNoItem, "bill", true, true, false, -1, "确定支付Sally的帐单吗？\nHi", Wire(5018, Payload().i32(7).u8(1))},
         {201, kNoItem, "refused bill", true, false, false, -1, "", {}},
         {202, kNoItem, "paid bill", true, false, false, -1, "", {}},
         {230, kNoItem, "left open", true, true, false, -1, "确定要更换戒指吗？",
@@ -341,7 +341,7 @@ TEST_F(MailDlgTest, RefusingEachAnswerAndCancellingSendNothingOrTheRefusal)
         {110, "Bob", "确定要拒绝Bob的求婚吗？", Wire(6502, Payload().u8(1).u8(0).str("Bob").i32(3).u8(110))},
         {99, "Bo", "确定要拒绝Bo的离婚申请吗？", Wire(6502, Payload().u8(0).u8(0).str("Bo").i32(3).u8(99))},
         {140, "ring", "拒绝更换戒指吗？", Wire(6510, Payload().u8(1).i32(120).i32(3))},
-        {200, "bill", "确定拒绝支付帐单吗？", Wire(5018, Payload().i32(3).u8(0))},
+        {200, "bill", "确定拒绝支付Bob的帐单吗？\nHi", Wire(5018, Payload().i32(3).u8(0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -362,6 +362,44 @@ TEST_F(MailDlgTest, RefusingEachAnswerAndCancellingSendNothingOrTheRefusal)
         net.sent.clear();
         net.replies.clear();
     }
+}
+
+// A bill moves the player's coins: its question names the biller, the
+// billed item and the mail's text, where the server states the amount.
+TEST_F(MailDlgTest, ABillsQuestionNamesTheBillerTheItemAndTheAmountItsTextStates)
+{
+    const std::string longText(200, 'x');
+    const struct {
+        const char* name;
+        std::int32_t item;
+        std::string itemName, body;
+        const char* question;
+    } cases[] = {
+        {"a billed item", 100060, G("双倍积分卡"), G("请帮我支付双倍积分卡，共30M币。"),
+         "确定支付莎莉的帐单吗？\n物品：双倍积分卡\n请帮我支付双倍积分卡，共30M币。"},
+        {"no item", kNoItem, "", G("共30M币"), "确定支付莎莉的帐单吗？\n共30M币"},
+        {"no text", 100060, G("双倍积分卡"), "", "确定支付莎莉的帐单吗？\n物品：双倍积分卡"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mails.Clear();
+        AddMail(7, "莎莉", "账单", 0, c.item);
+        OpenDialog();
+        Read(0, ReadAnswer(7, 200, c.item, c.body, c.itemName));
+        ClickOn("Accept");
+        EXPECT_EQ(BoxTextShown(), G(c.question));
+        PressBox(CMessageBoxDlg::kCancel);
+        dialog.reset();
+        net.sent.clear();
+        net.replies.clear();
+    }
+    // A text longer than the box holds is cut where a character ends.
+    mails.Clear();
+    AddMail(7, "莎莉", "账单");
+    OpenDialog();
+    Read(0, ReadAnswer(7, 200, kNoItem, longText));
+    ClickOn("Accept");
+    EXPECT_EQ(BoxTextShown(), G("确定支付莎莉的帐单吗？\n") + std::string(120, 'x') + "...");
 }
 
 TEST_F(MailDlgTest, AMailIsAskedForOnceAndItsReadMarkFoundByItsId)

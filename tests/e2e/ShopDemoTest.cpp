@@ -41,10 +41,12 @@ protected:
     static platform::Image MailPane(Client& c) { return c.P().Shot(404, 114, 286, 396); }
 
     // A box over the mailbox answered by the button at x, y: only its text
-    // is compared, the list beside it showing the new mails' times.
-    void AnswerOverMail(Client& c, const std::string& picture, int x = kBoxButtonX, int y = kBoxButtonY)
+    // is compared, the list beside it showing the new mails' times; its
+    // middle line, or with `wholeText` the middle of all its lines.
+    void AnswerOverMail(Client& c, const std::string& picture, int x = kBoxButtonX, int y = kBoxButtonY,
+                        bool wholeText = false)
     {
-        const auto text = [&] { return c.P().Shot(300, 282, 200, 20); };
+        const auto text = [&] { return wholeText ? c.P().Shot(354, 256, 110, 72) : c.P().Shot(300, 282, 200, 20); };
         ASSERT_TRUE(Shows(text, picture, 30s)) << Logs();
         ASSERT_TRUE(GoneAfter([&] { c.P().Click(x, y); }, text, picture, 5s, 3)) << Logs();
         std::this_thread::sleep_for(500ms);
@@ -121,7 +123,7 @@ TEST_F(ShopDemoTest, APurchaseABillSallyPaysAndAGiftSheSaves)
                            [&] { return MailPane(sally); }, "shopdemo_bill.png", 30s, 3))
         << Logs();
     sally.P().Click(kAcceptX, kPaneButtonsY);
-    ASSERT_NO_FATAL_FAILURE(AnswerOverMail(sally, "shopdemo_box_pay.png", kBoxYesX, kBoxYesY));
+    ASSERT_NO_FATAL_FAILURE(AnswerOverMail(sally, "shopdemo_box_pay.png", kBoxYesX, kBoxYesY, true));
     ASSERT_NO_FATAL_FAILURE(AnswerOverMail(sally, "shopdemo_box_paid.png"));
     EXPECT_TRUE(Traces("from", "sally", "5018 ")) << ServerLog();
     EXPECT_TRUE(Traces("to", "sally", "5019 00000000")) << ServerLog();
