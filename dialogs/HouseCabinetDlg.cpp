@@ -359,12 +359,12 @@ void CHouseCabinetDlg::ShowParts()
             covered(slot);
 }
 
-void CHouseCabinetDlg::DressFromWornSlots(SUserInfo& local, const std::vector<SItemSlot>& worn, bool slotDefaults)
+void CHouseCabinetDlg::DressFromWornSlots(SUserInfo& local, const std::vector<SItemSlot>& worn)
 {
-    if (slotDefaults)
-        local.WearFromSlots();
-    else
-        local.wornItems.fill(kNoItem);
+    // The record's answer too starts from the built-in items: without them a
+    // part marked for its built-in garment would fall back to the bare base
+    // look, and a sale would leave the figure undressed until the next list.
+    local.WearFromSlots();
     for (const SItemSlot& item : worn)
         for (int i = 0; i < kParts; ++i)
             if (local.wornSlots[std::size_t(i)] >= 0 && std::uint16_t(local.wornSlots[std::size_t(i)]) == item.slot)
@@ -681,7 +681,7 @@ void CHouseCabinetDlg::OnPlayerInfo(CMsg& message)
     SUserInfo* local = LocalPlayer();
     if (!item_msg::ReadPlayerInfoStatus(message, status) || status != 0 || !local)
         return;
-    DressFromWornSlots(*local, m_items[kWearTab], false);
+    DressFromWornSlots(*local, m_items[kWearTab]);
     ShowAvatar();
     ShowParts();
     ClearRows();
@@ -695,7 +695,7 @@ void CHouseCabinetDlg::OnItemList(CMsg& message)
     m_items[kOtherTab].clear();
     // Every listed item that a part wears, whichever list it goes to.
     if (SUserInfo* local = LocalPlayer()) {
-        DressFromWornSlots(*local, items, true);
+        DressFromWornSlots(*local, items);
         ShowAvatar();
         ShowParts();
     }

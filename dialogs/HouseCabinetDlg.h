@@ -109,10 +109,9 @@ private:
     void OnBagExpand(CMsg& message);
     void OnRenewAnswer(CMsg& message);
 
-    // The shown item codes from the listed items that are worn, then the
-    // defaults (with `slotDefaults`, first the built-in items of the parts
-    // marked for them).
-    void DressFromWornSlots(SUserInfo& local, const std::vector<SItemSlot>& worn, bool slotDefaults);
+    // The shown item codes: the built-in items of the parts marked for
+    // them, the listed items that are worn, then the defaults.
+    void DressFromWornSlots(SUserInfo& local, const std::vector<SItemSlot>& worn);
     void ShowAvatar();
     void ShowParts();
     void ClearRows();

@@ -589,10 +589,12 @@ TEST_F(HouseCabinetDlgTest, PuttingOnAndTakingOff)
     }
 
     // The server now has the shirt on: the record redraws the worn flags
-    // and parts from the wardrobe's items.
+    // and parts from the wardrobe's items, and the hair keeps its built-in
+    // item (not the bare base look the defaults would give it).
     local->wornSlots[2] = 11;
     Receive(Payload().i32(0), kMsgPlayerInfoAck);
     EXPECT_EQ(local->wornItems[2], 960);
+    EXPECT_EQ(local->wornItems[1], 2016);
     EXPECT_EQ(RowsShowing("EquipFlagBack"), std::vector<int>{2});
 }
 
