@@ -533,12 +533,13 @@ SItemSlot* CItemDlg::FindBySlot(std::uint16_t slot)
 
 void CItemDlg::ApplyActiveCodes(SUserInfo& local)
 {
-    for (SActiveItem& pair : local.activeItems)
-        pair.code = kNoItem;
-    for (const SItemSlot& item : m_bagItems)
-        for (SActiveItem& pair : local.activeItems)
-            if (pair.slot != kNoSlot && pair.slot == item.slot)
-                pair.code = item.itemCode;
+    // The whole list, as the lobby reads it: a good in use may lie outside
+    // the bag's slots. The bag's own items are the newer where both hold
+    // a slot, an answer to a use having changed them first.
+    if (const CItemSlotList* items = CItemSlotList::GetInstance())
+        screen_ui::FillActiveCodes(local, {&items->Items(), &m_bagItems});
+    else
+        screen_ui::FillActiveCodes(local, {&m_bagItems});
 }
 
 // --- paging

@@ -11,6 +11,7 @@
 #include "game/ItemSlotList.h"
 #include "game/PlayerMgr.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace screen_ui {
@@ -96,16 +97,30 @@ CCtlWebBrowse* CreateWebPage(CCtlBase* position, const std::string& url)
 
 } // namespace screen_ui
 
+void screen_ui::FillActiveCodes(SUserInfo& local, std::initializer_list<const std::vector<SItemSlot>*> lists)
+{
+    for (SActiveItem& pair : local.activeItems)
+        pair.code = kNoItem;
+    for (const std::vector<SItemSlot>* list : lists)
+        for (const SItemSlot& item : *list)
+            for (SActiveItem& pair : local.activeItems)
+                if (pair.slot != kNoSlot && pair.slot == item.slot)
+                    pair.code = item.itemCode;
+}
+
 std::int32_t screen_ui::ApplyItemList(SUserInfo& record)
 {
     SUserInfo* local = &record;
-    for (SActiveItem& active : local->activeItems)
-        active.code = kNoItem;
+    const CItemSlotList* items = CItemSlotList::GetInstance();
+    if (items)
+        FillActiveCodes(*local, {&items->Items()});
+    else
+        FillActiveCodes(*local, {});
     local->smallSpeakerCount = local->bigSpeakerCount = 0;
     local->styleCount100070 = local->styleCount100071 = local->styleCount100072 = 0;
     local->WearFromSlots();
     std::int32_t bagItems = 0;
-    if (const CItemSlotList* items = CItemSlotList::GetInstance())
+    if (items)
         for (const SItemSlot& item : items->Items()) {
             if (item.slot >= 200 && item.slot < 400)
                 ++bagItems;
@@ -119,13 +134,9 @@ std::int32_t screen_ui::ApplyItemList(SUserInfo& record)
             case SUserInfo::kStyle100072: local->styleCount100072 += count; break;
             default: break;
             }
-            bool active = false;
-            for (SActiveItem& pair : local->activeItems)
-                if (pair.slot != kNoSlot && pair.slot == item.slot) {
-                    pair.code = item.itemCode;
-                    active = true;
-                }
-            if (active)
+            // A good in use is worn by no part.
+            if (std::any_of(local->activeItems.begin(), local->activeItems.end(),
+                            [&](const SActiveItem& pair) { return pair.slot != kNoSlot && pair.slot == item.slot; }))
                 continue;
             for (int slot = 0; slot < SUserInfo::kAvatarSlots; ++slot)
                 if (local->wornSlots[std::size_t(slot)] == std::int32_t(item.slot)) {

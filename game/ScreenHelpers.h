@@ -13,7 +13,9 @@
 #include "System/TextureMgrD3D.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 #include <version>
 #if defined(__cpp_lib_source_location)
 #include <source_location>
@@ -22,6 +24,7 @@
 class CCtlBase;
 class CCtlWebBrowse;
 class CGameNetHandler;
+struct SItemSlot;
 struct SUserInfo;
 
 namespace screen_ui {
@@ -100,6 +103,12 @@ void SetText(const std::string& name, const std::string& text);
 // cannot be made the area stays empty, one line in the log says so, and
 // null is returned: a screen works without its page.
 CCtlWebBrowse* CreateWebPage(CCtlBase* position, const std::string& url);
+
+// The codes of the goods in use: each active pair takes the code of the
+// listed item in its slot, wherever in the list that item lies (goods may
+// lie outside the bag's slots). The lists are read in order, a later one's
+// item winning over an earlier one's in the same slot.
+void FillActiveCodes(SUserInfo& local, std::initializer_list<const std::vector<SItemSlot>*> lists);
 
 // The item list's steps for the local record, on the lobby and in the
 // room: the active items' codes, the loudspeaker and message-style counts

@@ -421,6 +421,29 @@ TEST_F(ItemDlgTest, TheEquippedGridShowsTheItemsInUseAndWraps)
     EXPECT_EQ(page(), 1);
 }
 
+// The goods in use may lie outside the bag's slots (the demo world keeps
+// the loudspeakers at 200 and up): the record's answer after a list keeps
+// them in use, as the lobby reads the same list.
+TEST_F(ItemDlgTest, AGoodInUseOutsideTheBagStaysInUseAfterTheRecord)
+{
+    CItemSlotList routed;
+    local->activeItems[3].slot = 200; // the loudspeaker
+    local->activeItems[6].slot = 400; // the double-score card, in the bag
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    const Payload list = ItemList({{200, 100000, 5, "小喇叭"}, {400, 100060, 1, "双倍积分卡"}});
+    // The router refills its list before the dialog hears the answer.
+    CMsg routedList = list.Msg(kMsgItemListAck);
+    routed.OnMessage(routedList);
+    Receive(list, kMsgItemListAck);
+    ReceiveRecord();
+    EXPECT_EQ(local->activeItems[3].code, 100000);
+    EXPECT_EQ(local->activeItems[6].code, 100060);
+    EXPECT_TRUE(Usable(Numbered("ItemEquippedButton", 1)));
+    EXPECT_TRUE(Usable(Numbered("ItemEquippedButton", 6)));
+    // The bag itself shows only its own slots.
+    EXPECT_EQ(dialog->GetBagItems().size(), 1u);
+}
+
 TEST_F(ItemDlgTest, EquippingSendsTheSlotAndTheAnswerChangesTheBag)
 {
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
