@@ -395,7 +395,12 @@ void CShopDlgBase::OnOkClicked(int, CCtlBase*, std::uint32_t)
         }
         shop_msg::WriteShopGiftReq(request, receiver, dialog_ui::BoxText(m_ctl.title), dialog_ui::BoxText(m_ctl.text), m_optionId);
     } else if (m_payer == 1) {
-        shop_msg::WriteShopBillReq(request, dialog_ui::BoxText(m_ctl.name), m_optionId);
+        const std::string payer = dialog_ui::BoxText(m_ctl.name);
+        if (payer.empty()) {
+            screen_ui::ShowBox(kCloseOnlyBox, G("请输入付款好友的昵称"));
+            return;
+        }
+        shop_msg::WriteShopBillReq(request, payer, m_optionId);
     } else {
         shop_msg::WriteShopBuyReq(request, m_optionId);
     }

@@ -484,12 +484,17 @@ TEST_F(ShopDlgTest, AFriendPaysTheBillAndPayingOneselfForgetsTheFriend)
     ClickOn("ok");
     EXPECT_EQ(SentFrames(), (std::vector<Bytes>{Wire(5016, Text(G("小雪")) + U32(7002))}));
 
-    // An empty name goes as typed: the server answers it.
+    // A bill without a payer is refused in the dialog, as a gift without a
+    // receiver is: the server would answer it in a gift's words.
     Drop();
     ASSERT_NO_FATAL_FAILURE(OpenDialog(std::make_unique<CShopDlg>(MCoat(), shop)));
     ChoosePayer(1);
     ClickOn("ok");
-    EXPECT_EQ(SentFrames(), (std::vector<Bytes>{Wire(5016, Text("") + U32(7001))}));
+    EXPECT_TRUE(net.sent.empty());
+    EXPECT_EQ(ui->GetMessageBoxType(), 1);
+    EXPECT_EQ(TakeBox(), G("请输入付款好友的昵称"));
+    EXPECT_FALSE(dialog->IsClosed());
+    EXPECT_FALSE(dialog->IsAnswerWaiting());
 }
 
 TEST_F(ShopDlgTest, APointsPurchaseBuysTheRecordsOwnOffer)
@@ -553,8 +558,10 @@ TEST_F(ShopDlgTest, PurchaseAndBillAnswersAreShownAndCloseTheDialog)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(OpenDialog(c.make()));
-        if (c.answer == 5017)
+        if (c.answer == 5017) {
             ChoosePayer(1);
+            TypeInto(dynamic_cast<CShopPackDlg*>(dialog.get()) ? "PaiderName" : "PlayerName", "Sally");
+        }
         ClickOn("ok");
         ASSERT_EQ(net.sent.size(), 1u);
         EXPECT_TRUE(dialog->IsAnswerWaiting());
