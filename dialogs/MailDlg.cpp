@@ -521,12 +521,35 @@ void CMailDlg::ClearReadingArea()
     SetLabel(m_ctl.itemLevel, "");
 }
 
+namespace {
+
+// What a deleted mail takes with it that the player may still want: an
+// unpaid bill, or an attached item not yet saved.
+enum class Loss { kNothing, kAttachment, kBill };
+
+Loss LossOf(const SMailHeader& mail)
+{
+    if (mail.mailKind == CMailDlg::kBillKind)
+        return Loss::kBill;
+    const bool answeredBill = mail.mailKind == CMailDlg::kBillKind + 1 || mail.mailKind == CMailDlg::kBillKind + 2;
+    return mail.itemCode != kNoItem && !answeredBill ? Loss::kAttachment : Loss::kNothing;
+}
+
+} // namespace
+
 void CMailDlg::OnDeleteClicked(int, CCtlBase*, std::uint32_t)
 {
-    if (!FindMail(m_selectedMailId))
+    const SMailHeader* mail = FindMail(m_selectedMailId);
+    if (!mail)
         return;
     m_deleteMailId = m_selectedMailId;
-    AskConfirmation(G("确定要删除邮件？"), &CMailDlg::OnDeleteConfirmed);
+    std::string question = G("确定要删除邮件？");
+    switch (LossOf(*mail)) {
+    case Loss::kBill: question += "\n" + G("这张帐单尚未支付，删除后将无法再支付。"); break;
+    case Loss::kAttachment: question += "\n" + G("邮件中的附件尚未保存，将随邮件一起删除。"); break;
+    case Loss::kNothing: break;
+    }
+    AskConfirmation(question, &CMailDlg::OnDeleteConfirmed);
 }
 
 void CMailDlg::OnDeleteConfirmed(int result)
@@ -566,7 +589,12 @@ void CMailDlg::OnMailDeleted(CMsg& message)
 
 void CMailDlg::OnDeleteAllClicked(int, CCtlBase*, std::uint32_t)
 {
-    AskConfirmation(G("确定要删除全部邮件？"), &CMailDlg::OnDeleteAllConfirmed);
+    std::string question = G("确定要删除全部邮件？");
+    const CMailList* mails = Mails();
+    if (mails && std::any_of(mails->Mails().begin(), mails->Mails().end(),
+                             [](const SMailHeader& mail) { return LossOf(mail) != Loss::kNothing; }))
+        question += "\n" + G("其中未保存的附件和未支付的帐单将一起删除。");
+    AskConfirmation(question, &CMailDlg::OnDeleteAllConfirmed);
 }
 
 void CMailDlg::OnDeleteAllConfirmed(int result)

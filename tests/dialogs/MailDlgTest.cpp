@@ -516,6 +516,43 @@ TEST_F(MailDlgTest, TheSelectionMarkFollowsTheRowAsTheListScrolls)
     EXPECT_EQ(ShownOf("MailMap", 7), 2);
 }
 
+// Deleting a mail takes its unsaved gift or its unpaid bill with it: the
+// question says so, for one mail and for all.
+TEST_F(MailDlgTest, DeletingAMailThatHoldsAGiftOrAnUnpaidBillSaysItGoesWithIt)
+{
+    const struct {
+        const char* name;
+        std::uint8_t kind;
+        std::int32_t item;
+        const char* one;
+        const char* all;
+    } cases[] = {
+        {"plain", 0, kNoItem, "确定要删除邮件？", "确定要删除全部邮件？"},
+        {"a gift", 0, 200001, "确定要删除邮件？\n邮件中的附件尚未保存，将随邮件一起删除。",
+         "确定要删除全部邮件？\n其中未保存的附件和未支付的帐单将一起删除。"},
+        {"an unpaid bill", 200, 100060, "确定要删除邮件？\n这张帐单尚未支付，删除后将无法再支付。",
+         "确定要删除全部邮件？\n其中未保存的附件和未支付的帐单将一起删除。"},
+        {"a paid bill", 202, 100060, "确定要删除邮件？", "确定要删除全部邮件？"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mails.Clear();
+        AddMail(5, "Ann", "Hello", 0, c.item);
+        OpenDialog();
+        Read(0, ReadAnswer(5, c.kind, c.item));
+        ClickOn("DelMail");
+        EXPECT_EQ(BoxTextShown(), G(c.one));
+        PressBox(CMessageBoxDlg::kCancel);
+        ClickOn("DelAllMail");
+        EXPECT_EQ(BoxTextShown(), G(c.all));
+        PressBox(CMessageBoxDlg::kCancel);
+        EXPECT_TRUE(net.sent.empty());
+        dialog.reset();
+        net.sent.clear();
+        net.replies.clear();
+    }
+}
+
 TEST_F(MailDlgTest, DeletingOneMailAndAll)
 {
     AddMail(5, "Ann", "Hello");
