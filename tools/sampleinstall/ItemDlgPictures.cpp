@@ -163,6 +163,15 @@ platform::Image CardFace()
     return c.ToImage();
 }
 
+// The discount card's face: blue with the "七折" of its name.
+platform::Image DiscountCardFace()
+{
+    Canvas c(32, 32);
+    c.Fill(Box({16, 16}, {16, 16}, 0), [&](Vec p, float) { return Lerp(Rgb(0x90E0FF), Rgb(0x2070D0), p.y / 32); });
+    CentredCaption(c, "七折", 12, 16, 16, Rgb(0xFFFFFF), Rgb(0x103070, 0.8f));
+    return c.ToImage();
+}
+
 struct SampleItem {
     std::int32_t id;
     std::string file;
@@ -194,6 +203,12 @@ std::vector<SampleItem> SampleItems()
          {{kRoot, 0, 2, 0, 12, 16, 1.5f}},
          {0},
          {{"sample_item_card.png", CardFace()}}},
+        // The discount card, standing on its edge as the double-score card.
+        {100785,
+         "sample_item_discount_card.msh",
+         {{kRoot, 0, 2, 0, 12, 16, 1.5f}},
+         {0},
+         {{"sample_item_discount_card.png", DiscountCardFace()}}},
         // A body-shape pill: a capsule of two halves.
         {100020,
          "sample_item_pill.msh",
