@@ -21,6 +21,7 @@
 #include "dialogs/StatisticDlg.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
+#include "game/RoomTables.h"
 #include "game/ScreenHelpers.h"
 #include "game/SongMgr.h"
 #include "platform/Gbk.h"
@@ -39,12 +40,6 @@ constexpr int kWinnerSound = 13, kLoserSound = 14, kBonusSound = 84;
 constexpr std::int32_t kLeaderMoveEvent = 2, kWalkEvent = 3;
 constexpr std::uint8_t kHeartMoveCodes = 0xF0;
 constexpr const char* kResultFolder = "Statis\\";
-
-// Name plates by team value, as during the song.
-constexpr std::uint32_t kTeamColours[] = {0xFFFFFFFF, 0xFFFFA500, 0xFF4FE400, 0xFF53C8FF,
-                                          0xFF505050, 0xFF5F3D00, 0xFF1F5A00, 0xFF004565};
-
-std::uint32_t TeamColour(std::uint8_t team) { return team < std::size(kTeamColours) ? kTeamColours[team] : kTeamColours[0]; }
 
 void PlaySound(int effect)
 {
@@ -499,7 +494,7 @@ void CStateGameplay::SwapInReplayDancers()
         const SUserInfo* player = replay->GetPlayer(seat);
         if (CCtlLabel* label = panelLabels[std::size_t(seat)]; label && player) {
             label->SetText(player->nickname);
-            label->SetTextColour(TeamColour(player->team));
+            label->SetTextColour(PlateColour(player->team));
         }
         Show(panelPictures[std::size_t(seat)], true);
         Show(panelArrows[std::size_t(seat)], room && room->localSeat == seat);
