@@ -34,8 +34,6 @@ namespace {
 
 using screen_ui::Find;
 
-constexpr std::int32_t kPlayerLeftEvent = 1;
-
 std::uint32_t FrameNow()
 {
     const CFrameTimer* timer = CFrameTimer::GetInstance();
@@ -301,7 +299,7 @@ void CStateGameplay::OnPlayerLeft(CMsg& message)
         m_change.Request(leftRoomScreen, false);
     FillLookers();
     if (replay)
-        replay->AddEvent(GetSongElapsed(), *seat, kPlayerLeftEvent, 0, 0, 0, 0);
+        replay->AddEvent(GetSongElapsed(), *seat, replay_event::kLeaveEvent, 0, 0, 0, 0);
     const std::uint8_t d = SeatToDancer(*seat);
     if (d < kDancerSeats && dancers[d])
         RemoveDancer(d);
