@@ -32,6 +32,7 @@
 #include "State/CoupleHearts.h"
 #include "State/DanceScriptLoad.h"
 #include "State/NoteTestLog.h"
+#include "State/ReplayEventPlayer.h"
 #include "State/ScreenChange.h"
 #include "State/ScreenChat.h"
 #include "State/StateBase.h"
@@ -71,7 +72,7 @@ struct SectionReportAck;
 struct GameResultAck;
 }
 
-class CStateGameplay : public IState {
+class CStateGameplay : public IState, private CReplayEventPlayer {
     // The match plays its rounds with this screen's members and routines.
     friend class CStateGameplayMatch;
 
@@ -654,8 +655,31 @@ private:
     // stage and dance the song again.
     void RunReplayShow();
     void StepReplayDancers(bool first);
-    void ApplyReplayEvent(const SReplayEvent& event);
     void BlendReplayMoves(std::uint32_t now);
+    // What the recorded events do to the instant replay's stage; the rest
+    // of a game's own is in its file.
+    CDancer* ReplayDancer(std::uint8_t seat) const override;
+    CReplay& ReplayRecorder() override;
+    void ReplayLeave(std::uint8_t seat) override;
+    void ReplayMoveSeat(std::uint8_t seat, const D3DXVECTOR3& target, bool unfollowed) override;
+    void ReplayMoveHeart(std::uint8_t pair, const D3DXVECTOR3& target) override;
+    void ReplayRoundStart() override;
+    void ReplayRoundEnd() override;
+    void ReplaySongOver() override;
+    void ReplayHeart(std::uint8_t subject) override;
+    int ReplayPairSide(std::uint8_t seat) const override;
+    CEffect& ReplayPhotoFlash() override;
+    void ReplayMotion(std::uint8_t seat, CDancer& dancer, int group, int index) override;
+    void ReplayCamerasReset() override;
+    void ReplayPhoto(std::uint8_t pair) override;
+    CCamera* ReplayPhotoCamera() const override;
+    void ReplayPhotoFrame(std::int32_t style) override;
+    void ReplayCameraSet() override;
+    void ReplayPunishBanner(int banner) override;
+    void ReplayOutfit(std::uint8_t seat, std::int32_t outfit) override;
+    void ReplayDanceSection(std::uint8_t seat, CDancer& dancer, CDanceScript& script, std::int32_t section,
+                            float value) override;
+    void ReplayShowTime(std::uint8_t seat, bool started) override;
     // The players of the recorder in their order, as seats.
     std::vector<std::int32_t> ReplaySeats() const;
     // The seat whose dancer wins the ending: the first leader, or in teams
@@ -834,8 +858,10 @@ private:
     // The pair of round `r` at the front: their seats and dancers, turned
     // to the front slots' facings; a seat that left has no dancer.
     void SetReplayDuel(std::int32_t r);
-    // Whether the event was the duel's own (and so applied).
-    bool ApplyPkReplayEvent(const SReplayEvent& event);
+    // The duel's part of a recorded departure and of its rounds' events.
+    void LeavePkReplay(std::uint8_t seat);
+    void StartPkReplayRound();
+    void EndPkReplayRound();
     CDanceScript* PkRoundScript(std::int32_t round) const;
     CNotePlayer* PkRoundNotes(std::int32_t round) const;
     std::int32_t replayRound = 0;
@@ -979,11 +1005,9 @@ private:
     // The couples' seats and lights into the replay's header.
     void RecordCouples();
     void ShowReplayHearts(std::uint32_t now);
-    // Whether the event was the couple game's, and so applied.
-    bool ApplyCoupleReplayEvent(const SReplayEvent& event);
-    // The side (1 first seat, 2 second) of a seat in the replay's pairs, 0
-    // none.
-    int ReplayPairSide(std::uint8_t seat) const;
+    // The couple game's part of a recorded departure: the seat leaves its
+    // pair.
+    void LeaveCoupleReplay(std::uint8_t seat);
     struct SHeartMove {
         std::uint8_t active = 0;
         D3DXVECTOR3 target{0, 0, 0};

@@ -47,13 +47,11 @@ using namespace replay_event;
 
 constexpr int kOpeningSetOfFour = 5, kOpeningSet = 4;
 constexpr int kEndSound = 25, kShutterSound = 18, kPerfectSound = 19;
-constexpr std::int32_t kFlashEffect = 26;
 constexpr std::int32_t kPoseDone = 999;
 constexpr const char* kHeartsFolder = "Hearts\\";
 constexpr const char* kPhotoPathFile = "Couple\\TakePhoto.cv";
 constexpr const char* kScreenFolder = "screensave";
 const D3DXVECTOR3 kPhotoEye{-2, 38, 21}, kPhotoLook{-2, 67, -161};
-const D3DXVECTOR3 kFlashAt{0, 45, 10}, kFlashScale{30, 30, 30};
 const D3DXVECTOR3 kOffStage{0, -500, -1500};
 constexpr float kFacingA = -90, kFacingB = 90;
 
@@ -599,7 +597,7 @@ void CStateGameplay::NextPhotoCouple()
 void CStateGameplay::RestartPhotoFlash()
 {
     if (photoFlash)
-        photoFlash->StartAt(kFlashEffect, kFlashAt, {0, 0, 0}, kFlashScale, CEffect::kAlways);
+        photoFlash->StartAt(kPhotoFlashEffect, kPhotoFlashAt, {0, 0, 0}, kPhotoFlashScale, CEffect::kAlways);
 }
 
 void CStateGameplay::PosePhotoCouple()
@@ -643,7 +641,7 @@ void CStateGameplay::PosePhotoCouple()
     if (pose->flash) {
         if (!photoFlash)
             photoFlash = std::make_unique<CEffect>();
-        photoFlash->StartAt(kFlashEffect, kFlashAt, {0, 0, 0}, kFlashScale, CEffect::kAlways);
+        photoFlash->StartAt(kPhotoFlashEffect, kPhotoFlashAt, {0, 0, 0}, kPhotoFlashScale, CEffect::kAlways);
         PlaySound(kPerfectSound);
     }
     photoPhase = kPhotoPosing;
@@ -873,117 +871,84 @@ void CStateGameplay::ShowReplayHearts(std::uint32_t now)
 
 int CStateGameplay::ReplayPairSide(std::uint8_t seat) const
 {
+    if (gameMode != 2)
+        return kNoSide;
     for (const auto& pair : replayPairs) {
         if (pair[0] == seat)
-            return 1;
+            return kFirstSide;
         if (pair[1] == seat)
-            return 2;
+            return kSecondSide;
     }
-    return 0;
+    return kNoSide;
 }
 
-bool CStateGameplay::ApplyCoupleReplayEvent(const SReplayEvent& event)
+void CStateGameplay::LeaveCoupleReplay(std::uint8_t seat)
 {
-    const std::uint8_t code = event.subject;
-    CDancer* dancer = code < kDancerSeats ? seatDancers[code].get() : nullptr;
-    CCameraMgr* manager = CCameraMgr::GetInstance();
-    switch (event.type) {
-    case kLeaveEvent:
-        // The pair loses the seat; a pair with nobody left loses its hearts.
-        for (std::uint8_t c = 0; c < kCouples; ++c) {
-            for (std::uint8_t& seat : replayPairs[c])
-                if (seat == code)
-                    seat = kNoDancer;
-            if (replayPairs[c][0] == kNoDancer && replayPairs[c][1] == kNoDancer)
-                heartSets[c].reset();
-        }
-        return false; // the plain game's departure follows
-    case kMoveEvent: {
-        if (code < CCoupleHeartSet::kTipCode)
-            return false;
-        const std::uint8_t k = code & 0x0F;
-        if (k >= kCouples)
-            return true;
-        heartMoves[k] = {1, D3DXVECTOR3(event.a, event.b, event.c), FrameNow()};
-        if (pendingCoupleSwap == 255) {
-            pendingCoupleSwap = k;
-            return true;
-        }
-        // The two hearts of a swap have their targets: the records change
-        // places with their hearts and pairs.
-        std::swap(heartSets[k], heartSets[pendingCoupleSwap]);
-        std::swap(replayPairs[k], replayPairs[pendingCoupleSwap]);
-        pendingCoupleSwap = 255;
-        return true;
+    // A pair with nobody left loses its hearts.
+    for (std::uint8_t c = 0; c < kCouples; ++c) {
+        for (std::uint8_t& member : replayPairs[c])
+            if (member == seat)
+                member = kNoDancer;
+        if (replayPairs[c][0] == kNoDancer && replayPairs[c][1] == kNoDancer)
+            heartSets[c].reset();
     }
-    case kHeartEvent: {
-        const bool whole = (code & 0xF0) == CCoupleHeartSet::kTipCode || (code & 0xF0) == CCoupleHeartSet::kMiddleCode;
-        const std::uint8_t k = whole ? code & 0x0F : code / 2;
-        if (k < kCouples && heartSets[k])
-            heartSets[k]->ReplayCode(code);
-        return true;
+}
+
+void CStateGameplay::ReplayMoveHeart(std::uint8_t pair, const D3DXVECTOR3& target)
+{
+    if (gameMode != 2 || pair >= kCouples)
+        return;
+    heartMoves[pair] = {1, target, FrameNow()};
+    if (pendingCoupleSwap == 255) {
+        pendingCoupleSwap = pair;
+        return;
     }
-    case kMotionEvent: {
-        if (!dancer)
-            return true;
-        // The photographs' poses meet as they did.
-        const int side = ReplayPairSide(code);
-        const int group = event.f, pose = event.g;
-        float dx = 0;
-        if (group == 14 && pose == 0)
-            dx = -15;
-        else if ((group == 14 || group == 15) && pose == 1 && side == 2)
-            dx = -40;
-        else if (group == 15 && pose == 0 && side != 0)
-            dx = side == 1 ? 3.5f : -3.5f;
-        else if (group == 16 && (pose == 0 || pose == 1) && side == 1)
-            dx = 5;
-        else if (group == 16 && pose == 1 && side == 2)
-            dx = -35;
-        if (side != 0)
-            dancer->walkPosition.x += dx;
-        if (group == 16 && (pose == 0 || pose == 1) && side == 1) {
-            photoFlash = std::make_unique<CEffect>();
-            photoFlash->StartAt(kFlashEffect, kFlashAt, {0, 0, 0}, kFlashScale, CEffect::kAlways);
-        }
-        dancer->PlayGroupMotion(group, pose);
-        return true;
-    }
-    case kCamerasResetEvent:
-        keysEnabled = 0;
-        if (manager)
-            manager->Reset();
-        FreeHearts();
-        return true;
-    case kPhotoEvent: {
-        if (photoCamera && manager) {
-            photoCamera->Restart();
-            manager->ChangeCamera(photoCamera.get());
-        }
-        photoFrameDlg.reset();
-        photoFlash.reset();
-        for (const auto& d : seatDancers)
-            if (d)
-                d->walkPosition = {0, -50, -150};
-        if (code < kCouples)
-            for (const std::uint8_t seat : replayPairs[code])
-                if (CDancer* member = seat < kDancerSeats ? seatDancers[seat].get() : nullptr) {
-                    member->walkPosition = {member->GetSex() == 1 ? 20.0f : -20.0f, 0, 0};
-                    member->facing = 0;
-                    member->noIdle = 1;
-                }
-        return true;
-    }
-    case kPhotoCameraEvent:
-        if (photoPath && manager) {
-            photoPath->Restart();
-            manager->ChangeCamera(photoPath.get());
-        }
-        return true;
-    case kPhotoFrameEvent:
-        photoFrameDlg = std::make_unique<CPhotoFrameDlg>(event.d);
-        return true;
-    default:
-        return false;
-    }
+    // The two hearts of a swap have their targets: the records change
+    // places with their hearts and pairs.
+    std::swap(heartSets[pair], heartSets[pendingCoupleSwap]);
+    std::swap(replayPairs[pair], replayPairs[pendingCoupleSwap]);
+    pendingCoupleSwap = 255;
+}
+
+void CStateGameplay::ReplayHeart(std::uint8_t code)
+{
+    if (gameMode != 2)
+        return;
+    const bool whole = (code & 0xF0) == CCoupleHeartSet::kTipCode || (code & 0xF0) == CCoupleHeartSet::kMiddleCode;
+    const std::uint8_t k = whole ? code & 0x0F : code / 2;
+    if (k < kCouples && heartSets[k])
+        heartSets[k]->ReplayCode(code);
+}
+
+CEffect& CStateGameplay::ReplayPhotoFlash()
+{
+    photoFlash = std::make_unique<CEffect>();
+    return *photoFlash;
+}
+
+void CStateGameplay::ReplayPhoto(std::uint8_t code)
+{
+    if (gameMode != 2)
+        return;
+    RestartCamera(photoCamera.get());
+    photoFrameDlg.reset();
+    photoFlash.reset();
+    for (const auto& d : seatDancers)
+        if (d)
+            d->walkPosition = {0, -50, -150};
+    if (code < kCouples)
+        for (const std::uint8_t seat : replayPairs[code])
+            if (CDancer* member = seat < kDancerSeats ? seatDancers[seat].get() : nullptr) {
+                member->walkPosition = {member->GetSex() == 1 ? 20.0f : -20.0f, 0, 0};
+                member->facing = 0;
+                member->noIdle = 1;
+            }
+}
+
+CCamera* CStateGameplay::ReplayPhotoCamera() const { return gameMode == 2 ? photoPath.get() : nullptr; }
+
+void CStateGameplay::ReplayPhotoFrame(std::int32_t style)
+{
+    if (gameMode == 2)
+        photoFrameDlg = std::make_unique<CPhotoFrameDlg>(style);
 }

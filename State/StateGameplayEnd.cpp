@@ -21,6 +21,7 @@
 #include "dialogs/StatisticDlg.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
+#include "game/RoomTables.h"
 #include "game/ScreenHelpers.h"
 #include "game/SongMgr.h"
 #include "platform/Gbk.h"
@@ -36,15 +37,7 @@ namespace {
 using screen_ui::Find;
 
 constexpr int kWinnerSound = 13, kLoserSound = 14, kBonusSound = 84;
-constexpr std::int32_t kLeaderMoveEvent = 2, kWalkEvent = 3;
-constexpr std::uint8_t kHeartMoveCodes = 0xF0;
 constexpr const char* kResultFolder = "Statis\\";
-
-// Name plates by team value, as during the song.
-constexpr std::uint32_t kTeamColours[] = {0xFFFFFFFF, 0xFFFFA500, 0xFF4FE400, 0xFF53C8FF,
-                                          0xFF505050, 0xFF5F3D00, 0xFF1F5A00, 0xFF004565};
-
-std::uint32_t TeamColour(std::uint8_t team) { return team < std::size(kTeamColours) ? kTeamColours[team] : kTeamColours[0]; }
 
 void PlaySound(int effect)
 {
@@ -233,7 +226,8 @@ void CStateGameplay::PickWinners()
         const int group = wins ? kWinnerGroup : kLoserGroup;
         dancer->PlayGroupMotion(group, CDancer::kRandomIndex);
         if (replay && endExtras)
-            replay->AddCoupleEvent(GetSongElapsed(), SeatOfDancer(i), 13, std::uint8_t(group), CDancer::kRandomIndex);
+            replay->AddCoupleEvent(GetSongElapsed(), SeatOfDancer(i), replay_event::kMotionEvent, std::uint8_t(group),
+                                   CDancer::kRandomIndex);
         dancer->trailsHidden = 0;
         if (dancer == localDancer && endExtras) {
             PlaySound(wins ? kWinnerSound : kLoserSound);
@@ -499,7 +493,7 @@ void CStateGameplay::SwapInReplayDancers()
         const SUserInfo* player = replay->GetPlayer(seat);
         if (CCtlLabel* label = panelLabels[std::size_t(seat)]; label && player) {
             label->SetText(player->nickname);
-            label->SetTextColour(TeamColour(player->team));
+            label->SetTextColour(PlateColour(player->team));
         }
         Show(panelPictures[std::size_t(seat)], true);
         Show(panelArrows[std::size_t(seat)], room && room->localSeat == seat);
@@ -581,83 +575,57 @@ void CStateGameplay::PlayReplayFrame()
     }
 }
 
-void CStateGameplay::ApplyReplayEvent(const SReplayEvent& event)
+CDancer* CStateGameplay::ReplayDancer(std::uint8_t seat) const
 {
-    if (gameMode == 2 && ApplyCoupleReplayEvent(event))
-        return;
-    if (gameMode == 1 && ApplyPkReplayEvent(event))
-        return;
-    const std::uint8_t seat = event.subject;
-    CDancer* dancer = seat < kDancerSeats ? seatDancers[seat].get() : nullptr;
-    const D3DXVECTOR3 position(event.a, event.b, event.c);
-    switch (event.type) {
-    case 1:
-        if (!dancer)
-            return;
+    return seat < kDancerSeats ? seatDancers[seat].get() : nullptr;
+}
+
+CReplay& CStateGameplay::ReplayRecorder() { return *replay; }
+
+void CStateGameplay::ReplayLeave(std::uint8_t seat)
+{
+    if (gameMode == 2)
+        LeaveCoupleReplay(seat);
+    if (gameMode == 1)
+        LeavePkReplay(seat);
+    if (CDancer* dancer = ReplayDancer(seat)) {
         Unhang(dancer->GetAvatar());
-        replay->FinishSeatEvents(seat);
-        dancer->HideTeamRing();
         Show(panelPictures[seat], false);
-        return;
-    case kLeaderMoveEvent:
-        // Codes from 0xF0 move a couple's heart, which only the couple game has.
-        if (seat >= kHeartMoveCodes)
-            return;
-        [[fallthrough]];
-    case kWalkEvent:
-        if (dancer)
-            replayMoves[seat] = {1, seat, position, FrameNow()};
-        return;
-    case 5:
-        if (dancer)
-            dancer->PlayReaction(event.f);
-        return;
-    case 6:
-        if (dancer && event.d >= 0)
-            dancer->ShowComboEffect(event.d);
-        return;
-    case CReplay::kSongOverEvent:
-        replayPhase = kReplayEnded;
-        return;
-    case 8:
-        if (dancer) {
-            dancer->walkPosition = position;
-            dancer->StartWalk(event.e);
-        }
-        return;
-    case 9:
-        if (dancer) {
-            dancer->SetFacing(event.e);
-            dancer->CheckWalkTarget(position);
-        }
-        return;
-    case 13:
-        if (dancer)
-            dancer->PlayGroupMotion(event.f, event.g);
-        return;
-    case 14:
-        keysEnabled = 0;
-        if (CCameraMgr* manager = CCameraMgr::GetInstance())
-            manager->Reset();
-        return;
-    case CReplay::kShowTimeStartEvent:
-        if (!dancer)
-            return;
-        if (const CDanceScript* script = dancer->LoadDance(event.e, event.f)) {
-            dancer->SetDance(script->GetSection(0), float(event.d / 1000));
-            dancer->PlaySection();
-        }
-        dancer->ShowStarEffect();
-        return;
-    case 23:
-        if (dancer)
-            dancer->HideStarEffect();
-        return;
-    default:
-        // The rounds, hearts and photographs of the other games come with
-        // those games; the rest has no effect on a replay.
-        return;
     }
+}
+
+void CStateGameplay::ReplayMoveSeat(std::uint8_t seat, const D3DXVECTOR3& target, bool)
+{
+    // The instant replay's camera follows nobody.
+    replayMoves[seat] = {1, seat, target, FrameNow()};
+}
+
+void CStateGameplay::ReplaySongOver() { replayPhase = kReplayEnded; }
+
+void CStateGameplay::ReplayMotion(std::uint8_t, CDancer& dancer, int group, int index)
+{
+    dancer.PlayGroupMotion(group, index);
+}
+
+void CStateGameplay::ReplayCamerasReset()
+{
+    keysEnabled = 0;
+    if (gameMode == 2)
+        FreeHearts();
+}
+
+// The instant replay leaves the cameras, the punishment banners and the
+// outfits as the song left them, and ShowTime its cameras.
+void CStateGameplay::ReplayCameraSet() {}
+void CStateGameplay::ReplayPunishBanner(int) {}
+void CStateGameplay::ReplayOutfit(std::uint8_t, std::int32_t) {}
+void CStateGameplay::ReplayShowTime(std::uint8_t, bool) {}
+
+void CStateGameplay::ReplayDanceSection(std::uint8_t, CDancer& dancer, CDanceScript& script, std::int32_t section,
+                                        float value)
+{
+    dancer.SetDance(script.GetSection(std::size_t(section)), value);
+    dancer.PlaySection();
 }
 
 void CStateGameplay::BlendReplayMoves(std::uint32_t now)

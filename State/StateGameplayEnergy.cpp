@@ -85,8 +85,6 @@ constexpr int kSpeedSound = 0;
 constexpr int kIntroSound = 77, kLevelSound = 79, kFirstWarningSound = 82, kLastWarningSound = 83;
 constexpr int kBurstSounds[] = {80, 81, 78};
 
-constexpr std::int32_t kShowTimeEnd = 23;
-
 // The burst's screen effects: the banner at the top, the two flames at the
 // bottom (placed for the slanted field in sub-mode 1).
 constexpr std::int32_t kBannerEffect = 72, kFlameEffect = 58;
@@ -396,7 +394,7 @@ void CStateGameplay::EndEnergyBurst()
     }
     burstCameras = 0;
     if (replay)
-        replay->AddShowEvent(GetSongElapsed(), LocalSeat(), kShowTimeEnd, 0, 0, 0, 0, 0, 0);
+        replay->AddShowEvent(GetSongElapsed(), LocalSeat(), replay_event::kShowTimeEndEvent, 0, 0, 0, 0, 0, 0);
     if (CSoundMgr* sound = CSoundMgr::GetInstance())
         sound->StopEffects(1);
 }
@@ -606,7 +604,7 @@ void CStateGameplay::UpdateShowTimeDances()
             play.burstEnd = 0;
             play.burstDance = 0;
             if (replay)
-                replay->AddShowEvent(GetSongElapsed(), seat, kShowTimeEnd, 0, 0, 0, 0, 0, 0);
+                replay->AddShowEvent(GetSongElapsed(), seat, replay_event::kShowTimeEndEvent, 0, 0, 0, 0, 0, 0);
         }
     }
 }

@@ -697,14 +697,8 @@ void CStateGameplayMatch::PlayMatchReplayFrame()
         }
     }
     SReplayEvent event;
-    if (replay->TakeDueEvent(event)) {
-        if (event.type == replay_event::kRoundStartEvent)
-            StartReplayRound();
-        else if (event.type == replay_event::kRoundEndEvent)
-            replayPhase = kReplayIdle;
-        else
-            ApplyReplayEvent(event);
-    }
+    if (replay->TakeDueEvent(event))
+        ApplyReplayEvent(event);
     BlendReplayMoves(now);
     const CFrameTimer* timer = CFrameTimer::GetInstance();
     if (replayRoundStarting && timer && CTimer::HasElapsed(*timer, sectionStamp, nextSectionTime, 1)) {
@@ -713,6 +707,10 @@ void CStateGameplayMatch::PlayMatchReplayFrame()
         replayStepStamp = now;
     }
 }
+
+void CStateGameplayMatch::ReplayRoundStart() { StartReplayRound(); }
+
+void CStateGameplayMatch::ReplayRoundEnd() { replayPhase = kReplayIdle; }
 
 void CStateGameplayMatch::StartReplayRound()
 {

@@ -119,6 +119,10 @@ private:
     // score more than the one before to win.
     std::int32_t WinnerSeat() const override;
     void RunMatchReplayShow();
+    // The match's rounds in its replay: a round's start plays it, its end
+    // waits for the next.
+    void ReplayRoundStart() override;
+    void ReplayRoundEnd() override;
     void StartReplayRound();
     void StepMatchReplay(bool first);
     // The song of a round number, from the room's list; false, the entry

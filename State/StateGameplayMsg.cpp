@@ -21,6 +21,7 @@
 #include "game/ChatSend.h"
 #include "game/GameMsg.h"
 #include "game/RoomState.h"
+#include "game/RoomTables.h"
 #include "game/ScreenHelpers.h"
 #include "game/StateId.h"
 #include "world/DanceScript.h"
@@ -32,18 +33,6 @@
 namespace {
 
 using screen_ui::Find;
-
-constexpr std::int32_t kPlayerLeftEvent = 1;
-
-// The name plates' colours by the player's team value; any other value is
-// white.
-constexpr std::uint32_t TeamColourTable[] = {0xFFFFFFFF, 0xFFFFA500, 0xFF4FE400, 0xFF53C8FF,
-                                             0xFF505050, 0xFF5F3D00, 0xFF1F5A00, 0xFF004565};
-
-std::uint32_t TeamColour(std::uint8_t team)
-{
-    return team < std::size(TeamColourTable) ? TeamColourTable[team] : TeamColourTable[0];
-}
 
 std::uint32_t FrameNow()
 {
@@ -310,7 +299,7 @@ void CStateGameplay::OnPlayerLeft(CMsg& message)
         m_change.Request(leftRoomScreen, false);
     FillLookers();
     if (replay)
-        replay->AddEvent(GetSongElapsed(), *seat, kPlayerLeftEvent, 0, 0, 0, 0);
+        replay->AddEvent(GetSongElapsed(), *seat, replay_event::kLeaveEvent, 0, 0, 0, 0);
     const std::uint8_t d = SeatToDancer(*seat);
     if (d < kDancerSeats && dancers[d])
         RemoveDancer(d);
@@ -344,7 +333,7 @@ void CStateGameplay::RemoveDancer(std::uint8_t d)
             room && seat != seatToDancer.end() ? room->seats[std::size_t(seat - seatToDancer.begin())] : nullptr;
         if (CCtlLabel* label = panelLabels[d]; label && player) {
             label->SetText(player->nickname);
-            label->SetTextColour(TeamColour(player->team));
+            label->SetTextColour(PlateColour(player->team));
         }
         Show(panelArrows[d], localDancer && dancers[d].get() == localDancer);
     }

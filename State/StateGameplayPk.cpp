@@ -1496,63 +1496,69 @@ void CStateGameplay::SetReplayDuel(std::int32_t r)
     }
 }
 
-bool CStateGameplay::ApplyPkReplayEvent(const SReplayEvent& event)
+void CStateGameplay::LeavePkReplay(std::uint8_t seat)
 {
-    switch (event.type) {
-    case kLeaveEvent: {
-        const std::int32_t seat = event.subject;
-        replayOutSeats.push_back(seat);
-        for (CDancer*& duelist : pkDuelists)
-            if (seat < kDancerSeats && duelist && duelist == seatDancers[std::size_t(seat)].get())
-                duelist = nullptr;
-        return false; // the plain game's departure follows
-    }
-    case kRoundStartEvent: {
-        ++replayMusicRound;
-        const CDanceScript* script = PkRoundScript(replayMusicRound);
-        const CRoomState* room = CRoomState::GetInstance();
-        const std::size_t round = std::size_t(replayMusicRound);
-        if (round < kReplayRounds && room)
-            if (const CSongMgr* songs = CSongMgr::GetInstance()) {
-                SongEntry song;
-                songs->GetSong(replay->GetHeader().roundMusic[round], song, room->keyboardMode);
-                const std::string file = song.FileNameText();
-                if (CSoundMgr* sound = CSoundMgr::GetInstance(); sound && file.size() > 4) {
-                    sound->PlaySong("music\\" + file.substr(0, file.size() - 4) + ".ogg");
-                    sound->ResumeSong();
-                }
+    replayOutSeats.push_back(seat);
+    for (CDancer*& duelist : pkDuelists)
+        if (seat < kDancerSeats && duelist && duelist == seatDancers[seat].get())
+            duelist = nullptr;
+}
+
+void CStateGameplay::StartPkReplayRound()
+{
+    ++replayMusicRound;
+    const CDanceScript* script = PkRoundScript(replayMusicRound);
+    const CRoomState* room = CRoomState::GetInstance();
+    const std::size_t round = std::size_t(replayMusicRound);
+    if (round < kReplayRounds && room)
+        if (const CSongMgr* songs = CSongMgr::GetInstance()) {
+            SongEntry song;
+            songs->GetSong(replay->GetHeader().roundMusic[round], song, room->keyboardMode);
+            const std::string file = song.FileNameText();
+            if (CSoundMgr* sound = CSoundMgr::GetInstance(); sound && file.size() > 4) {
+                sound->PlaySong("music\\" + file.substr(0, file.size() - 4) + ".ogg");
+                sound->ResumeSong();
             }
-        replayMusicPlaying = 1;
-        sectionStamp = FrameNow();
-        // The round's own timing, as the live round had it.
-        if (const CNotePlayer* notes = PkRoundNotes(replayMusicRound); notes && script) {
-            const CNewNote& engine = notes->GetEngine();
-            if (const auto unit = MsPerUnit(engine.GetLengthValue(), engine.GetBarCount(), script->headerValue))
-                msPerUnit = *unit;
         }
-        nextSectionTime = script ? script->GetSectionValue(0) * msPerUnit : 0;
-        for (CDancer* duelist : pkDuelists)
-            if (duelist && script) {
-                duelist->SetDance(script->GetSection(0), script->GetSectionLength(0));
-                duelist->PlaySection();
-            }
-        return true;
+    replayMusicPlaying = 1;
+    sectionStamp = FrameNow();
+    // The round's own timing, as the live round had it.
+    if (const CNotePlayer* notes = PkRoundNotes(replayMusicRound); notes && script) {
+        const CNewNote& engine = notes->GetEngine();
+        if (const auto unit = MsPerUnit(engine.GetLengthValue(), engine.GetBarCount(), script->headerValue))
+            msPerUnit = *unit;
     }
-    case kRoundEndEvent: {
-        if (CSoundMgr* sound = CSoundMgr::GetInstance())
-            sound->StopSong();
-        ++replayRound;
-        replayPhase = kReplayIdle;
-        // The pair that danced turns towards its places at the back.
-        const std::uint32_t m = replay->GetHeader().DancerCount() == 6 ? 6 : 4;
-        for (std::size_t team = 0; team < 2; ++team)
-            if (const auto slot = PkSlot(m, std::uint32_t(replayRound) + (team == 0 ? 0 : m / 2));
-                slot && pkDuelists[team])
-                pkDuelists[team]->facing = slot->facing;
-        SetReplayDuel(replayRound);
-        return true;
-    }
-    default:
-        return false;
-    }
+    nextSectionTime = script ? script->GetSectionValue(0) * msPerUnit : 0;
+    for (CDancer* duelist : pkDuelists)
+        if (duelist && script) {
+            duelist->SetDance(script->GetSection(0), script->GetSectionLength(0));
+            duelist->PlaySection();
+        }
+}
+
+void CStateGameplay::EndPkReplayRound()
+{
+    if (CSoundMgr* sound = CSoundMgr::GetInstance())
+        sound->StopSong();
+    ++replayRound;
+    replayPhase = kReplayIdle;
+    // The pair that danced turns towards its places at the back.
+    const std::uint32_t m = replay->GetHeader().DancerCount() == 6 ? 6 : 4;
+    for (std::size_t team = 0; team < 2; ++team)
+        if (const auto slot = PkSlot(m, std::uint32_t(replayRound) + (team == 0 ? 0 : m / 2));
+            slot && pkDuelists[team])
+            pkDuelists[team]->facing = slot->facing;
+    SetReplayDuel(replayRound);
+}
+
+void CStateGameplay::ReplayRoundStart()
+{
+    if (gameMode == 1)
+        StartPkReplayRound();
+}
+
+void CStateGameplay::ReplayRoundEnd()
+{
+    if (gameMode == 1)
+        EndPkReplayRound();
 }

@@ -20,7 +20,6 @@ using screen_ui::Find;
 using screen_ui::SetText;
 
 constexpr std::uint32_t kLeaderMoveMs = 1000;
-constexpr std::int32_t kLeaderMoveEvent = 2;
 constexpr std::uint32_t kLocalRowColour = 0xFFFEFF96, kOtherRowColour = 0xFFFFAE11;
 
 std::uint32_t FrameNow()
@@ -129,7 +128,7 @@ void CStateGameplay::StartLeaderMove(std::size_t team, std::int32_t seat, bool t
         for (std::size_t k = 0; k < 2; ++k)
             if (leaderMoveSeats[team][k] >= 0) {
                 const D3DXVECTOR3& target = leaderMoveTargets[team][k];
-                replay->AddEvent(time, leaderMoveSeats[team][k], kLeaderMoveEvent, target.x, target.y, target.z, -1);
+                replay->AddEvent(time, leaderMoveSeats[team][k], replay_event::kMoveEvent, target.x, target.y, target.z, -1);
             }
     }
     leaderMoveStamp = now;

@@ -20,6 +20,7 @@
 #include "System/UIPicMgr.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
+#include "game/RoomTables.h"
 #include "game/ScreenHelpers.h"
 #include "game/SongMgr.h"
 #include "platform/Clock.h"
@@ -39,12 +40,8 @@ namespace {
 
 using screen_ui::Find;
 
-// Name-plate colours by the player's team value; any other value is white.
-constexpr std::uint32_t kTeamColours[] = {0xffffffff, 0xffffa500, 0xff4fe400, 0xff53c8ff, 0xff505050, 0xff5f3d00};
 constexpr std::int32_t kFullHp = 1000;
 constexpr std::int32_t kFullMagic = 400;
-
-std::uint32_t TeamColour(std::uint8_t team) { return team < std::size(kTeamColours) ? kTeamColours[team] : kTeamColours[0]; }
 
 // Free formation places by set, dancer count and place.
 struct SPlace {
@@ -391,7 +388,7 @@ void CStateGameplay::SetUpDancers()
                 arrow->SetVisible(true);
         if (CCtlLabel* label = panelLabels[index]) {
             label->SetText(player->nickname);
-            label->SetTextColour(TeamColour(player->team));
+            label->SetTextColour(PlateColour(player->team));
         }
         if (CCtlStatic* picture = panelPictures[index])
             picture->SetVisible(true);

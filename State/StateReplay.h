@@ -19,6 +19,7 @@
 #pragma once
 
 #include "Note/Replay.h"
+#include "State/ReplayEventPlayer.h"
 #include "State/ReplayMsg.h"
 #include "State/ScreenChange.h"
 #include "State/StateBase.h"
@@ -48,7 +49,7 @@ class CStage;
 class CAvatar;
 struct SongEntry;
 
-class CStateReplay : public IState {
+class CStateReplay : public IState, private CReplayEventPlayer {
 public:
     static constexpr int kSeats = 6, kPanels = 16, kPairs = 3, kFreeCameras = 6;
     static constexpr const char* kLayout = "replay\\replay.xml";
@@ -207,7 +208,6 @@ private:
     // The step of one seat: its record at the counter is danced when there
     // is one it may dance; the wait is then that section's.
     void StepSeat(std::int32_t seat, bool checkSections);
-    void ApplyEvent(const SReplayEvent& event);
     void UpdateMoves();
     void UpdateRounds();
     void UpdateCameraPoint();
@@ -224,21 +224,28 @@ private:
     void Dance(std::int32_t seat, std::int32_t section, float value, CDanceScript* script);
 
     // ---- Events (StateReplayEvents.cpp) ----
-    void OnLeave(std::uint8_t seat);
-    void OnMove(const SReplayEvent& event, bool stopFollowing);
-    void OnRoundStart();
-    void OnRoundEnd();
-    void OnSongOver();
-    void OnCoupleHeart(std::uint8_t subject);
-    void OnCoupleMotion(const SReplayEvent& event);
-    void OnCamerasReset();
-    void OnCouplePhoto(std::uint8_t subject);
-    void OnPhotoCamera();
-    void OnPhotoFrame(std::int32_t style);
-    void OnCameraSet();
-    void OnOutfit(std::uint8_t seat, std::int32_t outfit);
-    void OnShowTimeStart(const SReplayEvent& event);
-    void OnShowTimeEnd(std::uint8_t seat);
+    CDancer* ReplayDancer(std::uint8_t seat) const override { return GetDancer(seat); }
+    CReplay& ReplayRecorder() override { return m_replay; }
+    void ReplayLeave(std::uint8_t seat) override;
+    void ReplayMoveSeat(std::uint8_t seat, const D3DXVECTOR3& target, bool unfollowed) override;
+    void ReplayMoveHeart(std::uint8_t pair, const D3DXVECTOR3& target) override;
+    void ReplayRoundStart() override;
+    void ReplayRoundEnd() override;
+    void ReplaySongOver() override;
+    void ReplayHeart(std::uint8_t subject) override;
+    int ReplayPairSide(std::uint8_t seat) const override;
+    CEffect& ReplayPhotoFlash() override { return m_coupleEffect; }
+    void ReplayMotion(std::uint8_t seat, CDancer& dancer, int group, int index) override;
+    void ReplayCamerasReset() override;
+    void ReplayPhoto(std::uint8_t pair) override;
+    CCamera* ReplayPhotoCamera() const override { return m_photoCamera.get(); }
+    void ReplayPhotoFrame(std::int32_t style) override;
+    void ReplayCameraSet() override;
+    void ReplayPunishBanner(int banner) override;
+    void ReplayOutfit(std::uint8_t seat, std::int32_t outfit) override;
+    void ReplayDanceSection(std::uint8_t seat, CDancer& dancer, CDanceScript& script, std::int32_t section,
+                            float value) override;
+    void ReplayShowTime(std::uint8_t seat, bool started) override;
     // The stage cameras back when the main list has cameras to go back to;
     // otherwise the manager's own camera.
     void BackToStageCameras(bool stopShow);

@@ -1,8 +1,8 @@
-// The recorded events of a replay, carried out on its stage: a dancer
-// leaving, moving and walking, reactions and combo effects, the rounds of
+// What the recorded events do to the replay screen's own stage, beyond
+// what they do to their dancers: a dancer leaving and moving, the rounds of
 // the men-versus-women and match games, the song's end, the couple game's
 // hearts, motions, cameras and photo, punishment banners and outfits, and
-// ShowTime.
+// ShowTime's cameras.
 #include "State/StateReplay.h"
 
 #include "2DControl/CtlStatic.h"
@@ -27,10 +27,8 @@
 
 namespace {
 
-using namespace replay_event;
-
 // Couple subjects: a pair's first flag and move, its second flag.
-constexpr std::uint8_t kPairFirst = 240, kPairSecond = 224;
+constexpr std::uint8_t kPairFirst = CReplayEventPlayer::kPairHeartCode, kPairSecond = 224;
 constexpr std::int32_t kMostHearts = CStateReplay::kHeartsPerSide;
 constexpr std::uint8_t kRandom = 0xFF;
 
@@ -41,9 +39,6 @@ constexpr float kFacingsAOfFour[2] = {270, 305}, kFacingsBOfFour[2] = {90, 30};
 
 constexpr std::int32_t kPkSet = 3, kCoupleSetOfSix = 4, kCoupleSetOfFour = 5;
 constexpr const wchar_t* kPkVoice = L"SE\\VOICE_0016.wav";
-
-// The couple motion 16's effect.
-constexpr std::int32_t kHeartEffect = 26;
 
 // The small hearts' places on the big heart's picture: the tip, then up
 // the left side; the right side mirrors the left.
@@ -66,61 +61,9 @@ std::uint32_t Random() { return std::uint32_t(GlobalRandom()()); }
 
 } // namespace
 
-void CStateReplay::ApplyEvent(const SReplayEvent& event)
+void CStateReplay::ReplayLeave(std::uint8_t seat)
 {
-    const std::uint8_t seat = event.subject;
-    CDancer* dancer = GetDancer(seat);
-    switch (event.type) {
-    case kLeaveEvent: OnLeave(seat); return;
-    case kMoveEvent: OnMove(event, false); return;
-    case kMoveAwayEvent: OnMove(event, true); return;
-    case kRoundStartEvent: OnRoundStart(); return;
-    case kReactionEvent:
-        if (dancer)
-            dancer->PlayReaction(event.f);
-        return;
-    case kComboEvent:
-        if (dancer && event.d >= 0)
-            dancer->ShowComboEffect(event.d);
-        return;
-    case kSongOverEvent: OnSongOver(); return;
-    case kWalkEvent:
-        if (dancer) {
-            dancer->walkPosition = {event.a, event.b, event.c};
-            dancer->StartWalk(event.e);
-        }
-        return;
-    case kWalkStopEvent:
-        if (dancer) {
-            dancer->SetFacing(event.e);
-            dancer->CheckWalkTarget({event.a, event.b, event.c});
-        }
-        return;
-    case kRoundEndEvent: OnRoundEnd(); return;
-    case kHeartEvent: OnCoupleHeart(seat); return;
-    case kMotionEvent: OnCoupleMotion(event); return;
-    case kCamerasResetEvent: OnCamerasReset(); return;
-    case kPhotoEvent: OnCouplePhoto(seat); return;
-    case kPhotoCameraEvent: OnPhotoCamera(); return;
-    case kPhotoFrameEvent: OnPhotoFrame(event.d); return;
-    case kCameraSetEvent: OnCameraSet(); return;
-    case kPunishInEvent: StartEffect(m_punish1); return;
-    case kPunishOutEvent: StartEffect(m_punish2); return;
-    case kOutfitEvent: OnOutfit(seat, event.d); return;
-    case kShowTimeStartEvent: OnShowTimeStart(event); return;
-    case kShowTimeEndEvent: OnShowTimeEnd(seat); return;
-    default: return;
-    }
-}
-
-void CStateReplay::OnLeave(std::uint8_t seat)
-{
-    if (seat >= kSeats)
-        return;
-    if (CDancer* dancer = GetDancer(seat))
-        dancer->HideTeamRing();
     m_dancers[seat].reset();
-    m_replay.FinishSeatEvents(seat);
     m_seatMoves[seat].active = false;
     if (CCtlStatic* panel = GetNamePanel(seat))
         panel->SetVisible(false);
@@ -143,26 +86,20 @@ void CStateReplay::OnLeave(std::uint8_t seat)
     }
 }
 
-void CStateReplay::OnMove(const SReplayEvent& event, bool stopFollowing)
+void CStateReplay::ReplayMoveSeat(std::uint8_t seat, const D3DXVECTOR3& target, bool unfollowed)
 {
-    const std::uint32_t now = FrameNow();
-    const D3DXVECTOR3 target(event.a, event.b, event.c);
-    if (event.subject < kSeats) {
-        if (!GetDancer(event.subject))
-            return;
-        m_seatMoves[event.subject] = {true, target, now};
-        if (stopFollowing)
-            m_notFollowed[event.subject] = 1;
-        return;
-    }
+    m_seatMoves[seat] = {true, target, FrameNow()};
+    if (unfollowed)
+        m_notFollowed[seat] = 1;
+}
+
+void CStateReplay::ReplayMoveHeart(std::uint8_t pair, const D3DXVECTOR3& target)
+{
     // A pair's heart meter; the second of two such moves exchanges the two
     // pairs, whose hearts then walk to each other's places.
-    if (stopFollowing || Mode() != kModeCouple || event.subject < kPairFirst)
+    if (Mode() != kModeCouple || pair >= PairCount())
         return;
-    const std::uint8_t pair = std::uint8_t(event.subject - kPairFirst);
-    if (pair >= PairCount())
-        return;
-    m_pairMoves[pair] = {true, target, now};
+    m_pairMoves[pair] = {true, target, FrameNow()};
     if (m_swapPair == kNoPair) {
         m_swapPair = pair;
         return;
@@ -182,7 +119,7 @@ void CStateReplay::ExchangePairs(std::uint8_t a, std::uint8_t b)
     }
 }
 
-void CStateReplay::OnRoundStart()
+void CStateReplay::ReplayRoundStart()
 {
     const std::uint8_t mode = Mode();
     if ((mode != kModePk && mode != kModeMatch) || m_scriptRound + 1 >= m_roundCount)
@@ -209,7 +146,7 @@ void CStateReplay::OnRoundStart()
         Dance(seat, 0, length, script);
 }
 
-void CStateReplay::OnRoundEnd()
+void CStateReplay::ReplayRoundEnd()
 {
     if (CSoundMgr* sound = CSoundMgr::GetInstance())
         sound->StopSong();
@@ -238,13 +175,13 @@ void CStateReplay::OnRoundEnd()
         dancer->facing = b[0];
 }
 
-void CStateReplay::OnSongOver()
+void CStateReplay::ReplaySongOver()
 {
     m_stepState = kStepEnded;
     StartLeaving();
 }
 
-void CStateReplay::OnCoupleHeart(std::uint8_t subject)
+void CStateReplay::ReplayHeart(std::uint8_t subject)
 {
     if (Mode() != kModeCouple)
         return;
@@ -273,44 +210,26 @@ std::uint8_t CStateReplay::PairOf(std::int32_t seat, bool* first) const
     return kNoPair;
 }
 
-void CStateReplay::OnCoupleMotion(const SReplayEvent& event)
+int CStateReplay::ReplayPairSide(std::uint8_t seat) const
 {
-    CDancer* dancer = GetDancer(event.subject);
-    if (!dancer)
-        return;
-    const std::uint8_t group = event.f, index = event.g;
     bool first = false;
-    const std::uint8_t pair = PairOf(event.subject, &first);
+    if (PairOf(seat, &first) == kNoPair)
+        return kNoSide;
+    return first ? kFirstSide : kSecondSide;
+}
+
+void CStateReplay::ReplayMotion(std::uint8_t seat, CDancer& dancer, int group, int index)
+{
     if (group == 10 || group == 11) {
         m_trailsShown = 0;
-        dancer->HideTeamRing();
-    }
-    if (pair != kNoPair) {
-        float& x = dancer->walkPosition.x;
-        if (group == 14) {
-            if (index == 0)
-                x -= 15;
-            else if (index == 1 && !first)
-                x -= 40;
-        } else if (group == 15) {
-            if (index == 0)
-                x += first ? 3.5f : -3.5f;
-            else if (index == 1 && !first)
-                x -= 40;
-        } else if (group == 16) {
-            if ((index == 0 || index == 1) && first) {
-                x += 5;
-                m_coupleEffect.StartAt(kHeartEffect, {0, 45, 10}, {0, 0, 0}, {30, 30, 30}, CEffect::kAlways);
-            } else if (index == 1) {
-                x -= 35;
-            }
-        }
+        dancer.HideTeamRing();
     }
     switch (group) {
     case 12: {
         const int chosen = index == kRandom ? int(Random() % 3) : index;
+        const std::uint8_t pair = PairOf(seat);
         if (pair == kNoPair) {
-            dancer->PlayGroupMotion(12, chosen);
+            dancer.PlayGroupMotion(12, chosen);
             break;
         }
         for (int k = 0; k < 2; ++k)
@@ -318,33 +237,27 @@ void CStateReplay::OnCoupleMotion(const SReplayEvent& event)
                 member->PlayGroupMotion(12, chosen);
         break;
     }
-    case 7: dancer->PlayGroupMotion(7, index == kRandom ? 1 : index); break;
+    case 7: dancer.PlayGroupMotion(7, index == kRandom ? 1 : index); break;
     case 5:
-        dancer->PlayGroupMotion(5, CDancer::kRandomIndex);
-        dancer->ShowFinishEffect();
+        dancer.PlayGroupMotion(5, CDancer::kRandomIndex);
+        dancer.ShowFinishEffect();
         break;
-    default: dancer->PlayGroupMotion(group, index); break;
+    default: dancer.PlayGroupMotion(group, index); break;
     }
     if (group == 8 || group == 9)
         if (CSoundMgr* sound = CSoundMgr::GetInstance())
             sound->StopSong();
 }
 
-void CStateReplay::OnCamerasReset()
+void CStateReplay::ReplayCamerasReset()
 {
     m_cameraCycling = 0;
-    if (CCameraMgr* manager = CCameraMgr::GetInstance())
-        manager->Reset();
     m_hearts = {};
 }
 
-void CStateReplay::OnCouplePhoto(std::uint8_t subject)
+void CStateReplay::ReplayPhoto(std::uint8_t subject)
 {
-    CCameraMgr* manager = CCameraMgr::GetInstance();
-    if (manager && m_fixedCamera) {
-        m_fixedCamera->Restart();
-        manager->ChangeCamera(m_fixedCamera.get());
-    }
+    RestartCamera(m_fixedCamera.get());
     m_photoFrame.reset();
     m_coupleEffect.Stop();
     // Everybody off the stage but the couple of the photo.
@@ -366,23 +279,14 @@ void CStateReplay::OnCouplePhoto(std::uint8_t subject)
     }
 }
 
-void CStateReplay::OnPhotoCamera()
-{
-    CCameraMgr* manager = CCameraMgr::GetInstance();
-    if (!manager || !m_photoCamera)
-        return;
-    m_photoCamera->Restart();
-    manager->ChangeCamera(m_photoCamera.get());
-}
-
-void CStateReplay::OnPhotoFrame(std::int32_t style)
+void CStateReplay::ReplayPhotoFrame(std::int32_t style)
 {
     // A frame shown already gives way to the new one.
     m_photoFrame.reset();
     m_photoFrame = std::make_unique<CPhotoFrameDlg>(style);
 }
 
-void CStateReplay::OnCameraSet()
+void CStateReplay::ReplayCameraSet()
 {
     const std::uint8_t mode = Mode();
     const std::int32_t dancers = m_header.DancerCount();
@@ -408,7 +312,9 @@ void CStateReplay::OnCameraSet()
     }
 }
 
-void CStateReplay::OnOutfit(std::uint8_t seat, std::int32_t outfit)
+void CStateReplay::ReplayPunishBanner(int banner) { StartEffect(banner == 1 ? m_punish1 : m_punish2); }
+
+void CStateReplay::ReplayOutfit(std::uint8_t seat, std::int32_t outfit)
 {
     CDancer* dancer = GetDancer(seat);
     if (!dancer)
@@ -438,27 +344,21 @@ void CStateReplay::OnOutfit(std::uint8_t seat, std::int32_t outfit)
     m_dancers[seat] = std::move(dressed);
 }
 
-void CStateReplay::OnShowTimeStart(const SReplayEvent& event)
+void CStateReplay::ReplayDanceSection(std::uint8_t seat, CDancer&, CDanceScript& script, std::int32_t section,
+                                      float value)
 {
-    CDancer* dancer = GetDancer(event.subject);
-    if (!dancer)
-        return;
-    if (CDanceScript* script = dancer->LoadDance(event.e, event.f))
-        Dance(event.subject, 0, float(std::max(event.d, 0) / 1000), script);
-    dancer->ShowStarEffect();
-    m_inShowTime[event.subject] = 1;
-    if (CCameraMgr* manager = CCameraMgr::GetInstance())
-        manager->StartShowCameras();
+    Dance(seat, section, value, &script);
 }
 
-void CStateReplay::OnShowTimeEnd(std::uint8_t seat)
+void CStateReplay::ReplayShowTime(std::uint8_t seat, bool started)
 {
-    CDancer* dancer = GetDancer(seat);
-    if (!dancer)
+    m_inShowTime[seat] = started ? 1 : 0;
+    if (!started) {
+        BackToStageCameras(true);
         return;
-    dancer->HideStarEffect();
-    m_inShowTime[seat] = 0;
-    BackToStageCameras(true);
+    }
+    if (CCameraMgr* manager = CCameraMgr::GetInstance())
+        manager->StartShowCameras();
 }
 
 void CStateReplay::BackToStageCameras(bool stopShow)

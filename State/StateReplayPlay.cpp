@@ -253,7 +253,7 @@ void CStateReplay::PlaybackStep()
     SReplayEvent event;
     if (m_stepState != kStepEnded && !m_change.IsPending() && m_replay.TakeDueEvent(event)) {
         LogEvent(event, FrameNow() - m_replay.GetPlayStamp());
-        ApplyEvent(event);
+        ApplyReplayEvent(event);
     }
     UpdateMoves();
     UpdateRounds();

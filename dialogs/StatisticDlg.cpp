@@ -16,6 +16,7 @@
 #include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
+#include "game/RoomTables.h"
 #include "game/ScreenHelpers.h"
 #include "game/SongMgr.h"
 #include "game/SongSpeedTable.h"
@@ -406,8 +407,9 @@ void CStatisticDlg::SetPlayerResult(ResultRecord& record, std::int32_t rowIndex)
     SetNumber(m_exp, 0);
 
     SetText(row.nick, record.nickname);
-    if (row.nick && record.team < kTeamColours.size()) {
-        row.nick->SetTextColour(kTeamColours[record.team]);
+    // A team byte outside the four teams keeps the layout's colour.
+    if (row.nick && IsTeam(record.team)) {
+        row.nick->SetTextColour(TeamColor(record.team));
         row.nick->SetText(record.nickname);
     }
     SetNumber(row.perfect, record.perfect);

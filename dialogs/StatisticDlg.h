@@ -50,8 +50,6 @@ public:
     static constexpr const char* kMatchGrades = "MatchStatis\\Level.an";
     static constexpr int kRows = 6, kGradeCount = 21;
     static constexpr std::uint32_t kAutoCloseMs = 30000, kPrizeTurnMs = 6000;
-    // The layouts' team colours for teams 0 to 3.
-    static constexpr std::array<std::uint32_t, 4> kTeamColours = {0xFFFFFFFF, 0xFFFFA500, 0xFF4FE400, 0xFF53C8FF};
 
     // Game mode: 0 normal, 1 men versus women, 2 couples; `taskDone`: the
     // owner's verdict on the beginner task of this song.

@@ -103,6 +103,11 @@ std::uint32_t TeamColor(std::int64_t team)
     return TeamColors[IsTeam(team) ? std::size_t(team) : 0];
 }
 
+std::uint32_t PlateColour(std::int64_t team)
+{
+    return TeamColourTable[Inside(TeamColourTable, team) ? std::size_t(team) : 0];
+}
+
 std::int32_t GameModeIndex(std::int64_t roomMode, std::int64_t subMode, std::int64_t rule)
 {
     switch (roomMode) {

@@ -35,12 +35,22 @@ inline constexpr std::size_t kDifficultyClassCount = 6;
 // difficulty, the others by level range. Empty for another class.
 std::string_view RandomDifficultyText(std::int64_t difficultyClass, bool menVersusWomen);
 
-// Name-tag colours (ARGB) by team byte: 0 no team, 1 to 3 teams A to C.
+// Name colours (ARGB) by team byte: 0 no team, 1 to 3 teams A to C; the
+// song-play screens' name plates know four more values, 4 to 7.
+inline constexpr std::size_t kPlateColourCount = 8;
+inline constexpr std::array<std::uint32_t, kPlateColourCount> TeamColourTable = {
+    0xFFFFFFFF, 0xFFFFA500, 0xFF4FE400, 0xFF53C8FF, 0xFF505050, 0xFF5F3D00, 0xFF1F5A00, 0xFF004565,
+};
+// The room's name tags, the result window and the replay screen know the
+// four teams only.
 inline constexpr std::size_t kTeamCount = 4;
-inline constexpr std::array<std::uint32_t, kTeamCount> TeamColors = {0xFFFFFFFF, 0xFFFFA500, 0xFF4FE400, 0xFF53C8FF};
+inline constexpr std::array<std::uint32_t, kTeamCount> TeamColors = {TeamColourTable[0], TeamColourTable[1],
+                                                                    TeamColourTable[2], TeamColourTable[3]};
 bool IsTeam(std::int64_t team);
-// The no-team colour for a team outside the table.
+// The no-team colour for a team outside the four.
 std::uint32_t TeamColor(std::int64_t team);
+// A song-play name plate's colour: the no-team colour outside the eight.
+std::uint32_t PlateColour(std::int64_t team);
 
 // The game modes the song choice steps through, by game-mode index (the
 // order of RoomModeNames), as the room's three mode bytes.

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <bit>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -326,6 +327,22 @@ TEST_F(SongMessagesTest, ALeavingDancersSlotTakesTheLastDancerWithAllItKept)
     EXPECT_EQ(Label("looker0"), "");
     EXPECT_EQ(screen->GetDancerCount(), 2u);
     EXPECT_EQ(screen->GetNextScreen(), -1);
+}
+
+TEST_F(SongMessagesTest, APlateHasItsTeamsColourFromTheSetUpAsAfterItMoves)
+{
+    // Teams 6 and 7 are only the server's; 9 is no team of any table.
+    Seat(0, "Host", true, 1);
+    Seat(2, "Bea", false, 6);
+    Seat(3, "Cy", false, 9);
+    Seat(5, "Di", false, 7);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::uint32_t colours[] = {0xFFFFA500, 0xFF1F5A00, 0xFFFFFFFF, 0xFF004565};
+    for (std::size_t d = 0; d < std::size(colours); ++d)
+        EXPECT_EQ(PanelLabel(d)->GetTextColour(), colours[d]) << d;
+    Receive(kRoomLeaveBCAck, Left(2));
+    EXPECT_EQ(PanelLabel(1)->GetText(), "Di");
+    EXPECT_EQ(PanelLabel(1)->GetTextColour(), colours[3]);
 }
 
 TEST_F(SongMessagesTest, TheLocalDancerMovedIntoAFreedSlotKeepsItsArrowAndIsFoundAgain)
