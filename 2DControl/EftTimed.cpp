@@ -359,36 +359,48 @@ void CEftCircumgyrate::GlideTo(std::uint32_t ms, float angle)
     m_glide = m_glideTime > 0;
 }
 
-void CEftCircumgyrate::Update()
+void CEftCircumgyrate::BeginGlideWhenDue()
 {
-    if (!m_running || !m_target)
+    if (!m_glide)
         return;
-    if (m_glide) {
-        const float t = -m_step / m_glideTime;
-        float remaining = std::fmod(m_angle + m_glideTime * t * t - m_glideTarget, kTwoPi);
-        if (remaining < 0)
-            remaining += kTwoPi;
-        if (remaining <= 0.1f || remaining >= kTwoPi - 0.1f) {
-            m_acceleration = t;
-            m_glide = false;
-        }
+    const float t = -m_step / m_glideTime;
+    float remaining = std::fmod(m_angle + m_glideTime * t * t - m_glideTarget, kTwoPi);
+    if (remaining < 0)
+        remaining += kTwoPi;
+    if (remaining <= 0.1f || remaining >= kTwoPi - 0.1f) {
+        m_acceleration = t;
+        m_glide = false;
     }
-    const std::uint32_t now = platform::TimeGetTime();
-    const std::uint32_t steps = (now - m_lastStep) / m_period;
-    if (m_acceleration > 0 && steps > 0) {
+}
+
+void CEftCircumgyrate::Accelerate(std::uint32_t steps)
+{
+    if (steps == 0)
+        return;
+    if (m_acceleration > 0) {
         m_step += float(steps) * m_acceleration;
         if (m_step >= m_normalStep) {
             m_step = m_normalStep;
             m_acceleration = 0;
         }
-    } else if (m_acceleration < 0 && steps > 0) {
+    } else if (m_acceleration < 0) {
         m_step += float(steps) * m_acceleration;
         if (m_step <= m_minStep) {
             m_step = m_minStep;
             m_acceleration = 0;
         }
     }
+}
+
+void CEftCircumgyrate::Update()
+{
+    if (!m_running || !m_target)
+        return;
+    const std::uint32_t now = platform::TimeGetTime();
+    const std::uint32_t steps = (now - m_lastStep) / m_period;
     if (RepeatLimitReached()) {
+        BeginGlideWhenDue();
+        Accelerate(steps);
         GetFinishedList().Fire1(this);
         return;
     }
@@ -397,13 +409,22 @@ void CEftCircumgyrate::Update()
     // Before its start time the rotation waits where it is, and does not
     // make up the time afterwards.
     if (m_target->GetClock() < m_startTime) {
+        BeginGlideWhenDue();
+        Accelerate(steps);
         m_lastStep = now;
         return;
     }
-    if (steps == 0)
+    if (steps == 0) {
+        BeginGlideWhenDue();
         return;
+    }
     const float low = std::min(m_startAngle, m_endAngle), high = std::max(m_startAngle, m_endAngle);
+    // The glide's point to start slowing from and the change of speed go
+    // step by step: a frame of several steps would step over the point,
+    // a tenth of a radian either side, and turn on past the target.
     for (std::uint32_t i = 0; i < steps && !RepeatLimitReached(); ++i) {
+        BeginGlideWhenDue();
+        Accelerate(1);
         if (!m_backward) {
             m_angle += m_step;
             if (m_angle <= low || m_angle >= high) {

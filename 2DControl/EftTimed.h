@@ -200,6 +200,12 @@ public:
 private:
     void ComputeSteps() override;
     void ApplyRotation();
+    // A glide under way begins to slow once its stop would land near its
+    // target.
+    void BeginGlideWhenDue();
+    // The step changed by `steps` periods of the acceleration, up to the
+    // normal step or down to the glide's rest.
+    void Accelerate(std::uint32_t steps);
     float m_centreX, m_centreY;
     D3DXVECTOR3 m_axis;
     float m_startAngle, m_endAngle;

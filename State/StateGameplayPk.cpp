@@ -1286,7 +1286,8 @@ void CStateGameplay::RunPkDraw()
         return;
     const std::uint32_t n = std::uint32_t(std::max(pkRoundCount, 0)) * 2;
     const bool losersFirst = pkTeamTotals[1] > pkTeamTotals[0];
-    pkPunishment = std::int32_t((std::uint32_t(GlobalRandom()()) >> 17) % 6) - 1;
+    const std::optional<std::int32_t> fixed = TestPunishment().draw;
+    pkPunishment = fixed ? *fixed : std::int32_t((std::uint32_t(GlobalRandom()()) >> 17) % 6) - 1;
     pk_msg::SeatPunishments poses{};
     poses.fill(pk_msg::kNoPunishment);
     for (std::uint32_t seat = 0; seat < n && seat < std::uint32_t(kDancerSeats); ++seat) {

@@ -12,6 +12,8 @@
 #include "game/SongSpeedTable.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <tuple>
 
@@ -131,7 +133,27 @@ struct CRoomState::Occupant {
     }
 };
 
-CRoomState::CRoomState() = default;
+STestPunishment ParseTestPunishment(const char* value)
+{
+    STestPunishment hook;
+    if (value == nullptr)
+        return hook;
+    hook.on = true;
+    const char* const end = value + std::strlen(value);
+    std::int32_t costume = 0;
+    const auto [at, error] = std::from_chars(value, end, costume);
+    if (error == std::errc() && at == end && at != value && costume >= -1 && costume <= 4)
+        hook.draw = costume;
+    return hook;
+}
+
+const STestPunishment& TestPunishment()
+{
+    static const STestPunishment hook = ParseTestPunishment(std::getenv("TARNWICK_TEST_PUNISHMENT"));
+    return hook;
+}
+
+CRoomState::CRoomState() : pkPunishmentOn(TestPunishment().on ? 1 : 0) {}
 CRoomState::~CRoomState() = default;
 
 bool CRoomState::IsRoomMessage(std::uint16_t id)

@@ -146,7 +146,8 @@ public:
     std::array<std::optional<ChartHeader>, kPkSongs> pkHeaders;
     std::array<std::uint32_t, kPkSongs> pkSongs{};
     // The men-versus-women room's punishment of the losing team. No message
-    // sets it: it stays off until one does.
+    // sets it: it stays off until one does, unless a test turns it on
+    // (TestPunishment).
     std::uint8_t pkPunishmentOn = 0;
     // Taken at the start; an empty name for a dancer seat without occupant.
     std::array<std::string, kDancerSeats> dancerNames;
@@ -192,3 +193,16 @@ private:
     void OnReadyBC(ByteReader& in);
     void OnRoomNameAck(ByteReader& in);
 };
+
+// The test hook TARNWICK_TEST_PUNISHMENT. Set to anything, it turns the
+// men-versus-women room's punishment option on, so that a test can reach the
+// ending's draw, prize wheel and costumes, which no message turns on; a
+// costume number -1 (none) to 4 as its value also fixes the host's draw, so
+// that the test knows where the wheel stops. Unset, the option stays off.
+struct STestPunishment {
+    bool on = false;
+    std::optional<std::int32_t> draw;
+};
+STestPunishment ParseTestPunishment(const char* value);
+// The environment's, read once.
+const STestPunishment& TestPunishment();

@@ -216,6 +216,40 @@ TEST_F(EftTimedTest, RotationStepsOnTheRealClockAndGlidesToAStop)
     EXPECT_LT(off, 0.7f) << angle;
 }
 
+// The prize wheel's rotation (a turn of 99 steps of 30 ms, slowing over
+// 100 steps for a turn) glides onto its target whatever the frames' length:
+// on a slow machine a frame takes several steps, and the point to start
+// slowing from, which a frame of one step always meets within a turn, must
+// not be stepped over.
+TEST_F(EftTimedTest, AGlideStopsOnItsTargetWithFramesOfSeveralSteps)
+{
+    const D3DXVECTOR3 z(0, 0, 1);
+    constexpr float kSector = 1.0471976f;
+    for (const std::uint32_t frameMs : {30u, 50u, 100u, 143u, 250u}) {
+        for (int sector = -1; sector <= 4; ++sector) {
+            SCOPED_TRACE(::testing::Message() << frameMs << " ms frames, sector " << sector);
+            target.ClearEffects();
+            auto* wheel = new CEftCircumgyrate(&target, 30, 150, 150, z, 0, 360, 0, 2970, false, -1);
+            wheel->Start();
+            wheel->Restart(1000, 0.0f);
+            // Spinning at full speed from some angle, as the wheel does
+            // three seconds after its start.
+            Steps(int(3000 / frameMs) + sector + 2, frameMs);
+            const float targetAngle = float(sector) * kSector;
+            wheel->GlideTo(3000, targetAngle);
+            const std::uint32_t glide = now;
+            while (wheel->GetStep() > 0 && now - glide < 20000)
+                Frame(frameMs);
+            // At most a turn (99 steps) to the point to slow from, then the
+            // slowing (100 steps), a frame's whole periods at each frame.
+            const std::uint32_t stepsPerFrame = frameMs / 30;
+            EXPECT_LE(now - glide, (99 + 100 + 2 * stepsPerFrame) * frameMs / stepsPerFrame);
+            EXPECT_LT(std::fabs(std::remainder(wheel->GetAngle() - targetAngle, 6.2831853f)), 0.2f)
+                << wheel->GetAngle();
+        }
+    }
+}
+
 TEST_F(EftTimedTest, APeriodOfZeroOrLongerThanTheDurationIsRefused)
 {
     const D3DXVECTOR3 z(0, 0, 1);

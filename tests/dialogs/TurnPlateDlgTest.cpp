@@ -137,7 +137,8 @@ TEST_F(TurnPlateDlgTest, TheWheelRestsOnTheSectorOfItsResultAndEndsWithItsSound)
     // on; results outside the draw go by their remainder, with its sign, and
     // sound as a punishment.
     for (const Case c : {Case{-1, -60, kSparedSeconds}, Case{0, 0, kPunishedSeconds}, Case{3, 180, kPunishedSeconds},
-                         Case{7, 60, kPunishedSeconds}, Case{-7, -60, kPunishedSeconds}}) {
+                         Case{7, 60, kPunishedSeconds}, Case{-7, -60, kPunishedSeconds}, Case{2, 120, kPunishedSeconds},
+                         Case{4, 240, kPunishedSeconds}}) {
         SCOPED_TRACE(c.result);
         OpenWheel(c.result);
         const float target = c.degrees * 0.017453292f;

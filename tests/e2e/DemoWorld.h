@@ -67,6 +67,8 @@ public:
         WriteFileBytes(MatFile(), "");
         m_env.push_back("TARNWICK_TEST_VIRTUAL_MAT=" + MatFile().string());
     }
+    // A "NAME=value" for the client's environment; before Start.
+    void AddEnv(const std::string& variable) { m_env.push_back(variable); }
     std::filesystem::path MatFile() const { return m_dir / "mat.txt"; }
     std::filesystem::path NoteLogFile() const { return m_dir / "note.txt"; }
     const std::filesystem::path& Dir() const { return m_dir; }
@@ -302,12 +304,16 @@ protected:
         return Within(5s, [&] { return ReadFileBytes(Dir() / "server.txt").find("listening on") != std::string::npos; });
     }
     // A client of the account started against the server, in a folder of
-    // its own (`folder`, the account's name when empty), at its login form.
-    bool AddClient(const std::string& account, bool onMat = false, const std::string& folder = {})
+    // its own (`folder`, the account's name when empty), with `env` added
+    // to its environment, at its login form.
+    bool AddClient(const std::string& account, bool onMat = false, const std::string& folder = {},
+                   const std::vector<std::string>& env = {})
     {
         m_clients.push_back(std::make_unique<Client>(Dir() / (folder.empty() ? account : folder), account));
         if (onMat)
             m_clients.back()->UseMat();
+        for (const std::string& variable : env)
+            m_clients.back()->AddEnv(variable);
         return m_clients.back()->Start(m_port);
     }
 

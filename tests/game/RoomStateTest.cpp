@@ -3,7 +3,8 @@
 // read and ignored), the seat moves and updates, seats emptied with the
 // player records they point at, the gate, and the random song draw that
 // always ends; what an accepted start leaves for the song play, the match's
-// song picks, and the server group's lists with their draws.
+// song picks, the server group's lists with their draws, and the test hook
+// that turns the punishment option on.
 #include "game/RoomState.h"
 
 #include "System/GameConfig.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -566,6 +568,29 @@ TEST_F(RoomStateTest, DancerCopiesEndEveryCostume)
     EXPECT_EQ(room.seats[0]->roomPose, 255);
     EXPECT_EQ(watcher.roomPose, 255) << "onlookers' costumes end too";
     room.seats[9] = nullptr;
+}
+
+// The punishment option's test hook: unset it leaves the option off; set,
+// it turns it on, and only a costume number fixes the host's draw.
+TEST(TestPunishmentHook, TurnsTheOptionOnAndFixesTheDrawOnlyForACostume)
+{
+    const struct Case {
+        const char* value;
+        bool on;
+        std::optional<std::int32_t> draw;
+    } cases[] = {
+        {nullptr, false, std::nullopt}, {"", true, std::nullopt},   {"on", true, std::nullopt},
+        {"0", true, 0},                 {"4", true, 4},             {"-1", true, -1},
+        {"5", true, std::nullopt},      {"-2", true, std::nullopt}, {"3x", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        const STestPunishment hook = ParseTestPunishment(c.value);
+        EXPECT_EQ(hook.on, c.on);
+        EXPECT_EQ(hook.draw, c.draw);
+    }
+    // The tests run without it: a room starts with the option off.
+    EXPECT_EQ(CRoomState().pkPunishmentOn, 0);
 }
 
 TEST_F(RoomStateTest, RandomSongsFitTheClassAndTheDrawEnds)
