@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,78 @@ TEST_F(StateGameplayTest, TheDancersMoveSectionBySectionAndTheSongsEndLeadsBackT
     EXPECT_EQ(states->GetCurrentStateId(), 5);
     ASSERT_FALSE(net.sent.empty());
     EXPECT_EQ(Sent().back(), kReturnRoomReq);
+}
+
+// The sections keep to the music: each ends its length after the one
+// before it, counted from the music's start, however the frames fall. Over
+// frames of 14 to 19 ms with one stall past two sections' ends, every
+// section is reported once, in order, in the first frame past its end, and
+// the section clock stays on that schedule to the millisecond.
+TEST_F(StateGameplayTest, TheSectionsKeepToTheMusicOverUnevenFramesAndAStall)
+{
+    Seat(0, "Host", true);
+    ASSERT_NO_FATAL_FAILURE(Arrive());
+    Receive(kGameReadyAck, Payload().i32(std::int32_t(game.GetNow())));
+    ASSERT_NE(screen->GetNotePlayer(), nullptr);
+    // Every note hit, so that the dancer stays in the song and reports.
+    screen->GetNotePlayer()->GetEngine().SetAutoPlay(true);
+    Step(2);
+    for (int i = 0; i < 2000 && screen->GetPlayPhase() != CStateGameplay::kPhaseSections; ++i)
+        Step(1, 50);
+    ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseSections);
+    const CDanceScript& script = Script();
+    const std::size_t sections = script.GetSectionCount();
+    constexpr std::size_t kChecked = 48;
+    ASSERT_GE(sections, kChecked);
+    const std::uint32_t unit = screen->GetMsPerUnit();
+    const std::uint32_t stall = 2 * script.GetSectionValue(20) * unit + 300;
+
+    // The scheduled end of the next section to be reported.
+    std::uint32_t end = SectionStamp() + script.GetSectionValue(0) * unit;
+    std::vector<std::uint32_t> order, expectedOrder;
+    std::vector<std::size_t> late;
+    std::size_t inStall = 0;
+    std::uint32_t drift = 0, worstDrift = 0;
+    std::uint32_t seed = 0x2545F491;
+    bool stalled = false;
+    for (int i = 0; i < 20000 && order.size() < kChecked && screen->GetPlayPhase() == CStateGameplay::kPhaseSections;
+         ++i) {
+        std::uint32_t ms = 0;
+        const bool stallNow = !stalled && order.size() == 20;
+        if (stallNow) {
+            ms = stall;
+            stalled = true;
+        } else {
+            seed = seed * 1103515245u + 12345u;
+            ms = 14 + (seed >> 16) % 6;
+        }
+        net.sent.clear();
+        const std::uint32_t before = now;
+        Step(1, ms);
+        for (const Bytes& f : FramesSent(4014)) {
+            ASSERT_GE(f.size(), 8u);
+            const std::size_t k = order.size();
+            order.push_back(std::uint32_t(f[4] | f[5] << 8 | f[6] << 16 | std::uint32_t(f[7]) << 24));
+            // The last two sections report the section count.
+            expectedOrder.push_back(std::uint32_t(k + 2 < sections ? k : sections));
+            // Reported in the frame that first passed the section's end.
+            if (!(before <= end && now > end))
+                late.push_back(k);
+            if (stallNow)
+                ++inStall;
+            end += script.GetSectionValue(k + 1) * unit;
+        }
+        // The running section began where the last one ended.
+        drift = SectionStamp() - (end - script.GetSectionValue(order.size()) * unit);
+        worstDrift = std::max(worstDrift, drift);
+    }
+    EXPECT_EQ(order.size(), kChecked);
+    EXPECT_EQ(order, expectedOrder);
+    EXPECT_EQ(worstDrift, 0u) << "the section clock is " << drift << " ms behind the music after section "
+                              << order.size();
+    EXPECT_TRUE(late.empty()) << late.size() << " sections reported after the first frame past their end, from "
+                              << (late.empty() ? 0 : late[0]);
+    EXPECT_GE(inStall, 2u);
 }
 
 // A reverse-key room asks to start twice: the first answer opens the
