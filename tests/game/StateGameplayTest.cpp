@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -313,59 +312,7 @@ TEST_F(StateGameplayTest, TheSectionsKeepToTheMusicOverUnevenFramesAndAStall)
     for (int i = 0; i < 2000 && screen->GetPlayPhase() != CStateGameplay::kPhaseSections; ++i)
         Step(1, 50);
     ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseSections);
-    const CDanceScript& script = Script();
-    const std::size_t sections = script.GetSectionCount();
-    constexpr std::size_t kChecked = 48;
-    ASSERT_GE(sections, kChecked);
-    const std::uint32_t unit = screen->GetMsPerUnit();
-    const std::uint32_t stall = 2 * script.GetSectionValue(20) * unit + 300;
-
-    // The scheduled end of the next section to be reported.
-    std::uint32_t end = SectionStamp() + script.GetSectionValue(0) * unit;
-    std::vector<std::uint32_t> order, expectedOrder;
-    std::vector<std::size_t> late;
-    std::size_t inStall = 0;
-    std::uint32_t drift = 0, worstDrift = 0;
-    std::uint32_t seed = 0x2545F491;
-    bool stalled = false;
-    for (int i = 0; i < 20000 && order.size() < kChecked && screen->GetPlayPhase() == CStateGameplay::kPhaseSections;
-         ++i) {
-        std::uint32_t ms = 0;
-        const bool stallNow = !stalled && order.size() == 20;
-        if (stallNow) {
-            ms = stall;
-            stalled = true;
-        } else {
-            seed = seed * 1103515245u + 12345u;
-            ms = 14 + (seed >> 16) % 6;
-        }
-        net.sent.clear();
-        const std::uint32_t before = now;
-        Step(1, ms);
-        for (const Bytes& f : FramesSent(4014)) {
-            ASSERT_GE(f.size(), 8u);
-            const std::size_t k = order.size();
-            order.push_back(std::uint32_t(f[4] | f[5] << 8 | f[6] << 16 | std::uint32_t(f[7]) << 24));
-            // The last two sections report the section count.
-            expectedOrder.push_back(std::uint32_t(k + 2 < sections ? k : sections));
-            // Reported in the frame that first passed the section's end.
-            if (!(before <= end && now > end))
-                late.push_back(k);
-            if (stallNow)
-                ++inStall;
-            end += script.GetSectionValue(k + 1) * unit;
-        }
-        // The running section began where the last one ended.
-        drift = SectionStamp() - (end - script.GetSectionValue(order.size()) * unit);
-        worstDrift = std::max(worstDrift, drift);
-    }
-    EXPECT_EQ(order.size(), kChecked);
-    EXPECT_EQ(order, expectedOrder);
-    EXPECT_EQ(worstDrift, 0u) << "the section clock is " << drift << " ms behind the music after section "
-                              << order.size();
-    EXPECT_TRUE(late.empty()) << late.size() << " sections reported after the first frame past their end, from "
-                              << (late.empty() ? 0 : late[0]);
-    EXPECT_GE(inStall, 2u);
+    ASSERT_NO_FATAL_FAILURE(PlaySectionsOnUnevenFrames(48, CStateGameplay::kPhaseSections));
 }
 
 // A reverse-key room asks to start twice: the first answer opens the
