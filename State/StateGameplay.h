@@ -42,6 +42,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -333,6 +334,12 @@ private:
     // Phase 5 of a running chart: the gauges, the section timer with its
     // report, the song's time.
     void RunSections();
+    // The section timer: `report` runs once for every section whose end
+    // this frame has passed, in order, with `sectionStamp` moved to that
+    // end (its start plus its length), so that the dance keeps to the music
+    // however late a frame comes; a section of no length ends at most one
+    // a frame.
+    void ReportEndedSections(const std::function<void()>& report);
     void SetSectionTime();
     void UpdateDancersNormal();
     void UpdatePanels();
@@ -655,6 +662,10 @@ private:
     // stage and dance the song again.
     void RunReplayShow();
     void StepReplayDancers(bool first);
+    // The replay's later steps: `step` runs once for every wait this frame
+    // has passed, in order, with `replayStepStamp` moved to that wait's end
+    // (a wait of no length ends at most one a frame).
+    void RunDueReplaySteps(const std::function<void()>& step);
     void BlendReplayMoves(std::uint32_t now);
     // What the recorded events do to the instant replay's stage; the rest
     // of a game's own is in its file.

@@ -535,7 +535,23 @@ void CStateGameplay::StepReplayDancersOn(bool first, CDanceScript* script, std::
     if (!first)
         replayStepState = 2;
     ++replayCursor;
-    replayStepStamp = FrameNow();
+    // A later step's stamp is where the wait before it ended, moved on by
+    // its caller's timer test, so that the replayed dance keeps to the music.
+    if (first)
+        replayStepStamp = FrameNow();
+}
+
+void CStateGameplay::RunDueReplaySteps(const std::function<void()>& step)
+{
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    while (timer && replayStepState > 0) {
+        const std::uint32_t wait = std::uint32_t(replaySectionMs);
+        if (!CTimer::HasElapsedOnSchedule(*timer, replayStepStamp, wait))
+            return;
+        step();
+        if (wait == 0)
+            return;
+    }
 }
 
 void CStateGameplay::PlayReplayFrame()
@@ -558,8 +574,8 @@ void CStateGameplay::PlayReplayFrame()
     if (replayPhase == kReplayStepping && !(gameMode == 1 && replayMusicRound < 0)) {
         if (replayStepState == 0)
             StepReplayDancers(true);
-        else if (replayStepState > 0 && now - replayStepStamp > std::uint32_t(replaySectionMs))
-            StepReplayDancers(false);
+        else
+            RunDueReplaySteps([this] { StepReplayDancers(false); });
     }
     if (gameMode == 2)
         ShowReplayHearts(now);

@@ -451,20 +451,32 @@ void CStateGameplay::RunSections()
         UpdateGauges();
     if (gaugeRule == 1)
         UpdateShowTimeDances();
+    ReportEndedSections([this] {
+        if (gaugeRule == 1)
+            SendSectionReportEnergy();
+        else
+            SendSectionReport();
+    });
+    if (const CSoundMgr* sound = CSoundMgr::GetInstance())
+        SetText("musictime", Clock(sound->GetSongSecondsLeft()) + "    " + Clock(songLength));
+}
+
+void CStateGameplay::ReportEndedSections(const std::function<void()>& report)
+{
     const CFrameTimer* timer = CFrameTimer::GetInstance();
-    if (timer && CTimer::HasElapsed(*timer, sectionStamp, nextSectionTime, 1)) {
+    while (timer && playPhase == kPhaseSections) {
+        const std::uint32_t length = nextSectionTime;
+        if (!CTimer::HasElapsedOnSchedule(*timer, sectionStamp, length))
+            return;
         if (!isOnlooker && firstReportStamp == 0) {
             firstReportStamp = std::max<std::uint32_t>(FrameNow(), 1);
             if (replay)
                 replay->SetTimeOffset(firstReportStamp - songStartStamp);
         }
-        if (gaugeRule == 1)
-            SendSectionReportEnergy();
-        else
-            SendSectionReport();
+        report();
+        if (length == 0)
+            return;
     }
-    if (const CSoundMgr* sound = CSoundMgr::GetInstance())
-        SetText("musictime", Clock(sound->GetSongSecondsLeft()) + "    " + Clock(songLength));
 }
 
 void CStateGameplay::SetSectionTime()

@@ -689,11 +689,13 @@ void CStateGameplayMatch::PlayMatchReplayFrame()
     if (replayPhase == kReplayStepping) {
         if (replayStepState == 0) {
             StepMatchReplay(true);
-        } else if (replayStepState > 0 && now - replayStepStamp > std::uint32_t(replaySectionMs)) {
-            if (replayStepState == 3)
-                replayStepStamp = now;
-            else
-                StepMatchReplay(false);
+        } else {
+            RunDueReplaySteps([this, now] {
+                if (replayStepState == 3)
+                    replayStepStamp = now;
+                else
+                    StepMatchReplay(false);
+            });
         }
     }
     SReplayEvent event;

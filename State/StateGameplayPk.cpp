@@ -481,20 +481,12 @@ void CStateGameplay::RunRoundPk()
             }
         return;
     }
-    if (playPhase == kPhaseSections) {
-        const CFrameTimer* timer = CFrameTimer::GetInstance();
-        if (timer && CTimer::HasElapsed(*timer, sectionStamp, nextSectionTime, 1)) {
-            if (!isOnlooker && firstReportStamp == 0) {
-                firstReportStamp = std::max<std::uint32_t>(FrameNow(), 1);
-                if (replay)
-                    replay->SetTimeOffset(firstReportStamp - songStartStamp);
-            }
-            SendSectionReport();
-            const std::int64_t sections = danceScript ? std::int64_t(danceScript->GetSectionCount()) : 0;
-            if (sectionIndex >= sections)
-                playPhase = kPhaseReplay;
-        }
-    }
+    ReportEndedSections([this] {
+        SendSectionReport();
+        const std::int64_t sections = danceScript ? std::int64_t(danceScript->GetSectionCount()) : 0;
+        if (sectionIndex >= sections)
+            playPhase = kPhaseReplay;
+    });
     if (playPhase == kPhaseSections || playPhase == kPhaseReplay)
         if (const CSoundMgr* sound = CSoundMgr::GetInstance())
             SetText("musictime", Clock(sound->GetSongSecondsLeft()) + "    " + Clock(songLength));

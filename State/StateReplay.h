@@ -205,6 +205,9 @@ private:
     void SortPanels();
     void FirstFrame();
     void PlaybackStep();
+    // The later steps: every seat steps once for each wait this frame has
+    // passed, the step stamp moved to that wait's end.
+    void StepDueSections();
     // The step of one seat: its record at the counter is danced when there
     // is one it may dance; the wait is then that section's.
     void StepSeat(std::int32_t seat, bool checkSections);

@@ -238,15 +238,8 @@ void CStateReplay::PlaybackStep()
             m_stepStamp = now;
         } else if (m_stepPhase == kPhaseStopped) {
             m_stepStamp = now;
-        } else if (Elapsed(m_stepStamp, m_wait)) {
-            for (const std::int32_t seat : SteppingSeats())
-                StepSeat(seat, true);
-            ++m_stepCounter;
-            // A file could end the stepping at a count of its header's
-            // byte 296, which every recording leaves 0 and the reader does
-            // not keep: the steps end with the lists.
-            m_stepPhase = kPhaseStepping;
-            m_stepStamp = now;
+        } else {
+            StepDueSections();
         }
     }
     // Nothing recorded after the song's end, or after Exit, is played.
@@ -257,6 +250,28 @@ void CStateReplay::PlaybackStep()
     }
     UpdateMoves();
     UpdateRounds();
+}
+
+void CStateReplay::StepDueSections()
+{
+    // Each wait counts from the end of the one before, not from the frame
+    // that saw it end, so that the dance keeps to the music; a late frame
+    // takes every step it passed, in order, and one of no wait alone.
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    while (timer) {
+        const std::uint32_t wait = m_wait;
+        if (!CTimer::HasElapsedOnSchedule(*timer, m_stepStamp, wait))
+            return;
+        for (const std::int32_t seat : SteppingSeats())
+            StepSeat(seat, true);
+        ++m_stepCounter;
+        // A file could end the stepping at a count of its header's byte
+        // 296, which every recording leaves 0 and the reader does not keep:
+        // the steps end with the lists.
+        m_stepPhase = kPhaseStepping;
+        if (wait == 0)
+            return;
+    }
 }
 
 void CStateReplay::StepSeat(std::int32_t seat, bool later)

@@ -160,7 +160,10 @@ private:
     std::uint32_t SectionWait(std::int32_t index) const;
     void RunNotes();
     void RunSteps();
-    // Step 7: the next section once the wait has passed.
+    // Step 7: the next section for every wait that has passed, each wait
+    // counted from the end of the one before.
+    void StepSections();
+    // One section over: the judged accuracy kept, the next one danced.
     void StepSection();
     void StartSection(std::int32_t index, float value);
     void ShowTimeLeft();

@@ -166,7 +166,7 @@ void CStateTeaching::RunSteps()
         StartSection(m_sectionIndex, m_script ? m_script->GetSectionLength(std::size_t(m_sectionIndex)) : 0.0f);
         return;
     case kStepDancing:
-        StepSection();
+        StepSections();
         ShowTimeLeft();
         return;
     case kStepResult:
@@ -188,10 +188,24 @@ void CStateTeaching::RunSteps()
     }
 }
 
+void CStateTeaching::StepSections()
+{
+    // A section ends its length after it began, not at the frame that sees
+    // it end, so that the tutor keeps to the music; a late frame steps
+    // every section it passed, in order, and one of no length ends alone.
+    const CFrameTimer* timer = CFrameTimer::GetInstance();
+    while (timer) {
+        const std::uint32_t length = m_wait;
+        if (!CTimer::HasElapsedOnSchedule(*timer, m_danceStamp, length))
+            return;
+        StepSection();
+        if (length == 0)
+            return;
+    }
+}
+
 void CStateTeaching::StepSection()
 {
-    if (!Elapsed(m_danceStamp, m_wait, 1))
-        return;
     const float accuracy = Accuracy(m_counts);
     ++m_sectionIndex;
     if (!m_script || std::size_t(m_sectionIndex) >= m_script->GetSectionCount())

@@ -61,6 +61,15 @@ bool CTimer::HasElapsed(const CTimer& timer, std::uint32_t& stamp, std::uint32_t
     return true;
 }
 
+bool CTimer::HasElapsedOnSchedule(const CTimer& timer, std::uint32_t& stamp, std::uint32_t milliseconds)
+{
+    const std::uint32_t elapsed = timer.m_now - stamp;
+    if (elapsed <= milliseconds || elapsed >= 0x80000000u)
+        return false;
+    stamp += milliseconds;
+    return true;
+}
+
 CFrameTimer::CFrameTimer()
 {
     InstallTestClockHook();

@@ -28,6 +28,16 @@ public:
     // True when more than `milliseconds` have passed between `stamp` and the
     // timer's `now`; with restamp == 1 the stamp is then moved to `now`.
     static bool HasElapsed(const CTimer& timer, std::uint32_t& stamp, std::uint32_t milliseconds, int restamp);
+    // The same test for spans that follow each other, such as the sections
+    // of a song: when it answers true the stamp moves on by exactly
+    // `milliseconds`, to the moment the span ended, so that the next span
+    // starts then however late the frame that saw the end. Called again in
+    // the same frame it answers for the next span, so a caller can catch up
+    // on every span a long frame passed; a span of no length ends at once
+    // and keeps answering true, so a caller that loops stops after one. A
+    // stamp ahead of `now` (by half the clock's range or less) has not
+    // begun, and answers false.
+    static bool HasElapsedOnSchedule(const CTimer& timer, std::uint32_t& stamp, std::uint32_t milliseconds);
 
 protected:
     std::uint32_t m_now = 0;

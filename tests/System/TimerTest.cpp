@@ -47,6 +47,37 @@ TEST(TimerHasElapsed, ComparesByUnsignedSubtraction)
     }
 }
 
+// The scheduled test moves the stamp to where the span ended, not to now,
+// and answers again for a second span that the same `now` has passed.
+TEST(TimerHasElapsedOnSchedule, MovesTheStampByTheSpan)
+{
+    const std::vector<ElapsedCase> cases = {
+        {"exactly the span is not more", 1100, 1000, 100, 0, false, 1000},
+        {"a late frame: the stamp is the span's end", 1137, 1000, 100, 0, true, 1100},
+        {"two spans passed: the first is answered", 1250, 1000, 100, 0, true, 1100},
+        {"across the wrap", 0x10, 0xFFFFFFF0, 16, 0, true, 0},
+        {"no length: over at once, the stamp stays", 1001, 1000, 0, 0, true, 1000},
+        {"a stamp ahead of now has not begun", 1000, 2000, 100, 0, false, 2000},
+    };
+    for (const auto& c : cases) {
+        CFixedTimer timer;
+        timer.SetNow(c.now);
+        std::uint32_t stamp = c.stamp;
+        EXPECT_EQ(CTimer::HasElapsedOnSchedule(timer, stamp, c.milliseconds), c.expected) << c.name;
+        EXPECT_EQ(stamp, c.stampAfter) << c.name;
+    }
+    // A frame 350 ms after the stamp ends three spans of 100, in three
+    // answers, and leaves the fourth running from 1300.
+    CFixedTimer timer;
+    timer.SetNow(1350);
+    std::uint32_t stamp = 1000;
+    int ended = 0;
+    while (ended < 10 && CTimer::HasElapsedOnSchedule(timer, stamp, 100))
+        ++ended;
+    EXPECT_EQ(ended, 3);
+    EXPECT_EQ(stamp, 1300u);
+}
+
 // Drives the platform clocks by hand.
 class TimerClockTest : public ::testing::Test {
 protected:

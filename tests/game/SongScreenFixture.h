@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,6 +173,61 @@ protected:
     {
         const auto* label = Control<CCtlLabel>(name);
         return label ? label->GetTextColour() : 0;
+    }
+
+    // The local dancer's first `checked` sections, played on frames of 14
+    // to 19 ms with one stall past two sections' ends, while the screen
+    // stays in `phase`: every section must be reported once, in order, in
+    // the first frame past its scheduled end (its start plus its length,
+    // counted from the music's start), and the section clock must stay on
+    // that schedule to the millisecond.
+    void PlaySectionsOnUnevenFrames(std::size_t checked, std::int32_t phase)
+    {
+        const CDanceScript& script = Script();
+        const std::size_t sections = script.GetSectionCount();
+        ASSERT_GE(sections, checked);
+        const std::uint32_t unit = screen->GetMsPerUnit();
+        const std::size_t stallAt = checked / 2;
+        const std::uint32_t stall = 2 * script.GetSectionValue(stallAt) * unit + 300;
+        // The scheduled end of the next section to be reported.
+        std::uint32_t end = SectionStamp() + script.GetSectionValue(0) * unit;
+        std::vector<std::uint32_t> order, expectedOrder;
+        std::vector<std::size_t> late;
+        std::size_t inStall = 0;
+        std::uint32_t drift = 0, worstDrift = 0;
+        std::uint32_t seed = 0x2545F491;
+        bool stalled = false;
+        for (int i = 0; i < 20000 && order.size() < checked && screen->GetPlayPhase() == phase; ++i) {
+            const bool stallNow = !stalled && order.size() == stallAt;
+            seed = seed * 1103515245u + 12345u;
+            const std::uint32_t ms = stallNow ? stall : 14 + (seed >> 16) % 6;
+            stalled = stalled || stallNow;
+            net.sent.clear();
+            const std::uint32_t before = now;
+            Step(1, ms);
+            for (const Bytes& f : FramesSent(4014)) {
+                ASSERT_GE(f.size(), 8u);
+                const std::size_t k = order.size();
+                order.push_back(std::uint32_t(f[4] | f[5] << 8 | f[6] << 16 | std::uint32_t(f[7]) << 24));
+                // The last two sections report the section count.
+                expectedOrder.push_back(std::uint32_t(k + 2 < sections ? k : sections));
+                if (!(before <= end && now > end))
+                    late.push_back(k);
+                if (stallNow)
+                    ++inStall;
+                end += script.GetSectionValue(k + 1) * unit;
+            }
+            // The running section began where the last one ended.
+            drift = SectionStamp() - (end - script.GetSectionValue(order.size()) * unit);
+            worstDrift = std::max(worstDrift, drift);
+        }
+        EXPECT_EQ(order.size(), checked);
+        EXPECT_EQ(order, expectedOrder);
+        EXPECT_EQ(worstDrift, 0u) << "the section clock is " << drift << " ms behind the music after section "
+                                  << order.size();
+        EXPECT_TRUE(late.empty()) << late.size() << " sections reported after the first frame past their end, from "
+                                  << (late.empty() ? 0 : late[0]);
+        EXPECT_GE(inStall, 2u);
     }
 
     // What the screen keeps, as the song has it.

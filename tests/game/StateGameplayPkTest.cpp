@@ -284,6 +284,17 @@ TEST_F(PkGameTest, TwoRoundsPlayTheirPairsAndTheNextPairWalksToTheFront)
     EXPECT_EQ(screen->GetPkWinner(), 0);
 }
 
+// A duellist's sections keep to the round's music as a song's do.
+TEST_F(PkGameTest, TheDuellistsSectionsKeepToTheMusicOverUnevenFramesAndAStall)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDuel(4));
+    ASSERT_TRUE(screen->IsPkLocalDancing());
+    screen->GetNotePlayer()->GetEngine().SetAutoPlay(true);
+    ASSERT_NO_FATAL_FAILURE(MusicStarts());
+    net.sent.clear();
+    ASSERT_NO_FATAL_FAILURE(PlaySectionsOnUnevenFrames(24, CStateGameplay::kPhaseSections));
+}
+
 TEST_F(PkGameTest, AKnockedOutDuellistIsReportedAndTwoKnockOutsEndTheRound)
 {
     ASSERT_NO_FATAL_FAILURE(StartDuel(4));

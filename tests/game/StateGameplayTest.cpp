@@ -295,6 +295,26 @@ TEST_F(StateGameplayTest, TheDancersMoveSectionBySectionAndTheSongsEndLeadsBackT
     EXPECT_EQ(Sent().back(), kReturnRoomReq);
 }
 
+// The sections keep to the music: each ends its length after the one
+// before it, counted from the music's start, however the frames fall. Over
+// frames of 14 to 19 ms with one stall past two sections' ends, every
+// section is reported once, in order, in the first frame past its end, and
+// the section clock stays on that schedule to the millisecond.
+TEST_F(StateGameplayTest, TheSectionsKeepToTheMusicOverUnevenFramesAndAStall)
+{
+    Seat(0, "Host", true);
+    ASSERT_NO_FATAL_FAILURE(Arrive());
+    Receive(kGameReadyAck, Payload().i32(std::int32_t(game.GetNow())));
+    ASSERT_NE(screen->GetNotePlayer(), nullptr);
+    // Every note hit, so that the dancer stays in the song and reports.
+    screen->GetNotePlayer()->GetEngine().SetAutoPlay(true);
+    Step(2);
+    for (int i = 0; i < 2000 && screen->GetPlayPhase() != CStateGameplay::kPhaseSections; ++i)
+        Step(1, 50);
+    ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseSections);
+    ASSERT_NO_FATAL_FAILURE(PlaySectionsOnUnevenFrames(48, CStateGameplay::kPhaseSections));
+}
+
 // A reverse-key room asks to start twice: the first answer opens the
 // exchange of the marks that the host's chart load drew, which only the
 // host sends (a guest's table holds none); the server's copy of them sets

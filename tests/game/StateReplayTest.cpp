@@ -199,10 +199,12 @@ TEST_F(ReplayScreenTest, TheDancersDanceTheRecordedSectionsEachForItsWait)
 
     ASSERT_TRUE(StepUntil([&] { return screen->GetDanced().size() >= std::size_t(2 * (kSections + 1)); }));
     const auto& danced = screen->GetDanced();
-    // The first frame begins section 0 with its length; each recorded
-    // section follows once the one before has waited its full time, within
-    // a frame, both dancers together.
-    std::uint32_t previous = 0;
+    // The first frame begins section 0 with its length; the first recorded
+    // section follows once section 0 has waited its full time, and each
+    // later one once the waits before it have passed, counted from the
+    // first recorded section and not from the frames that saw them end,
+    // within a frame, both dancers together.
+    std::uint32_t previous = 0, due = 0;
     for (std::int32_t section = 0; section <= kSections; ++section) {
         SCOPED_TRACE("section " + std::to_string(section));
         for (std::size_t i = 0; i < 2; ++i) {
@@ -216,9 +218,14 @@ TEST_F(ReplayScreenTest, TheDancersDanceTheRecordedSectionsEachForItsWait)
         EXPECT_EQ(danced[std::size_t(2 * section) + 1].time, at);
         if (section == 0) {
             EXPECT_EQ(at, 0u);
+        } else if (section == 1) {
+            EXPECT_GT(at - previous, Wait(0));
+            EXPECT_LE(at - previous, Wait(0) + kFrameMs);
+            due = at;
         } else {
-            EXPECT_GT(at - previous, Wait(section - 1));
-            EXPECT_LE(at - previous, Wait(section - 1) + kFrameMs);
+            due += Wait(section - 1);
+            EXPECT_GT(at, due);
+            EXPECT_LE(at, due + kFrameMs);
         }
         previous = at;
     }

@@ -292,24 +292,75 @@ TEST_F(TeachingScreenTest, SectionsAfterTheSecondAreDancedWholeOnlyAfterAFlawles
         ASSERT_NO_FATAL_FAILURE(OpenAtChart(1, 1));
         screen->GetNotePlayer()->EnableAutoPlay();
         ASSERT_TRUE(StepUntil([&] { return screen->GetStep() == CStateTeaching::kStepDancing; }, 100));
+        std::uint32_t scheduled = screen->GetDanced().back().time;
         for (std::int32_t section = 1; section <= 5; ++section) {
             if (section - 1 == c.missIn)
                 Judge(CNewNote::kMiss);
             const std::uint32_t wait = screen->GetWait();
-            const CStateTeaching::SDanced before = screen->GetDanced().back();
             ASSERT_TRUE(StepUntil([&] { return screen->GetDanced().size() == std::size_t(section + 1); }, 200));
             const CStateTeaching::SDanced& d = screen->GetDanced().back();
             EXPECT_EQ(d.section, section);
             EXPECT_FLOAT_EQ(d.value, c.whole[std::size_t(section - 1)] ? SectionLength(section) : 0.0f) << section;
             // Each section follows the one before once its wait has passed,
-            // within a frame.
-            EXPECT_GT(d.time - before.time, wait) << section;
-            EXPECT_LE(d.time - before.time, wait + kFrameMs) << section;
+            // counted from where that wait began, within a frame.
+            scheduled += wait;
+            EXPECT_GT(d.time, scheduled) << section;
+            EXPECT_LE(d.time, scheduled + kFrameMs) << section;
             EXPECT_EQ(screen->GetWait(), screen->GetScript()->GetSectionValue(std::size_t(section)) * screen->GetMsPerUnit());
         }
         if (c.missIn < 0)
             EXPECT_EQ(screen->GetCounts().miss, 0u);
     }
+}
+
+// The tutor keeps to the music: each section follows when the waits of the
+// sections before it have passed, counted from the music's start, however
+// the frames fall. Over frames of 14 to 19 ms with one stall past two
+// sections' ends, every section is danced once, in order, in the first
+// frame past its start.
+TEST_F(TeachingScreenTest, TheTutorsSectionsKeepToTheMusicOverUnevenFramesAndAStall)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAtChart(1, 1));
+    screen->GetNotePlayer()->EnableAutoPlay();
+    ASSERT_TRUE(StepUntil([&] { return screen->GetStep() == CStateTeaching::kStepDancing; }, 100));
+    const CDanceScript& script = *screen->GetScript();
+    const std::size_t sections = script.GetSectionCount();
+    ASSERT_GE(sections, 8u);
+    const std::uint32_t unit = screen->GetMsPerUnit();
+    const std::uint32_t stall = 2 * script.GetSectionValue(4) * unit + 300;
+    // Where the next section is due to begin.
+    std::uint32_t due = screen->GetDanced().back().time + script.GetSectionValue(0) * unit;
+    std::vector<std::int32_t> order, expectedOrder;
+    std::vector<std::int32_t> late;
+    std::size_t inStall = 0;
+    std::uint32_t seed = 0x9E3779B9;
+    bool stalled = false;
+    for (int i = 0; i < 20000 && screen->GetDanced().size() < sections &&
+                    screen->GetStep() == CStateTeaching::kStepDancing;
+         ++i) {
+        const bool stallNow = !stalled && screen->GetDanced().size() == 4;
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t ms = stallNow ? stall : 14 + (seed >> 16) % 6;
+        stalled = stalled || stallNow;
+        const std::size_t before = screen->GetDanced().size();
+        const std::uint32_t previous = now;
+        Step(1, ms);
+        for (std::size_t k = before; k < screen->GetDanced().size(); ++k) {
+            const CStateTeaching::SDanced& d = screen->GetDanced()[k];
+            order.push_back(d.section);
+            expectedOrder.push_back(std::int32_t(k));
+            if (!(previous <= due && d.time == now && now > due))
+                late.push_back(d.section);
+            if (stallNow)
+                ++inStall;
+            due += script.GetSectionValue(k) * unit;
+        }
+    }
+    EXPECT_EQ(order.size() + 1, sections);
+    EXPECT_EQ(order, expectedOrder);
+    EXPECT_TRUE(late.empty()) << late.size() << " sections began after the first frame past their start, from "
+                              << (late.empty() ? 0 : late[0]);
+    EXPECT_GE(inStall, 2u);
 }
 
 TEST_F(TeachingScreenTest, AFirstPassIsReportedAndItsAnswerShowsThePassedResult)
