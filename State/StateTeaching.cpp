@@ -48,9 +48,10 @@ constexpr const char* kArrowFolder = "arrow\\";
 constexpr const char* kLoadingPicture = "Loading_9.png";
 constexpr int kScrollSpeed = 1;
 
-// The board beside the tutor: its size and its place by the avatar.
-constexpr float kBoardWidth = 100, kBoardHeight = 50;
-constexpr float kBoardX = 50, kBoardY = 65, kBoardZ = 30;
+// The board's place, from the tutor's place on the stage and in the stage's
+// frame: to the upper right of the tutor's head, beside the lanes, and far
+// enough back that the whole board shows in the window.
+constexpr float kBoardX = 54, kBoardY = 112, kBoardZ = 155;
 
 std::uint32_t FrameNow()
 {
@@ -256,13 +257,19 @@ void CStateTeaching::MakeDancer()
         m_board->CreateBillboard({0, 0, 0}, kBoardWidth, kBoardHeight);
         m_board->m_blendSrc = kBlendSrcAlpha;
         m_board->m_blendDest = kBlendInvSrcAlpha;
-        m_board->m_bucket = 2;
+        // The tutor's dance sweeps the stage from the lanes to the window's
+        // edge and up to the board: drawn after the whole scene and over it,
+        // the board's words stay in front of the tutor wherever it dances.
+        m_board->m_bucket = 3;
+        m_board->m_depthTest = false;
+        m_board->m_depthWrite = false;
         m_board->m_visible = true;
-        m_board->SetObjectPositionXYZ(kBoardX, kBoardY, kBoardZ);
-        avatar->AttachChild(m_board);
-        // A figure without the bone the board follows still carries it.
-        if (!m_board->GetParent())
-            avatar->AddChild(m_board);
+        // Hung from the tutor's place rather than from its dancing hips,
+        // which sway it under the lanes and out of the window, and not
+        // turned with the figure: the board stays where it was put.
+        m_board->m_ignoreParent = true;
+        m_board->SetObjectPosition(m_dancer->walkPosition + D3DXVECTOR3(kBoardX, kBoardY, kBoardZ));
+        avatar->AddChild(m_board);
         ShowBoard(IntroFrame(m_tutorial));
         Hang(avatar);
     }

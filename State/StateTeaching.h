@@ -56,6 +56,8 @@ public:
     static constexpr int kIntroGroup = 30, kPassedGroup = 31, kFailedGroup = 32;
     static constexpr int kFirstBgm = 100;
     static constexpr int kBoardRunning = 13;
+    // The board's size in the scene.
+    static constexpr float kBoardWidth = 100, kBoardHeight = 50;
 
     enum Step : std::int32_t {
         kStepSetUp = 0,

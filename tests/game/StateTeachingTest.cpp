@@ -491,7 +491,9 @@ TEST_F(TeachingScreenTest, AnAnswerWithoutAReportIsIgnored)
 
 TEST_F(TeachingScreenTest, LeftDuringTheIntroLeavesAfterTheFade)
 {
+    const std::size_t freeBillboards = CBillboardSet::GetPoolFree();
     ASSERT_NO_FATAL_FAILURE(Open(3, 3));
+    ASSERT_NE(screen->GetBoard(), nullptr);
     Step(20);
     ASSERT_EQ(screen->GetStep(), CStateTeaching::kStepIntroWait);
     Click("left");
@@ -501,8 +503,10 @@ TEST_F(TeachingScreenTest, LeftDuringTheIntroLeavesAfterTheFade)
     Step(5);
     EXPECT_EQ(states->GetCurrentStateId(), kStateTeaching);
     EXPECT_TRUE(StepUntilBack());
-    // The scene went with the screen.
+    // The scene went with the screen, the board with the tutor: no
+    // billboard stays taken.
     EXPECT_EQ(cameras.GetCurrentCamera(), &cameras.GetDefaultCamera());
+    EXPECT_EQ(CBillboardSet::GetPoolFree(), freeBillboards);
 }
 
 TEST_F(TeachingScreenTest, TheLanesAndKeysOfThePlayerComeBackWhenTheTutorialIsLeft)
