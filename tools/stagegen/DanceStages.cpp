@@ -183,7 +183,7 @@ struct Stage {
     void Build(const Picture& floor, float tile, const Picture* wall)
     {
         const int floorMaterial = scene.Tex("floor.png", floor);
-        beam = scene.Tex("beam.png", BeamPicture(), 0x08 | 0x10);
+        beam = scene.Tex("beam.png", BeamPicture(), kLightVolume);
         Platform(scene.m, look, floorMaterial, tile);
         if (wall && look.wall) {
             const int wallMaterial = scene.Tex("wall.png", *wall);
@@ -1465,7 +1465,7 @@ bool Type11(const fs::path& datas)
     Picture beamA = BeamPicture(), beamB = BeamPicture();
     for (auto& p : beamB.pixels)
         p = (std::uint32_t((p >> 24) * 0.5f) << 24) | 0xFFFFFF;
-    spots.Tex("guangx1_.dds", beamA, 0x08 | 0x10);
+    spots.Tex("guangx1_.dds", beamA, kLightVolume);
     spots.Extra("guangx11.dds", beamB);
     for (int i = 0; i < 4; ++i) {
         const float x = -240 + 160 * float(i);
@@ -1532,7 +1532,7 @@ bool Type11(const fs::path& datas)
             if ((k + f) % 3 != 0)
                 p.Rect(k * 8 + 3, 0, k * 8 + 5, 8, 0xFF30FF50);
         if (f == 1)
-            lasers.m.Use(lasers.Tex("01_.dds", p, 0x08 | 0x10));
+            lasers.m.Use(lasers.Tex("01_.dds", p, kLightLines));
         else
             lasers.Extra(Numbered("", f, 2, "_.dds"), p);
     }
@@ -1708,7 +1708,7 @@ bool Type14(const fs::path& datas)
     for (int x = 0; x < 32; ++x)
         for (int y = 0; y < 16; ++y)
             ray.Set(x, y, std::uint32_t(60 + 60 * std::sin(float(x) * kPi / 8)) * std::uint32_t(16 - y) / 16 << 24 | 0xC0F0FF);
-    rays.m.Use(rays.Tex("guang.png", ray, 0x08 | 0x10));
+    rays.m.Use(rays.Tex("guang.png", ray, kLightVolume));
     rays.m.Glow(true);
     for (int i = 0; i < 5; ++i) {
         const float x = -300 + 150 * float(i);

@@ -264,6 +264,18 @@ inline std::string Numbered(const std::string& prefix, int n, int digits, const 
 
 inline std::uint32_t Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
+// The material of a beam of light across the stage: additive, open to
+// both sides, and in the last bucket. Among the blended things a beam is
+// sorted by its middle, far back on the stage, so it would be drawn before
+// a heart or a glow that stands nearer than that middle yet behind the
+// beam, and its depth would hide it; drawn last, it only adds its light.
+inline constexpr std::uint32_t kLightVolume = 0x08 | 0x10 | 0x20;
+// Lines of light drawn on a clear picture over a wide shape (laser fans):
+// additive, open to both sides, and alpha-tested, so that only the lines
+// are drawn and stand in front of what is behind them, and the clear rest
+// of the shape hides nothing.
+inline constexpr std::uint32_t kLightLines = 0x08 | 0x02 | 0x10;
+
 // Draws a dance stage's set: what each type shares, in its own colours.
 struct Look {
     float groundY = -20;             // the floor around the platform
