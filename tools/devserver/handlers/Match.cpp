@@ -7,9 +7,10 @@
 // the first with a seat to look on from. Once every player seated in a room
 // has built it, the room stands a while, its players told the time its
 // song starts, so that they see their seats and the clock count down; its
-// five rounds are the songs whose charts the server has, in turn. The match is over once no
-// match room holds a player with a client: those who found no seat are sent
-// back from the match lobby, and the next question fixes the next match.
+// five rounds are the songs whose charts the server has, in turn. The match
+// is over once no match room holds a player with a client: those who found
+// no seat are sent back from the match lobby, and the next question fixes
+// the next match.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/RoomRecords.h"
 
