@@ -46,9 +46,8 @@ CNoteTestLog::~CNoteTestLog()
 void CNoteTestLog::Open(CNewNote& engine)
 {
     const char* path = std::getenv("TARNWICK_TEST_NOTE_LOG");
-    if (m_fd >= 0 || !path || !*path)
-        return;
-    m_fd = platform::OpenForAppendNoFollow(path);
+    if (m_fd < 0 && path && *path)
+        m_fd = platform::OpenForAppendNoFollow(path);
     if (m_fd >= 0)
         engine.AddJudgementListener(std::make_unique<CJudgementLog>(m_fd));
 }

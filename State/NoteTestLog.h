@@ -24,7 +24,9 @@ public:
     CNoteTestLog& operator=(const CNoteTestLog&) = delete;
     ~CNoteTestLog();
 
-    // Opens the file and listens to the engine's judgements; the engine must
+    // Opens the file on the first call and listens to the engine's
+    // judgements; called once for each engine whose judgements are to be
+    // written, as a match's rounds each play their own. An engine must
     // outlive the log's use of it (it drops the listener with itself).
     void Open(CNewNote& engine);
     void Start(const std::string& chart);

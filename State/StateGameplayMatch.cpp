@@ -419,6 +419,10 @@ void CStateGameplayMatch::StartRoundWhenDue()
     if (CSoundMgr* sound = CSoundMgr::GetInstance(); sound && !MusicFile(song).empty())
         sound->PlaySong(MusicFile(song));
     ListenTo(engine);
+    // Each round's chart is an engine of its own, which the note log
+    // listens to from its start.
+    m_testLog.Open(engine);
+    m_testLog.Start(song.FileNameText());
     if (danceScript)
         if (const auto unit = MsPerUnit(engine.GetLengthValue(), engine.GetBarCount(), danceScript->headerValue))
             msPerUnit = *unit;
@@ -431,6 +435,7 @@ bool CStateGameplayMatch::RunRound()
         return false;
     notePlayer->Update(true);
     CNewNote& engine = notePlayer->GetEngine();
+    m_testLog.LogClock(engine);
     combo = engine.GetCombo();
     if (engine.GetState() == CNewNote::kStateOver) {
         // Once a round: the replay plays on the same channel.

@@ -1,6 +1,7 @@
 // The development server's match through its handler table: the way out
 // locked and the waiting players seated when the match time comes, the
-// start once every seated player has built the room, the rounds' songs
+// room standing a while once every seated player has built it and then
+// its start, the rounds' songs
 // with their chart headers and the rounds' announcements, the reports in
 // the match's form, each round's end once every dancer has seen it, the
 // prize after the results, and the players who found no seat sent back
@@ -91,9 +92,12 @@ struct Match {
     devserver::Session* bob = nullptr;
     devserver::Session* cat = nullptr;
 
-    explicit Match(const std::string& world = kWorld) : h(world)
+    // The room starts as soon as its players have built it, unless the
+    // case gives it a hold.
+    explicit Match(const std::string& world = kWorld, std::chrono::milliseconds hold = 0ms) : h(world)
     {
         h.Settings().matchLead = 5000ms;
+        h.Settings().matchHold = hold;
         // The charts of songs 0 and 1: the rounds dance 0, 1, 0, 1, 0.
         h.Settings().charts.bySong[10001] = *devserver::ParseHex(Repeat("11", 84) + Repeat("22", 84));
         h.Settings().charts.bySong[10002] = *devserver::ParseHex(Repeat("33", 84) + Repeat("44", 84));
@@ -175,6 +179,88 @@ TEST(DevServerMatchTest, TheMatchTimeLocksTheWayOutAndSeatsTheWaitingPlayersBesi
     // Only once.
     m.h.Run(bob, 4039);
     EXPECT_EQ(m.h.Take(), (std::vector<Sent>{}));
+}
+
+// With a hold of 3000 ms the room stands once Ann and Bob have built it at
+// 6000 ms: both hear that its song starts at 9000, Ann, who asked before
+// Bob had built it and heard the match time, again; the song starts then,
+// on the server's own round, without another word from them.
+TEST(DevServerMatchTest, TheRoomStandsForItsHoldTellingItsPlayersWhenItsSongStarts)
+{
+    Match m(kWorld, 3000ms);
+    auto [ann, bob, cat] = std::tie(*m.ann, *m.bob, *m.cat);
+    m.h.Advance(1000ms);
+    m.h.Run(ann, 2500);
+    m.h.Advance(5000ms);
+    m.Tick();
+    m.h.Take();
+    m.h.Run(ann, 4039);
+    m.h.Run(ann, 2500);
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{{ann.id, 2501, "70170000"}}));  // the match time, 6000
+    m.h.Run(bob, 4039);
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{{ann.id, 2501, "28230000"}, {bob.id, 2501, "28230000"}}));
+    m.h.Run(bob, 2500);
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{{bob.id, 2501, "28230000"}}));
+    // Cat, who found no seat, still counts to the match time.
+    m.h.Run(cat, 2500);
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{{cat.id, 2501, "70170000"}}));
+    // Building the room again fixes no later start.
+    m.h.Advance(2999ms);
+    m.h.Run(ann, 4039);
+    m.Tick();
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{}));
+    EXPECT_FALSE(m.Room().songUnderWay);
+
+    m.h.Advance(1ms);
+    m.Tick();
+    const std::string playing = "01000000" "02" "523100" "00" "00000000" "00" "01" "00" "00" "03" "02" "03"
+                                "00000000" "00" "00" "00";
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{{ann.id, 4041, "00000000"}, {bob.id, 4041, "00000000"},
+                                             {ann.id, 2020, playing}, {bob.id, 2020, playing},
+                                             {cat.id, 2020, playing}}));
+    m.Tick();
+    m.h.Run(bob, 4039);
+    EXPECT_EQ(m.h.Take(), (std::vector<Sent>{}));
+    // The rounds are dealt as in a room that starts at once.
+    m.h.Run(ann, 2503, "01");
+    EXPECT_EQ(m.h.To(ann, 2504),
+              std::vector<std::string>{"00000000" "01000000" "01" + Repeat("33", 84) + Repeat("44", 84)});
+}
+
+// Players who go while the room stands: it starts at its time with
+// whoever is left; a room that everyone has left stands no more, so that
+// the next match's hold begins anew.
+TEST(DevServerMatchTest, ARoomStartsAtTheEndOfItsHoldWithWhoeverIsLeft)
+{
+    struct Case {
+        const char* name;
+        bool annGoes;
+        bool starts;
+    };
+    for (const Case& c : {Case{"Bob goes", false, true}, Case{"both go", true, false}}) {
+        SCOPED_TRACE(c.name);
+        Match m(kWorld, 3000ms);
+        auto [ann, bob] = std::tie(*m.ann, *m.bob);
+        m.h.Advance(1000ms);
+        m.h.Run(ann, 2500);
+        m.h.Advance(5000ms);
+        m.Tick();
+        m.h.Run(ann, 4039);
+        m.h.Run(bob, 4039);
+        ASSERT_TRUE(m.Room().matchStart);
+        m.h.Disconnect(bob);
+        if (c.annGoes)
+            m.h.Disconnect(ann);
+        m.h.Take();
+        m.Tick();
+        EXPECT_EQ(bool(m.Room().matchStart), c.starts);
+        m.h.Advance(3000ms);
+        m.Tick();
+        EXPECT_EQ(m.Room().songUnderWay, c.starts);
+        EXPECT_FALSE(m.Room().matchStart);
+        if (c.starts)
+            EXPECT_EQ(m.h.To(ann, 4041), std::vector<std::string>{"00000000"});
+    }
 }
 
 TEST(DevServerMatchTest, EachRoundsSongComesWithItsChartHeadersAndTheRoundsWithTheirAnnouncements)
@@ -416,14 +502,15 @@ TEST(DevServerMatchTest, TheWinnerHearsHisPrizeAfterTheResultsAndTheUnseatedGoBa
 }
 
 // The running server begins the match on its own clock: a client in the
-// match lobby hears the lock and his seat without asking again, and the
-// start once he has built the room.
+// match lobby hears the lock and his seat without asking again, and, once
+// he has built the room, when its song starts and then the start.
 class DevServerMatchDemoTest : public lerko_test::DemoClientTest {};
 
 TEST_F(DevServerMatchDemoTest, TheRunningServerBeginsTheMatchAtItsTime)
 {
     lerko_test::DemoServer server(kWorld, {}, {}, [](devserver::ServerSettings& s) {
         s.matchLead = 300ms;
+        s.matchHold = 300ms;
         s.charts.bySong[10001] = devserver::Bytes(168, 1);
     });
     lerko_test::Player ann;
@@ -443,6 +530,7 @@ TEST_F(DevServerMatchDemoTest, TheRunningServerBeginsTheMatchAtItsTime)
     EXPECT_EQ(await(2508), "");
     EXPECT_EQ(await(3003).substr(0, 18), "00000000" "01000000" "01");
     ASSERT_TRUE(ann.Send(4039));
+    EXPECT_EQ(await(2501).size(), 8u);
     EXPECT_EQ(await(4041), "00000000");
 }
 

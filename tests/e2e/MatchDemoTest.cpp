@@ -8,12 +8,18 @@
 // over, and from there back into the match lobby. A player who finds no
 // dancer's seat looks on, and leaves the match with Ctrl+Q for the lobby.
 //
+// Once a player has built his match room it stands a while before the song:
+// he sees his seat, the clock counting down to the song and the words
+// " 赛事指定歌曲 ", and then dances every round's notes on the dance mat.
+//
 // Five rounds of the sample songs take seven minutes: the server and the
 // clients are given the sample's short song, the first song in 16 bars, which
 // the server deals out for every round.
 #include "tests/e2e/DemoWorld.h"
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -23,6 +29,12 @@ using namespace e2e;
 constexpr int kWebEnterX = 692, kWebEnterY = 529;
 // The match lobby's clock: its minutes and seconds.
 constexpr int kClockX = 162, kClockY = 156, kClockW = 216, kClockH = 44;
+// The match room's clock in the top bar, and the song's name and number
+// in the settings under the stage.
+constexpr int kRoomClockX = 388, kRoomClockY = 9, kRoomClockW = 90, kRoomClockH = 30;
+constexpr int kRoomSongX = 534, kRoomSongY = 420, kRoomSongW = 250, kRoomSongH = 20;
+// The demo world's match rooms play their songs at difficulty 1.
+constexpr std::uint8_t kMatchDifficulty = 1;
 
 class MatchDemoTest : public DemoWorldTest {
 protected:
@@ -40,21 +52,29 @@ protected:
     }
 
     // The server on `world`, its match time `leadMs` after the first
-    // question, dealing out the short song for every round.
-    bool StartMatchServer(const std::string& traced, const std::filesystem::path& world, int leadMs = 45000)
+    // question, dealing out the short song for every round; its match rooms
+    // stand `holdMs` before their song, or as long as the server holds them
+    // unless told.
+    bool StartMatchServer(const std::string& traced, const std::filesystem::path& world, int leadMs = 45000,
+                          int holdMs = -1)
     {
-        return StartServer(traced, world,
-                           {"--match-lead", std::to_string(leadMs), "--charts",
-                            (BuiltProgram("short-songs") / "charts").string()});
+        std::vector<std::string> options = {"--match-lead", std::to_string(leadMs), "--charts",
+                                            (BuiltProgram("short-songs") / "charts").string()};
+        if (holdMs >= 0)
+            options.insert(options.end(), {"--match-hold", std::to_string(holdMs)});
+        return StartServer(traced, world, options);
     }
 
-    // A client of `account` whose song list holds the short song alone.
-    bool AddMatchClient(const std::string& account)
+    // A client of `account` whose song list holds the short song alone,
+    // on the virtual dance mat when `onMat`.
+    bool AddMatchClient(const std::string& account, bool onMat = false)
     {
         m_clients.push_back(std::make_unique<Client>(Dir() / account, account));
         std::filesystem::copy(BuiltProgram("short-songs") / "music", Dir() / account / "game" / "music",
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
+        if (onMat)
+            m_clients.back()->UseMat();
         return m_clients.back()->Start(m_port);
     }
 
@@ -64,12 +84,17 @@ protected:
     // clicks before its lists can be used. Each try waits long enough for
     // a loaded client to open the page, which a click too early would
     // land on.
-    void ToMatchPage(Client& c)
+    // With `onMat` the dance mat is chosen there first.
+    void ToMatchPage(Client& c, bool onMat = false)
     {
         ASSERT_TRUE(c.LogIn()) << Logs();
-        ASSERT_TRUE(Shows([&] { return c.P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); },
-                          "lobbysel_servers.png", 30s))
-            << Logs();
+        const auto servers = [&] { return c.P().Shot(kServerPaneX, kPaneY, kServerPaneW, kPaneH); };
+        ASSERT_TRUE(Shows(servers, "lobbysel_servers.png", 30s)) << Logs();
+        if (onMat) {
+            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kMatX, kModeY); }, servers, "lobbysel_servers_mat.png", 10s, 3))
+                << Logs();
+        }
         ASSERT_TRUE(Retried(
             [&] {
                 c.P().Click(ServerX(), ServerY(5));
@@ -105,6 +130,71 @@ protected:
     }
 
     static void Keep(Client& c, const std::string& name) { KeepWindow(c, "matchdemo", name); }
+
+    // Every note of the round's chart, as the log names it, stepped on the
+    // mat on its beat, a chord's notes together, at the match rooms'
+    // difficulty; how many notes that was.
+    static std::size_t StepEveryNote(Client& c, const NoteLog& log)
+    {
+        CNewNote engine;
+        engine.SetDifficulty(kMatchDifficulty);
+        if (!OpenRoomChart(c.Dir() / "game" / "music" / log.chart, BuiltProgram("short-songs") / "charts", false,
+                           engine))
+            return 0;
+        float bpm = 0;
+        const std::vector<Note> notes = NotesOf(engine, bpm);
+        const double ticksPerMs = TicksPerMs(bpm), zero = TickZero(log, ticksPerMs);
+        const auto buttons = [&](std::size_t first, std::size_t end, bool down) {
+            std::ofstream out(c.MatFile(), std::ios::app);
+            for (std::size_t i = first; i < end; ++i)
+                out << notes[i].lane << (down ? " 1\n" : " 0\n");
+        };
+        for (std::size_t i = 0; i < notes.size();) {
+            std::size_t end = i + 1;
+            while (end < notes.size() && notes[end].tick == notes[i].tick)
+                ++end;
+            const double when = zero + notes[i].tick / ticksPerMs;
+            SleepUntil(when);
+            buttons(i, end, true);
+            SleepUntil(when + 80);
+            buttons(i, end, false);
+            i = end;
+        }
+        return notes.size();
+    }
+
+    // The section reports the server sent `account`, for a failure's message.
+    static std::string Reports(const std::string& log, const std::string& account)
+    {
+        std::string out;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" (" + account + "): 4015 ") != std::string::npos)
+                out += line + "\n";
+        return out;
+    }
+
+    // The score of the last section report the server sent `account` for
+    // `seat`; -1 before any.
+    static long long LastScore(const std::string& log, const std::string& account, int seat)
+    {
+        char seatHex[3];
+        std::snprintf(seatHex, sizeof seatHex, "%02x", seat);
+        const std::string mark = " (" + account + "): 4015 " + seatHex;
+        long long score = -1;
+        for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+            // After the seat its section and dance length, then the score,
+            // little-endian.
+            const std::size_t hex = at + mark.size() + 8 + 8;
+            if (hex + 8 > log.size())
+                break;
+            long long value = 0;
+            for (int byte = 3; byte >= 0; --byte)
+                value = value << 8 | std::stoll(log.substr(hex + std::size_t(byte) * 2, 2), nullptr, 16);
+            score = value;
+        }
+        return score;
+    }
 
     // The lines of the trace sent to `account`'s session that carry `id`.
     static int SentTo(const std::string& log, const std::string& account, const std::string& id)
@@ -236,4 +326,71 @@ TEST_F(MatchDemoTest, AnOnlookerLeavesTheMatchWithCtrlQForTheLobby)
     const std::string log = ServerLog();
     EXPECT_EQ(Traced(log, "from session 2 (jenny): 3005"), 1) << log;
     EXPECT_EQ(Traced(log, "to session 2 (jenny): 4022"), 0) << log;
+}
+
+// Tom alone, on the dance mat, is seated on the first match room's fourth
+// seat beside the world's three dancers. Once he has built the room it
+// stands ten seconds: his name on his seat, the clock counting down to the
+// song and " 赛事指定歌曲 " in place of the song's name, all before the
+// server starts the song. Then each of the five rounds starts its own
+// chart, every note of which he steps on its beat on the mat: the client
+// judges them, and the score the server hands out for his sections grows
+// round by round.
+TEST_F(MatchDemoTest, APlayerSeesTheStandingMatchRoomThenStepsEveryRoundsNotes)
+{
+    if (!StartMatchServer("3003,2501,4041,4015,4022,4018", BuiltProgram("install") / "world.txt", 25000, 10000) ||
+        !AddMatchClient("tom", true))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& tom = C(0);
+    ASSERT_NO_FATAL_FAILURE(ToMatchPage(tom, true));
+    ASSERT_NO_FATAL_FAILURE(IntoMatchLobby(tom));
+
+    // Seated on seat 3, he builds the room and hears when its song starts
+    // (the lobby's answer came before).
+    ASSERT_TRUE(TracedWithin(60s, "to session 1 (tom): 3003 00000000" "01000000" "03")) << Logs();
+    ASSERT_TRUE(Within(30s, [&] { return SentTo(ServerLog(), "tom", "2501") >= 2; })) << Logs();
+    EXPECT_TRUE(Shows([&] { return tom.SeatBand(3); }, "matchdemo_room_band_tom.png", 8s)) << Logs();
+    EXPECT_TRUE(Shows([&] { return tom.P().Shot(kRoomSongX, kRoomSongY, kRoomSongW, kRoomSongH); },
+                      "matchdemo_room_song.png", 2s))
+        << Logs();
+    const auto clock = [&] { return tom.P().Shot(kRoomClockX, kRoomClockY, kRoomClockW, kRoomClockH); };
+    EXPECT_TRUE(Shows(clock, "matchdemo_room_clock_5.png", 6s)) << Logs();
+    Keep(tom, "standing");
+    EXPECT_TRUE(Shows(clock, "matchdemo_room_clock_3.png", 3s)) << Logs();
+    EXPECT_EQ(SentTo(ServerLog(), "tom", "4041"), 0) << "the song started before the room was seen";
+    ASSERT_TRUE(TracedWithin(20s, "to session 1 (tom): 4041 00000000")) << Logs();
+
+    long long score = 0;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        NoteLog log;
+        ASSERT_TRUE(Within(120s, [&] {
+            log = ReadLog(tom.NoteLogFile());
+            return log.starts == round + 1 && e2e::ClockRuns(log);
+        })) << "round " << round << " did not start its chart: " << Logs();
+        const std::size_t hits = StepEveryNote(tom, log);
+        ASSERT_GT(hits, 0u) << log.chart;
+        Keep(tom, "round" + std::to_string(round));
+
+        // Judged near where they were aimed: a loaded machine's late frame
+        // can land a key a judgement lower, now and then past its note.
+        log = ReadLog(tom.NoteLogFile());
+        ASSERT_GE(log.codes.size(), hits) << "round " << round;
+        EXPECT_GE(std::count_if(log.codes.begin(), log.codes.begin() + std::ptrdiff_t(hits),
+                                [](int code) { return code >= CNewNote::kGreat; }) * 4,
+                  std::ptrdiff_t(hits * 3))
+            << ::testing::PrintToString(log.codes);
+
+        // The round's sections are scored once it has ended: the next
+        // round's start, or the results after the last.
+        if (round < 4)
+            ASSERT_TRUE(Within(90s, [&] { return SentTo(ServerLog(), "tom", "4022") >= round + 1; })) << Logs();
+        else
+            ASSERT_TRUE(Within(120s, [&] { return SentTo(ServerLog(), "tom", "4018") >= 1; })) << Logs();
+        const long long now = LastScore(ServerLog(), "tom", 3);
+        EXPECT_GT(now, score) << "the round's steps scored nothing: " << Reports(ServerLog(), "tom");
+        score = now;
+    }
+    std::this_thread::sleep_for(3s);
+    Keep(tom, "results");
 }

@@ -19,6 +19,9 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -372,6 +375,61 @@ TEST_F(MatchScreenTest, ARoundsEndIsToldOnceAndTheNextRoundGoesOnFromItsCombo)
         Step();
     ASSERT_EQ(match->GetPlayPhase(), CStateGameplayMatch::kMatchNotes);
     EXPECT_EQ(Engine().GetCombo(), 37);
+}
+
+// Under TARNWICK_TEST_NOTE_LOG each round writes its chart's start, its
+// clock and the judgements of its own chart, the second round's as the
+// first's.
+TEST_F(MatchScreenTest, EachRoundWritesItsStartClockAndJudgementsToTheNoteLog)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::unique_ptr<std::string, void (*)(std::string*)> removed(
+        &dir, [](std::string* d) { std::filesystem::remove_all(*d); });
+    const std::filesystem::path file = std::filesystem::path(dir) / "note.txt";
+    ScopedEnv log{"TARNWICK_TEST_NOTE_LOG"};
+    setenv("TARNWICK_TEST_NOTE_LOG", file.c_str(), 1);
+    // The lines since the last start, by their first word.
+    const auto sinceStart = [&] {
+        std::map<std::string, int> words;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            const std::string word = line.substr(0, line.find(' '));
+            if (word == "start")
+                words.clear();
+            ++words[word];
+        }
+        return words;
+    };
+    // The chart's notes pass unplayed, each judged a miss.
+    const auto playUntilJudged = [&] {
+        for (int i = 0; i < 600 && sinceStart()["judge"] == 0; ++i)
+            Step(1, 50);
+    };
+
+    SeatMatch();
+    ASSERT_NO_FATAL_FAILURE(StartMatch());
+    playUntilJudged();
+    const auto first = sinceStart();
+    EXPECT_EQ(first.count("start"), 1u);
+    EXPECT_GT(first.count("clock"), 0u);
+    EXPECT_GT(first.count("judge"), 0u);
+
+    ASSERT_NO_FATAL_FAILURE(NextRound());
+    ASSERT_EQ(match->GetCurrentRound(), 1);
+    playUntilJudged();
+    const auto second = sinceStart();
+    EXPECT_EQ(second.count("start"), 1u);
+    EXPECT_GT(second.count("clock"), 0u);
+    EXPECT_GT(second.count("judge"), 0u);
+    // Each start names its round's chart.
+    std::vector<std::string> charts;
+    std::ifstream in(file);
+    for (std::string word, at, chart; in >> word;)
+        if (word == "start" && in >> at >> chart)
+            charts.push_back(chart);
+    EXPECT_EQ(charts, (std::vector<std::string>{songs.keyboardSongs[SongOf(0)].FileNameText(),
+                                                songs.keyboardSongs[SongOf(1)].FileNameText()}));
 }
 
 TEST_F(MatchScreenTest, TheFifthRoundsEndFinishesTheMatchWithoutARoundEnd)

@@ -35,6 +35,10 @@ struct ServerSettings {
     Limits limits;
     // How long after the first player asks the match begins.
     std::chrono::milliseconds matchLead = std::chrono::minutes(3);
+    // How long a match room stands, its players seated and counted down,
+    // between the last of them having built it and its song's start; 0:
+    // the song starts at once.
+    std::chrono::milliseconds matchHold = std::chrono::seconds(5);
     // Where session events go (one line each, no newline); empty: standard error.
     std::function<void(const std::string&)> log;
     // The message ids whose frames the demo writes to standard output as

@@ -302,6 +302,10 @@ struct Room {
     // The first player who comes in hosts the room while he is there: the
     // players the world seated only dance the songs he starts.
     bool guestHost = false;
+    // A match room's song start on the server's clock (milliseconds, as the
+    // match time), fixed once every player seated there has built the room;
+    // empty before that and again once the song has started.
+    std::optional<std::uint32_t> matchStart;
 
     int Occupants() const;
 };

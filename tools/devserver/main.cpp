@@ -1,5 +1,6 @@
 // devserver --port N [--install FILE] [--world FILE] [--script FILE] [--config FILE]
 //           [--charts DIR] [--http-port N [--web DIR]] [--trace ID,ID...] [--match-lead MS]
+//           [--match-hold MS]
 // Prints "listening on 127.0.0.1:PORT" once ready (port 0 picks one), and in
 // demo mode the accounts of the world. Without --world, "world.txt" in the
 // working directory is the world when it exists. "web on 127.0.0.1:PORT"
@@ -9,7 +10,8 @@
 // --trace prints every frame of the listed message ids that comes in or
 // goes out: "from session 3 (sally): 4033 0301..." and "to ...".
 // --match-lead sets how long after the first question the match begins
-// (three minutes unless given).
+// (three minutes unless given), --match-hold how long a match room stands,
+// counting down, once its players have built it (five seconds unless given).
 #include "platform/FileSystem.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/WebServer.h"
@@ -66,7 +68,13 @@ int main(int argc, char** argv)
     std::string install = "install.cfg", scriptPath, configPath, worldPath, webDir, chartsDir;
     std::set<std::uint16_t> traced;
     bool traceOk = true;
-    long long matchLeadMs = -1;
+    long long matchLeadMs = -1, matchHoldMs = -1;
+    // A number of milliseconds, or -2 for a value that is none.
+    const auto milliseconds = [](const std::string& value) {
+        return value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos && !value.empty()
+                   ? std::stoll(value)
+                   : -2;
+    };
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
@@ -89,24 +97,27 @@ int main(int argc, char** argv)
         else if (option == "--trace")
             traceOk = ParseIds(value, traced);
         else if (option == "--match-lead")
-            matchLeadMs = value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos && !value.empty()
-                              ? std::stoll(value)
-                              : -2;
+            matchLeadMs = milliseconds(value);
+        else if (option == "--match-hold")
+            matchHoldMs = milliseconds(value);
         else {
             std::fprintf(stderr, "devserver: unknown option %s\n", option.c_str());
             return 2;
         }
     }
     if (port < 0 || port > 65535 || httpPort > 65535 || (httpPort < 0 && !webDir.empty()) || !traceOk ||
-        matchLeadMs == -2) {
+        matchLeadMs == -2 || matchHoldMs == -2) {
         std::fprintf(stderr, "usage: devserver --port N [--install FILE] [--world FILE] [--script FILE] [--config FILE]"
-                             " [--charts DIR] [--http-port N [--web DIR]] [--trace ID,ID...] [--match-lead MS]\n");
+                             " [--charts DIR] [--http-port N [--web DIR]] [--trace ID,ID...] [--match-lead MS]"
+                             " [--match-hold MS]\n");
         return 2;
     }
     devserver::ServerSettings settings;
     settings.traced = std::move(traced);
     if (matchLeadMs >= 0)
         settings.matchLead = std::chrono::milliseconds(matchLeadMs);
+    if (matchHoldMs >= 0)
+        settings.matchHold = std::chrono::milliseconds(matchHoldMs);
     devserver::Key configKey{};
     std::string error;
     if (!devserver::LoadSettings(install, settings, configKey, error)) {

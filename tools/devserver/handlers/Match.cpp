@@ -4,11 +4,13 @@
 // the match lobby is locked for everyone waiting there, and each is seated
 // as a dancer in the first match room of his channel with a dancer's seat
 // open, beside the world's players seated there, or else as an onlooker in
-// the first with a seat to look on from. A room's song starts once
-// every player seated there has built the room; its five rounds are the
-// songs whose charts the server has, in turn. The match is over once no
-// match room holds a player with a client: those who found no seat are sent
-// back from the match lobby, and the next question fixes the next match.
+// the first with a seat to look on from. Once every player seated in a room
+// has built it, the room stands a while, its players told the time its
+// song starts, so that they see their seats and the clock count down; its
+// five rounds are the songs whose charts the server has, in turn. The match
+// is over once no match room holds a player with a client: those who found
+// no seat are sent back from the match lobby, and the next question fixes
+// the next match.
 #include "tools/devserver/MessageIds.h"
 #include "tools/devserver/handlers/RoomRecords.h"
 
@@ -56,10 +58,16 @@ Player PlayerOf(Context& ctx)
     return p;
 }
 
+// A match room whose start is fixed counts down to it; everyone else to
+// the match time.
 void OnMatchInfoReq(Context& ctx, PayloadReader& in)
 {
     if (!ctx.Finish(kMsgMatchInfoReq, in))
         return;
+    if (const Room* room = RoomOf(ctx); room != nullptr && room->group == kMatchGroup && room->matchStart) {
+        ctx.Reply(kMsgMatchInfoAck, PayloadWriter().U32(*room->matchStart).Take());
+        return;
+    }
     if (!ctx.world.matchTime)
         ctx.world.matchTime = NowMs(ctx.settings) + static_cast<std::uint32_t>(ctx.settings.matchLead.count());
     ctx.Reply(kMsgMatchInfoAck, PayloadWriter().U32(*ctx.world.matchTime).Take());
@@ -177,6 +185,17 @@ void StartMatchWhenEntered(Context& ctx, Room& room)
     }
     if (players.empty())
         return;
+    // The room stands from the moment the last of them has built it; each
+    // hears when its song starts, the one who asks after with the others.
+    const std::uint32_t now = NowMs(ctx.settings);
+    if (!room.matchStart) {
+        room.matchStart = now + static_cast<std::uint32_t>(ctx.settings.matchHold.count());
+        if (ctx.settings.matchHold.count() > 0)
+            SendEach(ctx, players, kMsgMatchInfoAck, PayloadWriter().U32(*room.matchStart).Take());
+    }
+    if (static_cast<std::int32_t>(now - *room.matchStart) < 0)
+        return;
+    room.matchStart.reset();
     StartSong(ctx, room);
     const std::vector<std::uint32_t> songs = SongIndexes(ctx.settings.charts);
     for (std::uint32_t r = 0; r < kMatchRounds && !songs.empty(); ++r)
@@ -184,6 +203,30 @@ void StartMatchWhenEntered(Context& ctx, Room& room)
     SendEach(ctx, players, kMsgGameStartMatchAck, PayloadWriter().I32(kOk).Take());
     TellChannel(ctx, room);
 }
+
+namespace {
+
+// The standing match rooms whose time has come start, each on behalf of
+// one of its players with a client; a room none is left in stands no more.
+void StartStandingRooms(World& world, const ServerSettings& settings, ServerApi& server)
+{
+    for (Room& room : world.rooms) {
+        if (room.group != kMatchGroup || !room.matchStart)
+            continue;
+        Session* player = nullptr;
+        for (Session* s : server.Sessions())
+            if (InMatchChannel(*s) && s->channel == room.channel && s->room == room.number)
+                player = s;
+        if (player == nullptr) {
+            room.matchStart.reset();
+            continue;
+        }
+        Context ctx{world, settings, server, *player};
+        StartMatchWhenEntered(ctx, room);
+    }
+}
+
+} // namespace
 
 void RunMatch(World& world, const ServerSettings& settings, ServerApi& server)
 {
@@ -194,6 +237,7 @@ void RunMatch(World& world, const ServerSettings& settings, ServerApi& server)
             BeginMatch(world, settings, server);
         return;
     }
+    StartStandingRooms(world, settings, server);
     std::vector<Session*> unplaced;
     for (Session* s : server.Sessions()) {
         if (!InMatchChannel(*s))

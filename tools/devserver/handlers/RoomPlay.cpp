@@ -596,7 +596,7 @@ void OnTipReq(Context& ctx, PayloadReader& in)
 }
 
 // The room has been built on the client; nothing is answered, but a match
-// room starts its song once all its players are there.
+// room counts down to its song once all its players are there.
 void OnRoomEnterDoneReq(Context& ctx, PayloadReader& in)
 {
     if (!ctx.Finish(kMsgRoomEnterDoneReq, in))

@@ -74,8 +74,10 @@ const Bytes* HeadersOf(const Context& ctx, std::uint32_t song);
 // The room's settings change as the lobby's list shows it (2020).
 void TellChannel(Context& ctx, const Room& room);
 
-// The match room's song starts once every player seated there has built
-// the room on his client: each of them hears the start (4041).
+// Once every player seated in the match room has built it on his client,
+// the room stands for the settings' hold, each of them told when its song
+// starts (2501); called again (RunMatch does) once that time has come, it
+// starts the song, and each of them hears the start (4041).
 void StartMatchWhenEntered(Context& ctx, Room& room);
 
 // Every logged-in session in the room, the context's own included.
