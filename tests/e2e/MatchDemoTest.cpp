@@ -373,9 +373,12 @@ TEST_F(MatchDemoTest, APlayerSeesTheStandingMatchRoomThenStepsEveryRoundsNotes)
         Keep(tom, "round" + std::to_string(round));
 
         // Judged near where they were aimed: a loaded machine's late frame
-        // can land a key a judgement lower, now and then past its note.
-        log = ReadLog(tom.NoteLogFile());
-        ASSERT_GE(log.codes.size(), hits) << "round " << round;
+        // can land a key a judgement lower, now and then past its note, and
+        // write the last judgement a while after its key.
+        ASSERT_TRUE(Within(10s, [&] {
+            log = ReadLog(tom.NoteLogFile());
+            return log.codes.size() >= hits;
+        })) << "round " << round << ": " << ::testing::PrintToString(log.codes);
         EXPECT_GE(std::count_if(log.codes.begin(), log.codes.begin() + std::ptrdiff_t(hits),
                                 [](int code) { return code >= CNewNote::kGreat; }) * 4,
                   std::ptrdiff_t(hits * 3))
