@@ -53,6 +53,7 @@ TEST_F(NewPlayerDemoTest, MakesHerCharacterDancesTheFirstTutorialAndPassesIt)
     // The chart starts some twenty seconds in: every note hit on its beat.
     const NoteLog noteLog = ChartClock(newbie, 60s);
     ASSERT_TRUE(ClockRuns(noteLog)) << Logs();
+    KeepWindow(newbie, "newplayer", "tutorial_dance");
     float bpm = 0;
     const auto notes = ReadNotes(newbie.Dir() / "game" / "music" / "vykm0.gn", bpm);
     ASSERT_FALSE(notes.empty());
