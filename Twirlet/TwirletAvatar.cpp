@@ -38,7 +38,6 @@ constexpr float kDegrees = 0.017453292f;
 constexpr float kTurnPerMs = 0.1f;
 constexpr float kTiltLimit = 30.0f;
 constexpr int kVolumeStep = 2;
-constexpr std::uint32_t kVkAdd = 0x6B, kVkSubtract = 0x6D;
 // The device's back buffer; nothing is ever presented from it.
 constexpr int kDeviceWidth = 800, kDeviceHeight = 600;
 constexpr std::int32_t kFlaggedItemsFirst = 40000, kFlaggedItemsLast = 49999;
@@ -366,9 +365,9 @@ void CTwirletCore::UpdateAvatar()
     default: break;
     }
     m_pitch = std::clamp(m_pitch, -kTiltLimit, kTiltLimit);
-    if (m_heldVolume == kVkAdd)
+    if (m_heldVolume == platform::kVkAdd)
         SetSongVolume(GetSongVolume() + kVolumeStep);
-    else if (m_heldVolume == kVkSubtract)
+    else if (m_heldVolume == platform::kVkSubtract)
         SetSongVolume(GetSongVolume() - kVolumeStep);
     if (m_avatar != nullptr) {
         m_avatar->SetRotationYawPitchRoll(m_pitch * kDegrees, m_yaw * kDegrees, 0);

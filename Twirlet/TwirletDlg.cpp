@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kWindowSize = 256;
-constexpr std::uint32_t kVkAdd = 0x6B, kVkSubtract = 0x6D;
 
 struct ToolSize {
     int width, height;
@@ -317,8 +316,8 @@ void CTwirletDlg::OnKey(bool down, std::uint32_t key, int)
     case platform::kVkUp:
     case platform::kVkRight:
     case platform::kVkDown: m_core.OnArrowKey(down, key); break;
-    case kVkAdd:
-    case kVkSubtract: m_core.OnVolumeKey(down, key); break;
+    case platform::kVkAdd:
+    case platform::kVkSubtract: m_core.OnVolumeKey(down, key); break;
     default: break;
     }
 }

@@ -211,6 +211,10 @@ bool Dispatch(const SDL_Event& e)
         CDeskWindow::Impl* w = FindWindow(e.button.windowID);
         if (!w || !w->handler || !w->enabled || e.button.which == SDL_TOUCH_MOUSEID)
             return false;
+        // Without a window manager nothing gives a clicked window the keys:
+        // the click itself does, so that the keys the window answers reach it.
+        if (SDL_GetKeyboardFocus() != w->window)
+            SDL_SetWindowInputFocus(w->window);
         const Uint32 id = w->id;
         const int x = e.button.x, y = e.button.y;
         const DeskHit hit = w->handler->HitTest(x, y);
@@ -470,6 +474,10 @@ bool InitDesk()
     // otherwise draw it through an OpenGL renderer, for which it makes the
     // window again, under another id.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click that gives a window the focus acts too, as the user meant it:
+    // SDL would otherwise drop the press that comes with the focus, and a
+    // window manager's click-to-focus would cost every first click.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The windows are X11 windows (their ids, the desktop's capture): where
     // there is no X display SDL's off-screen driver must not stand in.
     // Set before SDL's video starts: SDL keeps the handler it finds and puts

@@ -17,6 +17,8 @@ std::uint32_t VirtualKeyFromScancode(int scancode)
     switch (scancode) {
     case SDL_SCANCODE_0: return '0';
     case SDL_SCANCODE_KP_0: return kVkNumpad0;
+    case SDL_SCANCODE_KP_PLUS: return kVkAdd;
+    case SDL_SCANCODE_KP_MINUS: return kVkSubtract;
     case SDL_SCANCODE_BACKSPACE: return kVkBack;
     case SDL_SCANCODE_TAB: return kVkTab;
     case SDL_SCANCODE_RETURN:

@@ -16,7 +16,7 @@ inline constexpr std::uint32_t kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, 
                                kVkMenu = 0x12, kVkEscape = 0x1B, kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22,
                                kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
                                kVkDown = 0x28, kVkInsert = 0x2D, kVkDelete = 0x2E, kVkNumpad0 = 0x60,
-                               kVkF1 = 0x70;
+                               kVkAdd = 0x6B, kVkSubtract = 0x6D, kVkF1 = 0x70;
 
 // The virtual-key code of an SDL scancode; 0 for one without a code.
 std::uint32_t VirtualKeyFromScancode(int scancode);

@@ -47,7 +47,8 @@ namespace {
 namespace mg = modelgen;
 
 constexpr int kScreenW = 1024, kScreenH = 768;
-constexpr std::uint32_t kVkAdd = 0x6B, kVkSubtract = 0x6D;
+using platform::kVkAdd;
+using platform::kVkSubtract;
 
 std::atomic<std::uint32_t> g_now{500000};
 std::uint32_t ManualClock() { return g_now.load(); }

@@ -197,12 +197,37 @@ protected:
         m_env.push_back("TARNWICK_TEST_CLOCK=1");
         m_desk = std::make_unique<Desk>(m_x->Name());
         ASSERT_TRUE(m_desk->Ok());
+        if (m_windowManager)
+            ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+    }
+    // A click-to-focus window manager on the test's X server, as a desktop
+    // user runs one; ready once it names itself on the root window.
+    void StartWindowManager()
+    {
+        const std::string openbox = testing_support::FindProgram("openbox");
+        ASSERT_FALSE(openbox.empty()) << "the window manager openbox is not installed";
+        ASSERT_TRUE(m_wm.Start({openbox, "--sm-disable"}, Dir(), m_env, Dir() / "wm.txt"));
+        Display* d = m_desk->X();
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        ASSERT_TRUE(Within(10s, [&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, left = 0;
+            unsigned char* data = nullptr;
+            const bool named = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                                  &format, &items, &left, &data) == Success &&
+                               items == 1;
+            if (data)
+                XFree(data);
+            return named;
+        })) << ReadFileBytes(Dir() / "wm.txt");
     }
     void TearDown() override
     {
         m_second.Kill();
         m_companion.Kill();
         m_server.Kill();
+        m_wm.Kill();
         m_cues.Clear();
         TempDirTest::TearDown();
     }
@@ -354,7 +379,9 @@ protected:
     testing_support::PrivateSessionBus m_bus;
     testing_support::SniWatcher m_watcher;
     std::unique_ptr<Desk> m_desk;
-    ChildProcess m_server, m_companion, m_second;
+    ChildProcess m_server, m_companion, m_second, m_wm;
+    // Whether the test's X server runs a window manager; set before SetUp.
+    bool m_windowManager = false;
     // The cues' connections, closed as the test ends.
     ScriptCues m_cues;
 };

@@ -21,7 +21,53 @@ protected:
 
     Shown Options() { return m_desk->Find(kOptionsW, kOptionsH); }
     bool OpenOptions() { return Command(kOptions) && Within(5s, [&] { return Options().id != 0; }); }
+    // A key held down on the keyboard for `held`, wherever the focus is.
+    void Hold(KeySym key, std::chrono::milliseconds held)
+    {
+        Display* d = m_desk->X();
+        const KeyCode code = XKeysymToKeycode(d, key);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(held);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(300ms);
+    }
+    // The music's volume as 保存修改 writes it to the options file.
+    int SavedVolume()
+    {
+        if (!OpenOptions())
+            return -1;
+        const Shown options = Options();
+        m_desk->Click(options.x + kSaveX, options.y + kButtonY);
+        int volume = -1;
+        Within(5s, [&] {
+            const std::string file = ReadFileBytes(m_install / "TwirletConfig.dat");
+            volume = Options().id == 0 && file.size() == 6 ? std::uint8_t(file[3]) : -1;
+            return volume >= 0;
+        });
+        return volume;
+    }
 };
+
+// The keypad's + and - raise and lower the music while held, once the
+// avatar has the keys: a click on it gives them, with no window manager to
+// do it.
+TEST_F(CompanionOptionsTest, TheKeypadsPlusAndMinusSetTheVolumeOnTheClickedAvatar)
+{
+    ASSERT_NO_FATAL_FAILURE(ToRunning("client done connect within 120000 ms\n"));
+    const Shown avatar = m_desk->Find(kAvatarSize, kAvatarSize);
+    ASSERT_NE(avatar.id, 0u);
+    m_desk->Click(avatar.x + kAvatarSize / 2, avatar.y + kAvatarSize / 2);
+    Hold(XK_KP_Add, 450ms);
+    const int raised = SavedVolume();
+    EXPECT_GT(raised, 30) << Logs();
+    m_desk->Click(avatar.x + kAvatarSize / 2, avatar.y + kAvatarSize / 2);
+    Hold(XK_KP_Subtract, 300ms);
+    const int lowered = SavedVolume();
+    EXPECT_GE(lowered, 0) << Logs();
+    EXPECT_LT(lowered, raised) << Logs();
+}
 
 TEST_F(CompanionOptionsTest, SizesTheAvatarLiveCancelsTakesItOffTheTopAndSaves)
 {
