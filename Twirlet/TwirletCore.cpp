@@ -527,7 +527,8 @@ void CTwirletCore::ResetSession()
     m_experienceTotal = 0;
     m_heldArrow = m_heldVolume = 0;
     m_state = kIdle;
-    SetSongVolume(30);
+    // The music volume is the player's, kept as the other options are: the
+    // next save of the options writes it to the file.
     m_paused = false;
     m_logoutPending = false;
     m_logoutNoticeShown = false;
