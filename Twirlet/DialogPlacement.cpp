@@ -1,5 +1,7 @@
 #include "Twirlet/DialogPlacement.h"
 
+#include <algorithm>
+
 void PlaceToolDialog(SDialogPlacement& state, const platform::DeskRect& avatar, int screenWidth, int screenHeight,
                      int width, int height, int openCount, const SPlacedDialog& first, const SPlacedDialog& second,
                      int& x, int& y)
@@ -40,5 +42,10 @@ void PlaceToolDialog(SDialogPlacement& state, const platform::DeskRect& avatar, 
                 y = r.top - h2 - h;
         }
     }
+    // Left of a centred avatar or above it the rule leaves the wide dialogs
+    // partly off the screen, with their title and buttons out of reach: the
+    // dialog is moved in as far as it has to be, its top-left corner first.
+    x = std::max(0, std::min(x, screenWidth - width));
+    y = std::max(0, std::min(y, screenHeight - height));
     state.avatarMoved = false;
 }

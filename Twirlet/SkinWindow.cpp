@@ -68,6 +68,15 @@ void UnregisterCompanionWindow(platform::CDeskWindow* window)
         Erase(*disabled, window);
 }
 
+std::vector<platform::DeskRect> ShownCompanionWindowRects()
+{
+    std::vector<platform::DeskRect> rects;
+    for (const platform::CDeskWindow* window : CompanionWindows())
+        if (window->IsCreated() && window->IsVisible())
+            rects.push_back(window->GetRect());
+    return rects;
+}
+
 void PostToLoop(std::function<void()> function)
 {
     PostedQueue& queue = Posted();

@@ -185,6 +185,8 @@ void CDialogMoveWatch(CSkinWindow& dialog);
 // unregisters it before it is destroyed.
 void RegisterCompanionWindow(platform::CDeskWindow* window);
 void UnregisterCompanionWindow(platform::CDeskWindow* window);
+// The screen rectangles of the registered windows that show.
+std::vector<platform::DeskRect> ShownCompanionWindowRects();
 
 // Runs the function from the loop once the current handler has returned.
 void PostToLoop(std::function<void()> function);

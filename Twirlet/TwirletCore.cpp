@@ -527,7 +527,8 @@ void CTwirletCore::ResetSession()
     m_experienceTotal = 0;
     m_heldArrow = m_heldVolume = 0;
     m_state = kIdle;
-    SetSongVolume(30);
+    // The music volume is the player's, kept as the other options are: the
+    // next save of the options writes it to the file.
     m_paused = false;
     m_logoutPending = false;
     m_logoutNoticeShown = false;
@@ -656,11 +657,22 @@ void CTwirletCore::CaptureDesktop()
         return;
     ++m_captureGeneration;
     platform::ScreenPixels pixels;
+    std::unique_ptr<platform::Picture> capture;
     if (platform::CaptureScreen(0, 0, m_screenWidth, m_screenHeight, pixels))
-        m_desktopCapture = platform::Picture::FromPixels(pixels.width, pixels.height, pixels.argb.data(),
-                                                         pixels.width * 4);
+        capture = platform::Picture::FromPixels(pixels.width, pixels.height, pixels.argb.data(), pixels.width * 4);
     else
-        m_desktopCapture = platform::Picture::Create(m_screenWidth, m_screenHeight);
+        capture = platform::Picture::Create(m_screenWidth, m_screenHeight);
+    // The avatar stands on the desktop, never on one of the companion's own
+    // windows: the login dialog that comes after a reset, a notice or a tool
+    // window would otherwise stay in the picture until the next refresh.
+    // Where one shows, the desktop of the capture before is kept; the first
+    // is taken before any window exists.
+    if (capture != nullptr && m_desktopCapture != nullptr && m_host != nullptr) {
+        platform::Canvas canvas(*capture);
+        for (const platform::DeskRect& r : m_host->ShownWindowRects())
+            canvas.CopyPicture(m_desktopCapture.get(), r.left, r.top, r.left, r.top, r.Width(), r.Height());
+    }
+    m_desktopCapture = std::move(capture);
 }
 
 void CTwirletCore::OnScreenSizeChanged(int width, int height)

@@ -307,6 +307,8 @@ void CTwirletDlg::HideBulletin()
 
 void CTwirletDlg::BroadcastSwitch() { m_switch.Broadcast(); }
 
+std::vector<platform::DeskRect> CTwirletDlg::ShownWindowRects() const { return ShownCompanionWindowRects(); }
+
 void CTwirletDlg::OnKey(bool down, std::uint32_t key, int)
 {
     switch (key) {

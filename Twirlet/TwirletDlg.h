@@ -88,6 +88,7 @@ public:
     void SetBulletinText(const std::string& gbkText) override;
     void HideBulletin() override;
     void BroadcastSwitch() override;
+    std::vector<platform::DeskRect> ShownWindowRects() const override;
     void ShowJukeboxNotice(int mode, const std::string& gbkText, std::function<void(int)> done) override;
     void HideJukebox() override;
     void ShowPlayListPageOf(int index) override;

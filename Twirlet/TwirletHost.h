@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Picture;
@@ -37,6 +38,10 @@ public:
 
     // Every companion of the session hides its avatar on this.
     virtual void BroadcastSwitch() = 0;
+
+    // Where the companion's own windows show on the screen now (dialogs,
+    // notices, the menu, the bulletin, the avatar window when shown).
+    virtual std::vector<platform::DeskRect> ShownWindowRects() const { return {}; }
 
     // The jukebox, when its window exists: a notice over it, hiding it once
     // a play is asked for, and the play list's page and mark as a song

@@ -338,6 +338,7 @@ TEST_F(TwirletCoreTest, ARefusedChannelEntryResetsTheSessionAfterItsNotice)
     const std::string list = Hex().U32(0).U8(0).Take();
     TwirletConfigFile quiet;
     quiet.bytes[TwirletConfigFile::kExperienceNotice] = 0;
+    quiet.bytes[TwirletConfigFile::kVolume] = 100;
     ASSERT_TRUE(quiet.Save());
     Start(Opening() +
           "send 1001 enc " + LoginOk() + "\n" +
@@ -356,6 +357,12 @@ TEST_F(TwirletCoreTest, ARefusedChannelEntryResetsTheSessionAfterItsNotice)
     EXPECT_EQ(core->GetState(), CTwirletCore::kIdle);
     EXPECT_FALSE(host.avatarShown);
     EXPECT_GE(host.bulletinHides, 1);
+    // The player's volume stays, and the next save keeps it.
+    EXPECT_EQ(core->GetSongVolume(), 100);
+    core->SaveConfig();
+    TwirletConfigFile saved;
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(saved.bytes[TwirletConfigFile::kVolume], 100);
     ASSERT_TRUE(StepUntil([&] { return lastResult == CTwirletCore::kAskLogin; }));
     const auto outcome = Finish();
     EXPECT_TRUE(outcome.ok) << outcome.message;

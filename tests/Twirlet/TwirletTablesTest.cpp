@@ -46,6 +46,8 @@ TEST(ToolDialogPlacementTest, BesideTheAvatarStackedByOpeningOrder)
     // Avatar window at (500, 300)-(756, 556) on a 1024x768 screen; the
     // options (279x168), jukebox (377x310) and wardrobe (410x277).
     const platform::DeskRect avatar{500, 300, 756, 556};
+    // Where the avatar window comes up, in the middle of the screen.
+    const platform::DeskRect centred{384, 256, 640, 512};
     struct Case {
         const char* name;
         platform::DeskRect avatar;
@@ -57,8 +59,9 @@ TEST(ToolDialogPlacementTest, BesideTheAvatarStackedByOpeningOrder)
         // The right side has no room for 279: left of the avatar.
         {"first", avatar, 279, 168, 1, {}, {}, {}, 221, 300, 0},
         {"first with room on the right", {100, 300, 356, 556}, 279, 168, 1, {}, {}, {}, 356, 300, 0},
-        // 300 + 168 + 310 = 778 passes the bottom: above the avatar's top.
-        {"second, no room below", avatar, 377, 310, 2, {168, false}, {}, {}, 123, -10, 2},
+        // 300 + 168 + 310 = 778 passes the bottom: above the avatar's top,
+        // which would be -10, so at the screen's.
+        {"second, no room below", avatar, 377, 310, 2, {168, false}, {}, {}, 123, 0, 2},
         {"second below", {100, 100, 356, 356}, 377, 310, 2, {168, false}, {}, {}, 356, 268, 1},
         {"second after the first was moved", avatar, 377, 310, 2, {168, true}, {}, {}, 123, 300, 0},
         {"second after the avatar was moved", avatar, 377, 310, 2, {168, false}, {}, {0, true}, 123, 300, 0},
@@ -66,11 +69,19 @@ TEST(ToolDialogPlacementTest, BesideTheAvatarStackedByOpeningOrder)
         {"third, no room under both", avatar, 410, 277, 3, {168, false}, {310, false}, {1, false}, 90, 23, 1},
         {"third, second above", avatar, 410, 277, 3, {168, false}, {310, false}, {2, false}, 90, 468, 2},
         {"third, second above, no room below the first", {500, 400, 756, 656}, 410, 277, 3, {168, false},
-         {310, false}, {2, false}, 90, -187, 2},
+         {310, false}, {2, false}, 90, 0, 2},
         {"third, first moved, taller than it", avatar, 410, 277, 3, {168, true}, {310, false}, {1, false}, 90, 191, 1},
         {"third, both moved", avatar, 410, 277, 3, {168, true}, {310, true}, {1, false}, 90, 300, 1},
         {"third, second moved", {100, 100, 356, 356}, 410, 277, 3, {168, false}, {310, true}, {1, false}, 356, 268, 1},
         {"third, avatar moved", avatar, 410, 277, 3, {168, false}, {310, false}, {1, true}, 90, 300, 1},
+        // Kept whole on the screen: the wardrobe beside the avatar in the
+        // middle of the screen would go to x -26, above it to y -21, and
+        // beside one dragged partly below the screen past its bottom.
+        {"wardrobe first, no room on either side", centred, 410, 277, 1, {}, {}, {}, 0, 256, 0},
+        {"wardrobe second above, left", centred, 410, 277, 2, {310, false}, {}, {}, 0, 0, 2},
+        {"wardrobe second above, right", {320, 256, 576, 512}, 410, 277, 2, {310, false}, {}, {}, 576, 0, 2},
+        {"first beside an avatar partly below the screen", {900, 700, 1156, 956}, 279, 168, 1, {}, {}, {}, 621, 600,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,8 @@
 // an X server of the test's own whose root shows a picture of the test's:
 // beside the figure the avatar window shows the piece of that picture under
 // it at each of its sizes and wherever it is dragged, and neither a refresh nor hiding and showing it
-// again bakes the avatar into the desktop it keeps.
+// again bakes the avatar into the desktop it keeps, nor does the login
+// dialog that stands in its place after a dropped connection.
 #include "tests/e2e/CompanionScript.h"
 
 namespace {
@@ -182,6 +183,45 @@ TEST_F(CompanionAvatarTest, TheAvatarStandsOnTheDesktopAtEverySizeAndNeverOnItse
     EXPECT_TRUE(Within(5s, [&] { return FigureArea(AvatarShown()) < frontArea * 8 / 10; }))
         << FigureArea(AvatarShown()) << " of " << frontArea;
     EXPECT_TRUE(ShowsThePieceUnder(AvatarShown()));
+}
+
+TEST_F(CompanionAvatarTest, AfterADroppedConnectionTheNewLoginStandsOnTheDesktopNotOnTheLoginDialog)
+{
+    PaintRoot();
+    ASSERT_NO_FATAL_FAILURE(ToRunning("client seen connect within 60000 ms\nclose\naccept\n" + AgainToRunningScript() +
+                                      "client done connect within 120000 ms\n"));
+    ASSERT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+    const int frontArea = FigureArea(AvatarShown());
+
+    ASSERT_TRUE(Cue());
+    ASSERT_TRUE(NoticeSays("lost")) << Logs();
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    // The login dialog comes where the avatar stood and stays there while
+    // the desktop is taken again.
+    ASSERT_TRUE(Within(10s, [&] { return Login().id != 0; })) << Logs();
+    const Shown login = Login();
+    const Shown place{0, (1024 - kAvatarSize) / 2, (768 - kAvatarSize) / 2, kAvatarSize, kAvatarSize};
+    ASSERT_GE(login.x, place.x);
+    ASSERT_LE(login.x + login.w, place.x + place.w);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
+    ASSERT_TRUE(Within(60s, [&] { return AvatarShown().id != 0; })) << Logs();
+
+    // The figure on the desktop as before, with nothing of the dialog
+    // around it.
+    EXPECT_TRUE(Within(10s, [&] {
+        const Shown w = AvatarShown();
+        return ShowsThePieceUnder(w) && FigureArea(w) < frontArea * 11 / 10;
+    })) << FigureArea(AvatarShown()) << " against " << frontArea << "\n" << Logs();
+    EXPECT_TRUE(Eventually([&] {
+        const Shown w = AvatarShown();
+        return m_desk->Shot(w.x, w.y, w.w, w.h);
+    }, "companion_avatar_desktop.png")) << Logs();
+
+    ASSERT_TRUE(Cue());
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 // script: opened from the tray menu beside the avatar, its size boxes
 // resize the avatar at once and its cancel puts the size back; the
 // always-on-top box asks the desktop to take the avatar off the top; its
-// volume track and its save write the options file. The server hears
-// nothing of any of it.
+// volume track and its save write the options file, whose volume a dropped
+// connection leaves as the player chose it. The server hears nothing of
+// any of it.
 #include "tests/e2e/CompanionScript.h"
 
 namespace {
@@ -131,6 +132,42 @@ TEST_F(CompanionOptionsTest, SizesTheAvatarLiveCancelsTakesItOffTheTopAndSaves)
     EXPECT_TRUE(Within(5s, [&] { return ReadFileBytes(m_install / "TwirletConfig.dat") == saved; }))
         << Hex(ReadFileBytes(m_install / "TwirletConfig.dat"));
     EXPECT_TRUE(m_desk->Mapped(avatar));
+
+    ASSERT_TRUE(Cue());
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+TEST_F(CompanionOptionsTest, TheChosenVolumeOutlivesADroppedConnectionAndTheNextSave)
+{
+    ASSERT_NO_FATAL_FAILURE(ToRunning("client seen connect within 60000 ms\nclose\naccept\n" + AgainToRunningScript() +
+                                      "client done connect within 120000 ms\n"));
+    // The volume track's eighth step, saved: volume 70.
+    ASSERT_TRUE(OpenOptions()) << Logs();
+    Shown options = Options();
+    m_desk->Click(options.x + kTrackX + 75, options.y + kTrackY);
+    m_desk->Click(options.x + kSaveX, options.y + kButtonY);
+    const std::string saved("\x00\x01\x02\x46\x01\x01", 6);
+    ASSERT_TRUE(Within(5s, [&] { return ReadFileBytes(m_install / "TwirletConfig.dat") == saved; }))
+        << Hex(ReadFileBytes(m_install / "TwirletConfig.dat"));
+
+    // The connection drops; the player logs in again.
+    ASSERT_TRUE(Cue());
+    ASSERT_TRUE(NoticeSays("lost")) << Logs();
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    ASSERT_TRUE(Within(10s, [&] { return Login().id != 0; })) << Logs();
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
+    ASSERT_TRUE(Within(60s, [&] { return m_desk->Find(kAvatarSize, kAvatarSize).id != 0; })) << Logs();
+
+    // 小 and 保存修改: the new size is saved beside the volume chosen before.
+    ASSERT_TRUE(OpenOptions()) << Logs();
+    options = Options();
+    m_desk->Click(options.x + kSmallX, options.y + kSizeY);
+    m_desk->Click(options.x + kSaveX, options.y + kButtonY);
+    const std::string again("\x00\x01\x00\x46\x01\x01", 6);
+    EXPECT_TRUE(Within(5s, [&] { return ReadFileBytes(m_install / "TwirletConfig.dat") == again; }))
+        << Hex(ReadFileBytes(m_install / "TwirletConfig.dat"));
 
     ASSERT_TRUE(Cue());
     const std::string verdict = Verdict();

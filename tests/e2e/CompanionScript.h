@@ -79,6 +79,26 @@ inline std::string ToRunningScript(const std::string& itemsHex = "00000000")
            "send 2016 enc " + Str("欢迎来到Twirlet的舞台，祝你玩得开心！") + "\n";
 }
 
+// The login after a reset, to the running state: the server configuration
+// the companion kept from the first one is not sent again.
+inline std::string AgainToRunningScript()
+{
+    return Opening() + "send 1001 enc " + CompanionAcceptedHex(1) +
+           "\n"
+           "expect 1002 plain\n"
+           "send 1003 enc " + ChannelListHex({{9, 1, "c1", 100, 5}}) +
+           "\n"
+           "expect 1017 enc 0900 0100\n"
+           "send 1005 enc 00000000\n"
+           "expect 7000 enc\n"
+           "send 7001 enc 00000000\n"
+           "expect 2000 enc\n"
+           "send 2001 enc " + PlayerRecordHex() +
+           "\n"
+           "expect 2071 enc\n"
+           "send 2072 enc 00000000\n";
+}
+
 class ScriptedCompanionTest : public CompanionTest {
 protected:
     // From the login dialog to the running state: the experience notice

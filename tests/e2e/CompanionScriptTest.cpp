@@ -209,13 +209,14 @@ TEST_F(CompanionScriptTest, RunsWithTheBulletinReportsEveryQuarterHourAndEveryMe
 
     // The tool windows beside the avatar: the options to its right, the
     // jukebox below them, the wardrobe, which would pass the right edge,
-    // to its left and, which would pass the bottom, above it.
+    // to its left and, which would pass the bottom, above it, both as far
+    // as it can go whole on the screen.
     const struct {
         int row, w, h, x, y;
     } tools[] = {
         {kOptions, kOptionsW, kOptionsH, 640, 256},
         {kJukebox, kJukeboxW, kJukeboxH, 640, 256 + kOptionsH},
-        {kWardrobe, kWardrobeW, kWardrobeH, 384 - kWardrobeW, 256 - kWardrobeH},
+        {kWardrobe, kWardrobeW, kWardrobeH, 0, 0},
     };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.row);
