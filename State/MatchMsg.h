@@ -3,7 +3,7 @@
  * round by round, the ready request once all five are in, the rounds'
  * announcement schedule, and the match form of the other dancers' section
  * reports. The start answers 4028 and 4022 and the round end 4021 are the
- * song screen's and the duel's (State/GameplayMsg.h, State/PkMsg.h).
+ * song screen's and the duel's (game/msg/GameplayMsg.h, State/PkMsg.h).
  *
  * A reader takes what the frame holds and never reads past it: a field cut
  * short drops the whole answer. Bytes after the last field are left alone.
@@ -11,7 +11,7 @@
 #pragma once
 
 #include "Lerko/Msg.h"
-#include "State/GameplayMsg.h"
+#include "game/msg/GameplayMsg.h"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
  * knock-outs and round ends, the host's punishment and its broadcast, the
  * waiting dancers' gestures and walks, the order of their result rows and
  * the couple report after the results. What these games share with the plain game (the section reports,
- * the start signal, the results) is State/GameplayMsg.h's; room chat is
+ * the start signal, the results) is game/msg/GameplayMsg.h's; room chat is
  * game/ChatSend.h's and the walk answer's record world/RoomActor.h's.
  *
  * A reader never reads past the frame: a field cut short drops the whole
@@ -13,7 +13,7 @@
  */
 #pragma once
 
-#include "State/GameplayMsg.h"
+#include "game/msg/GameplayMsg.h"
 #include "platform/D3DXMath.h"
 #include "world/RoomActor.h"
 

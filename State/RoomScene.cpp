@@ -1,6 +1,6 @@
 #include "State/RoomScene.h"
 
-#include "State/RoomMsg.h"
+#include "game/msg/RoomMsg.h"
 
 #include "2DControl/ChatBubbleLabel.h"
 #include "2DControl/CtlEdit.h"

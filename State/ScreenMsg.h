@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Lerko/Msg.h"
+#include "game/GameMsg.h"
 
 #include <cstdint>
 #include <string>
@@ -21,19 +22,17 @@ inline constexpr std::uint16_t kMsgNewerTeachReq = 1011;
 inline constexpr std::uint16_t kMsgNewerTeachAck = 1012;
 inline constexpr std::uint16_t kMsgOptionLoadReq = 2041;
 inline constexpr std::uint16_t kMsgOptionLoadAck = 2042;
-inline constexpr std::uint16_t kMsgChannelExitReq = 1009;
 
 // The lobby's own requests and answers; the router's share of them (2001,
-// 2005, 3003, 7001) is named in game/GameMsg.h.
-inline constexpr std::uint16_t kMsgPlayerInfoReq = 2000;
+// 2005, 3003, 7001) and those that the dialogs or the song's screens send
+// as well (1009, 2000, 2010, 2031, 3005, 6000, 6001, 7000) are named in
+// game/GameMsg.h.
 inline constexpr std::uint16_t kMsgRoomListReq = 2002;
 inline constexpr std::uint16_t kMsgRoomListAck = 2003;
 inline constexpr std::uint16_t kMsgRoomAddBC = 2006;
 inline constexpr std::uint16_t kMsgRoomDelBC = 2007;
 inline constexpr std::uint16_t kMsgRoomStateBC = 2009;
-inline constexpr std::uint16_t kMsgUserListReq = 2010;
 inline constexpr std::uint16_t kMsgRoomUpdateBC = 2020;
-inline constexpr std::uint16_t kMsgFriendListReq = 2031;
 inline constexpr std::uint16_t kMsgBlackListReq = 2059;
 inline constexpr std::uint16_t kMsgServerConfigReq = 2071;
 inline constexpr std::uint16_t kMsgServerConfigAck = 2072;
@@ -41,10 +40,6 @@ inline constexpr std::uint16_t kMsgLobbyValueReq = 2073;
 inline constexpr std::uint16_t kMsgLobbyValueAck = 2074;
 inline constexpr std::uint16_t kMsgLobbyValue2Ack = 2076;
 inline constexpr std::uint16_t kMsgIntoRoomReq = 3002;
-inline constexpr std::uint16_t kMsgRoomLeaveReq = 3005;
-inline constexpr std::uint16_t kMsgMailCheckReq = 6000;
-inline constexpr std::uint16_t kMsgMailCheckAck = 6001;
-inline constexpr std::uint16_t kMsgItemListReq = 7000;
 
 // The match lobby's own.
 inline constexpr std::uint16_t kMsgChannelExitAck = 1010;

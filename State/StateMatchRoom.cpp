@@ -4,7 +4,6 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/DlgBase.h"
 #include "2DControl/QelUIMgr.h"
-#include "State/RoomMsg.h"
 #include "State/RoomScene.h"
 #include "State/ScreenMsg.h"
 #include "game/GameMsg.h"
@@ -12,6 +11,7 @@
 #include "game/RoomState.h"
 #include "game/ScreenHelpers.h"
 #include "game/StateId.h"
+#include "game/msg/RoomMsg.h"
 #include "platform/Gbk.h"
 #include "sound/SoundMgr.h"
 

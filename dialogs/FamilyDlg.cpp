@@ -7,7 +7,6 @@
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/Delegate.h"
 #include "2DControl/QelUIMgr.h"
-#include "State/ScreenMsg.h"
 #include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/FamilyDlgShared.h"

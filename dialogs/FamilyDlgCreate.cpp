@@ -6,10 +6,10 @@
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/Delegate.h"
-#include "State/ScreenMsg.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/FamilyDlgShared.h"
 #include "dialogs/FamilyMsg.h"
+#include "game/GameMsg.h"
 #include "game/ScreenHelpers.h"
 #include "game/WordFilter.h"
 

@@ -5,7 +5,6 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
-#include "State/ScreenMsg.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/FamilyDlgShared.h"
 #include "dialogs/FamilyMsg.h"

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::uint16_t kMsgUserListReq = 2010;
-constexpr std::uint16_t kMsgFriendListReq = 2031;
 
 // The fewest bytes a user of 2011 takes: an empty nickname's NUL, the
 // level, sex, a byte, the room number and the list-background item.

@@ -14,7 +14,6 @@
 #pragma once
 
 #include "Lerko/Msg.h"
-#include "State/ScreenMsg.h"
 #include "game/GameMsg.h"
 #include "game/ItemSlotList.h"
 
@@ -32,9 +31,8 @@ inline constexpr std::uint16_t kMsgItemEquipReq = 7002;
 inline constexpr std::uint16_t kMsgItemEquipAck = 7003;
 inline constexpr std::uint16_t kMsgBagExpandReq = 7008;
 inline constexpr std::uint16_t kMsgBagExpandAck = 7009;
-// ItemListReq 7000, PlayerInfoReq 2000 and FriendListReq 2031 are the
-// lobby's, in State/ScreenMsg.h; ItemListAck 7001 and BannerAck 2055 are
-// the game core's; FriendListAck 2032 is read by dialogs/PlayerListMsg.h;
+// ItemListReq 7000, PlayerInfoReq 2000, FriendListReq 2031, ItemListAck
+// 7001 and BannerAck 2055 are the game core's, in game/GameMsg.h; FriendListAck 2032 is read by dialogs/PlayerListMsg.h;
 // RadarSearchReq 2050 and its answer are the profile's, in
 // dialogs/ProfileMsg.h.
 

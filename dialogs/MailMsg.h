@@ -15,7 +15,7 @@
 #pragma once
 
 #include "Lerko/Msg.h"
-#include "State/ScreenMsg.h"
+#include "game/GameMsg.h"
 
 #include <cstdint>
 #include <string>
@@ -42,7 +42,7 @@ inline constexpr std::uint16_t kMsgRingAnswerAck = 6511;
 inline constexpr std::uint16_t kMsgFamilyMailReq = 7520;
 inline constexpr std::uint16_t kMsgFamilyMailAck = 7521;
 // MailCheckReq 6000, MailCheckAck 6001, PlayerInfoReq 2000 and
-// FriendListReq 2031 are the lobby's, in State/ScreenMsg.h; FriendListAck
+// FriendListReq 2031 are the game core's, in game/GameMsg.h; FriendListAck
 // 2032 is read by dialogs/PlayerListMsg.h.
 
 namespace mail_msg {

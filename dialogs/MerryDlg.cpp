@@ -8,7 +8,6 @@
 #include "2DControl/Delegate.h"
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
-#include "State/ScreenMsg.h"
 #include "System/ArcFile.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/MerryMsg.h"

@@ -23,8 +23,8 @@
 #include "game/RoomState.h"
 #include "game/RoomTables.h"
 #include "game/ScreenHelpers.h"
+#include "game/msg/RoomMsg.h"
 #include "sound/SoundPlayer.h"
-#include "State/RoomMsg.h"
 
 #include <cstdio>
 #include <cstdlib>

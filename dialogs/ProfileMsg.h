@@ -13,7 +13,7 @@
 #pragma once
 
 #include "Lerko/Msg.h"
-#include "State/ScreenMsg.h"
+#include "game/GameMsg.h"
 #include "game/PlayerMgr.h"
 
 #include <array>
@@ -29,7 +29,7 @@ inline constexpr std::uint16_t kMsgRadarSearchReq = 2050;
 inline constexpr std::uint16_t kMsgRadarSearchAck = 2051;
 inline constexpr std::uint16_t kMsgPieceMergeReq = 3502;
 inline constexpr std::uint16_t kMsgPieceMergeAck = 3503;
-// MailCheckReq 6000 is the lobby's, in State/ScreenMsg.h.
+// MailCheckReq 6000 is named in game/GameMsg.h.
 
 namespace profile_msg {
 

@@ -8,7 +8,6 @@
 #include "2DControl/Delegate.h"
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
-#include "State/ScreenMsg.h"
 #include "System/ArcFile.h"
 #include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"

@@ -25,8 +25,8 @@
 #pragma once
 
 #include "2DControl/DlgBase.h"
-#include "State/GameplayMsg.h"
 #include "System/TextureMgrD3D.h"
+#include "game/msg/GameplayMsg.h"
 
 #include <array>
 #include <cstdint>

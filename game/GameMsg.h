@@ -15,10 +15,14 @@
 #include <string>
 
 inline constexpr std::uint16_t kMsgChannelListAck = 1003;
+inline constexpr std::uint16_t kMsgChannelExitReq = 1009;
+inline constexpr std::uint16_t kMsgPlayerInfoReq = 2000;
 inline constexpr std::uint16_t kMsgPlayerInfoAck = 2001;
 inline constexpr std::uint16_t kMsgCreateRoomAck = 2005;
+inline constexpr std::uint16_t kMsgUserListReq = 2010;
 inline constexpr std::uint16_t kMsgUserListAck = 2011;
 inline constexpr std::uint16_t kMsgBulletin = 2016;
+inline constexpr std::uint16_t kMsgFriendListReq = 2031;
 inline constexpr std::uint16_t kMsgFriendListAck = 2032;
 inline constexpr std::uint16_t kMsgFriendAddAck = 2034;
 inline constexpr std::uint16_t kMsgFriendDelAck = 2036;
@@ -31,6 +35,7 @@ inline constexpr std::uint16_t kMsgBlackDelAck = 2064;
 inline constexpr std::uint16_t kMsgRoomNameAck = 3001;
 inline constexpr std::uint16_t kMsgIntoRoomAck = 3003;
 inline constexpr std::uint16_t kMsgIntoRoomBCAck = 3004;
+inline constexpr std::uint16_t kMsgRoomLeaveReq = 3005;
 inline constexpr std::uint16_t kMsgRoomLeaveAck = 3006;
 inline constexpr std::uint16_t kMsgRoomLeaveBCAck = 3007;
 inline constexpr std::uint16_t kMsgSeatStateBCAck = 3009;
@@ -52,6 +57,9 @@ inline constexpr std::uint16_t kMsgItemInfoReq = 5012;
 inline constexpr std::uint16_t kMsgItemInfoAck = 5013;
 inline constexpr std::uint16_t kMsgItemPageReq = 5014;
 inline constexpr std::uint16_t kMsgItemPageAck = 5015;
+inline constexpr std::uint16_t kMsgMailCheckReq = 6000;
+inline constexpr std::uint16_t kMsgMailCheckAck = 6001;
+inline constexpr std::uint16_t kMsgItemListReq = 7000;
 inline constexpr std::uint16_t kMsgItemListAck = 7001;
 inline constexpr std::uint16_t kMsgFamilyInfoReq = 7504;
 inline constexpr std::uint16_t kMsgFamilyInfoAck = 7505;

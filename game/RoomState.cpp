@@ -1,7 +1,6 @@
 #include "game/RoomState.h"
 
 #include "Lerko/Msg.h"
-#include "State/RoomMsg.h"
 #include "System/GameConfig.h"
 #include "System/LogMgr.h"
 #include "game/GameMsg.h"
@@ -10,6 +9,7 @@
 #include "game/RoomTables.h"
 #include "game/SongMgr.h"
 #include "game/SongSpeedTable.h"
+#include "game/msg/RoomMsg.h"
 
 #include <algorithm>
 #include <charconv>

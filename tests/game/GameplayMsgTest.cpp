@@ -3,7 +3,7 @@
 // that are their status alone) and dropped when cut short or when a seat,
 // code, level or dance length lies outside what the song can use; and the
 // settings block at the head of a replay, byte for byte.
-#include "State/GameplayMsg.h"
+#include "game/msg/GameplayMsg.h"
 
 #include "game/GameMsg.h"
 #include "platform/ByteIO.h"

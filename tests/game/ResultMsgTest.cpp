@@ -3,7 +3,7 @@
 // frames at both record lengths (the count bounded by the frame and the
 // seats, a seat past the room's dropped), the rows they make in the window,
 // and the match prize with its refusals.
-#include "State/GameplayMsg.h"
+#include "game/msg/GameplayMsg.h"
 
 #include "tests/game/Payload.h"
 

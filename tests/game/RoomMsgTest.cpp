@@ -3,7 +3,7 @@
 // by their length, the start answers with their chart headers, a match start
 // whose header count would overrun the match's five, and every answer cut
 // short.
-#include "State/RoomMsg.h"
+#include "game/msg/RoomMsg.h"
 
 #include "game/GameMsg.h"
 #include "tests/game/Payload.h"

@@ -4,9 +4,9 @@
 // and the steps they give, the knock-out with its game-over animation, the
 // other players' milestones and show-time dances, and the host's note data.
 #include "Note/NotePlayer.h"
-#include "State/GameplayMsg.h"
 #include "System/TextureMgrD3D.h"
 #include "System/UIPicMgr.h"
+#include "game/msg/GameplayMsg.h"
 #include "platform/PathResolver.h"
 #include "tests/game/SongScreenFixture.h"
 #include "world/DanceScript.h"

@@ -2,10 +2,10 @@
 // player as the new-character dialog showed it: the chosen skin colour and
 // body shape, and the face, hair, top, trousers, hands and shoes of the
 // preview in the shown items, both in the own record and in a room.
-#include "State/RoomMsg.h"
 #include "game/ItemSlotList.h"
 #include "game/PlayerMgr.h"
 #include "game/RoomState.h"
+#include "game/msg/RoomMsg.h"
 #include "tests/Lerko/HandlerHarness.h"
 #include "tests/game/Payload.h"
 

@@ -3,8 +3,6 @@
 // the family and its lists, the friend lists and notices, the mail headers,
 // a room seen by the players in it, the lobby's room list, and the chat both
 // ways.
-#include "State/GameplayMsg.h"
-#include "State/RoomMsg.h"
 #include "game/ChannelList.h"
 #include "game/ChatSend.h"
 #include "game/FamilyInfo.h"
@@ -14,6 +12,8 @@
 #include "game/PlayerMgr.h"
 #include "game/RoomList.h"
 #include "game/RoomState.h"
+#include "game/msg/GameplayMsg.h"
+#include "game/msg/RoomMsg.h"
 #include "platform/ByteIO.h"
 #include "tests/Lerko/HandlerHarness.h"
 #include "tests/game/Payload.h"

@@ -7,7 +7,7 @@
 // music paused and resumed, the key material of 2070 taken only for a song
 // this dialog started, the phone page, and the dialog as the player sees
 // it.
-#include "dialogs/HousePlayerDlg.h"
+#include "State/HousePlayerDlg.h"
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/MessageBoxDlg.h"

@@ -1,4 +1,4 @@
-#include "dialogs/HouseComputerDlg.h"
+#include "State/HouseComputerDlg.h"
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"

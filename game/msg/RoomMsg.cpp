@@ -1,6 +1,5 @@
-#include "State/RoomMsg.h"
+#include "game/msg/RoomMsg.h"
 
-#include "State/ScreenMsg.h"
 #include "game/ChatSend.h"
 #include "game/GameMsg.h"
 #include "game/RoomTables.h"

@@ -8,7 +8,7 @@
 // between quote and OK, paid only when a stored item went; equipping and
 // taking off with the answer's texts; the clothes space; and the wardrobe
 // as the player sees it.
-#include "dialogs/HouseCabinetDlg.h"
+#include "State/HouseCabinetDlg.h"
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"

@@ -6,7 +6,7 @@
 // the history graph; the statistics in parts with the song pages and the
 // mode and difficulty switches; an empty pool; and the pages as the player
 // sees them.
-#include "dialogs/HouseComputerDlg.h"
+#include "State/HouseComputerDlg.h"
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlListCtrl.h"

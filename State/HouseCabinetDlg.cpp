@@ -1,4 +1,4 @@
-#include "dialogs/HouseCabinetDlg.h"
+#include "State/HouseCabinetDlg.h"
 
 #include "2DControl/CtlAvtShow.h"
 #include "2DControl/CtlButton.h"

@@ -1,4 +1,4 @@
-#include "dialogs/HousePlayerDlg.h"
+#include "State/HousePlayerDlg.h"
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"

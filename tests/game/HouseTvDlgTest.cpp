@@ -6,7 +6,7 @@
 // lists newest first, the pages that wrap, the shown screenshot, Delete
 // when the file goes and when it stays, Play and the name it leaves for the
 // replay screen, and the television as the player sees it.
-#include "dialogs/HouseTvDlg.h"
+#include "State/HouseTvDlg.h"
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlListCtrl.h"

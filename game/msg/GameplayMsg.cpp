@@ -1,4 +1,4 @@
-#include "State/GameplayMsg.h"
+#include "game/msg/GameplayMsg.h"
 
 #include "game/GameMsg.h"
 #include "platform/ByteIO.h"

@@ -4,7 +4,7 @@
  * request, its writer; for each answer, its reader. The answers the room
  * state keeps (3001 to 3022, 4001 to 4009) are read there; the room's chat
  * request is game/ChatSend.h's, the song choice's own messages are
- * dialogs/DialogMsg.h's, the leave request's id State/ScreenMsg.h's and the
+ * dialogs/DialogMsg.h's, the leave request's id game/GameMsg.h's and the
  * song request's id game/GameMsg.h's, and the walk messages the room's
  * figures' (world/RoomActor.h).
  *

@@ -2,7 +2,7 @@
  * The messages of song play: their ids and, for each request, its writer;
  * for each answer, its reader; and the 176-byte settings block the song
  * hands the replay recorder. Chat during the song is game/ChatSend.h's, the
- * leave request's writer State/RoomMsg.h's and its id State/ScreenMsg.h's;
+ * leave request's writer game/msg/RoomMsg.h's and its id game/GameMsg.h's;
  * the answers the room state keeps (3006, 3007) are read there too, and
  * song play reads only what it needs of them here.
  *

@@ -1,4 +1,4 @@
-#include "dialogs/HouseTvDlg.h"
+#include "State/HouseTvDlg.h"
 
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlListCtrl.h"
