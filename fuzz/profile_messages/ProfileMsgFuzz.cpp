@@ -2,11 +2,13 @@
 // the radar's answer names its channel from: a profile's texts within their
 // record fields, its games the sum of its results, the private details only
 // when they are open or the profile is the local player's own, and a
-// profile cut short leaves the record it was read into as it was.
+// profile cut short leaves the record it was read into as it was; the
+// local player's details, saved again as read, go out whole.
 #include "dialogs/ProfileMsg.h"
 #include "fuzz/common/GameMessages.h"
 #include "game/ChannelList.h"
 #include "game/GameMsg.h"
+#include "platform/ByteIO.h"
 
 #include <bit>
 #include <limits>
@@ -38,6 +40,27 @@ void CheckProfile(CMsg& m, const std::string* local)
     if (r.detailsPublic == 0 && !own)
         Require(r.address.empty() && r.age == 0 && r.city.empty() && r.qqNumber.empty() &&
                 r.constellation.empty() && r.longText.empty());
+    // The details page holds what the profile read and saves it as it stands:
+    // every text fits its field, so the request carries it whole.
+    SPersonalInfo details;
+    details.receiveBills = r.privacyFlag1 == 1;
+    details.receiveInvitations = r.privacyFlag2 == 1;
+    details.openDetails = r.detailsPublic == 1;
+    details.ageText = std::to_string(r.age);
+    details.city = r.city;
+    details.qqNumber = r.qqNumber;
+    details.constellation = r.constellation;
+    details.privateText = r.longText;
+    CMsg save;
+    Require(WritePersonalInfoSaveReq(save, details));
+    ByteReader sent = game_msg::PayloadOf(save);
+    std::uint8_t age = 0;
+    std::string city, qq, constellation, text;
+    sent.Skip(3);
+    Require(sent.ReadU8(age) && sent.ReadCString(city) && sent.ReadCString(qq) && sent.ReadCString(constellation) &&
+            sent.ReadCString(text) && sent.Remaining() == 0);
+    Require(age == r.age && city == r.city && qq == r.qqNumber && constellation == r.constellation &&
+            text == r.longText);
     // The collection page counts each puzzle's pieces.
     int pieces = 0;
     for (std::uint32_t mask : p.jigsawMasks)
