@@ -11,6 +11,7 @@
 #include "State/ScreenMsg.h"
 #include "System/ArcFile.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/DialogText.h"
 #include "dialogs/ItemDlg.h"
 #include "dialogs/ItemMsg.h"
 #include "game/GameNetHandler.h"
@@ -26,6 +27,9 @@
 using screen_ui::Find;
 
 namespace {
+
+using dialog_ui::G;
+using dialog_ui::TwoDigits;
 
 constexpr int kCloseOnlyBox = 1, kResultOk = 1;
 constexpr std::uint32_t kMColour = 0xFFF6C636;
@@ -45,17 +49,7 @@ constexpr int kFaceSlot = 0, kPantsSlot = 3, kHandSlot = 4, kExpressionSlot = 6,
 // more.
 constexpr std::int32_t kOnePiece = 50, kStarFace = 51, kMask = 57, kWomanKinds = 100;
 
-std::string Text(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
 
-std::string TwoDigits(int n)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", n);
-    return text;
-}
 
 bool Send(CMsg& message, bool expectReply)
 {
@@ -131,7 +125,7 @@ std::string CHouseCabinetDlg::EquipFailureText(std::int32_t status)
     // The bag's texts, but for a ring that the wardrobe puts on where the
     // bag has family cards.
     if (status == -8)
-        return Text("佩戴结婚戒指失败，请检查您是否满足佩带该戒指的条件");
+        return G("佩戴结婚戒指失败，请检查您是否满足佩带该戒指的条件");
     if (status >= -7)
         return CItemDlg::EquipFailureText(status);
     return std::string();
@@ -145,7 +139,7 @@ std::string CHouseCabinetDlg::TipText(const SItemSlot& item)
     tip += item.name;
     if (item.amount != -1)
         tip += "X" + std::to_string(item.amount);
-    return tip + Text("\r\n等级限制：") + std::to_string(item.levelLimit) + Text("级\r\n到期时间：") + item.expiryText;
+    return tip + G("\r\n等级限制：") + std::to_string(item.levelLimit) + G("级\r\n到期时间：") + item.expiryText;
 }
 
 int CHouseCabinetDlg::RowPartOfKind(std::int32_t kind)
@@ -604,7 +598,7 @@ void CHouseCabinetDlg::OnSell(int, CCtlBase*, std::uint32_t)
         return;
     const SItemSlot& item = m_items[kWearTab][std::size_t(selected)];
     if (IsWorn(item)) {
-        screen_ui::ShowBox(kCloseOnlyBox, Text("该物品正在装备中，不可出售"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("该物品正在装备中，不可出售"));
         return;
     }
     CMsg quote;
@@ -652,7 +646,7 @@ void CHouseCabinetDlg::OnRenewAnswer(int result)
 void CHouseCabinetDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 {
     m_spaceKind = 0;
-    Ask(Text("是否花费1000G币扩充空间？"), &CHouseCabinetDlg::OnBuySpaceAnswer);
+    Ask(G("是否花费1000G币扩充空间？"), &CHouseCabinetDlg::OnBuySpaceAnswer);
 }
 
 void CHouseCabinetDlg::OnBuySpaceAnswer(int result)
@@ -798,7 +792,7 @@ void CHouseCabinetDlg::OnBagExpand(CMsg& message)
     if (!item_msg::ReadBagExpandAck(message, answer))
         return;
     if (answer.status != 0) {
-        screen_ui::ShowBox(kCloseOnlyBox, Text("G币不足或空间已达到最大数量，购买空间失败"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("G币不足或空间已达到最大数量，购买空间失败"));
         return;
     }
     SUserInfo* local = LocalPlayer();
@@ -810,8 +804,8 @@ void CHouseCabinetDlg::OnBagExpand(CMsg& message)
         m_pages[kWearTab].count = WearPageCount(size);
         if (m_tab == kWearTab)
             screen_ui::SetText("WearTotalPage", TwoDigits(m_pages[kWearTab].count));
-        screen_ui::ShowBox(kCloseOnlyBox, Text("花费 ") + std::to_string(answer.cost) + Text(" G币\r\n") +
-                                              Text("服装空间增加到") + std::to_string(answer.newSize) + Text("格"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("花费 ") + std::to_string(answer.cost) + G(" G币\r\n") +
+                                              G("服装空间增加到") + std::to_string(answer.newSize) + G("格"));
     }
     if (local) {
         local->gCoins = CItemDlg::AddToBalance(local->gCoins, -std::int64_t(answer.cost));

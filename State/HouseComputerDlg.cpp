@@ -16,6 +16,7 @@
 #include "System/LogMgr.h"
 #include "System/UIPicMgr.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/DialogText.h"
 #include "dialogs/ProfileMsg.h"
 #include "game/ExpTable.h"
 #include "game/GameNetHandler.h"
@@ -34,6 +35,8 @@ using screen_ui::Find;
 
 namespace {
 
+using dialog_ui::G;
+
 constexpr int kCloseOnlyBox = 1;
 constexpr std::int32_t kOutlineEffect = 2;
 constexpr std::int32_t kBarMinimum = 0, kBarMaximum = 100;
@@ -44,7 +47,6 @@ constexpr const char* kModeButtonNames[] = {"ModeBlanket", "ModeKeyboard"};
 constexpr const char* kLevelButtonNames[] = {"LevelEasy", "LevelNormal", "LevelHard"};
 constexpr const char* kRateLabels[] = {"HitRate", "CoolRate", "BadRate", "MissRate", "PerfectRate"};
 
-std::string G(const char* utf8) { return gbk::FromUtf8(utf8); }
 
 bool Send(CMsg& request, bool expectReply)
 {

@@ -12,6 +12,7 @@
 #include "System/GameConfig.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/DialogMsg.h"
+#include "dialogs/DialogText.h"
 #include "game/RoomState.h"
 #include "game/ScreenHelpers.h"
 #include "game/SongMgr.h"
@@ -28,6 +29,8 @@
 using screen_ui::Find;
 
 namespace {
+
+using dialog_ui::TwoDigits;
 
 constexpr std::int32_t kSongIdBase = 10001;
 constexpr int kLoopForever = 1;
@@ -65,12 +68,6 @@ std::string Joined(std::int64_t a, std::int64_t b, std::int64_t c)
     return std::to_string(a) + "/" + std::to_string(b) + "/" + std::to_string(c);
 }
 
-std::string TwoDigits(std::int32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
 
 void SetLabel(CCtlLabel* label, const std::string& text)
 {

@@ -1,5 +1,6 @@
 #include "State/MyHouseMsg.h"
 
+#include "dialogs/DialogText.h"
 #include "dialogs/ItemMsg.h"
 #include "game/GameMsg.h"
 #include "platform/Gbk.h"
@@ -11,10 +12,8 @@ namespace house_msg {
 
 namespace {
 
-std::string G(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
+using dialog_ui::G;
+
 
 // The sum of the four counts, wide enough for any four i32.
 std::int64_t CountSum(const SPlayStat& s)

@@ -11,6 +11,7 @@
 #include "2DControl/EditCore.h"
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
+#include "dialogs/DialogText.h"
 #include "game/ScreenHelpers.h"
 
 #include <string>
@@ -23,15 +24,17 @@ namespace dialog_ui {
 // screen disabled; the caller's archive folder is left as it was.
 void CreateModalScreen(const char* layout);
 
-// A question in a box with OK and Cancel whose result goes to the dialog's
-// `answer`; false when no box could be opened. The dialog keeps `answer`
-// while the box may be open and hands it to DropConfirmation when it goes
-// first, so that a box outliving it never calls into it.
+inline constexpr int kQuestionBox = 3;
+
+// A question in a box (OK and Cancel unless `boxType` says otherwise) whose
+// result goes to the dialog's `answer`; false when no box could be opened.
+// The dialog keeps `answer` while the box may be open and hands it to
+// DropConfirmation when it goes first, so that a box outliving it never
+// calls into it.
 template <class T>
-bool AskConfirmation(const std::string& text, T* dialog, void (T::*answer)(int))
+bool AskConfirmation(const std::string& text, T* dialog, void (T::*answer)(int), int boxType = kQuestionBox)
 {
-    constexpr int kQuestionBox = 3;
-    screen_ui::ShowBox(kQuestionBox, text);
+    screen_ui::ShowBox(boxType, text);
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     CMessageBoxDlg* box = ui ? ui->GetMessageBox() : nullptr;
     if (!box)

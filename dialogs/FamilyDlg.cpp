@@ -93,7 +93,7 @@ void CFamilyDlg::Update()
     if (m_searchWaiting && FrameElapsed(m_searchStamp, kSearchWaitMs)) {
         // The search stays as it was; the player may try again.
         m_searchWaiting = false;
-        Tell(Gbk("连接超时……"));
+        Tell(G("连接超时……"));
     }
     if (!m_tabChangePending)
         return;
@@ -173,7 +173,7 @@ void CFamilyDlg::OnTabButton(int, CCtlBase* sender, std::uint32_t)
     const SUserInfo* local = LocalPlayer();
     const std::string familyName = local ? local->familyName : std::string();
     if (tab == kOwnTab && familyName.empty()) {
-        Tell(Gbk("您没有家族"));
+        Tell(G("您没有家族"));
         SetChecked(m_tabButtons[kOwnTab], false);
         return;
     }
@@ -204,7 +204,7 @@ void CFamilyDlg::OnTabButton(int, CCtlBase* sender, std::uint32_t)
 void CFamilyDlg::AskToJoin(const std::string& family)
 {
     family_msg::WriteNameReq(m_prepared, kMsgFamilyJoinReq, family);
-    Ask(Gbk("确定要加入") + family + Gbk("吗?"), &CFamilyDlg::SendPrepared);
+    Ask(G("确定要加入") + family + G("吗?"), &CFamilyDlg::SendPrepared);
 }
 
 void CFamilyDlg::SendPrepared(int result)

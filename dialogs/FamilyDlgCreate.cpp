@@ -95,12 +95,12 @@ void CFamilyDlg::OnNameCheck(int, CCtlBase*, std::uint32_t)
 {
     const std::string name = dialog_ui::BoxText(m_editName);
     if (name.empty()) {
-        Tell(Gbk("请输入家族名称"));
+        Tell(G("请输入家族名称"));
         return;
     }
     const std::string filtered = CWordFilter().Filter(name.c_str());
     if (HasPercent(filtered)) {
-        Tell(Gbk("家族名称包含非法字符，请重新输入"));
+        Tell(G("家族名称包含非法字符，请重新输入"));
         return;
     }
     CMsg request;
@@ -136,12 +136,12 @@ void CFamilyDlg::OnApply(int, CCtlBase*, std::uint32_t)
     else if (CWordFilter().Filter(name.c_str()) != name || HasPercent(name))
         refusal = "家族名称包含非法字符，请重新输入";
     if (refusal) {
-        Tell(Gbk(refusal));
+        Tell(G(refusal));
         return;
     }
     const auto emblem = std::uint16_t(checked + GetEmblemPosition());
     family_msg::WriteFamilyCreateReq(m_prepared, name, slogan, introduction, emblem);
-    Ask(Gbk("确定要建立“") + name + Gbk("”家族吗？"), &CFamilyDlg::SendPrepared);
+    Ask(G("确定要建立“") + name + G("”家族吗？"), &CFamilyDlg::SendPrepared);
 }
 
 void CFamilyDlg::OnCreateAck(CMsg& message)

@@ -82,10 +82,10 @@ void CFamilyDlg::OnSearch(int, CCtlBase*, std::uint32_t)
 {
     const std::string name = dialog_ui::BoxText(m_searchName);
     if (name.empty()) {
-        Tell(Gbk("请输入家族名称"));
+        Tell(G("请输入家族名称"));
         return;
     }
-    screen_ui::ShowBox(kWaitBox, Gbk("请稍候……"));
+    screen_ui::ShowBox(kWaitBox, G("请稍候……"));
     m_searchMode = true;
     CMsg request;
     family_msg::WriteNameReq(request, kMsgFamilySearchReq, name);

@@ -36,7 +36,7 @@ void CFamilyDlg::BindOwn()
     MakeMultiLine(Find<CCtlLabel>("Introduce"));
     OnClick(Find("FamilyQuit"), this, &CFamilyDlg::OnQuit);
     m_winApplication = Find("WinFamilyApplication");
-    screen_ui::SetText("ApplicationType", Gbk("加入家族申请"));
+    screen_ui::SetText("ApplicationType", G("加入家族申请"));
     OnClick(Find("CancelApplication"), this, &CFamilyDlg::OnCancelApplication);
 }
 
@@ -95,7 +95,7 @@ void CFamilyDlg::OnOwnPart(int, CCtlBase* sender, std::uint32_t)
 
 void CFamilyDlg::OnQuit(int, CCtlBase*, std::uint32_t)
 {
-    Ask(Gbk("确定要退出家族吗？"), &CFamilyDlg::OnQuitAnswer);
+    Ask(G("确定要退出家族吗？"), &CFamilyDlg::OnQuitAnswer);
 }
 
 void CFamilyDlg::OnQuitAnswer(int result)
@@ -121,7 +121,7 @@ void CFamilyDlg::OnQuitAck(CMsg& message)
 
 void CFamilyDlg::OnCancelApplication(int, CCtlBase*, std::uint32_t)
 {
-    Ask(Gbk("确定要取消加入家族申请吗？"), &CFamilyDlg::OnWithdrawAnswer);
+    Ask(G("确定要取消加入家族申请吗？"), &CFamilyDlg::OnWithdrawAnswer);
 }
 
 void CFamilyDlg::OnWithdrawAnswer(int result)
@@ -315,7 +315,7 @@ void CFamilyDlg::OnDismiss(int, CCtlBase*, std::uint32_t)
         CCtl3StateButton* select = m_selects[std::size_t(r)];
         std::string name;
         if (IsShown(select) && IsChecked(select) && m_memList && m_memList->GetCellText(r, kMemberNameColumn, name)) {
-            Ask(Gbk("确定要开除") + name + Gbk("吗?"), &CFamilyDlg::OnDismissAnswer);
+            Ask(G("确定要开除") + name + G("吗?"), &CFamilyDlg::OnDismissAnswer);
             return;
         }
     }
@@ -352,9 +352,9 @@ void CFamilyDlg::OnKickAck(CMsg& message)
 void CFamilyDlg::OnDecide(int, CCtlBase* sender, std::uint32_t)
 {
     if (sender && sender == m_pass)
-        Ask(Gbk("确定要通过该玩家的家族申请吗?"), &CFamilyDlg::OnPassAnswer);
+        Ask(G("确定要通过该玩家的家族申请吗?"), &CFamilyDlg::OnPassAnswer);
     else if (sender && sender == m_refuse)
-        Ask(Gbk("确定要拒绝该玩家的家族申请吗?"), &CFamilyDlg::OnRefuseAnswer);
+        Ask(G("确定要拒绝该玩家的家族申请吗?"), &CFamilyDlg::OnRefuseAnswer);
 }
 
 void CFamilyDlg::OnPassAnswer(int result) { SendDecision(result, family_msg::kApprove); }

@@ -16,11 +16,6 @@
 
 namespace family_dlg {
 
-std::string Gbk(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
-
 const SUserInfo* LocalPlayer()
 {
     const CPlayerMgr* players = CPlayerMgr::GetInstance();

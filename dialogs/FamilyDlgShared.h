@@ -8,6 +8,7 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlInput.h"
 #include "2DControl/Delegate.h"
+#include "dialogs/DialogText.h"
 #include "game/FamilyInfo.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ namespace family_dlg {
 inline constexpr int kWaitBox = 0, kCloseOnlyBox = 1;
 inline constexpr int kOk = 1;
 
-std::string Gbk(const char* utf8);
+using dialog_ui::G;
 const SUserInfo* LocalPlayer();
 // The game core's record of the local player's family; an empty one
 // without the game core.

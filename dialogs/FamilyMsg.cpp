@@ -1,5 +1,6 @@
 #include "dialogs/FamilyMsg.h"
 
+#include "dialogs/DialogText.h"
 #include "game/GameMsg.h"
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
@@ -10,10 +11,8 @@ namespace family_msg {
 
 namespace {
 
-std::string G(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
+using dialog_ui::G;
+
 
 void WriteU16(CMsg& message, std::uint16_t value)
 {

@@ -16,6 +16,7 @@
 #include "System/FontMgr.h"
 #include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/DialogText.h"
 #include "dialogs/ItemMsg.h"
 #include "dialogs/MailMsg.h"
 #include "dialogs/PlayerListMsg.h"
@@ -35,6 +36,9 @@
 using screen_ui::Find;
 
 namespace {
+
+using dialog_ui::G;
+using dialog_ui::TwoDigits;
 
 constexpr int kCloseOnlyBox = 1, kOkCancelBox = 3, kYesNoBox = 4;
 constexpr int kResultOk = 1, kResultYes = 3;
@@ -75,17 +79,7 @@ constexpr KindRange kKindRanges[] = {
     {100727, 100728, 10}, {100729, 100733, 11},
 };
 
-std::string Text(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
 
-std::string TwoDigits(int n)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", n);
-    return text;
-}
 
 std::string Decimal(std::int64_t n)
 {
@@ -123,22 +117,6 @@ void SetColour(const char* name, std::uint32_t colour)
         label->SetTextColour(colour);
 }
 
-// The text of an edit box, empty for a missing one.
-std::string BoxText(const char* name)
-{
-    auto* box = Find<CCtlEdit>(name);
-    CEditCore* core = box ? box->GetEditCore() : nullptr;
-    const char* text = core ? core->GetText() : nullptr;
-    return text ? text : "";
-}
-
-void ClearEdit(const char* name)
-{
-    auto* box = Find<CCtlEdit>(name);
-    if (CEditCore* core = box ? box->GetEditCore() : nullptr)
-        core->SetText("");
-}
-
 void ShowAndEnable(CCtlBase* control, bool on)
 {
     screen_ui::Show(control, on);
@@ -168,15 +146,15 @@ int CItemDlg::PairOfKind(int kind)
 std::string CItemDlg::EquipFailureText(std::int32_t status)
 {
     switch (status) {
-    case -2: return Text("尚未达到物品装备等级");
-    case -3: return Text("没有该物品的信息");
-    case -4: return Text("物品栏位已满");
-    case -5: return Text("不能装备异性服装");
-    case -6: return Text("日卡只能在凌晨5:00-晚上17:00之间使用");
-    case -7: return Text("夜卡只能在晚上17:00-凌晨5:00之间使用");
-    case -9: return Text("您不是族长，不能使用家族扩展卡");
-    case -10: return Text("您的家族人口已足够多，无法再用此扩充卡扩充");
-    case -11: return Text("数据库错误");
+    case -2: return G("尚未达到物品装备等级");
+    case -3: return G("没有该物品的信息");
+    case -4: return G("物品栏位已满");
+    case -5: return G("不能装备异性服装");
+    case -6: return G("日卡只能在凌晨5:00-晚上17:00之间使用");
+    case -7: return G("夜卡只能在晚上17:00-凌晨5:00之间使用");
+    case -9: return G("您不是族长，不能使用家族扩展卡");
+    case -10: return G("您的家族人口已足够多，无法再用此扩充卡扩充");
+    case -11: return G("数据库错误");
     default: return std::string();
     }
 }
@@ -189,7 +167,7 @@ std::uint32_t CItemDlg::AddToBalance(std::uint32_t balance, std::int64_t change)
 
 std::string CItemDlg::SaleQuestion(const std::string& name, std::int32_t price)
 {
-    return name + Text("出售价格：") + Decimal(price) + Text("G币");
+    return name + G("出售价格：") + Decimal(price) + G("G币");
 }
 
 CItemDlg::CItemDlg()
@@ -202,11 +180,8 @@ CItemDlg::CItemDlg()
 
 CItemDlg::~CItemDlg()
 {
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
-    if (ui && m_boxAnswer)
-        if (CMessageBoxDlg* box = ui->GetMessageBox())
-            box->GetResultList().Remove(MakeDelegate(this, m_boxAnswer));
-    if (ui)
+    dialog_ui::DropConfirmation(this, m_boxAnswer);
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->CloseDialogScreen();
 }
 
@@ -282,7 +257,7 @@ void CItemDlg::Initialize()
     click("SendInvitation", &CItemDlg::OnSendInvitation);
     click("CloseInvitation", &CItemDlg::OnCloseInvitation);
     click("CloseInvitation1", &CItemDlg::OnCloseInvitation);
-    screen_ui::SetText("InvitationReceiver", Text("0 位好友"));
+    screen_ui::SetText("InvitationReceiver", G("0 位好友"));
     for (CCtlBase* button : m_equippedButtons)
         if (button)
             button->GetRightDownList().Add(MakeDelegate(this, &CItemDlg::OnEquippedRightDown));
@@ -601,8 +576,8 @@ void CItemDlg::ShowDetails(const SItemSlot& item)
         screen_ui::Show(Find("MoneyGPic"), true);
     screen_ui::SetText("ItemName", item.name);
     screen_ui::SetText("ItemAmount", item.amount == -1 ? std::string() : "X" + Decimal(item.amount));
-    screen_ui::SetText("LimitLevel", Text("等级限制：") + Decimal(item.levelLimit) + Text("级"));
-    screen_ui::SetText("LimitTime", Text("到期时间：\r\n") + item.expiryText);
+    screen_ui::SetText("LimitLevel", G("等级限制：") + Decimal(item.levelLimit) + G("级"));
+    screen_ui::SetText("LimitTime", G("到期时间：\r\n") + item.expiryText);
     const auto description = m_descriptions.find(std::uint32_t(item.itemCode));
     screen_ui::SetText("ItemDesc", description == m_descriptions.end() ? std::string() : description->second);
 }
@@ -680,7 +655,7 @@ void CItemDlg::SendTakeOff(std::uint16_t slot)
 void CItemDlg::AskTakeOff(std::uint16_t slot)
 {
     item_msg::WriteItemEquipReq(m_takeOffRequest, slot);
-    Ask(kYesNoBox, Text("经验翻倍卡取下后即消失，是否确定取下经验翻倍卡？"), &CItemDlg::OnTakeOffAnswer);
+    Ask(kYesNoBox, G("经验翻倍卡取下后即消失，是否确定取下经验翻倍卡？"), &CItemDlg::OnTakeOffAnswer);
 }
 
 void CItemDlg::OnTakeOffAnswer(int result)
@@ -723,7 +698,7 @@ void CItemDlg::OnSell(int, CCtlBase*, std::uint32_t)
         return;
     const SItemSlot& item = m_bagItems[std::size_t(m_selected)];
     if (IsInUse(item)) {
-        screen_ui::ShowBox(kCloseOnlyBox, Text("该物品正在装备中，不可出售"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("该物品正在装备中，不可出售"));
         return;
     }
     CMsg quote;
@@ -751,7 +726,7 @@ void CItemDlg::OnSaleAnswer(int result)
 void CItemDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 {
     item_msg::WriteBagExpandReq(m_expandRequest, kBagSpaceKind);
-    Ask(kOkCancelBox, Text("是否花费1000G币扩充空间？"), &CItemDlg::OnBuySpaceAnswer);
+    Ask(kOkCancelBox, G("是否花费1000G币扩充空间？"), &CItemDlg::OnBuySpaceAnswer);
 }
 
 void CItemDlg::OnBuySpaceAnswer(int result)
@@ -763,17 +738,11 @@ void CItemDlg::OnBuySpaceAnswer(int result)
 
 void CItemDlg::Ask(int type, const std::string& text, Answer answer)
 {
-    CQelUIMgr* ui = CQelUIMgr::GetInstance();
     // The box that this one replaces goes with its answer.
-    if (ui && m_boxAnswer)
-        if (CMessageBoxDlg* box = ui->GetMessageBox())
-            box->GetResultList().Remove(MakeDelegate(this, m_boxAnswer));
+    dialog_ui::DropConfirmation(this, m_boxAnswer);
     m_boxAnswer = nullptr;
-    screen_ui::ShowBox(type, text);
-    if (CMessageBoxDlg* box = ui ? ui->GetMessageBox() : nullptr) {
-        box->GetResultList().Add(MakeDelegate(this, answer));
+    if (dialog_ui::AskConfirmation(text, this, answer, type))
         m_boxAnswer = answer;
-    }
 }
 
 // --- the server's answers
@@ -855,7 +824,7 @@ void CItemDlg::OnEquipAnswer(CMsg& message)
         item->levelLimit = change.levelLimit;
     }
     if (m_lastUsedCode == kOnlineTimeItem)
-        screen_ui::ShowBox(kCloseOnlyBox, Text("在线时间已清零"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("在线时间已清零"));
     screen_ui::SendEmpty(kMsgPlayerInfoReq, true);
     screen_ui::SendEmpty(kMsgItemListReq, true);
 }
@@ -902,7 +871,7 @@ void CItemDlg::OnBagExpand(CMsg& message)
     if (!item_msg::ReadBagExpandAck(message, answer))
         return;
     if (answer.status != 0) {
-        screen_ui::ShowBox(kCloseOnlyBox, Text("G币不足或空间已达到最大数量，购买空间失败"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("G币不足或空间已达到最大数量，购买空间失败"));
         return;
     }
     SUserInfo* local = LocalPlayer();
@@ -913,8 +882,8 @@ void CItemDlg::OnBagExpand(CMsg& message)
             local->bagExpansion1 = size;
         m_bagPages = BagPageCount(size);
         screen_ui::SetText("ItemTotalPage", TwoDigits(m_bagPages));
-        screen_ui::ShowBox(kCloseOnlyBox, Text("花费 ") + Decimal(answer.cost) + Text(" G币\r\n") +
-                                              Text("道具空间增加到") + Decimal(answer.newSize) + Text("格"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("花费 ") + Decimal(answer.cost) + G(" G币\r\n") +
+                                              G("道具空间增加到") + Decimal(answer.newSize) + G("格"));
     }
     if (local) {
         local->gCoins = AddToBalance(local->gCoins, -std::int64_t(answer.cost));
@@ -966,9 +935,9 @@ void CItemDlg::OnEquippedRightDown(CCtlBase* sender, int)
 
 void CItemDlg::OnUseRadar(int, CCtlBase*, std::uint32_t)
 {
-    const std::string nickname = BoxText("RadarObj");
+    const std::string nickname = dialog_ui::BoxText(Find<CCtlEdit>("RadarObj"));
     if (nickname.empty()) {
-        screen_ui::ShowBox(kCloseOnlyBox, Text("请输入搜索对象"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("请输入搜索对象"));
         return;
     }
     CMsg request;
@@ -1000,7 +969,7 @@ void CItemDlg::OnCloseRadar(int, CCtlBase*, std::uint32_t)
 void CItemDlg::CloseRadarWindow()
 {
     CloseUseWindow(m_radarWindow);
-    ClearEdit("RadarObj");
+    dialog_ui::SetBoxText(Find<CCtlEdit>("RadarObj"), "");
     m_radarWaiting = false;
 }
 
@@ -1022,9 +991,9 @@ void CItemDlg::OpenBannerWindow(const SItemSlot& item)
         ShowAndEnable(marriage, true);
         ShowAndEnable(confession, false);
         break;
-    case kSummonBanner: screen_ui::SetText("BannerCaption", Text("召唤横幅")); break;
-    case kGrudgeBanner: screen_ui::SetText("BannerCaption", Text("怨气横幅")); break;
-    case kBirthdayBanner: screen_ui::SetText("BannerCaption", Text("生日横幅")); break;
+    case kSummonBanner: screen_ui::SetText("BannerCaption", G("召唤横幅")); break;
+    case kGrudgeBanner: screen_ui::SetText("BannerCaption", G("怨气横幅")); break;
+    case kBirthdayBanner: screen_ui::SetText("BannerCaption", G("生日横幅")); break;
     default: break;
     }
 }
@@ -1055,14 +1024,14 @@ void CItemDlg::OnBannerPick(CCtlBase*, int row)
 
 void CItemDlg::OnSendBanner(int, CCtlBase*, std::uint32_t)
 {
-    const std::string target = BoxText("BannerReceiver");
-    const std::string text = BoxText("BannerText");
+    const std::string target = dialog_ui::BoxText(Find<CCtlEdit>("BannerReceiver"));
+    const std::string text = dialog_ui::BoxText(Find<CCtlEdit>("BannerText"));
     if (target.empty()) {
-        screen_ui::ShowBox(kCloseOnlyBox, Text("请输入对象"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("请输入对象"));
         return;
     }
     if (text.empty()) {
-        screen_ui::ShowBox(kCloseOnlyBox, Text("输入内容不能为空"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("输入内容不能为空"));
         return;
     }
     if (m_slotInUse < 0)
@@ -1081,12 +1050,12 @@ void CItemDlg::OnSendBanner(int, CCtlBase*, std::uint32_t)
 std::string CItemDlg::BannerFailureText(std::int32_t kind)
 {
     switch (kind) {
-    case kConfessionBanner: return Text("真情告白发送失败");
-    case kWeddingBanner: return Text("结婚公告发送失败");
-    case kSummonBanner: return Text("召唤横幅发送失败");
-    case kGrudgeBanner: return Text("怨气横幅发送失败");
-    case kBirthdayBanner: return Text("生日横幅发送失败");
-    default: return Text("横幅发送失败");
+    case kConfessionBanner: return G("真情告白发送失败");
+    case kWeddingBanner: return G("结婚公告发送失败");
+    case kSummonBanner: return G("召唤横幅发送失败");
+    case kGrudgeBanner: return G("怨气横幅发送失败");
+    case kBirthdayBanner: return G("生日横幅发送失败");
+    default: return G("横幅发送失败");
     }
 }
 
@@ -1123,8 +1092,8 @@ void CItemDlg::OnCloseBanner(int, CCtlBase*, std::uint32_t)
 void CItemDlg::CloseBannerWindow()
 {
     CloseUseWindow(m_bannerWindow);
-    ClearEdit("BannerReceiver");
-    ClearEdit("BannerText");
+    dialog_ui::SetBoxText(Find<CCtlEdit>("BannerReceiver"), "");
+    dialog_ui::SetBoxText(Find<CCtlEdit>("BannerText"), "");
     ShowPickList(false);
     SetChecked(Find("BannerObj"), false);
     m_slotInUse = -1;
@@ -1182,7 +1151,7 @@ void CItemDlg::OpenInvitationWindow(const SItemSlot& item)
 
 void CItemDlg::ShowInvitedCount()
 {
-    screen_ui::SetText("InvitationReceiver", Decimal(m_selectedFriends) + Text(" 位好友"));
+    screen_ui::SetText("InvitationReceiver", Decimal(m_selectedFriends) + G(" 位好友"));
 }
 
 void CItemDlg::OnInviteToggle(CCtlBase*, int row)
@@ -1226,15 +1195,15 @@ void CItemDlg::OnSendInvitation(int, CCtlBase*, std::uint32_t)
     const std::int32_t owned = birthday ? m_birthdayCards : m_weddingCards;
     const std::int32_t chosen = m_inviteList->GetSelectedCount();
     if (chosen == 0) {
-        screen_ui::ShowBox(kCloseOnlyBox, Text("请选择要邀请的好友"));
+        screen_ui::ShowBox(kCloseOnlyBox, G("请选择要邀请的好友"));
         return;
     }
     if (owned < chosen) {
-        screen_ui::ShowBox(kCloseOnlyBox, birthday ? Text("生日卡数量不足") : Text("喜帖数量不足,请去商城购买"));
+        screen_ui::ShowBox(kCloseOnlyBox, birthday ? G("生日卡数量不足") : G("喜帖数量不足,请去商城购买"));
         return;
     }
-    const std::string title = BoxText("InvitationTitle");
-    const std::string text = BoxText("InvitationText");
+    const std::string title = dialog_ui::BoxText(Find<CCtlEdit>("InvitationTitle"));
+    const std::string text = dialog_ui::BoxText(Find<CCtlEdit>("InvitationText"));
     std::int32_t sent = 0;
     for (std::int32_t row = -1; m_inviteList->GetNextSelected(row);) {
         std::string nickname;
@@ -1272,9 +1241,9 @@ void CItemDlg::OnMailAnswer(CMsg& message)
 void CItemDlg::EndInvitations()
 {
     const bool wedding = m_cardCode == kWeddingCard;
-    screen_ui::ShowBox(kCloseOnlyBox, Text("共发送") + Decimal(m_sentMails) +
-                                          (wedding ? Text("份结婚喜帖，其中") : Text("份生日帖，其中")) +
-                                          Decimal(m_deliveredMails) + Text("份发送成功"));
+    screen_ui::ShowBox(kCloseOnlyBox, G("共发送") + Decimal(m_sentMails) +
+                                          (wedding ? G("份结婚喜帖，其中") : G("份生日帖，其中")) +
+                                          Decimal(m_deliveredMails) + G("份发送成功"));
     m_sentMails = m_answeredMails = m_deliveredMails = 0;
     CloseInvitationWindow();
     screen_ui::SendEmpty(kMsgItemListReq, true);
@@ -1288,8 +1257,8 @@ void CItemDlg::OnCloseInvitation(int, CCtlBase*, std::uint32_t)
 void CItemDlg::CloseInvitationWindow()
 {
     CloseUseWindow(m_invitationWindow);
-    ClearEdit("InvitationTitle");
-    ClearEdit("InvitationText");
+    dialog_ui::SetBoxText(Find<CCtlEdit>("InvitationTitle"), "");
+    dialog_ui::SetBoxText(Find<CCtlEdit>("InvitationText"), "");
     screen_ui::SetText("InvitationNumRest", "");
     screen_ui::SetText("InvitationReceiver", "");
     if (m_inviteList)

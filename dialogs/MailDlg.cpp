@@ -13,6 +13,7 @@
 #include "System/FrameNow.h"
 #include "System/UIPicMgr.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/DialogText.h"
 #include "dialogs/MailMsg.h"
 #include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
@@ -27,15 +28,13 @@
 
 namespace {
 
+using dialog_ui::G;
+
 constexpr int kCloseOnlyBox = 1;
 // The text effect of the attachment's preview and labels: a black shadow.
 constexpr std::int32_t kShadow = 1;
 constexpr std::uint32_t kShadowColour = 0xFF000000;
 
-std::string G(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
 
 CMailList* Mails()
 {

@@ -1,5 +1,6 @@
 #include "dialogs/MailMsg.h"
 
+#include "dialogs/DialogText.h"
 #include "game/GameMsg.h"
 #include "game/MailList.h"
 #include "platform/ByteIO.h"
@@ -8,6 +9,8 @@
 namespace mail_msg {
 
 namespace {
+
+using dialog_ui::G;
 
 // The mail id and status ahead of a read mail's details.
 constexpr int kReadAckHead = 8;
@@ -31,10 +34,6 @@ void WriteLetter(CMsg& message, std::string_view receiver, std::string_view titl
     message << std::string(body);
 }
 
-std::string G(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
 
 } // namespace
 

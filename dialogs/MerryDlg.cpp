@@ -10,6 +10,7 @@
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/DialogText.h"
 #include "dialogs/MerryMsg.h"
 #include "dialogs/PlayerListMsg.h"
 #include "game/GameMsg.h"
@@ -26,12 +27,10 @@ using screen_ui::Find;
 
 namespace {
 
+using dialog_ui::G;
+
 constexpr int kCloseOnlyBox = 1;
 
-std::string G(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
 
 const SUserInfo* LocalPlayer()
 {

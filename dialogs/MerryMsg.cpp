@@ -1,5 +1,6 @@
 #include "dialogs/MerryMsg.h"
 
+#include "dialogs/DialogText.h"
 #include "game/GameMsg.h"
 #include "game/PlayerMgr.h"
 #include "platform/Gbk.h"
@@ -10,10 +11,8 @@ namespace merry_msg {
 
 namespace {
 
-std::string G(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
+using dialog_ui::G;
+
 
 void WriteText(CMsg& message, std::string_view text)
 {

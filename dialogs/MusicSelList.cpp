@@ -13,6 +13,7 @@
 #include "Lerko/Msg.h"
 #include "System/FrameNow.h"
 #include "dialogs/DialogMsg.h"
+#include "dialogs/DialogText.h"
 #include "dialogs/MusicSelShared.h"
 #include "game/GameNetHandler.h"
 #include "game/RoomState.h"
@@ -31,6 +32,8 @@ using screen_ui::Find;
 using namespace music_sel;
 
 namespace {
+
+using dialog_ui::TwoDigits;
 
 // "随机", "分", "秒" in GBK.
 constexpr const char* kRandomText = "\xCB\xE6\xBB\xFA";
@@ -72,12 +75,6 @@ std::int32_t Clamped(std::int32_t value, std::int32_t low, std::int32_t high)
     return std::max(low, std::min(value, high));
 }
 
-std::string TwoDigits(std::int64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(value));
-    return text;
-}
 
 } // namespace
 

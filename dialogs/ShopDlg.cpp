@@ -11,6 +11,7 @@
 #include "System/ArcFile.h"
 #include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
+#include "dialogs/DialogText.h"
 #include "dialogs/PlayerListMsg.h"
 #include "dialogs/ShopMsg.h"
 #include "game/GameMsg.h"
@@ -25,6 +26,8 @@
 
 namespace {
 
+using dialog_ui::G;
+
 constexpr int kWaitBox = 0, kCloseOnlyBox = 1;
 constexpr std::uint8_t kMCoins = 1;
 constexpr std::uint32_t kPackageKind = 14000;
@@ -32,10 +35,6 @@ constexpr std::uint32_t kPackageKind = 14000;
 // the game's "no item".
 constexpr std::uint32_t kNoMember = SCatalogueEntry::kNone, kNoItemMember = 0x7FFFFFFF;
 
-std::string G(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
 
 const SUserInfo* LocalPlayer()
 {

@@ -1,5 +1,6 @@
 #include "dialogs/ShopMsg.h"
 
+#include "dialogs/DialogText.h"
 #include "game/GameMsg.h"
 #include "platform/ByteIO.h"
 #include "platform/Gbk.h"
@@ -8,13 +9,11 @@ namespace shop_msg {
 
 namespace {
 
+using dialog_ui::G;
+
 // The item whose purchase changes the player's record.
 constexpr std::uint32_t kRecordGiftItem = 100789;
 
-std::string G(const char* utf8)
-{
-    return gbk::FromUtf8(utf8);
-}
 
 bool IsBagKind(std::uint32_t kind)
 {
