@@ -57,11 +57,7 @@ bool Send(CMsg& message, bool expectReply)
     return net && net->Send(&message, expectReply, 0);
 }
 
-SUserInfo* LocalPlayer()
-{
-    CPlayerMgr* players = CPlayerMgr::GetInstance();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
+using screen_ui::LocalPlayer;
 
 void SetChecked(CCtlBase* control, bool checked)
 {

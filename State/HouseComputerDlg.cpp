@@ -87,11 +87,7 @@ std::string Percent(double value)
     return text;
 }
 
-const SUserInfo* LocalPlayer()
-{
-    const CPlayerMgr* players = CPlayerMgr::GetInstance();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
+using screen_ui::LocalPlayer;
 
 } // namespace
 

@@ -54,11 +54,7 @@ void Show(CCtlBase* control, bool show)
     control->SetEnabled(show);
 }
 
-SUserInfo* LocalPlayer()
-{
-    CPlayerMgr* players = CPlayerMgr::GetInstance();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
+using screen_ui::LocalPlayer;
 
 std::uint32_t SpeakerColour(std::uint32_t style)
 {

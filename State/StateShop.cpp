@@ -39,11 +39,7 @@ constexpr const char* kLayout = "Shop\\Shop.xml";
 constexpr const char* kPictureFolders[] = {"shop\\", "shopdlg\\", "Item2D_Pack_In_Shop\\"};
 constexpr std::int32_t kWebShopPage = 9;
 
-SUserInfo* LocalPlayer()
-{
-    CPlayerMgr* players = CPlayerMgr::GetInstance();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
+using screen_ui::LocalPlayer;
 
 void SetTicked(CCtl3StateButton* button, bool ticked)
 {

@@ -41,11 +41,7 @@ constexpr std::int32_t kFirstBellItem = 2102, kLastBellItem = 2107, kFirstBellSo
 constexpr std::uint32_t kFirstGoodsKind = 21000;
 constexpr int kMannequinMotion = 21;
 
-SUserInfo* LocalPlayer()
-{
-    CPlayerMgr* players = CPlayerMgr::GetInstance();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
+using screen_ui::LocalPlayer;
 
 std::uint8_t OwnSex()
 {

@@ -33,11 +33,7 @@ SUserInfo* FindPlayer(const std::string& nickname)
     return players ? players->FindPlayer(nickname) : nullptr;
 }
 
-SUserInfo* LocalPlayer()
-{
-    CPlayerMgr* players = Players();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
+using screen_ui::LocalPlayer;
 
 TextureHandle Picture(const std::string& name)
 {

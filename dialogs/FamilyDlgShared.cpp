@@ -16,12 +16,6 @@
 
 namespace family_dlg {
 
-const SUserInfo* LocalPlayer()
-{
-    const CPlayerMgr* players = CPlayerMgr::GetInstance();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
-
 const SFamilyInfo& OwnFamily()
 {
     static const SFamilyInfo none;

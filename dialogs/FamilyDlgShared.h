@@ -10,6 +10,7 @@
 #include "2DControl/Delegate.h"
 #include "dialogs/DialogText.h"
 #include "game/FamilyInfo.h"
+#include "game/ScreenHelpers.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -28,7 +29,7 @@ inline constexpr int kWaitBox = 0, kCloseOnlyBox = 1;
 inline constexpr int kOk = 1;
 
 using dialog_ui::G;
-const SUserInfo* LocalPlayer();
+using screen_ui::LocalPlayer;
 // The game core's record of the local player's family; an empty one
 // without the game core.
 const SFamilyInfo& OwnFamily();

@@ -32,11 +32,7 @@ using dialog_ui::G;
 constexpr int kCloseOnlyBox = 1;
 
 
-const SUserInfo* LocalPlayer()
-{
-    const CPlayerMgr* players = CPlayerMgr::GetInstance();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
+using screen_ui::LocalPlayer;
 
 std::uint8_t MarriageState()
 {

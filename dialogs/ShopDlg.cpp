@@ -36,11 +36,7 @@ constexpr std::uint32_t kPackageKind = 14000;
 constexpr std::uint32_t kNoMember = SCatalogueEntry::kNone, kNoItemMember = 0x7FFFFFFF;
 
 
-const SUserInfo* LocalPlayer()
-{
-    const CPlayerMgr* players = CPlayerMgr::GetInstance();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
+using screen_ui::LocalPlayer;
 
 std::int32_t CardInUse()
 {

@@ -30,6 +30,12 @@ bool IsConnected()
     return net && net->IsConnected();
 }
 
+SUserInfo* LocalPlayer()
+{
+    CPlayerMgr* players = CPlayerMgr::GetInstance();
+    return players ? players->GetLocalPlayer() : nullptr;
+}
+
 void ShowBox(int type, const std::string& text, int flag)
 {
     CQelUIMgr* ui = CQelUIMgr::GetInstance();

@@ -81,6 +81,10 @@ T* FindRequired(const std::string& name, const CallSite& where = CallSite::curre
 CGameNetHandler* Net();
 bool IsConnected();
 
+// The local player's record; null before the login or without the player
+// manager.
+SUserInfo* LocalPlayer();
+
 // Opens the UI manager's message box of `type` with the GBK `text` (none
 // for an empty one), replacing any box that is open.
 void ShowBox(int type, const std::string& text, int flag = 0);
