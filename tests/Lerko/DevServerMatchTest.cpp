@@ -258,8 +258,9 @@ TEST(DevServerMatchTest, ARoomStartsAtTheEndOfItsHoldWithWhoeverIsLeft)
         m.Tick();
         EXPECT_EQ(m.Room().songUnderWay, c.starts);
         EXPECT_FALSE(m.Room().matchStart);
-        if (c.starts)
+        if (c.starts) {
             EXPECT_EQ(m.h.To(ann, 4041), std::vector<std::string>{"00000000"});
+        }
     }
 }
 
