@@ -77,6 +77,13 @@ TEST_F(CompanionJukeboxTest, ASongPickedInTheLibraryIsPaidForAndTheServersAnswer
     EXPECT_TRUE(Eventually([&] { return m_desk->Shot(jukebox.x, jukebox.y, kJukeboxW, kJukeboxH); },
                            "companion_jukebox_library.png"))
         << Logs();
+    // The play-list tab, empty yet: the boxes of repeat, random and select
+    // all, each after its caption.
+    ClickAt(jukebox, 66 + 31, 35 + 11);
+    EXPECT_TRUE(Eventually([&] { return m_desk->Shot(jukebox.x, jukebox.y, kJukeboxW, kJukeboxH); },
+                           "companion_jukebox_playlist.png"))
+        << Logs();
+    ClickAt(jukebox, 3 + 31, 35 + 11);
 
     // The first song played: the notice asks before the coupon is spent.
     ClickRow(jukebox, 0);
