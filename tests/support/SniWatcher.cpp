@@ -1,12 +1,10 @@
 #include "tests/support/SniWatcher.h"
 
 #include <gio/gio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -31,21 +29,6 @@ constexpr const char* kWatcherXml =
     "  <signal name='StatusNotifierHostRegistered'/>"
     " </interface>"
     "</node>";
-
-std::string FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
 
 // Runs `call` on a thread of its own and `whileWaiting` here until it ends.
 template <typename Result>
