@@ -39,6 +39,17 @@ constexpr Placement kWomenPlacements[11] = {{9.0f, -500}, {9.0f, -500}, {5.5f, -
 
 bool IsPackItem(std::int32_t id) { return id >= CWardRobeDlg::kFirstPackItem && id <= CWardRobeDlg::kLastPackItem; }
 
+// Goods (loudspeakers, message styles, cards...) have no avatar slot; their
+// models lie in the item folder, on the item skeleton, as the bag shows them.
+constexpr std::int32_t kFirstGood = 100000, kLastGood = 199999;
+constexpr const char* kGoodsFolder = "Datas\\daoju.bin";
+constexpr const char* kGoodsSkeleton = "daoju.hrc";
+constexpr int kGoodsSlot = 1;
+// The goods are a few tens of units across, about the item skeleton's root.
+constexpr float kGoodsScale = 6.0f, kGoodsHeight = -12.0f;
+
+bool IsGood(std::int32_t id, int kind) { return kind < 0 && id >= kFirstGood && id <= kLastGood; }
+
 const char* ShopSkeletonOfKind(int kind)
 {
     if (kind == 4)
@@ -314,18 +325,21 @@ void CWardRobeDlg::RenderItem(int index)
         return;
     const std::int32_t id = std::int32_t(item->itemId);
     const DressEntry& entry = GetDressTable().Find(id);
-    SetArcFolder("Datas\\Avatar.bin");
+    const bool good = IsGood(id, entry.kind);
+    SetArcFolder(good ? kGoodsFolder : "Datas\\Avatar.bin");
     CResourceMgr* resources = CResourceMgr::GetInstance();
-    CHierarchy* skeleton = resources != nullptr ? resources->LoadHierarchy(ShopSkeletonOfKind(entry.kind)) : nullptr;
+    CHierarchy* skeleton =
+        resources != nullptr ? resources->LoadHierarchy(good ? kGoodsSkeleton : ShopSkeletonOfKind(entry.kind)) : nullptr;
     if (skeleton == nullptr)
         return;
     CAvatar* model = NewAvatar(skeleton);
     ReleaseResource(skeleton);
-    model->ChangePart(SlotOfKind(entry.kind), id, id >= kFlaggedItemsFirst && id <= kFlaggedItemsLast);
+    model->ChangePart(good ? kGoodsSlot : SlotOfKind(entry.kind), id,
+                      id >= kFlaggedItemsFirst && id <= kFlaggedItemsLast);
     if (BeginTarget(m_itemTarget)) {
         SetCamera({0, 0, -220}, {0, 0, 0}, 0.80247f);
-        float scale = 1.0f, height = 0;
-        if (PlacementOfKind(entry.kind, scale, height)) {
+        float scale = kGoodsScale, height = kGoodsHeight;
+        if (good || PlacementOfKind(entry.kind, scale, height)) {
             model->SetObjectScaleXYZ(scale, scale, scale);
             model->SetObjectPositionXYZ(0, height, 0);
         }

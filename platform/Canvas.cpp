@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace platform {
 
@@ -164,11 +165,91 @@ double BaselineOffset(cairo_t* cr, int pixelSize)
     return offset;
 }
 
-double Advance(cairo_t* cr, const std::string& utf8)
+// The first character of a cluster's UTF-8 bytes.
+char32_t FirstCharacter(const char* utf8, int bytes)
 {
-    cairo_text_extents_t extents{};
-    cairo_text_extents(cr, utf8.c_str(), &extents);
-    return extents.x_advance;
+    const auto b = [&](int i) { return char32_t(std::uint8_t(utf8[i])); };
+    if (bytes >= 1 && b(0) < 0x80)
+        return b(0);
+    if (bytes >= 2 && (b(0) & 0xE0) == 0xC0)
+        return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (bytes >= 3 && (b(0) & 0xF0) == 0xE0)
+        return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    return 0;
+}
+
+// The minute and second marks (and the triple prime) that follow digits.
+bool IsPrime(char32_t c) { return c >= 0x2032 && c <= 0x2034; }
+
+// The text's glyphs from its pen at (x, y), and the pen's whole advance.
+// The face's small sizes draw Latin letters narrow, as their bitmaps are,
+// but keep a blank half an ideograph wide and set the primes in a whole
+// ideograph's cell with their ink at its left: a title's words stood apart
+// and a length's marks away from the digits they mark. A blank takes the
+// width the face's outline gives it at the size, and a prime its ink's
+// width and a column, its ink at the pen.
+struct LaidOutText {
+    std::vector<cairo_glyph_t> glyphs;
+    double advance = 0;
+};
+
+LaidOutText LayOut(cairo_t* cr, const std::string& utf8, double x, double y)
+{
+    LaidOutText out;
+    if (utf8.empty())
+        return out;
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+    cairo_glyph_t* glyphs = nullptr;
+    cairo_text_cluster_t* clusters = nullptr;
+    int glyphCount = 0, clusterCount = 0;
+    cairo_text_cluster_flags_t flags{};
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &glyphCount, &clusters,
+                                         &clusterCount, &flags) != CAIRO_STATUS_SUCCESS)
+        return out;
+    double blank = -1;
+    if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
+        const FT_UInt index = FT_Get_Char_Index(face, ' ');
+        if (index != 0 && FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) == 0)
+            blank = std::round(double(face->glyph->advance.x) / 64.0);
+        cairo_ft_scaled_font_unlock_face(scaled);
+    }
+    const bool backward = flags & CAIRO_TEXT_CLUSTER_FLAG_BACKWARD;
+    double pen = 0;
+    int glyph = 0, byte = 0;
+    for (int c = 0; c < clusterCount; ++c) {
+        const cairo_text_cluster_t& cluster = clusters[backward ? clusterCount - 1 - c : c];
+        const char32_t character = FirstCharacter(utf8.data() + byte, cluster.num_bytes);
+        for (int g = 0; g < cluster.num_glyphs && glyph < glyphCount; ++g, ++glyph) {
+            cairo_glyph_t placed = glyphs[glyph];
+            cairo_text_extents_t extents{};
+            cairo_scaled_font_glyph_extents(scaled, &placed, 1, &extents);
+            double advance = extents.x_advance, left = 0;
+            if (character == ' ' && cluster.num_bytes == 1 && blank >= 0) {
+                advance = blank;
+            } else if (IsPrime(character) && extents.width > 0) {
+                left = -std::floor(extents.x_bearing);
+                advance = std::ceil(extents.width) + 1;
+            }
+            placed.x = x + pen + left;
+            placed.y = y;
+            out.glyphs.push_back(placed);
+            pen += advance;
+        }
+        byte += cluster.num_bytes;
+    }
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
+    out.advance = pen;
+    return out;
+}
+
+double Advance(cairo_t* cr, const std::string& utf8) { return LayOut(cr, utf8, 0, 0).advance; }
+
+void ShowText(cairo_t* cr, const std::string& utf8, double x, double y)
+{
+    const LaidOutText text = LayOut(cr, utf8, x, y);
+    if (!text.glyphs.empty())
+        cairo_show_glyphs(cr, text.glyphs.data(), int(text.glyphs.size()));
 }
 
 } // namespace
@@ -353,8 +434,7 @@ void Canvas::DrawText(const std::string& gbkText, double x, double y, int pixelS
     cairo_save(cr);
     if (SelectFont(cr, pixelSize)) {
         SetColour(cr, argb);
-        cairo_move_to(cr, x, y + BaselineOffset(cr, pixelSize));
-        cairo_show_text(cr, gbk::ToUtf8(gbkText).c_str());
+        ShowText(cr, gbk::ToUtf8(gbkText), x, y + BaselineOffset(cr, pixelSize));
     }
     cairo_restore(cr);
 }
@@ -395,8 +475,7 @@ void Canvas::DrawTextInRect(const std::string& gbkText, int x, int y, int width,
         cairo_rectangle(cr, x, y, width, height);
         cairo_clip(cr);
         SetColour(cr, argb);
-        cairo_move_to(cr, left, top + BaselineOffset(cr, pixelSize));
-        cairo_show_text(cr, utf8.c_str());
+        ShowText(cr, utf8, left, top + BaselineOffset(cr, pixelSize));
     }
     cairo_restore(cr);
 }

@@ -22,6 +22,7 @@ struct CDeskWindow::Impl {
     Uint32 id = 0;
     IDeskWindowHandler* handler = nullptr;
     std::uint64_t nativeId = 0;
+    Display* display = nullptr;
     bool enabled = true;
     bool textInput = false;
     // A move by the pointer: where in the window the left button went down,
@@ -322,8 +323,10 @@ bool CDeskWindow::Create(const std::string& title, int x, int y, int width, int 
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info)) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-        if (info.subsystem == SDL_SYSWM_X11)
+        if (info.subsystem == SDL_SYSWM_X11) {
             m_impl->nativeId = static_cast<std::uint64_t>(info.info.x11.window);
+            m_impl->display = info.info.x11.display;
+        }
 #endif
     }
     Windows()[m_impl->id] = m_impl.get();
@@ -385,6 +388,19 @@ DeskRect CDeskWindow::GetRect() const
     int w = 0, h = 0;
     SDL_GetWindowPosition(m_impl->window, &r.left, &r.top);
     SDL_GetWindowSize(m_impl->window, &w, &h);
+    // Under a window manager that puts its windows into frames of its own,
+    // SDL's idea of the position is off (a window at 640,256 said 1280,512,
+    // and a notice centred on it came up in the screen's corner); the X
+    // server knows where the window is, shown or withdrawn.
+    if (m_impl->display && m_impl->nativeId != 0) {
+        const ::Window native = static_cast<::Window>(m_impl->nativeId);
+        ::Window child = 0;
+        int x = 0, y = 0;
+        if (XTranslateCoordinates(m_impl->display, native, DefaultRootWindow(m_impl->display), 0, 0, &x, &y, &child)) {
+            r.left = x;
+            r.top = y;
+        }
+    }
     r.right = r.left + w;
     r.bottom = r.top + h;
     return r;
@@ -470,6 +486,11 @@ bool InitDesk()
     // Closing a window only asks its handler; the program ends by its own
     // decision, so the last window closed must not end it too.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A click on a window that is not the active one is a click all the
+    // same: under a window manager that gives the focus on the press, SDL
+    // would drop the press that brought the focus, and the first row picked
+    // in a tool window that had just come up stayed unpicked.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The window's picture goes to the X server as it is. SDL would
     // otherwise draw it through an OpenGL renderer, for which it makes the
     // window again, under another id.

@@ -542,6 +542,56 @@ TEST_F(SampleInstallTest, TheCompanionsSkinsAreInTheArchiveAtTheirSizes)
     EXPECT_TRUE(std::filesystem::exists(BuiltProgram("install") / "SE" / "SE_0001.wav"));
 }
 
+// The jukebox's box captions: "重复播放" and "随机播放" on the strip the
+// play-list tab lays over the panel at (191, 250), "全选" on the panel
+// itself, each ending a few columns before its box, and each starting
+// further from the box before it than it ends from its own.
+TEST_F(SampleInstallTest, TheJukeboxsBoxCaptionsStandClearOfTheBoxesBesideThem)
+{
+    const auto load = [](const std::string& name) {
+        SetArcFolder("Datas.bin");
+        std::vector<std::uint8_t> bytes;
+        platform::Image image;
+        EXPECT_TRUE(CPackFile::ReadWhole("UI_Twirl/SongListDlg/" + name, bytes)) << name;
+        EXPECT_TRUE(platform::DecodePng(bytes.data(), bytes.size(), image)) << name;
+        return image;
+    };
+    const platform::Image panel = load("SongList_DlgBg.png"), strip = load("SongList_CheckFg.png"),
+                          box = load("SongList_Check_0.png");
+    ASSERT_EQ(panel.width, 377u);
+    ASSERT_EQ(strip.width, 126u);
+    const int boxWidth = int(box.width);
+    // The light columns of the caption's ink, in the dialog's columns.
+    const auto inked = [](const platform::Image& image, int x0, int y0, int x1, int y1, int left) {
+        std::vector<int> columns;
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                if (((image.pixels[std::size_t(y) * image.width + std::size_t(x)] >> 16) & 0xFF) > 0xA0) {
+                    columns.push_back(left + x);
+                    break;
+                }
+        return columns;
+    };
+    const struct {
+        const char* caption;
+        std::vector<int> ink;
+        int boxBefore, box;
+    } captions[] = {
+        {"重复播放", inked(strip, 0, 0, 242 - 191, 11, 191), -1, 242},
+        {"随机播放", inked(strip, 242 - 191, 0, 307 - 191, 11, 191), 242, 307},
+        {"全选", inked(panel, 307, 250, 348, 262, 0), 307, 348},
+    };
+    for (const auto& c : captions) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_FALSE(c.ink.empty());
+        const int before = c.box - c.ink.back() - 1;
+        EXPECT_GE(before, 3);
+        EXPECT_LE(before, 6);
+        if (c.boxBefore >= 0)
+            EXPECT_GT(c.ink.front() - (c.boxBefore + boxWidth), before);
+    }
+}
+
 // The wardrobe's skin lies beside the others, each picture at the size the
 // dialog composes by and each button inside the 410 x 277 window where the
 // dialog places it. A cell's layers lie under an item's picture and, for a

@@ -3,7 +3,8 @@
 // and played, the paid play confirmed in the notice, the request on the
 // wire byte for byte, and the server's answers: accepted, the coupon count
 // one less when the jukebox comes back; refused for want of coupons or for
-// the song, each with its notice.
+// the song, each with its notice; and under a window manager those notices
+// over the jukebox.
 #include "tests/e2e/CompanionScript.h"
 
 namespace {
@@ -77,6 +78,13 @@ TEST_F(CompanionJukeboxTest, ASongPickedInTheLibraryIsPaidForAndTheServersAnswer
     EXPECT_TRUE(Eventually([&] { return m_desk->Shot(jukebox.x, jukebox.y, kJukeboxW, kJukeboxH); },
                            "companion_jukebox_library.png"))
         << Logs();
+    // The play-list tab, empty yet: the boxes of repeat, random and select
+    // all, each after its caption.
+    ClickAt(jukebox, 66 + 31, 35 + 11);
+    EXPECT_TRUE(Eventually([&] { return m_desk->Shot(jukebox.x, jukebox.y, kJukeboxW, kJukeboxH); },
+                           "companion_jukebox_playlist.png"))
+        << Logs();
+    ClickAt(jukebox, 3 + 31, 35 + 11);
 
     // The first song played: the notice asks before the coupon is spent.
     ClickRow(jukebox, 0);
@@ -110,6 +118,79 @@ TEST_F(CompanionJukeboxTest, ASongPickedInTheLibraryIsPaidForAndTheServersAnswer
     }
     // 退出 with the jukebox made: the logout's notice, then the program ends
     // well, its jukebox's listener taken out with it.
+    ASSERT_TRUE(Cue());
+    ASSERT_TRUE(Command(kQuit)) << Logs();
+    ASSERT_TRUE(Within(30s, [&] { return Notice().id != 0; })) << Logs();
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+    EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
+    const std::string verdict = Verdict();
+    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+// Whether a window manager has taken the screen: it names its check window
+// on the root.
+bool WindowManagerUp(Display* x)
+{
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool up = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                       &after, &data) == Success &&
+                    count == 1;
+    if (data)
+        XFree(data);
+    return up;
+}
+
+// A window manager frames the companion's windows, and the notices of the
+// jukebox still come up over the middle of the jukebox: the confirming one
+// over the jukebox shown, the refusal for want of coupons where the jukebox
+// stood when it stepped aside for the dance. Each notice holds the player
+// until it is answered, so one put in a corner of the screen is all the
+// player can reach.
+TEST_F(CompanionJukeboxTest, UnderAWindowManagerTheJukeboxsNoticesStandOverTheJukebox)
+{
+    const std::string openbox = FindProgram("openbox");
+    if (openbox.empty())
+        GTEST_SKIP() << "needs openbox";
+    ChildProcess manager;
+    ASSERT_TRUE(manager.Start({openbox}, Dir(), m_env, Dir() / "openbox.txt"));
+    ASSERT_TRUE(Within(20s, [&] { return WindowManagerUp(m_desk->X()); })) << ReadFileBytes(Dir() / "openbox.txt");
+
+    const std::string script = "client jukebox connect within 60000 ms\n"
+                               "expect 3804 enc 00000001 within 60000 ms\n"
+                               "send 3805 enc " + I32(1) + "\n"
+                               "client done connect within 60000 ms\n"
+                               "expect 3806 enc within 60000 ms\n"
+                               "send 3807 enc " + I32(0) + "\n"
+                               "expect-close\n";
+    ASSERT_NO_FATAL_FAILURE(ToRunning(script));
+    // The bulletin's scrolling is left to settle before the menu opens.
+    std::this_thread::sleep_for(500ms);
+    const Shown jukebox = OpenJukebox();
+    ASSERT_NE(jukebox.id, 0u) << Logs();
+    const int middleX = jukebox.x + (kJukeboxW - kNoticeW) / 2, middleY = jukebox.y + (kJukeboxH - kNoticeH) / 2;
+
+    // The first click on the jukebox just come up is the one that gives it
+    // the focus, and it picks the row all the same.
+    ClickRow(jukebox, 0);
+    PressPlay(jukebox);
+    ASSERT_TRUE(NoticeSays("jukebox_confirm", true)) << Logs();
+    const Shown confirm = Notice();
+    EXPECT_EQ(confirm.x, middleX);
+    EXPECT_EQ(confirm.y, middleY);
+
+    ASSERT_TRUE(Cue());
+    ASSERT_TRUE(ConfirmPlay()) << Logs();
+    ASSERT_TRUE(Within(10s, [&] { return Jukebox().id == 0; })) << Logs();
+    ASSERT_TRUE(NoticeSays("jukebox_no_coupons")) << Logs();
+    const Shown refusal = Notice();
+    EXPECT_EQ(refusal.x, middleX);
+    EXPECT_EQ(refusal.y, middleY);
+    ASSERT_TRUE(AnswerNotice()) << Logs();
+
     ASSERT_TRUE(Cue());
     ASSERT_TRUE(Command(kQuit)) << Logs();
     ASSERT_TRUE(Within(30s, [&] { return Notice().id != 0; })) << Logs();

@@ -80,4 +80,70 @@ TEST_F(CompanionWardrobeTest, ADoubleClickedCoatIsWornByTheWardrobesFigureAndThe
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
 
+// dancer of the demo world logs in and opens the wardrobe: his items below
+// the bag's slots fill three pages, and every cell that shows one draws it.
+// The cells' layers are clear in the middle and the wells under them alike,
+// so a cell's middle that looks like an empty cell's shows nothing: the
+// gloves, posed on the hand mannequins, and the loudspeaker and message
+// styles at the goods' positions were such blank cells.
+TEST_F(CompanionWardrobeTest, EveryCellOfTheDemoPlayersWardrobeDrawsItsItem)
+{
+    // Experience notice off, confirm plays, large, volume 30, on top,
+    // bulletin on.
+    WriteFileBytes(m_install / "TwirletConfig.dat", std::string{'\0', '\1', '\2', '\x1e', '\1', '\1'});
+    ASSERT_TRUE(Start()) << Logs();
+    ASSERT_TRUE(StartServer({"--world", (BuiltProgram("install") / "world.txt").string()})) << Logs();
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("dancer", "dancer", false));
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
+    ASSERT_TRUE(Within(60s, [&] { return m_desk->Find(kAvatarSize, kAvatarSize).id != 0; })) << Logs();
+    ASSERT_TRUE(Command(kWardrobe)) << Logs();
+    ASSERT_TRUE(Within(10s, [&] { return Wardrobe().id != 0; })) << Logs();
+    const Shown wardrobe = Wardrobe();
+    // The middle of cell c, inside its layers' frames.
+    constexpr int kCellX[6] = {185, 256, 327, 185, 256, 327}, kCellY[6] = {60, 60, 60, 146, 146, 146};
+    constexpr int kInset = 10, kMiddleW = 65 - 2 * kInset, kMiddleH = 81 - 2 * kInset;
+    const auto middle = [&](int c) {
+        return m_desk->Shot(wardrobe.x + kCellX[c] + kInset, wardrobe.y + kCellY[c] + kInset, kMiddleW, kMiddleH);
+    };
+    // Pixels plainly apart from the empty cell's.
+    const auto drawn = [](const platform::Image& cell, const platform::Image& empty) {
+        int count = 0;
+        for (std::size_t i = 0; i < cell.pixels.size() && i < empty.pixels.size(); ++i) {
+            int apart = 0;
+            for (int shift : {0, 8, 16})
+                apart += std::abs(int((cell.pixels[i] >> shift) & 0xFF) - int((empty.pixels[i] >> shift) & 0xFF));
+            count += apart > 60;
+        }
+        return count;
+    };
+    // dancer's sixteen: six, six and four; the last page's two empty cells
+    // are the measure.
+    std::this_thread::sleep_for(500ms);
+    std::vector<std::vector<platform::Image>> pages;
+    const auto next = [&] { m_desk->Click(wardrobe.x + 373 + 11, wardrobe.y + 242 + 10); };
+    for (int page = 0; page < 3; ++page) {
+        if (page > 0) {
+            next();
+            std::this_thread::sleep_for(500ms);
+        }
+        // Away from the cells, so that none is lit.
+        XTestFakeMotionEvent(m_desk->X(), -1, wardrobe.x + 60, wardrobe.y + 30, CurrentTime);
+        XFlush(m_desk->X());
+        std::this_thread::sleep_for(300ms);
+        pages.emplace_back();
+        for (int c = 0; c < 6; ++c)
+            pages.back().push_back(middle(c));
+        if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
+            render_test::SavePng((fs::path(keep) / ("wardrobe_page_" + std::to_string(page + 1) + ".png")).string(),
+                                 m_desk->Shot(wardrobe.x + 185, wardrobe.y + 60, 207, 167));
+    }
+    const platform::Image& empty = pages[2][5];
+    ASSERT_LT(drawn(pages[2][4], empty), 10) << "the empty wells differ";
+    for (int page = 0; page < 3; ++page)
+        for (int c = 0; c < (page < 2 ? 6 : 4); ++c) {
+            const int count = drawn(pages[std::size_t(page)][std::size_t(c)], empty);
+            EXPECT_GT(count, 100) << "page " << page + 1 << ", cell " << c;
+        }
+}
+
 } // namespace

@@ -42,6 +42,7 @@ namespace e2e {
 using namespace std::chrono_literals;
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::FindProgram;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 

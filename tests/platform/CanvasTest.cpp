@@ -313,3 +313,35 @@ TEST(CanvasText, EllipsisCutsBetweenCharactersAndStaysInside)
     EXPECT_LE(InkOf(*clipped).right, x + w - 1);
     EXPECT_FALSE(SamePixels(*clipped, *expected));
 }
+
+// The face's small sizes draw Latin letters as narrow as their bitmaps are;
+// a blank between words follows them, not the half ideograph the bitmaps
+// give it, and the minute and second marks of a song's length stand at the
+// digits before and after them, not at the left of an ideograph's cell.
+TEST(CanvasText, BlanksAndPrimesAreSetCloseToTheLettersAndDigitsBesideThem)
+{
+    const std::string minute = "\xA1\xE4", second = "\xA1\xE5";
+    for (const int size : {12, 13, 14, 15, 16}) {
+        SCOPED_TRACE(size);
+        const auto scratch = Picture::Create(8, 8);
+        Canvas measure(*scratch);
+        const int blank = measure.TextWidth("Sunrise Drive", size) - measure.TextWidth("SunriseDrive", size);
+        EXPECT_GE(blank, 2);
+        EXPECT_LE(blank, size * 2 / 5);
+
+        const auto inkOf = [size](const std::string& text) {
+            const auto target = Picture::Create(120, 24);
+            Canvas(*target).DrawText(text, 2, 2, size, 0xFFFFFFFF);
+            return InkOf(*target);
+        };
+        for (const std::string& mark : {minute, second}) {
+            const Ink digits = inkOf("01"), marked = inkOf("01" + mark), alone = inkOf(mark);
+            ASSERT_TRUE(alone.Any());
+            // The mark's ink one or two columns after the digit's.
+            EXPECT_LE(marked.right - digits.right, alone.right - alone.left + 1 + 2);
+            // The next character's pen one column after the mark's ink.
+            EXPECT_LE(2 + measure.TextWidth("01" + mark, size) - (marked.right + 1), 2);
+        }
+    }
+}
+

@@ -29,6 +29,10 @@ std::string SourceDir();
 // Path of a built program, e.g. BuiltProgram("Tarnwick/Tarnwick").
 std::filesystem::path BuiltProgram(const std::string& relative);
 
+// The installed program `name` as the PATH finds it; empty when it is not
+// there, so that a case needing it can be skipped.
+std::string FindProgram(const std::string& name);
+
 struct ProcessResult {
     bool started = false;
     bool timedOut = false;

@@ -140,6 +140,38 @@ std::vector<std::uint8_t> SkinnedMesh(const modelgen::figure::WardrobeItem& item
                                      skeleton.bind);
 }
 
+// The hand items' mannequin: the figure with its forearms and hands moved
+// in front of it, side by side, hanging at the height the shop and the
+// companion's wardrobe frame a hand item at (40 units up for the man, 36 for
+// the woman), where the figure's own hang far apart at its sides. Each
+// forearm with its hand moves as one piece, so a glove skinned over the
+// wrist keeps its shape; the upper arms stay, since nothing on this
+// mannequin covers the elbows.
+std::vector<modelgen::SkeletonBone> HandsMannequin(bool man)
+{
+    namespace fig = modelgen::figure;
+    const fig::Skeleton& figure = fig::FigureSkeleton(man);
+    std::vector<modelgen::SkeletonBone> bones = figure.bones;
+    const float framed = man ? 40.0f : 36.0f;
+    for (const int side : {1, -1}) {
+        const int forearm = side > 0 ? fig::kLForearm : fig::kRForearm;
+        const int upperArm = side > 0 ? fig::kLUpperArm : fig::kRUpperArm;
+        const D3DXMATRIX& hand = figure.bind[std::size_t(forearm + 1)];
+        // The wrist (the hand bone's origin) goes 2.8 units beside the
+        // middle, so high that the hand, from a little over the wrist to
+        // its finger tips, is centred on the framed height.
+        const float handLength = figure.size.hand;
+        const D3DXVECTOR3 wrist(hand(3, 0), hand(3, 1), hand(3, 2));
+        const D3DXVECTOR3 to(float(side) * 2.8f, framed + handLength * 0.38f, wrist.z);
+        D3DXMATRIX move;
+        D3DXMatrixTranslation(&move, to.x - wrist.x, to.y - wrist.y, to.z - wrist.z);
+        D3DXMATRIX upperInverse;
+        D3DXMatrixInverse(&upperInverse, nullptr, &figure.bind[std::size_t(upperArm)]);
+        bones[std::size_t(forearm)].local = figure.bind[std::size_t(forearm)] * move * upperInverse;
+    }
+    return bones;
+}
+
 } // namespace
 
 // The sample figures: a skeleton for each sex, the man's undressed body and
@@ -157,11 +189,14 @@ bool WriteSampleAvatar(const std::filesystem::path& datas)
         ok = ok && WriteFile(folder / skeleton, man);
     for (const char* skeleton : {"female.hrc", "womanbone.hrc"})
         ok = ok && WriteFile(folder / skeleton, woman);
-    // The shop mannequins the avatar preview dresses with one item each.
-    for (const char* mannequin : {"mshop0001.hrc", "mshop0002.hrc", "mshop0003.hrc"})
+    // The shop mannequins the avatar preview dresses with one item each; the
+    // second of each sex shows hand items.
+    for (const char* mannequin : {"mshop0001.hrc", "mshop0003.hrc"})
         ok = ok && WriteFile(folder / mannequin, man);
-    for (const char* mannequin : {"wshop0001.hrc", "wshop0002.hrc", "wshop0003.hrc"})
+    for (const char* mannequin : {"wshop0001.hrc", "wshop0003.hrc"})
         ok = ok && WriteFile(folder / mannequin, woman);
+    ok = ok && WriteFile(folder / "mshop0002.hrc", modelgen::WriteSkeleton(HandsMannequin(true))) &&
+         WriteFile(folder / "wshop0002.hrc", modelgen::WriteSkeleton(HandsMannequin(false)));
     for (int i = 1; i <= 3; ++i)
         ok = ok && WriteFile(folder / ("dance" + std::to_string(i) + ".mot"),
                              modelgen::WriteMot(fig::SampleFigureMotion(fig::FigureSkeleton(true),

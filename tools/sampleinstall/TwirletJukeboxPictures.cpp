@@ -25,9 +25,13 @@ constexpr int kListX = 10, kListY = 87, kListW = 357, kListH = 156, kRowH = 14, 
 constexpr int kPageX = 33, kPageY = 245, kPageW = 38, kPageH = 44;
 constexpr int kCouponX = 238, kCouponY = 41;
 constexpr int kStripX = 191, kStripY = 250, kStripW = 126, kStripH = 11;
-// The three boxes: repeat, random and select all.
-constexpr int kBoxSize = 11;
+// The three boxes: repeat, random and select all, the size of the list's
+// own; each caption ends a few columns before its box, so that between a
+// box and the next caption there is more room than between a caption and
+// its box.
+constexpr int kBoxSize = 9;
 constexpr int kRepeatX = 242, kRandomX = 307, kAllX = 348, kBoxY = 251;
+constexpr int kCaptionGap = 4, kCaptionHeight = 10;
 // The tabs.
 constexpr int kTabW = 62, kTabH = 22;
 
@@ -52,7 +56,8 @@ platform::Image Panel()
     Inset(c, kPageX, kPageY + 12, kPageX + kPageW, kPageY + 33);
     Label(c, "/", 14, float(kPageX) + 15, float(kPageY) + 23, kSoftInk, kShade);
     // "全选" before its box, on both tabs.
-    Label(c, "全选", 12, float(kAllX - 3), float(kBoxY) + 5.5f, kSoftInk, kShade, true);
+    Label(c, "全选", kCaptionHeight, float(kAllX - kCaptionGap), float(kBoxY) + kBoxSize / 2.0f, kSoftInk, kShade,
+          true);
     return c.ToImage();
 }
 
@@ -134,8 +139,9 @@ platform::Image CheckColumn(bool ticked)
 platform::Image Captions(const platform::Image& ground)
 {
     Canvas c = Cut(ground, kStripX, kStripY, kStripW, kStripH);
-    Label(c, "重复播放", 11, float(kRepeatX - kStripX - 2), 5.5f, kSoftInk, kShade, true);
-    Label(c, "随机播放", 11, float(kRandomX - kStripX - 2), 5.5f, kSoftInk, kShade, true);
+    const float middle = float(kBoxY - kStripY) + kBoxSize / 2.0f;
+    Label(c, "重复播放", kCaptionHeight, float(kRepeatX - kStripX - kCaptionGap), middle, kSoftInk, kShade, true);
+    Label(c, "随机播放", kCaptionHeight, float(kRandomX - kStripX - kCaptionGap), middle, kSoftInk, kShade, true);
     return c.ToImage();
 }
 
