@@ -486,11 +486,6 @@ bool InitDesk()
     // Closing a window only asks its handler; the program ends by its own
     // decision, so the last window closed must not end it too.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // A click on a window that is not the active one is a click all the
-    // same: under a window manager that gives the focus on the press, SDL
-    // would drop the press that brought the focus, and the first row picked
-    // in a tool window that had just come up stayed unpicked.
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The window's picture goes to the X server as it is. SDL would
     // otherwise draw it through an OpenGL renderer, for which it makes the
     // window again, under another id.

@@ -127,23 +127,6 @@ TEST_F(CompanionJukeboxTest, ASongPickedInTheLibraryIsPaidForAndTheServersAnswer
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
 }
 
-// Whether a window manager has taken the screen: it names its check window
-// on the root.
-bool WindowManagerUp(Display* x)
-{
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool up = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                                       &after, &data) == Success &&
-                    count == 1;
-    if (data)
-        XFree(data);
-    return up;
-}
-
 // A window manager frames the companion's windows, and the notices of the
 // jukebox still come up over the middle of the jukebox: the confirming one
 // over the jukebox shown, the refusal for want of coupons where the jukebox
@@ -152,12 +135,7 @@ bool WindowManagerUp(Display* x)
 // player can reach.
 TEST_F(CompanionJukeboxTest, UnderAWindowManagerTheJukeboxsNoticesStandOverTheJukebox)
 {
-    const std::string openbox = FindProgram("openbox");
-    if (openbox.empty())
-        GTEST_SKIP() << "needs openbox";
-    ChildProcess manager;
-    ASSERT_TRUE(manager.Start({openbox}, Dir(), m_env, Dir() / "openbox.txt"));
-    ASSERT_TRUE(Within(20s, [&] { return WindowManagerUp(m_desk->X()); })) << ReadFileBytes(Dir() / "openbox.txt");
+    ASSERT_NO_FATAL_FAILURE(StartWindowManager());
 
     const std::string script = "client jukebox connect within 60000 ms\n"
                                "expect 3804 enc 00000001 within 60000 ms\n"

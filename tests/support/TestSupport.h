@@ -49,9 +49,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
                          const std::vector<std::string>& extraEnv = {},
                          std::chrono::milliseconds limit = std::chrono::seconds(30));
 
-// The program `name` in a folder of PATH, or empty when none has it.
-std::string FindProgram(const std::string& name);
-
 // A child process running in the background; killed when still running at
 // destruction. Its output goes to `logFile`.
 class ChildProcess {
