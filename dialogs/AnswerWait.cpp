@@ -148,6 +148,14 @@ bool CAnswerWait::Send(CMsg& request, std::uint16_t answerId, const std::string&
     return true;
 }
 
+void CAnswerWait::Begin()
+{
+    m_box = false;
+    m_serial = 0;
+    m_waiting = true;
+    m_stamp = FrameNow();
+}
+
 bool CAnswerWait::IsOwed(std::uint16_t answerId) const
 {
     return CAnswerLine::Get().Owes(this, answerId);

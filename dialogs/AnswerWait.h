@@ -47,6 +47,12 @@ public:
     bool Send(CMsg& request, std::uint16_t answerId, const std::string& waitText = {},
               BeginsAnswer begins = nullptr);
 
+    // A wait for answers the caller has asked for itself, known by their
+    // fields (a batch of requests sent without a reply awaited).
+    void Begin();
+    // The caller has all it waited for.
+    void End() { m_waiting = false; }
+
     // Sent and neither answered nor timed out.
     bool IsWaiting() const { return m_waiting; }
     // Requests of `answerId` of this wait still unanswered, in time or late;

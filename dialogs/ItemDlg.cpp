@@ -14,7 +14,6 @@
 #include "2DControl/UIFolder.h"
 #include "System/ArcFile.h"
 #include "System/FontMgr.h"
-#include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/ItemMsg.h"
 #include "dialogs/MailMsg.h"
@@ -927,19 +926,22 @@ void CItemDlg::OnBagExpand(CMsg& message)
 
 void CItemDlg::Update()
 {
-    if (!(m_radarWaiting || m_bannerWaiting || m_invitationWaiting) || !FrameElapsed(m_waitStamp, kWaitMs))
-        return;
     // The mails not answered by now count as not delivered.
-    if (m_invitationWaiting)
+    if (m_invitationWait.Update())
         EndInvitations();
-    // No answer came: the window is the player's again.
-    if (m_radarWaiting)
+    // A search changes nothing: the window is the player's again.
+    if (m_radarWait.Update()) {
         screen_ui::Enable(m_radarWindow, true);
-    if (m_bannerWaiting) {
-        screen_ui::Enable(m_bannerWindow, true);
-        screen_ui::ShowBox(kCloseOnlyBox, BannerFailureText(m_bannerKind));
+        screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
     }
-    m_radarWaiting = m_bannerWaiting = false;
+    // The banner may have gone out all the same, its item spent: it is not
+    // offered again, and the bag shows what is left.
+    if (m_bannerWait.Update()) {
+        CloseBannerWindow();
+        m_bannerKind = kNoBanner;
+        screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
+        screen_ui::SendEmpty(kMsgItemListReq, false);
+    }
 }
 
 void CItemDlg::OpenUseWindow(CCtlBase* window)
@@ -974,15 +976,16 @@ void CItemDlg::OnUseRadar(int, CCtlBase*, std::uint32_t)
     CMsg request;
     profile_msg::WriteRadarSearchReq(request, nickname);
     // A request the connection refused has no answer to wait for.
-    if (!Send(request, true))
+    if (!m_radarWait.Send(request, kMsgRadarSearchAck))
         return;
     screen_ui::Enable(m_radarWindow, false);
-    m_radarWaiting = true;
-    m_waitStamp = FrameNow();
 }
 
 void CItemDlg::OnRadarAnswer(CMsg& message)
 {
+    // Only the answer to the search asked last, in time or late.
+    if (!m_radarWait.IsMine(message))
+        return;
     profile_msg::SRadarAnswer answer;
     if (!m_radarWindow || !m_radarWindow->IsVisible() || !profile_msg::ReadRadarSearchAck(message, answer))
         return;
@@ -1001,7 +1004,7 @@ void CItemDlg::CloseRadarWindow()
 {
     CloseUseWindow(m_radarWindow);
     ClearEdit("RadarObj");
-    m_radarWaiting = false;
+    m_radarWait.End();
 }
 
 void CItemDlg::OpenBannerWindow(const SItemSlot& item)
@@ -1069,13 +1072,13 @@ void CItemDlg::OnSendBanner(int, CCtlBase*, std::uint32_t)
         return;
     CMsg request;
     item_msg::WriteBannerReq(request, std::uint16_t(m_slotInUse), target, m_filter.Filter(text.c_str()));
-    if (!Send(request, true))
+    // Everybody's banners come as its answer: the player's own is known by
+    // its sender.
+    if (!m_bannerWait.Send(request, 0))
         return;
     if (CBanner* banner = CBanner::GetInstance())
         banner->ownBannerPending = 1;
     screen_ui::Enable(m_bannerWindow, false);
-    m_bannerWaiting = true;
-    m_waitStamp = FrameNow();
 }
 
 std::string CItemDlg::BannerFailureText(std::int32_t kind)
@@ -1101,7 +1104,7 @@ void CItemDlg::OnBannerAnswer(CMsg& message)
             return;
         screen_ui::ShowBox(kCloseOnlyBox, BannerFailureText(m_bannerKind));
         screen_ui::Enable(m_bannerWindow, true);
-        m_bannerWaiting = false;
+        m_bannerWait.End();
         return;
     }
     // Everybody's banners come this way; only the local player's own ends
@@ -1128,7 +1131,7 @@ void CItemDlg::CloseBannerWindow()
     ShowPickList(false);
     SetChecked(Find("BannerObj"), false);
     m_slotInUse = -1;
-    m_bannerWaiting = false;
+    m_bannerWait.End();
 }
 
 void CItemDlg::OnFriendList(CMsg& message)
@@ -1252,8 +1255,7 @@ void CItemDlg::OnSendInvitation(int, CCtlBase*, std::uint32_t)
     m_answeredMails = m_deliveredMails = 0;
     screen_ui::Enable(m_invitationWindow, false);
     m_slotInUse = -1;
-    m_invitationWaiting = true;
-    m_waitStamp = FrameNow();
+    m_invitationWait.Begin();
 }
 
 void CItemDlg::OnMailAnswer(CMsg& message)
@@ -1296,6 +1298,6 @@ void CItemDlg::CloseInvitationWindow()
         m_inviteList->ClearSelection();
     m_selectedFriends = 0;
     SetChecked(Find("InviteAll"), false);
-    m_invitationWaiting = false;
+    m_invitationWait.End();
     m_slotInUse = -1;
 }
