@@ -11,13 +11,14 @@
 #include "2DControl/EftTimed.h"
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
+#include "State/ScreenMsg.h"
 #include "System/FrameNow.h"
 #include "System/GameConfig.h"
 #include "System/UIPicMgr.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/GamingMsg.h"
 #include "dialogs/MailMsg.h"
-#include "State/ScreenMsg.h"
+#include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
 #include "game/ScreenHelpers.h"
@@ -285,6 +286,11 @@ void CGamingDlg::OnMessage(CMsg& message)
 {
     if (message.GetID() == kMsgGamingContinueAck)
         ReadAnswer(message);
+    // The record, updated from this very message, has the server's count:
+    // after a play given up it says whether the ticket went.
+    if (message.GetID() == kMsgPlayerInfoAck)
+        if (const SUserInfo* local = Local())
+            ShowTickets(local->lotteryTickets);
 }
 
 void CGamingDlg::ReadAnswer(CMsg& message)

@@ -21,7 +21,8 @@
  * the network handler refuses spends nothing. A ticket the server refuses
  * (status 1) is handed back to the count shown. An answer that has not come
  * CAnswerWait::kWaitMs after the press stops the reels without a prize,
- * tells that the result is not known and asks for the player's record, or
+ * tells that the result is not known and asks for the player's record,
+ * whose ticket count the machine shows whenever it comes, or
  * lets a lever never released come back up; an answer that comes later is
  * ignored, and never taken for the answer to a later play.
  */

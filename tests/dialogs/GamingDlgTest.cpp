@@ -510,6 +510,11 @@ TEST_F(GamingDlgTest, AnAnswerThatNeverComesStopsTheReelsWithoutAPrizeAndTheExit
     Give(Played(2));
     EXPECT_EQ(dialog->GetPhase(), EPhase::kIdle);
     EXPECT_TRUE(net.sent.empty());
+    // The record says the server never took the ticket: its count is shown.
+    EXPECT_EQ(TicketsShown(), 11);
+    players.GetLocalPlayer()->lotteryTickets = 12;
+    Give(Payload().Msg(2001));
+    EXPECT_EQ(TicketsShown(), 12);
 
     // A lever pressed and never let go comes back up in the same time.
     PressLever();
