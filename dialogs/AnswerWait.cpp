@@ -25,9 +25,10 @@ public:
     }
 
     // The request's number.
-    std::uint32_t Join(std::uint16_t id, const CAnswerWait* owner, CAnswerWait::BeginsAnswer begins)
+    std::uint32_t Join(std::uint16_t id, const CAnswerWait* owner, CAnswerWait::BeginsAnswer begins,
+                       CAnswerWait::AnswersRequest answers)
     {
-        m_places.push_back({id, owner, begins, ++m_serial});
+        m_places.push_back({id, owner, begins, answers, ++m_serial});
         return m_serial;
     }
 
@@ -86,6 +87,7 @@ private:
         std::uint16_t id;
         const CAnswerWait* owner;
         CAnswerWait::BeginsAnswer begins;
+        CAnswerWait::AnswersRequest answers;
         std::uint32_t serial;
     };
     struct SCurrent {
@@ -107,6 +109,12 @@ private:
         const auto first = std::find_if(m_places.begin(), m_places.end(), [id](const SPlace& p) { return p.id == id; });
         if (first == m_places.end())
             return {nullptr, 0};
+        if (first->answers) {
+            CMsg copy(message);
+            copy.Clear();
+            if (!first->answers(copy))
+                return {nullptr, 0};
+        }
         const SPlace place = *first;
         m_places.erase(first);
         if (place.begins)
@@ -127,7 +135,8 @@ CAnswerWait::~CAnswerWait()
     Abandon();
 }
 
-bool CAnswerWait::Send(CMsg& request, std::uint16_t answerId, const std::string& waitText, BeginsAnswer begins)
+bool CAnswerWait::Send(CMsg& request, std::uint16_t answerId, const std::string& waitText, BeginsAnswer begins,
+                       AnswersRequest answers)
 {
     m_box = !waitText.empty();
     if (m_box)
@@ -142,7 +151,7 @@ bool CAnswerWait::Send(CMsg& request, std::uint16_t answerId, const std::string&
     }
     CAnswerLine& line = CAnswerLine::Get();
     net->SetReceiveWatch(&line);
-    m_serial = answerId ? line.Join(answerId, this, begins) : 0;
+    m_serial = answerId ? line.Join(answerId, this, begins, answers) : 0;
     m_waiting = true;
     m_stamp = FrameNow();
     return true;

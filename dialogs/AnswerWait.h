@@ -33,6 +33,9 @@ public:
     // An answer in several messages: whether this message is the first of
     // one (later ones belong to the answer it began).
     using BeginsAnswer = bool (*)(CMsg& message);
+    // An answer id that also carries messages nobody asked for (everybody's
+    // banners): whether this message answers a request of the player's.
+    using AnswersRequest = bool (*)(CMsg& message);
 
     CAnswerWait() = default;
     ~CAnswerWait();
@@ -43,9 +46,10 @@ public:
     // (no buttons) stands meanwhile. False when the connection refuses the
     // request: nothing waits, and the box is taken away at once. An answer
     // id of 0 takes no place in the line, for an answer the caller knows by
-    // its fields.
+    // its fields. With `answers`, only the messages it accepts take the
+    // request's place.
     bool Send(CMsg& request, std::uint16_t answerId, const std::string& waitText = {},
-              BeginsAnswer begins = nullptr);
+              BeginsAnswer begins = nullptr, AnswersRequest answers = nullptr);
 
     // A wait for answers the caller has asked for itself, known by their
     // fields (a batch of requests sent without a reply awaited).

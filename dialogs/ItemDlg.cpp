@@ -103,6 +103,17 @@ SUserInfo* LocalPlayer()
     return players ? players->GetLocalPlayer() : nullptr;
 }
 
+// Everybody's banners come as the answer to a banner sent: the player's
+// own, and a refusal, which only the sender is told.
+bool AnswersOwnBanner(CMsg& message)
+{
+    item_msg::SBannerAnswer answer;
+    if (!item_msg::ReadBannerAck(message, answer))
+        return false;
+    const SUserInfo* local = LocalPlayer();
+    return answer.status != 0 || (local && answer.sender == local->nickname);
+}
+
 void SetChecked(CCtlBase* control, bool checked)
 {
     if (auto* button = dynamic_cast<CCtl3StateButton*>(control))
@@ -1072,9 +1083,7 @@ void CItemDlg::OnSendBanner(int, CCtlBase*, std::uint32_t)
         return;
     CMsg request;
     item_msg::WriteBannerReq(request, std::uint16_t(m_slotInUse), target, m_filter.Filter(text.c_str()));
-    // Everybody's banners come as its answer: the player's own is known by
-    // its sender.
-    if (!m_bannerWait.Send(request, 0))
+    if (!m_bannerWait.Send(request, kMsgBannerAck, {}, nullptr, AnswersOwnBanner))
         return;
     if (CBanner* banner = CBanner::GetInstance())
         banner->ownBannerPending = 1;
@@ -1095,6 +1104,10 @@ std::string CItemDlg::BannerFailureText(std::int32_t kind)
 
 void CItemDlg::OnBannerAnswer(CMsg& message)
 {
+    // Only the answer to the banner sent last: one that timed out before
+    // it was sent again is not the window's.
+    if (!m_bannerWait.IsMine(message))
+        return;
     item_msg::SBannerAnswer answer;
     const bool shown = m_bannerWindow && m_bannerWindow->IsVisible();
     if (!item_msg::ReadBannerAck(message, answer))
@@ -1104,14 +1117,8 @@ void CItemDlg::OnBannerAnswer(CMsg& message)
             return;
         screen_ui::ShowBox(kCloseOnlyBox, BannerFailureText(m_bannerKind));
         screen_ui::Enable(m_bannerWindow, true);
-        m_bannerWait.End();
         return;
     }
-    // Everybody's banners come this way; only the local player's own ends
-    // the window.
-    const SUserInfo* local = LocalPlayer();
-    if (!local || answer.sender != local->nickname)
-        return;
     if (shown)
         CloseBannerWindow();
     screen_ui::SendEmpty(kMsgItemListReq, true);

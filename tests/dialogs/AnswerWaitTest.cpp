@@ -109,6 +109,36 @@ TEST(AnswerWaitTest, EachAnswerGoesToTheRequestItAnswers)
     }
 }
 
+// Everybody's banners come as the answer to the player's: only his own
+// takes the request's place.
+TEST(AnswerWaitTest, AMessageNobodyAskedForTakesNoPlace)
+{
+    RoutingNet net;
+    net.SetConnected(true);
+    CAnswerWait first, second;
+    int taker = -2;
+    net.SetRouterForTesting([&](CMsg* message) {
+        const bool firsts = first.IsMine(*message), seconds = second.IsMine(*message);
+        taker = firsts ? 0 : seconds ? 1 : -1;
+    });
+    const auto own = [](CMsg& message) {
+        std::int32_t own = 0;
+        message.ReadU32(&own);
+        return own == 1;
+    };
+    CMsg request;
+    request.ID(kBuy);
+    ASSERT_TRUE(first.Send(request, kBought, {}, nullptr, own));
+    ASSERT_TRUE(second.Send(request, kBought, {}, nullptr, own));
+    for (const auto& [ownAnswer, mine] : {std::pair{0, -1}, std::pair{1, 0}, std::pair{0, -1}, std::pair{1, 1}}) {
+        CMsg answer = Payload().i32(ownAnswer).Msg(kBought);
+        net.Deliver(&answer);
+        EXPECT_EQ(taker, mine) << ownAnswer;
+    }
+    EXPECT_FALSE(first.IsOwed());
+    EXPECT_FALSE(second.IsOwed());
+}
+
 TEST(AnswerWaitTest, ARefusedRequestTakesNoPlace)
 {
     RoutingNet net;

@@ -893,6 +893,25 @@ TEST_F(ItemDlgTest, TheBannerWindowSendsTheFilteredTextToItsTarget)
     PressBox(0);
     EXPECT_FALSE(Shown("WinBannerUse"));
     EXPECT_TRUE(Usable("WinItemMain"));
+
+    // The summons is sent meanwhile: the confession's late answer, shown to
+    // everybody, does not end its window, and its own refusal is told.
+    DoubleClick(BagCellX(2), BagCellY(2));
+    Step();
+    Type(kReceiverX, kReceiverY, "Aurora");
+    Type(kBannerTextX, kBannerTextY, "come");
+    Click(kSendBannerX, kBannerButtonsY);
+    Step();
+    ASSERT_FALSE(Usable("WinBannerUse"));
+    Receive(Payload().i32(0).i32(1).str("Momo").str("Aurora").str("hello"), kMsgBannerAck);
+    EXPECT_TRUE(Shown("WinBannerUse"));
+    EXPECT_FALSE(Usable("WinBannerUse"));
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    Receive(Payload().i32(1), kMsgBannerAck);
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("召唤横幅发送失败"));
+    PressBox(0);
+    EXPECT_TRUE(Usable("WinBannerUse"));
 }
 
 TEST_F(ItemDlgTest, InvitationCardsAreMailedToTheChosenFriends)
