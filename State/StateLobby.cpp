@@ -78,11 +78,7 @@ void SetNumber(const char* name, std::int64_t value)
         label->SetText(std::to_string(value));
 }
 
-SUserInfo* LocalPlayer()
-{
-    CPlayerMgr* players = CPlayerMgr::GetInstance();
-    return players ? players->GetLocalPlayer() : nullptr;
-}
+using screen_ui::LocalPlayer;
 
 } // namespace
 

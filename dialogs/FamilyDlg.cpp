@@ -7,7 +7,6 @@
 #include "2DControl/CtlScrollBar.h"
 #include "2DControl/Delegate.h"
 #include "2DControl/QelUIMgr.h"
-#include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/FamilyDlgShared.h"
 #include "dialogs/FamilyMsg.h"
@@ -90,11 +89,9 @@ void CFamilyDlg::BindFrame()
 
 void CFamilyDlg::Update()
 {
-    if (m_searchWaiting && FrameElapsed(m_searchStamp, kSearchWaitMs)) {
-        // The search stays as it was; the player may try again.
-        m_searchWaiting = false;
-        Tell(G("连接超时……"));
-    }
+    // The search stays as it was, and the wait box says no answer came;
+    // the player may search again.
+    m_searchWait.Update();
     if (!m_tabChangePending)
         return;
     screen_ui::Show(m_winRule, true);

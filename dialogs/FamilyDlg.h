@@ -24,6 +24,7 @@
 
 #include "2DControl/DlgBase.h"
 #include "Lerko/Msg.h"
+#include "dialogs/AnswerWait.h"
 #include "dialogs/FamilyPageStrip.h"
 #include "game/FamilyInfo.h"
 
@@ -48,7 +49,6 @@ public:
     static constexpr int kMemberRows = 9, kEmblemsInView = 8;
     static constexpr std::int32_t kLastEmblemPosition = 42, kEmblemStep = 4;
     static constexpr std::uint8_t kLeaderPost = 0xFF;
-    static constexpr std::uint32_t kSearchWaitMs = 20000;
 
     CFamilyDlg();
     ~CFamilyDlg() override;
@@ -101,7 +101,7 @@ public:
     std::int32_t GetFamilyTotal() const { return m_familyTotal; }
     std::int32_t GetSearchCount() const { return m_searchCount; }
     bool IsSearchMode() const { return m_searchMode; }
-    bool IsSearchWaiting() const { return m_searchWaiting; }
+    bool IsSearchWaiting() const { return m_searchWait.IsWaiting(); }
     const std::vector<SFamilyInfo>& GetSearchResults() const { return m_searchResults; }
     const std::vector<SFamilyInfo>& GetHotRanking() const { return m_hotRanking; }
     const std::vector<SFamilyInfo>& GetHonourRanking() const { return m_honourRanking; }
@@ -142,6 +142,8 @@ private:
     void OnCountAck(CMsg& message);
     void OnNameCheckAck(CMsg& message);
     void OnSearchAck(CMsg& message);
+    // A search's answer may come in parts; the first begins it.
+    static bool BeginsSearch(CMsg& part);
     void OnApplyCancelAck(CMsg& message);
 
     // Rows: of the ranking and the found and paged lists.
@@ -184,8 +186,7 @@ private:
     std::vector<SFamilyInfo> m_hotRanking;
     std::vector<SFamilyInfo> m_honourRanking;
     bool m_searchMode = false;
-    bool m_searchWaiting = false;
-    std::uint32_t m_searchStamp = 0;
+    CAnswerWait m_searchWait;
 
     CFamilyPageStrip m_listStrip{10};
     CFamilyPageStrip m_rankStrip{10};

@@ -7,7 +7,6 @@
 #include "2DControl/CtlLabel.h"
 #include "2DControl/CtlListCtrl.h"
 #include "2DControl/QelUIMgr.h"
-#include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/FamilyDlgShared.h"
 #include "dialogs/FamilyMsg.h"
@@ -78,6 +77,13 @@ void CFamilyDlg::OnPageAck(CMsg& message)
         AddFamilyListRow(family);
 }
 
+bool CFamilyDlg::BeginsSearch(CMsg& part)
+{
+    std::uint8_t flag = 0;
+    std::vector<SFamilyInfo> families;
+    return !family_msg::ReadSearchPart(part, flag, families) || flag == family_msg::kFirstPart;
+}
+
 void CFamilyDlg::OnSearch(int, CCtlBase*, std::uint32_t)
 {
     const std::string name = dialog_ui::BoxText(m_searchName);
@@ -85,22 +91,22 @@ void CFamilyDlg::OnSearch(int, CCtlBase*, std::uint32_t)
         Tell(G("请输入家族名称"));
         return;
     }
-    screen_ui::ShowBox(kWaitBox, G("请稍候……"));
     m_searchMode = true;
     CMsg request;
     family_msg::WriteNameReq(request, kMsgFamilySearchReq, name);
-    if (!Send(request, true)) {
-        // Nothing is on its way, so there is nothing to wait for.
-        if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
-            ui->CloseTopDialog();
-        return;
-    }
-    m_searchWaiting = true;
-    m_searchStamp = FrameNow();
+    m_searchWait.Send(request, kMsgFamilySearchAck, G("请稍候……"), BeginsSearch);
 }
 
 void CFamilyDlg::OnSearchAck(CMsg& message)
 {
+    // Only the search asked last, in time or late: an earlier one's parts
+    // would mix with its results.
+    const bool waiting = m_searchWait.IsWaiting();
+    if (!m_searchWait.IsMine(message))
+        return;
+    if (waiting)
+        if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+            ui->CloseTopDialog();
     std::uint8_t flag = 0;
     std::vector<SFamilyInfo> families;
     if (!family_msg::ReadSearchPart(message, flag, families))
@@ -113,11 +119,6 @@ void CFamilyDlg::OnSearchAck(CMsg& message)
     // not bring.
     m_searchCount += std::int32_t(families.size());
     std::move(families.begin(), families.end(), std::back_inserter(m_searchResults));
-    if (m_searchWaiting) {
-        m_searchWaiting = false;
-        if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
-            ui->CloseTopDialog();
-    }
     m_listStrip.SetUp(m_searchCount);
     if (flag == family_msg::kFirstPart || flag == family_msg::kLastPart)
         ShowSearchPage(1);

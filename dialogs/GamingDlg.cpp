@@ -17,6 +17,7 @@
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/GamingMsg.h"
 #include "dialogs/MailMsg.h"
+#include "game/GameMsg.h"
 #include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
 #include "game/ScreenHelpers.h"
@@ -231,13 +232,11 @@ void CGamingDlg::OnLeverPress(CCtlBase*, int)
     CMsg request;
     gaming_msg::WriteGamingContinueReq(request);
     // A request the handler refuses is never answered: nothing is spent.
-    if (!Send(request, true))
+    if (!m_answerWait.Send(request, kMsgGamingContinueAck))
         return;
     --local->lotteryTickets;
     ShowTickets(local->lotteryTickets);
     m_ticketSpent = true;
-    m_waitingForAnswer = true;
-    m_requestStamp = FrameNow();
     m_phase = EPhase::kPulled;
     screen_ui::Enable(m_pageHove, false);
     m_pageFlipOn = false;
@@ -286,17 +285,26 @@ void CGamingDlg::OnMessage(CMsg& message)
 {
     if (message.GetID() == kMsgGamingContinueAck)
         ReadAnswer(message);
+    // The record, updated from this very message, has the server's count:
+    // after a play given up it says whether the ticket went.
+    if (message.GetID() == kMsgPlayerInfoAck)
+        if (const SUserInfo* local = Local())
+            ShowTickets(local->lotteryTickets);
 }
 
 void CGamingDlg::ReadAnswer(CMsg& message)
 {
-    // Only the answer to this dialog's own play, and only in time for it.
-    if (!m_waitingForAnswer)
+    // Only the answer to this dialog's last play, and only in time for it:
+    // the machine has given a play up by then, and the record asked at the
+    // time-out shows the tickets.
+    const bool waiting = m_answerWait.IsWaiting();
+    if (!m_answerWait.IsMine(message) || !waiting)
         return;
     gaming_msg::SGamingResult result;
-    if (!gaming_msg::ReadGamingContinueAck(message, result))
+    if (!gaming_msg::ReadGamingContinueAck(message, result)) {
+        GiveUpWaiting();
         return;
-    m_waitingForAnswer = false;
+    }
     std::optional<gaming::SOutcome> outcome;
     if (result.status == gaming_msg::kNoTicket) {
         // Refused: the ticket was never spent.
@@ -323,9 +331,10 @@ void CGamingDlg::ReadAnswer(CMsg& message)
 
 void CGamingDlg::GiveUpWaiting()
 {
-    m_waitingForAnswer = false;
     m_winMode = gaming::kNoWinMode;
-    Tell(gbk::FromUtf8("连接超时……"));
+    Tell(CAnswerWait::TimeOutText());
+    // Whether the ticket went, the server's record tells.
+    screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
     if (m_phase == EPhase::kPulled) {
         Reset();
         return;

@@ -20,14 +20,17 @@
  * shut, so that a play is shown to its end. A request
  * the network handler refuses spends nothing. A ticket the server refuses
  * (status 1) is handed back to the count shown. An answer that has not come
- * kAnswerWaitMs after the press stops the reels without a prize, or lets a
- * lever never released come back up, and an answer that comes later is
- * ignored.
+ * CAnswerWait::kWaitMs after the press stops the reels without a prize,
+ * tells that the result is not known and asks for the player's record,
+ * whose ticket count the machine shows whenever it comes, or
+ * lets a lever never released come back up; an answer that comes later is
+ * ignored, and never taken for the answer to a later play.
  */
 #pragma once
 
 #include "2DControl/DlgBase.h"
 #include "Lerko/Msg.h"
+#include "dialogs/AnswerWait.h"
 #include "System/TextureMgrD3D.h"
 #include "dialogs/GamingTables.h"
 
@@ -52,8 +55,6 @@ public:
     static constexpr int kCardCount = gaming::kReels * gaming::kCardsPerReel;
     static constexpr int kFireworks = 5;
     static constexpr std::uint32_t kMaxShownTickets = 99999;
-    // The reply-forget time of the network handler: past it no answer comes.
-    static constexpr std::uint32_t kAnswerWaitMs = 20000;
     static constexpr std::uint32_t kRollSoundMs = 2000, kBannerMs = 2800, kZoomStepMs = 50, kWinBannerMs = 380,
                                    kFireworksMs = 1000, kFireworkStepMs = 400, kFireworkPauseMs = 300,
                                    kPrizeMs = 2500, kBlinkMs = 500, kStaffFlashMs = 1000, kFlipMs = 3700,
@@ -120,7 +121,7 @@ public:
     std::uint8_t GetWinMode() const { return m_winMode; }
     std::int32_t GetPrizeItem() const { return m_prizeItem; }
     const std::string& GetPrizeText() const { return m_prizeText; }
-    bool IsWaitingForAnswer() const { return m_waitingForAnswer; }
+    bool IsWaitingForAnswer() const { return m_answerWait.IsWaiting(); }
     bool IsBlinking() const { return m_blinkOn; }
     const std::array<std::uint8_t, 4>& GetBlinkSymbols() const { return m_blinkSymbols; }
     static std::uint8_t GetBlinkIndex() { return s_blinkIndex; }
@@ -175,9 +176,8 @@ private:
     std::array<CCtlStatic*, kCardCount> m_cards{};
     std::vector<TextureHandle> m_brightFrames, m_shadyFrames;
 
-    bool m_waitingForAnswer = false;
+    CAnswerWait m_answerWait;
     bool m_ticketSpent = false;
-    std::uint32_t m_requestStamp = 0;
     std::int32_t m_prizeItem = -1;
     std::string m_prizeText;
     std::uint8_t m_prizeClass = 0;

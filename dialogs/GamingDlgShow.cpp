@@ -38,7 +38,7 @@ std::uint8_t CGamingDlg::GetCardSymbol(int reel, int k) const
 void CGamingDlg::Update()
 {
     const std::uint32_t now = FrameNow();
-    if (m_waitingForAnswer && FrameElapsed(m_requestStamp, kAnswerWaitMs))
+    if (m_answerWait.Update())
         GiveUpWaiting();
     if (m_reels.IsRunning()) {
         const CGamingReels::SEvents events = m_reels.Update(now);

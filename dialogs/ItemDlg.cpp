@@ -14,7 +14,6 @@
 #include "2DControl/UIFolder.h"
 #include "System/ArcFile.h"
 #include "System/FontMgr.h"
-#include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/DialogText.h"
 #include "dialogs/ItemMsg.h"
@@ -93,6 +92,17 @@ bool Send(CMsg& message, bool expectReply)
 }
 
 using screen_ui::LocalPlayer;
+
+// Everybody's banners come as the answer to a banner sent: the player's
+// own, and a refusal, which only the sender is told.
+bool AnswersOwnBanner(CMsg& message)
+{
+    item_msg::SBannerAnswer answer;
+    if (!item_msg::ReadBannerAck(message, answer))
+        return false;
+    const SUserInfo* local = LocalPlayer();
+    return answer.status != 0 || (local && answer.sender == local->nickname);
+}
 
 void SetChecked(CCtlBase* control, bool checked)
 {
@@ -892,19 +902,22 @@ void CItemDlg::OnBagExpand(CMsg& message)
 
 void CItemDlg::Update()
 {
-    if (!(m_radarWaiting || m_bannerWaiting || m_invitationWaiting) || !FrameElapsed(m_waitStamp, kWaitMs))
-        return;
     // The mails not answered by now count as not delivered.
-    if (m_invitationWaiting)
+    if (m_invitationWait.Update())
         EndInvitations();
-    // No answer came: the window is the player's again.
-    if (m_radarWaiting)
+    // A search changes nothing: the window is the player's again.
+    if (m_radarWait.Update()) {
         screen_ui::Enable(m_radarWindow, true);
-    if (m_bannerWaiting) {
-        screen_ui::Enable(m_bannerWindow, true);
-        screen_ui::ShowBox(kCloseOnlyBox, BannerFailureText(m_bannerKind));
+        screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
     }
-    m_radarWaiting = m_bannerWaiting = false;
+    // The banner may have gone out all the same, its item spent: it is not
+    // offered again, and the bag shows what is left.
+    if (m_bannerWait.Update()) {
+        CloseBannerWindow();
+        m_bannerKind = kNoBanner;
+        screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
+        screen_ui::SendEmpty(kMsgItemListReq, false);
+    }
 }
 
 void CItemDlg::OpenUseWindow(CCtlBase* window)
@@ -939,15 +952,16 @@ void CItemDlg::OnUseRadar(int, CCtlBase*, std::uint32_t)
     CMsg request;
     profile_msg::WriteRadarSearchReq(request, nickname);
     // A request the connection refused has no answer to wait for.
-    if (!Send(request, true))
+    if (!m_radarWait.Send(request, kMsgRadarSearchAck))
         return;
     screen_ui::Enable(m_radarWindow, false);
-    m_radarWaiting = true;
-    m_waitStamp = FrameNow();
 }
 
 void CItemDlg::OnRadarAnswer(CMsg& message)
 {
+    // Only the answer to the search asked last, in time or late.
+    if (!m_radarWait.IsMine(message))
+        return;
     profile_msg::SRadarAnswer answer;
     if (!m_radarWindow || !m_radarWindow->IsVisible() || !profile_msg::ReadRadarSearchAck(message, answer))
         return;
@@ -966,7 +980,7 @@ void CItemDlg::CloseRadarWindow()
 {
     CloseUseWindow(m_radarWindow);
     dialog_ui::SetBoxText(Find<CCtlEdit>("RadarObj"), "");
-    m_radarWaiting = false;
+    m_radarWait.End();
 }
 
 void CItemDlg::OpenBannerWindow(const SItemSlot& item)
@@ -1034,13 +1048,11 @@ void CItemDlg::OnSendBanner(int, CCtlBase*, std::uint32_t)
         return;
     CMsg request;
     item_msg::WriteBannerReq(request, std::uint16_t(m_slotInUse), target, m_filter.Filter(text.c_str()));
-    if (!Send(request, true))
+    if (!m_bannerWait.Send(request, kMsgBannerAck, {}, nullptr, AnswersOwnBanner))
         return;
     if (CBanner* banner = CBanner::GetInstance())
         banner->ownBannerPending = 1;
     screen_ui::Enable(m_bannerWindow, false);
-    m_bannerWaiting = true;
-    m_waitStamp = FrameNow();
 }
 
 std::string CItemDlg::BannerFailureText(std::int32_t kind)
@@ -1057,6 +1069,10 @@ std::string CItemDlg::BannerFailureText(std::int32_t kind)
 
 void CItemDlg::OnBannerAnswer(CMsg& message)
 {
+    // Only the answer to the banner sent last: one that timed out before
+    // it was sent again is not the window's.
+    if (!m_bannerWait.IsMine(message))
+        return;
     item_msg::SBannerAnswer answer;
     const bool shown = m_bannerWindow && m_bannerWindow->IsVisible();
     if (!item_msg::ReadBannerAck(message, answer))
@@ -1066,14 +1082,8 @@ void CItemDlg::OnBannerAnswer(CMsg& message)
             return;
         screen_ui::ShowBox(kCloseOnlyBox, BannerFailureText(m_bannerKind));
         screen_ui::Enable(m_bannerWindow, true);
-        m_bannerWaiting = false;
         return;
     }
-    // Everybody's banners come this way; only the local player's own ends
-    // the window.
-    const SUserInfo* local = LocalPlayer();
-    if (!local || answer.sender != local->nickname)
-        return;
     if (shown)
         CloseBannerWindow();
     screen_ui::SendEmpty(kMsgItemListReq, true);
@@ -1093,7 +1103,7 @@ void CItemDlg::CloseBannerWindow()
     ShowPickList(false);
     SetChecked(Find("BannerObj"), false);
     m_slotInUse = -1;
-    m_bannerWaiting = false;
+    m_bannerWait.End();
 }
 
 void CItemDlg::OnFriendList(CMsg& message)
@@ -1217,8 +1227,7 @@ void CItemDlg::OnSendInvitation(int, CCtlBase*, std::uint32_t)
     m_answeredMails = m_deliveredMails = 0;
     screen_ui::Enable(m_invitationWindow, false);
     m_slotInUse = -1;
-    m_invitationWaiting = true;
-    m_waitStamp = FrameNow();
+    m_invitationWait.Begin();
 }
 
 void CItemDlg::OnMailAnswer(CMsg& message)
@@ -1261,6 +1270,6 @@ void CItemDlg::CloseInvitationWindow()
         m_inviteList->ClearSelection();
     m_selectedFriends = 0;
     SetChecked(Find("InviteAll"), false);
-    m_invitationWaiting = false;
+    m_invitationWait.End();
     m_slotInUse = -1;
 }

@@ -20,8 +20,11 @@
  * the bag, which is off meanwhile: the radar in use (a right click on its
  * cell) finds a player, a banner item sends a banner to everybody, and
  * birthday cards and wedding invitations are mailed to chosen friends. A
- * window that sent its request waits for the answer, for kWaitMs at most,
- * and a request the connection refused leaves it open for another try.
+ * window that sent its request waits for the answer, for CAnswerWait's
+ * time at most, and a request the connection refused leaves it open for
+ * another try. Past the wait the result is not known: a search may be asked
+ * again, while a banner, whose item the server may have spent, is not
+ * offered again and the bag is asked for.
  *
  * Without a local player record the nickname and money stay empty, the
  * grids are not drawn and nothing is taken off. The owner has the dress
@@ -32,6 +35,7 @@
 
 #include "2DControl/DlgBase.h"
 #include "Lerko/Msg.h"
+#include "dialogs/AnswerWait.h"
 #include "game/ItemSlotList.h"
 #include "game/WordFilter.h"
 
@@ -72,8 +76,6 @@ public:
     static constexpr std::int32_t kFirst2DItem = 200000, kLast2DItem = 299999;
     static constexpr std::int32_t kNoBanner = 0x7FFFFFFF;
     static constexpr std::uint32_t kBagSpaceKind = 400;
-    // How long a use window waits for its answer.
-    static constexpr std::uint32_t kWaitMs = 20000;
 
     // The kinds' names as the cells show them, GBK.
     static std::string_view KindName(int kind);
@@ -224,15 +226,14 @@ private:
     Answer m_boxAnswer = nullptr;
     std::int32_t m_slotInUse = -1;
     std::int32_t m_bannerKind = kNoBanner;
-    // A use window waiting for its answer since the stamp.
-    bool m_radarWaiting = false;
-    bool m_bannerWaiting = false;
-    bool m_invitationWaiting = false;
+    // The use windows' waits for their answers.
+    CAnswerWait m_radarWait;
+    CAnswerWait m_bannerWait;
+    CAnswerWait m_invitationWait;
     // The card of the invitation window opened last, and the batch sent.
     std::int32_t m_cardCode = kNoBanner;
     std::int32_t m_selectedFriends = 0;
     std::int32_t m_sentMails = 0, m_answeredMails = 0, m_deliveredMails = 0;
-    std::uint32_t m_waitStamp = 0;
     CWordFilter m_filter;
 
     std::array<CCtlAvtShow*, kCells> m_equippedViews{};

@@ -439,8 +439,9 @@ void CMailDlg::ShowButtons(const SMailHeader& header)
         Enable(m_ctl.save, header.itemCode != kNoItem);
         return;
     }
-    // A bill already answered shows its buttons without use.
-    const bool usable = kind != kRefusedBillKind && kind != kPaidBillKind;
+    // A bill already answered shows its buttons without use, and so does a
+    // mail whose answer the server may still be carrying out.
+    const bool usable = kind != kRefusedBillKind && kind != kPaidBillKind && !IsAnswerOwed(header.mailId);
     for (CCtlBase* button : {m_ctl.accept, m_ctl.refuse}) {
         screen_ui::Show(button, true);
         Enable(button, usable);

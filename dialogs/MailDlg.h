@@ -26,6 +26,7 @@
 #include "2DControl/DlgBase.h"
 #include "Lerko/Msg.h"
 #include "System/TextureMgrD3D.h"
+#include "dialogs/AnswerWait.h"
 
 #include <array>
 #include <cstdint>
@@ -47,8 +48,6 @@ public:
     static constexpr int kBackgrounds = 16, kStationeries = 14, kMarks = 6, kParts = 11;
     // The columns of "MailShowList".
     static constexpr int kIdColumn = 0, kIconColumn = 1, kSenderColumn = 2, kThirdColumn = 3, kTitleColumn = 4;
-    // An answer that does not come frees the list again after this.
-    static constexpr std::uint32_t kAnswerWaitMs = 20000;
     // The gift that changes the player's record when it is saved.
     static constexpr std::int32_t kRecordGift = 100789;
     // The mail kinds that ask for an answer.
@@ -87,7 +86,7 @@ public:
     bool IsFamilyMail() const { return m_familyMail != 0; }
     std::uint8_t GetStationery() const { return m_stationery; }
     std::int32_t GetPendingBillAnswer() const { return m_pendingBillAnswer; }
-    bool IsAnswerWaiting() const { return m_answerWaiting; }
+    bool IsAnswerWaiting() const { return m_answerWait.IsWaiting(); }
 
 private:
     struct SControls {
@@ -170,6 +169,9 @@ private:
     void OnMarriageAnswer(CMsg& message);
     void OnRingAnswer(CMsg& message);
     void EndAnswerWait();
+    void OnAnswerTimedOut();
+    // The answered mail's buttons, once its answer is known.
+    bool IsAnswerOwed(std::int32_t mailId) const;
     void RemoveAnsweredMail();
 
     // A question whose OK is answered into the dialog; the delegate leaves
@@ -187,10 +189,14 @@ private:
     std::uint8_t m_familyMail = 0;
     std::uint8_t m_stationery = 0;
     CMsg m_keptRequest;
+    std::uint16_t m_keptAnswerId = 0;
+    std::int32_t m_keptMailId = -1;
     std::int32_t m_pendingBillAnswer = 0;
+    // The mail the request sent last answers, and for a bill how.
+    std::int32_t m_answeredMailId = -1;
+    std::int32_t m_sentBillAnswer = 0;
     // The mail the delete box was opened for.
     std::int32_t m_deleteMailId = -1;
-    bool m_answerWaiting = false;
-    std::uint32_t m_answerStamp = 0;
+    CAnswerWait m_answerWait;
     void (CMailDlg::*m_boxAnswer)(int) = nullptr;
 };

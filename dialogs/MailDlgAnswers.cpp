@@ -4,7 +4,6 @@
 #include "dialogs/MailDlg.h"
 
 #include "2DControl/MessageBoxDlg.h"
-#include "System/FrameNow.h"
 #include "dialogs/MailMsg.h"
 #include "game/MailList.h"
 #include "game/PlayerMgr.h"
@@ -72,19 +71,24 @@ void CMailDlg::PrepareAnswer(bool accept)
     const std::uint8_t kind = header->mailKind;
     const std::int32_t mailId = header->mailId;
     std::string question;
+    m_keptMailId = mailId;
     if (kind == kBillKind) {
+        m_keptAnswerId = kMsgBillPayAck;
         mail_msg::WriteBillPayReq(m_keptRequest, mailId, accept);
         m_pendingBillAnswer = accept ? 1 : 2;
         question = BillQuestion(*header, accept);
     } else if (kind == kDivorceKind) {
         const std::string name = mail_msg::RequesterFromTitle(header->title, true);
+        m_keptAnswerId = kMsgMarriageAnswerAck;
         mail_msg::WriteMarriageAnswerReq(m_keptRequest, mail_msg::kDivorceRequest, accept, name, mailId, kind);
         question = WithName(accept ? "确定要接受" : "确定要拒绝", name, "的离婚申请吗？");
     } else if (kind >= kFirstRingKind) {
+        m_keptAnswerId = kMsgRingAnswerAck;
         mail_msg::WriteRingAnswerReq(m_keptRequest, accept, kind - 20, mailId);
         question = gbk::FromUtf8(accept ? "确定要更换戒指吗？" : "拒绝更换戒指吗？");
     } else if (kind >= kFirstProposalKind) {
         const std::string name = mail_msg::RequesterFromTitle(header->title, false);
+        m_keptAnswerId = kMsgMarriageAnswerAck;
         mail_msg::WriteMarriageAnswerReq(m_keptRequest, mail_msg::kProposalRequest, accept, name, mailId, kind);
         question = WithName(accept ? "确定要接受" : "确定要拒绝", name, "的求婚吗？");
     } else {
@@ -103,51 +107,76 @@ void CMailDlg::OnAnswerConfirmed(int result)
     CMsg request = m_keptRequest;
     // A request the connection refused has no answer to wait for: the list
     // stays usable and the bill's answer is forgotten.
-    if (!Send(request, true)) {
+    if (!m_answerWait.Send(request, m_keptAnswerId)) {
         m_pendingBillAnswer = 0;
         return;
     }
+    m_answeredMailId = m_keptMailId;
+    m_sentBillAnswer = m_pendingBillAnswer;
+    m_pendingBillAnswer = 0;
     screen_ui::Enable(m_ctl.mailList, false);
-    m_answerWaiting = true;
-    m_answerStamp = FrameNow();
 }
 
 void CMailDlg::EndAnswerWait()
 {
-    m_answerWaiting = false;
     screen_ui::Enable(m_ctl.mailList, true);
+}
+
+void CMailDlg::OnAnswerTimedOut()
+{
+    // The server may yet carry the answer out: the list is the player's
+    // again, but the answered mail is not answered twice, and the record
+    // shows whether coins went.
+    EndAnswerWait();
+    Tell(CAnswerWait::TimeOutText());
+    if (const SMailHeader* header = FindMail(m_selectedMailId))
+        ShowButtons(*header);
+    SendEmpty(kMsgPlayerInfoReq, false);
+}
+
+bool CMailDlg::IsAnswerOwed(std::int32_t mailId) const
+{
+    return mailId == m_answeredMailId && m_answerWait.IsOwed();
 }
 
 void CMailDlg::RemoveAnsweredMail()
 {
+    const std::int32_t mailId = m_answeredMailId;
     if (CMailList* mails = CMailList::GetInstance())
-        mails->Remove(m_selectedMailId);
+        mails->Remove(mailId);
     CMsg deleted;
-    mail_msg::WriteMailStatus(deleted, kMsgMailDeleteAck, {m_selectedMailId, 0});
+    mail_msg::WriteMailStatus(deleted, kMsgMailDeleteAck, {mailId, 0});
     OnMailDeleted(deleted);
-    m_selectedMailId = -1;
+    if (m_selectedMailId == mailId)
+        m_selectedMailId = -1;
 }
 
 void CMailDlg::OnBillPaid(CMsg& message)
 {
+    if (!m_answerWait.IsMine(message))
+        return;
     EndAnswerWait();
     std::int32_t result = 0;
     if (!mail_msg::ReadResult(message, result))
         return;
-    Tell(mail_msg::BillPayText(result, m_pendingBillAnswer));
-    if (result == 0 && m_pendingBillAnswer != 0) {
-        if (SMailHeader* header = FindMail(m_selectedMailId)) {
-            header->mailKind = m_pendingBillAnswer == 1 ? kPaidBillKind : kRefusedBillKind;
-            screen_ui::Enable(m_ctl.accept, false);
-            screen_ui::Enable(m_ctl.refuse, false);
+    Tell(mail_msg::BillPayText(result, m_sentBillAnswer));
+    if (result == 0 && m_sentBillAnswer != 0) {
+        if (SMailHeader* header = FindMail(m_answeredMailId)) {
+            header->mailKind = m_sentBillAnswer == 1 ? kPaidBillKind : kRefusedBillKind;
+            if (m_answeredMailId == m_selectedMailId) {
+                screen_ui::Enable(m_ctl.accept, false);
+                screen_ui::Enable(m_ctl.refuse, false);
+            }
         }
     }
-    m_pendingBillAnswer = 0;
+    m_sentBillAnswer = 0;
     SendEmpty(kMsgPlayerInfoReq, true);
 }
 
 void CMailDlg::OnMarriageAnswer(CMsg& message)
 {
+    if (!m_answerWait.IsMine(message))
+        return;
     EndAnswerWait();
     mail_msg::SMarriageAnswer answer;
     if (!mail_msg::ReadMarriageAnswerAck(message, answer))
@@ -162,6 +191,8 @@ void CMailDlg::OnMarriageAnswer(CMsg& message)
 
 void CMailDlg::OnRingAnswer(CMsg& message)
 {
+    if (!m_answerWait.IsMine(message))
+        return;
     mail_msg::SRingAnswer answer;
     if (mail_msg::ReadRingAnswerAck(message, answer)) {
         const mail_msg::SAnswerOutcome outcome = mail_msg::RingAnswerOutcome(answer);

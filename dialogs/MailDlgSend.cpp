@@ -6,7 +6,6 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlEdit.h"
 #include "2DControl/CtlListCtrl.h"
-#include "System/FrameNow.h"
 #include "dialogs/MailMsg.h"
 #include "dialogs/PlayerListMsg.h"
 #include "game/ItemSlotList.h"
@@ -71,8 +70,8 @@ void CMailDlg::SetMailAddress(const std::string& nickname)
 
 void CMailDlg::Update()
 {
-    if (m_answerWaiting && FrameElapsed(m_answerStamp, kAnswerWaitMs))
-        EndAnswerWait();
+    if (m_answerWait.Update())
+        OnAnswerTimedOut();
     if (m_pendingReceiver.empty())
         return;
     OpenSendWindow();

@@ -6,7 +6,6 @@
 #include "2DControl/Delegate.h"
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
-#include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/PlayerListMsg.h"
 #include "game/GameMsg.h"
@@ -81,28 +80,26 @@ void CPlayerInformationDlg::OnSendMail(int, CCtlBase*, std::uint32_t)
 void CPlayerInformationDlg::OnRadar(int, CCtlBase*, std::uint32_t)
 {
     std::string nickname;
-    if (m_radarWaiting || !ShownNickname(nickname))
+    if (m_radarWait.IsWaiting() || !ShownNickname(nickname))
         return;
     CMsg request;
     profile_msg::WriteRadarSearchReq(request, nickname);
     // A request the connection refused has no answer to wait for.
-    if (!Send(request, true))
+    if (!m_radarWait.Send(request, kMsgRadarSearchAck))
         return;
-    m_radarWaiting = true;
-    m_radarStamp = FrameNow();
     if (CCtlBase* radar = Ctl("Radar"))
         radar->SetEnabled(false);
 }
 
 void CPlayerInformationDlg::OnRadarAnswer(CMsg& message)
 {
+    // Only the answer to the search asked last, in time or late.
+    if (!m_radarWait.IsMine(message))
+        return;
     profile_msg::SRadarAnswer answer;
     const bool read = profile_msg::ReadRadarSearchAck(message, answer);
-    if (m_radarWaiting) {
-        m_radarWaiting = false;
-        if (CCtlBase* radar = Ctl("Radar"))
-            radar->SetEnabled(radar->IsVisible());
-    }
+    if (CCtlBase* radar = Ctl("Radar"))
+        radar->SetEnabled(radar->IsVisible());
     if (!read)
         return;
     const std::string text = profile_msg::RadarAnswerText(answer);

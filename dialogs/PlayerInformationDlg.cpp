@@ -13,7 +13,6 @@
 #include "2DControl/MessageBoxDlg.h"
 #include "2DControl/QelUIMgr.h"
 #include "System/ArcFile.h"
-#include "System/FrameNow.h"
 #include "System/UIPicMgr.h"
 #include "dialogs/DialogHelpers.h"
 #include "game/ExpTable.h"
@@ -340,10 +339,11 @@ void CPlayerInformationDlg::Initialize()
 
 void CPlayerInformationDlg::Update()
 {
-    if (m_radarWaiting && FrameElapsed(m_radarStamp, kRadarWaitMs)) {
-        m_radarWaiting = false;
+    // A search changes nothing: it may be asked again.
+    if (m_radarWait.Update()) {
         if (CCtlBase* radar = Ctl("Radar"))
             radar->SetEnabled(radar->IsVisible());
+        screen_ui::ShowBox(1, CAnswerWait::TimeOutText());
     }
 }
 
@@ -505,7 +505,7 @@ void CPlayerInformationDlg::ShowUserInfo(SProfile* record)
     };
     if (!IsLocal(r.nickname)) {
         enableDetails(false);
-        SetActive("Radar", !m_radarWaiting);
+        SetActive("Radar", !m_radarWait.IsWaiting());
         SetShown("Radar", true);
         SetActive("Dialog", true);
         SetActive("SendMail", true);

@@ -26,6 +26,7 @@
 
 #include "2DControl/DlgBase.h"
 #include "Lerko/Msg.h"
+#include "dialogs/AnswerWait.h"
 #include "dialogs/ProfileMsg.h"
 
 #include <array>
@@ -50,8 +51,6 @@ public:
     static constexpr int kPuzzles = 8;
     static constexpr int kMvpPictures = 25;
     static constexpr std::uint8_t kNoPuzzle = 255;
-    // A radar search that is not answered frees the button again after this.
-    static constexpr std::uint32_t kRadarWaitMs = 20000;
     static constexpr std::int32_t kMedalItem = 1000000;
     static constexpr std::int32_t kPieceItem = 1000100, kLastPuzzlePieceItem = 1000142;
     static constexpr std::int32_t kSingleMotion = 3, kCoupleManMotion = 22, kCoupleWomanMotion = 23;
@@ -90,7 +89,7 @@ public:
     const profile_msg::SProfile& GetCoupleRecord() const { return *m_couple; }
     std::uint8_t GetCoupleRequestsSent() const { return m_coupleRequests; }
     std::uint8_t GetPendingMergePuzzle() const { return m_pendingMerge; }
-    bool IsRadarWaiting() const { return m_radarWaiting; }
+    bool IsRadarWaiting() const { return m_radarWait.IsWaiting(); }
     const profile_msg::SPersonalInfo& GetEditedDetails() const { return m_details; }
 
     // How far a value has come from `lower` towards `upper` in whole per
@@ -171,8 +170,7 @@ private:
     profile_msg::SPersonalInfo m_details;
     CMsg m_mergeRequest;
     std::uint8_t m_pendingMerge = kNoPuzzle;
-    bool m_radarWaiting = false;
-    std::uint32_t m_radarStamp = 0;
+    CAnswerWait m_radarWait;
     // The answer a confirmation box was opened for, while it may be open.
     void (CPlayerInformationDlg::*m_boxAnswer)(int) = nullptr;
 

@@ -9,13 +9,11 @@
 #include "2DControl/QelUIMgr.h"
 #include "2DControl/UIFolder.h"
 #include "System/ArcFile.h"
-#include "System/FrameNow.h"
 #include "dialogs/DialogHelpers.h"
 #include "dialogs/DialogText.h"
 #include "dialogs/PlayerListMsg.h"
 #include "dialogs/ShopMsg.h"
 #include "game/GameMsg.h"
-#include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
 #include "game/ScreenHelpers.h"
 #include "game/ShopPricing.h"
@@ -28,7 +26,7 @@ namespace {
 
 using dialog_ui::G;
 
-constexpr int kWaitBox = 0, kCloseOnlyBox = 1;
+constexpr int kCloseOnlyBox = 1;
 constexpr std::uint8_t kMCoins = 1;
 constexpr std::uint32_t kPackageKind = 14000;
 // Item ids of an empty package member: the catalogue's unfilled member and
@@ -118,6 +116,7 @@ void CShopDlgBase::FindControls()
 {
     using screen_ui::Find;
     SControls& c = m_ctl;
+    c.ok = Find("ok");
     c.itemName = Find<CCtlLabel>("ItemName");
     c.curPrice = Find<CCtlLabel>("CurPrice");
     c.gCount = Find<CCtlLabel>("G_count");
@@ -163,7 +162,7 @@ void CShopDlgBase::Initialize()
     onClick(c.price, &CShopDlgBase::OnPriceClicked);
     onClick(c.friendButton, &CShopDlgBase::OnFriendButton);
     onClick(c.payment, &CShopDlgBase::OnPaymentClicked);
-    onClick(screen_ui::Find("ok"), &CShopDlgBase::OnOkClicked);
+    onClick(c.ok, &CShopDlgBase::OnOkClicked);
     if (c.priceList)
         c.priceList->GetSelectionList().Add(MakeDelegate(this, &CShopDlgBase::OnPriceChosen));
     if (c.paymentList)
@@ -380,6 +379,10 @@ void CShopDlgBase::OnPaymentChosen(CCtlBase*, int index)
 
 void CShopDlgBase::OnOkClicked(int, CCtlBase*, std::uint32_t)
 {
+    // One request at a time: the server may still carry out one whose wait
+    // ran out.
+    if (m_wait.IsOwed())
+        return;
     CMsg request;
     if (m_form.gift) {
         const std::string receiver = dialog_ui::BoxText(m_ctl.name);
@@ -388,6 +391,7 @@ void CShopDlgBase::OnOkClicked(int, CCtlBase*, std::uint32_t)
             return;
         }
         shop_msg::WriteShopGiftReq(request, receiver, dialog_ui::BoxText(m_ctl.title), dialog_ui::BoxText(m_ctl.text), m_optionId);
+        SendAndWait(request, kMsgShopGiftAck);
     } else if (m_payer == 1) {
         const std::string payer = dialog_ui::BoxText(m_ctl.name);
         if (payer.empty()) {
@@ -395,37 +399,36 @@ void CShopDlgBase::OnOkClicked(int, CCtlBase*, std::uint32_t)
             return;
         }
         shop_msg::WriteShopBillReq(request, payer, m_optionId);
+        SendAndWait(request, kMsgShopBillAck);
     } else {
         shop_msg::WriteShopBuyReq(request, m_optionId);
+        SendAndWait(request, kMsgShopBuyAck);
     }
-    SendAndWait(request);
 }
 
-void CShopDlgBase::SendAndWait(CMsg& request)
+void CShopDlgBase::SendAndWait(CMsg& request, std::uint16_t answerId)
 {
-    screen_ui::ShowBox(kWaitBox, G("请稍候"));
-    CGameNetHandler* net = screen_ui::Net();
-    if (!net || !net->Send(&request, true, 0)) {
-        // Nothing is on its way, so there is nothing to wait for.
-        if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
-            ui->CloseTopDialog();
-        return;
-    }
-    m_answerWaiting = true;
-    m_answerStamp = FrameNow();
-}
-
-void CShopDlgBase::EndWait()
-{
-    m_answerWaiting = false;
+    if (m_wait.Send(request, answerId, G("请稍候")))
+        screen_ui::Enable(m_ctl.ok, false);
 }
 
 void CShopDlgBase::Update()
 {
-    if (!m_answerWaiting || !FrameElapsed(m_answerStamp, kAnswerWaitMs))
-        return;
-    EndWait();
-    screen_ui::ShowBox(kCloseOnlyBox, G("连接超时……"));
+    if (m_wait.Update())
+        AskRecord();
+}
+
+void CShopDlgBase::AskRecord()
+{
+    // The coins may have gone or not: the record says which. Not awaited,
+    // since the connection may still hold the purchase's reply wait.
+    screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
+}
+
+void CShopDlgBase::ResultUnknown()
+{
+    screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
+    AskRecord();
 }
 
 void CShopDlgBase::OnMessage(CMsg& message)
@@ -469,9 +472,12 @@ void CShopDlgBase::OnFriendList(CMsg& message)
 void CShopDlgBase::OnBuyAnswer(CMsg& message)
 {
     std::int32_t result = 0;
-    if (!shop_msg::ReadResult(message, result))
+    if (!m_wait.IsMine(message))
         return;
-    EndWait();
+    if (!shop_msg::ReadResult(message, result)) {
+        ResultUnknown();
+        return;
+    }
     const shop_msg::BoughtGoods goods = shop_msg::GoodsOf(m_record.itemId, m_record.kind, m_form.package);
     screen_ui::ShowBox(kCloseOnlyBox, shop_msg::ShopBuyText(result, goods));
     StartClose();
@@ -480,9 +486,12 @@ void CShopDlgBase::OnBuyAnswer(CMsg& message)
 void CShopDlgBase::OnBillAnswer(CMsg& message)
 {
     std::int32_t result = 0;
-    if (!shop_msg::ReadResult(message, result))
+    if (!m_wait.IsMine(message))
         return;
-    EndWait();
+    if (!shop_msg::ReadResult(message, result)) {
+        ResultUnknown();
+        return;
+    }
     screen_ui::ShowBox(kCloseOnlyBox, shop_msg::ShopBillText(result));
     StartClose();
 }
@@ -490,9 +499,14 @@ void CShopDlgBase::OnBillAnswer(CMsg& message)
 void CShopDlgBase::OnGiftAnswer(CMsg& message)
 {
     std::int32_t result = 0;
-    if (!shop_msg::ReadResult(message, result))
+    if (!m_wait.IsMine(message))
         return;
-    EndWait();
+    if (!shop_msg::ReadResult(message, result)) {
+        ResultUnknown();
+        return;
+    }
+    // The result is known: a refused gift may be mended and sent again.
+    screen_ui::Enable(m_ctl.ok, true);
     screen_ui::ShowBox(kCloseOnlyBox, shop_msg::ShopGiftText(result));
     if (result == 0)
         StartClose();

@@ -16,14 +16,19 @@
  *
  * Once a request is on its way a wait box stands until its answer or 20
  * seconds; a request the connection refuses (its answer still awaited)
- * takes the box away at once. A purchase or bill closes the dialog on any
- * answer; a gift only on success, so a wrong name can be mended. The
- * owner has the picture folder "shopdlg\" loaded and the dress table read.
+ * takes the box away at once. Past the 20 seconds the result is not known:
+ * "ok" stays disabled, since the server may still carry the request out,
+ * and the player's record is asked for, so that the coins shown are the
+ * server's. The dialog heeds only the answers to its own requests, in time
+ * or late; a purchase or bill closes it on any of them, a gift only on
+ * success, so a wrong name can be mended. The owner has the picture folder
+ * "shopdlg\" loaded and the dress table read.
  */
 #pragma once
 
 #include "2DControl/DlgBase.h"
 #include "Lerko/Msg.h"
+#include "dialogs/AnswerWait.h"
 #include "dialogs/ShopHost.h"
 #include "game/ItemInfoMgr.h"
 
@@ -42,8 +47,6 @@ class CCtlReportList;
 class CShopDlgBase : public CDlgBase {
 public:
     static constexpr int kMembers = int(SCatalogueSet::kMembers);
-    // An answer that does not come takes the wait box away after this.
-    static constexpr std::uint32_t kAnswerWaitMs = 20000;
     static constexpr std::uint32_t kRed = 0xFFFF0000, kWhite = 0xFFFFFFFF;
 
     ~CShopDlgBase() override;
@@ -65,7 +68,9 @@ public:
     std::int32_t GetOptionCount() const { return m_optionCount; }
     // 0 the player pays, 1 a friend does.
     std::uint8_t GetPayer() const { return m_payer; }
-    bool IsAnswerWaiting() const { return m_answerWaiting; }
+    bool IsAnswerWaiting() const { return m_wait.IsWaiting(); }
+    // A request sent and not answered yet, also past the wait.
+    bool IsAnswerOwed() const { return m_wait.IsOwed(); }
 
 protected:
     struct SForm {
@@ -81,6 +86,7 @@ protected:
 
 private:
     struct SControls {
+        CCtlBase* ok = nullptr;
         CCtlLabel* itemName = nullptr;
         CCtlLabel* curPrice = nullptr;
         CCtlLabel* gCount = nullptr;
@@ -127,8 +133,10 @@ private:
     void OnBillAnswer(CMsg& message);
     void OnGiftAnswer(CMsg& message);
     // Sends with the wait box standing; a refused request takes it away.
-    void SendAndWait(CMsg& request);
-    void EndWait();
+    void SendAndWait(CMsg& request, std::uint16_t answerId);
+    void AskRecord();
+    // An answer of ours that cannot be read tells no more than a time-out.
+    void ResultUnknown();
 
     const SCatalogueSet m_record;
     const IShopHost& m_shop;
@@ -138,8 +146,7 @@ private:
     std::int32_t m_factor = 10;
     std::int32_t m_optionCount = 0;
     std::uint8_t m_payer = 0;
-    bool m_answerWaiting = false;
-    std::uint32_t m_answerStamp = 0;
+    CAnswerWait m_wait;
 };
 
 class CShopDlg : public CShopDlgBase {

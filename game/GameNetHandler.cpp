@@ -39,6 +39,9 @@ CGameNetHandler::CGameNetHandler() : CNetHandlerBase(g_frameTime) {}
 CGameNetHandler::~CGameNetHandler()
 {
     Shutdown();
+    // Nothing more comes over a connection that has gone.
+    if (m_watch)
+        m_watch->OnConnectionLost();
 }
 
 bool CGameNetHandler::Connect(std::uint32_t window, std::uint32_t index, const std::vector<std::string>* hosts,
@@ -78,8 +81,21 @@ bool CGameNetHandler::Connect(std::uint32_t window, std::uint32_t index, const s
 
 void CGameNetHandler::Deliver(CMsg* message)
 {
+    if (m_watch) {
+        m_watch->OnReceived(*message);
+        message->Clear();
+    }
     if (m_router)
         m_router(message);
     else if (CStateMgr* states = CStateMgr::GetInstance())
         states->OnMessage(*message);
+    if (m_watch)
+        m_watch->OnRouted();
+}
+
+void CGameNetHandler::OnDisconnected()
+{
+    ResetKey();
+    if (m_watch)
+        m_watch->OnConnectionLost();
 }

@@ -26,15 +26,30 @@ public:
     using MessageRouter = std::function<void(CMsg*)>;
     void SetRouterForTesting(MessageRouter router) { m_router = std::move(router); }
 
+    // Sees every received message just before and just after it is routed,
+    // and hears of each disconnect and of the handler's end: the dialogs keep there which request a
+    // late answer belongs to. It must outlive the handler or be unset.
+    class IReceiveWatch {
+    public:
+        virtual void OnReceived(CMsg& message) = 0;
+        virtual void OnRouted() = 0;
+        virtual void OnConnectionLost() = 0;
+
+    protected:
+        ~IReceiveWatch() = default;
+    };
+    void SetReceiveWatch(IReceiveWatch* watch) { m_watch = watch; }
+
     using TSingleton<CGameNetHandler>::GetInstance;
 
 protected:
     void Deliver(CMsg* message) override;
-    void OnDisconnected() override { ResetKey(); }
+    void OnDisconnected() override;
 
 private:
     // The game connects through its server lists only.
     bool Connect(const char*, std::uint16_t) override { return false; }
 
     MessageRouter m_router;
+    IReceiveWatch* m_watch = nullptr;
 };

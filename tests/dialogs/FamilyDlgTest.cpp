@@ -453,8 +453,29 @@ TEST_F(FamilyDlgTest, ARefusedSearchTakesTheWaitAwayAndAnUnansweredOneEndsInTwen
     for (int i = 0; i < 3; ++i)
         Frame(1000, dialog.get());
     EXPECT_FALSE(dialog->IsSearchWaiting());
-    EXPECT_EQ(TakeBox(), G("连接超时……"));
+    EXPECT_EQ(TakeBox(), CAnswerWait::TimeOutText());
     EXPECT_EQ(Rows("FamilyList"), 0);
+
+    // Searched again, the first search's parts come late: they are not the
+    // second's results, which come after them.
+    ClickOn("Search");
+    Payload late1, late2, own;
+    late1.i32(4).u8(1);
+    ListFamilies(late1, 0, 4);
+    late2.i32(1).u8(2);
+    ListFamilies(late2, 4, 1);
+    own.i32(2).u8(1);
+    ListFamilies(own, 40, 2);
+    Give(late1, kMsgFamilySearchAck);
+    Give(late2, kMsgFamilySearchAck);
+    EXPECT_TRUE(dialog->IsSearchWaiting());
+    EXPECT_EQ(BoxShown(), G("请稍候……"));
+    EXPECT_EQ(dialog->GetSearchCount(), 0);
+    Give(own, kMsgFamilySearchAck);
+    EXPECT_FALSE(dialog->IsSearchWaiting());
+    EXPECT_EQ(BoxShown(), "(no box)");
+    EXPECT_EQ(dialog->GetSearchCount(), 2);
+    EXPECT_EQ(Cell("FamilyList", 0, 0), "Fam40");
 }
 
 TEST_F(FamilyDlgTest, DetailsOpenOverTheWindowAndEscapeClosesThemFirst)

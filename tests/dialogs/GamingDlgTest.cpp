@@ -495,7 +495,11 @@ TEST_F(GamingDlgTest, AnAnswerThatNeverComesStopsTheReelsWithoutAPrizeAndTheExit
     ExpectExits(false);
     EXPECT_NE(RunUntil([&] { return !dialog->IsWaitingForAnswer(); }, 200), 0u);
     ASSERT_NE(Box(), nullptr);
-    EXPECT_EQ(Box()->GetText(), G("连接超时……"));
+    EXPECT_EQ(Box()->GetText(), CAnswerWait::TimeOutText());
+    // Whether the ticket went, the record tells.
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0].GetID(), 2000);
+    net.sent.clear();
     ASSERT_NE(RunUntil([&] { return Stopped(); }), 0u);
     EXPECT_EQ(RowZero(), (gaming::Targets{3, 3, 3}));
     EXPECT_EQ(dialog->GetPhase(), EPhase::kIdle);
@@ -506,6 +510,11 @@ TEST_F(GamingDlgTest, AnAnswerThatNeverComesStopsTheReelsWithoutAPrizeAndTheExit
     Give(Played(2));
     EXPECT_EQ(dialog->GetPhase(), EPhase::kIdle);
     EXPECT_TRUE(net.sent.empty());
+    // The record says the server never took the ticket: its count is shown.
+    EXPECT_EQ(TicketsShown(), 11);
+    players.GetLocalPlayer()->lotteryTickets = 12;
+    Give(Payload().Msg(2001));
+    EXPECT_EQ(TicketsShown(), 12);
 
     // A lever pressed and never let go comes back up in the same time.
     PressLever();
@@ -520,6 +529,30 @@ TEST_F(GamingDlgTest, AnAnswerThatNeverComesStopsTheReelsWithoutAPrizeAndTheExit
     EXPECT_FALSE(Shown("StaffDown"));
     EXPECT_FALSE(Usable("PullUp"));
     ExpectExits(true);
+}
+
+// The server answers the first play after the machine gave it up, while
+// the player already plays again: that answer is not the second play's.
+TEST_F(GamingDlgTest, ALateAnswerIsNotTakenForTheNextPlay)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    PressLever();
+    ReleaseLever();
+    ASSERT_NE(RunUntil([&] { return !dialog->IsWaitingForAnswer(); }), 0u);
+    ASSERT_NE(RunUntil([&] { return dialog->GetPhase() == EPhase::kIdle; }), 0u);
+    ui->CloseTopDialog();
+    Run(100);
+
+    PressLever();
+    ReleaseLever();
+    ASSERT_TRUE(dialog->IsWaitingForAnswer());
+    Give(Played(2));
+    EXPECT_TRUE(dialog->IsWaitingForAnswer()) << "the first play's answer";
+    EXPECT_EQ(dialog->GetPhase(), EPhase::kSpinning);
+    Give(Played(255));
+    EXPECT_FALSE(dialog->IsWaitingForAnswer());
+    EXPECT_NE(RunUntil([&] { return Stopped(); }), 0u);
+    EXPECT_EQ(dialog->GetPhase(), EPhase::kIdle);
 }
 
 TEST_F(GamingDlgTest, AMachineTakenAwayMidPlayLeavesNoLoopSounding)

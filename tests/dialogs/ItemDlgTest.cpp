@@ -761,13 +761,29 @@ TEST_F(ItemDlgTest, TheRadarWindowFindsAPlayer)
         EXPECT_TRUE(Usable("WinItemMain"));
     }
 
-    // Unanswered, the window is the player's again after 20 s.
+    // Unanswered, the window is the player's again after 20 s: a search
+    // may be asked again.
     rightClick(EquipCellX(2), EquipCellY(2));
     search();
     EXPECT_FALSE(Usable("WinRadarUse"));
     for (int i = 0; i < 20000 / 500 + 1; ++i)
         Frame(500, dialog.get());
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), CAnswerWait::TimeOutText());
+    PressBox(0);
     EXPECT_TRUE(Usable("WinRadarUse"));
+    // Searched again, the first search's late answer is not the second's.
+    search();
+    EXPECT_FALSE(Usable("WinRadarUse"));
+    Receive(Payload().str("Sally").i32(2).i32(0).i32(0), kMsgRadarSearchAck);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    EXPECT_TRUE(Shown("WinRadarUse"));
+    Receive(Payload().str("Sally").i32(1).i32(0).i32(0), kMsgRadarSearchAck);
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("超级雷达搜索到玩家Sally不在线"));
+    PressBox(0);
+    EXPECT_FALSE(Shown("WinRadarUse"));
+    rightClick(EquipCellX(2), EquipCellY(2));
     Click(kCloseRadarX, kRadarButtonsY);
     Step();
     EXPECT_FALSE(Shown("WinRadarUse"));
@@ -858,7 +874,8 @@ TEST_F(ItemDlgTest, TheBannerWindowSendsTheFilteredTextToItsTarget)
     EXPECT_EQ(dialog->GetSlotInUse(), -1);
     EXPECT_EQ(SentSince(sent), std::vector<Bytes>{kItemListReq});
 
-    // Unanswered, the window says the banner failed after 20 s.
+    // Unanswered after 20 s, the banner may have gone all the same: the
+    // window goes, and the bag is asked for.
     DoubleClick(BagCellX(1), BagCellY(1));
     Step();
     Type(kReceiverX, kReceiverY, "Aurora");
@@ -866,10 +883,33 @@ TEST_F(ItemDlgTest, TheBannerWindowSendsTheFilteredTextToItsTarget)
     Click(kSendBannerX, kBannerButtonsY);
     Step();
     EXPECT_FALSE(Usable("WinBannerUse"));
+    net.sent.clear();
     for (int i = 0; i < 20000 / 500 + 1; ++i)
         Frame(500, dialog.get());
     ASSERT_TRUE(ui->IsMessageBoxShown());
-    EXPECT_EQ(ui->GetMessageBoxText(), G("真情告白发送失败"));
+    EXPECT_EQ(ui->GetMessageBoxText(), CAnswerWait::TimeOutText());
+    ASSERT_EQ(net.sent.size(), 1u);
+    EXPECT_EQ(net.sent[0].GetID(), kMsgItemListReq);
+    PressBox(0);
+    EXPECT_FALSE(Shown("WinBannerUse"));
+    EXPECT_TRUE(Usable("WinItemMain"));
+
+    // The summons is sent meanwhile: the confession's late answer, shown to
+    // everybody, does not end its window, and its own refusal is told.
+    DoubleClick(BagCellX(2), BagCellY(2));
+    Step();
+    Type(kReceiverX, kReceiverY, "Aurora");
+    Type(kBannerTextX, kBannerTextY, "come");
+    Click(kSendBannerX, kBannerButtonsY);
+    Step();
+    ASSERT_FALSE(Usable("WinBannerUse"));
+    Receive(Payload().i32(0).i32(1).str("Momo").str("Aurora").str("hello"), kMsgBannerAck);
+    EXPECT_TRUE(Shown("WinBannerUse"));
+    EXPECT_FALSE(Usable("WinBannerUse"));
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    Receive(Payload().i32(1), kMsgBannerAck);
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("召唤横幅发送失败"));
     PressBox(0);
     EXPECT_TRUE(Usable("WinBannerUse"));
 }

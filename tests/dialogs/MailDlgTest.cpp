@@ -781,15 +781,29 @@ TEST_F(MailDlgTest, ARefusedOrUnansweredRequestFreesTheList)
     OpenDialog();
     Read(0, ReadAnswer(11, 200));
 
-    // No answer: the list comes back after twenty seconds.
+    // No answer: the list comes back after twenty seconds, the result not
+    // known; the bill is not offered for paying again, and the record is
+    // asked for.
     ClickOn("Accept");
     PressBox(CMessageBoxDlg::kOk);
     EXPECT_TRUE(dialog->IsAnswerWaiting());
-    Frame(CMailDlg::kAnswerWaitMs - 1000, dialog.get());
+    Frame(CAnswerWait::kWaitMs - 1000, dialog.get());
     EXPECT_TRUE(Disabled("WinMailList"));
+    net.sent.clear();
+    net.replies.clear();
     Frame(1000, dialog.get());
+    EXPECT_EQ(TakeBox(), CAnswerWait::TimeOutText());
     EXPECT_FALSE(Disabled("WinMailList"));
     EXPECT_FALSE(dialog->IsAnswerWaiting());
+    EXPECT_FALSE(Usable("Accept"));
+    EXPECT_FALSE(Usable("Refuse"));
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{Wire(2000)});
+    EXPECT_EQ(net.replies, std::vector<bool>{false});
+    dialog.reset();
+    net.sent.clear();
+    net.replies.clear();
+    OpenDialog();
+    Read(0, ReadAnswer(11, 200));
 
     // The connection refuses the request, as it does one whose reply is
     // still awaited: there is nothing to wait for.
@@ -799,6 +813,35 @@ TEST_F(MailDlgTest, ARefusedOrUnansweredRequestFreesTheList)
     EXPECT_FALSE(Disabled("WinMailList"));
     EXPECT_FALSE(dialog->IsAnswerWaiting());
     EXPECT_EQ(dialog->GetPendingBillAnswer(), 0);
+}
+
+// The server pays the first bill but answers after the wait: its answer
+// marks that bill, not the one the player has turned to since.
+TEST_F(MailDlgTest, ALateAnswerGoesToTheMailItAnswers)
+{
+    AddMail(11, "Shop", "bill");
+    AddMail(12, "Lily", "bill");
+    OpenDialog();
+    Read(0, ReadAnswer(11, 200));
+    ClickOn("Accept");
+    PressBox(CMessageBoxDlg::kOk);
+    Frame(CAnswerWait::kWaitMs + 100, dialog.get());
+    EXPECT_EQ(TakeBox(), CAnswerWait::TimeOutText());
+    Read(1, ReadAnswer(12, 200));
+    EXPECT_TRUE(Usable("Accept")) << "another bill may be answered";
+
+    Give(Payload().i32(0), 5019);
+    EXPECT_EQ(TakeBox(), G("帐单支付成功"));
+    ASSERT_NE(mails.Find(11), nullptr);
+    ASSERT_NE(mails.Find(12), nullptr);
+    EXPECT_EQ(mails.Find(11)->mailKind, CMailDlg::kPaidBillKind);
+    EXPECT_EQ(mails.Find(12)->mailKind, CMailDlg::kBillKind);
+    EXPECT_TRUE(Usable("Accept"));
+    EXPECT_EQ(dialog->GetSelectedMailId(), 12);
+    // No second answer is taken for a request nobody sent.
+    Give(Payload().i32(0), 5019);
+    EXPECT_EQ(TakeBox(), "(no box)");
+    EXPECT_EQ(mails.Find(12)->mailKind, CMailDlg::kBillKind);
 }
 
 TEST_F(MailDlgTest, TheSendWindowsFourWaysInAndItsStationery)

@@ -664,10 +664,27 @@ TEST_F(PlayerInformationDlgTest, TheRadarWaitsForItsAnswerOrTwentySeconds)
     EXPECT_TRUE(dialog->IsRadarWaiting());
     Frame(1500, dialog.get());
     EXPECT_FALSE(dialog->IsRadarWaiting());
+    EXPECT_EQ(MessageText(), CAnswerWait::TimeOutText());
+    PressBox(CMessageBoxDlg::kClose);
     EXPECT_TRUE(Usable("Radar"));
     // A late answer is still shown.
     Give(Payload().str("Lily").i32(2).Msg(kMsgRadarSearchAck));
     EXPECT_EQ(MessageText(), G("超级雷达未搜索到玩家Lily"));
+    PressBox(CMessageBoxDlg::kClose);
+
+    // Asked again after a time-out, the earlier search's late answer is not
+    // taken for the later one's.
+    ASSERT_NO_FATAL_FAILURE(ClickOn("Radar"));
+    Frame(20500, dialog.get());
+    PressBox(CMessageBoxDlg::kClose);
+    ASSERT_NO_FATAL_FAILURE(ClickOn("Radar"));
+    EXPECT_TRUE(dialog->IsRadarWaiting());
+    Give(Payload().str("Lily").i32(2).Msg(kMsgRadarSearchAck));
+    EXPECT_TRUE(dialog->IsRadarWaiting());
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    Give(Payload().str("Lily").i32(1).Msg(kMsgRadarSearchAck));
+    EXPECT_FALSE(dialog->IsRadarWaiting());
+    EXPECT_EQ(MessageText(), G("超级雷达搜索到玩家Lily不在线"));
     PressBox(CMessageBoxDlg::kClose);
 
     // A request the connection refuses waits for nothing.

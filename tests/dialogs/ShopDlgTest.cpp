@@ -565,9 +565,8 @@ TEST_F(ShopDlgTest, PurchaseAndBillAnswersAreShownAndCloseTheDialog)
         ClickOn("ok");
         ASSERT_EQ(net.sent.size(), 1u);
         EXPECT_TRUE(dialog->IsAnswerWaiting());
-        // A gift's answer and one cut short are not this dialog's.
+        // A gift's answer is not this dialog's.
         Give(Payload().i32(0), 5009);
-        Give(Payload().u16(0), c.answer);
         EXPECT_EQ(BoxShown(), G("请稍候"));
         Give(Payload().i32(c.result), c.answer);
         EXPECT_FALSE(dialog->IsAnswerWaiting());
@@ -597,7 +596,6 @@ TEST_F(ShopDlgTest, AGiftNeedsAReceiverAndClosesOnlyWhenGiven)
     EXPECT_EQ(SentFrames(),
               (std::vector<Bytes>{Wire(5008, Text("Ghost") + Text("Happy birthday") + Text("") + U32(7003))}));
     EXPECT_EQ(BoxShown(), G("请稍候"));
-    net.sent.clear();
 
     const struct {
         std::int32_t result;
@@ -607,12 +605,18 @@ TEST_F(ShopDlgTest, AGiftNeedsAReceiverAndClosesOnlyWhenGiven)
         {-5, "数据库错误"},                     {-6, "G币物品不能赠送"},         {-1, "商品信息错误,请检查"},
     };
     for (const auto& r : refusals) {
+        if (net.sent.empty())
+            ClickOn("ok");
+        ASSERT_EQ(net.sent.size(), 1u) << r.result;
+        EXPECT_TRUE(ui->FindControl("ok")->IsDisabled()) << "one gift at a time";
         Give(Payload().i32(r.result), 5009);
         EXPECT_EQ(TakeBox(), G(r.text)) << r.result;
         Frame(200, dialog.get());
         EXPECT_FALSE(dialog->IsClosed()) << r.result;
+        EXPECT_TRUE(Usable("ok")) << "a refused gift may be mended " << r.result;
         EXPECT_EQ(BoxText("PlayerName"), "Ghost");
         EXPECT_EQ(BoxText("Title"), "Happy birthday");
+        net.sent.clear();
     }
     // A purchase's answer is not this dialog's.
     Give(Payload().i32(0), 5003);
@@ -671,14 +675,20 @@ TEST_F(ShopDlgTest, ARefusedRequestTakesTheWaitAwayAndAnUnansweredOneEndsInTwent
     net.refused.clear();
     ClickOn("ok");
     EXPECT_TRUE(dialog->IsAnswerWaiting());
-    Frame(CShopDlgBase::kAnswerWaitMs - 1000, dialog.get());
+    Frame(CAnswerWait::kWaitMs - 1000, dialog.get());
     EXPECT_EQ(BoxShown(), G("请稍候"));
+    net.sent.clear();
     Frame(1000, dialog.get());
     EXPECT_FALSE(dialog->IsAnswerWaiting());
     EXPECT_EQ(ui->GetMessageBoxType(), 1);
-    EXPECT_EQ(TakeBox(), G("连接超时……"));
-    EXPECT_FALSE(dialog->IsClosed()) << "the player may try again";
-    EXPECT_TRUE(Usable("ok"));
+    EXPECT_EQ(TakeBox(), CAnswerWait::TimeOutText());
+    // The server may still have taken the coins: the same purchase is not
+    // offered again, and the record shows what the coins are.
+    EXPECT_TRUE(dialog->IsAnswerOwed());
+    EXPECT_FALSE(dialog->IsClosed());
+    EXPECT_FALSE(Usable("ok"));
+    EXPECT_EQ(SentFrames(), (std::vector<Bytes>{Wire(2000)}));
+    EXPECT_EQ(net.replies, (std::vector<bool>{true, false})) << "the purchase's reply wait may still stand";
 
     // The gift's wait ends the same way.
     Drop();
@@ -689,6 +699,96 @@ TEST_F(ShopDlgTest, ARefusedRequestTakesTheWaitAwayAndAnUnansweredOneEndsInTwent
     Frame(20, dialog.get());
     EXPECT_EQ(BoxShown(), "(no box)");
     EXPECT_FALSE(dialog->IsAnswerWaiting());
+}
+
+// The server took the request but answers after the wait ran out: the
+// answer belongs to the purchase it answers, whichever dialog is open.
+TEST_F(ShopDlgTest, ALateAnswerIsHeededOnlyByTheDialogThatAsked)
+{
+    SCatalogueEntry hedgehog = GShoes();
+    hedgehog.entryKey = 8101;
+    hedgehog.name = G("刺猬头");
+    SCatalogueEntry ponytail = GShoes();
+    ponytail.entryKey = 8201;
+    ponytail.name = G("马尾");
+    const auto timeOut = [&](const SCatalogueEntry& item) {
+        ASSERT_NO_FATAL_FAILURE(OpenDialog(std::make_unique<CShopDlg>(item, shop)));
+        ClickOn("ok");
+        ASSERT_EQ(net.sent.size(), 1u);
+        Frame(CAnswerWait::kWaitMs + 100, dialog.get());
+        ASSERT_EQ(TakeBox(), CAnswerWait::TimeOutText());
+        net.sent.clear();
+    };
+    const std::string bought = G("购买成功 请去我的房间查收");
+
+    {
+        SCOPED_TRACE("the dialog that asked is still open");
+        ASSERT_NO_FATAL_FAILURE(timeOut(hedgehog));
+        ClickOn("ok");
+        EXPECT_TRUE(net.sent.empty()) << "no second purchase";
+        Give(Payload().i32(0), 5003);
+        EXPECT_EQ(BoxShown(), bought);
+        EXPECT_TRUE(Closing());
+        Drop();
+    }
+    {
+        SCOPED_TRACE("the answer comes to another item's dialog, which asked nothing");
+        ASSERT_NO_FATAL_FAILURE(timeOut(hedgehog));
+        Drop();
+        ASSERT_NO_FATAL_FAILURE(OpenDialog(std::make_unique<CShopDlg>(ponytail, shop)));
+        Give(Payload().i32(0), 5003);
+        EXPECT_EQ(BoxShown(), "(no box)");
+        Frame(500, dialog.get());
+        EXPECT_FALSE(dialog->IsClosed());
+        EXPECT_TRUE(Usable("ok"));
+        EXPECT_TRUE(net.sent.empty());
+        // Its own purchase is answered as ever.
+        ClickOn("ok");
+        Give(Payload().i32(-3), 5003);
+        EXPECT_EQ(BoxShown(), G("G币/M币/积分不足 请检查"));
+        EXPECT_TRUE(Closing());
+        Drop();
+    }
+    {
+        SCOPED_TRACE("another item's dialog asked after the late one");
+        ASSERT_NO_FATAL_FAILURE(timeOut(hedgehog));
+        Drop();
+        ASSERT_NO_FATAL_FAILURE(OpenDialog(std::make_unique<CShopDlg>(ponytail, shop)));
+        ClickOn("ok");
+        // The hedgehog's answer first, as the server answers in order.
+        Give(Payload().i32(0), 5003);
+        EXPECT_EQ(BoxShown(), G("请稍候"));
+        EXPECT_TRUE(dialog->IsAnswerWaiting());
+        Give(Payload().i32(-3), 5003);
+        EXPECT_EQ(BoxShown(), G("G币/M币/积分不足 请检查"));
+        EXPECT_TRUE(Closing());
+        Drop();
+    }
+    {
+        SCOPED_TRACE("an answer of ours that cannot be read");
+        ASSERT_NO_FATAL_FAILURE(OpenDialog(std::make_unique<CShopDlg>(ponytail, shop)));
+        ClickOn("ok");
+        net.sent.clear();
+        Give(Payload().u16(0), 5003);
+        EXPECT_EQ(TakeBox(), CAnswerWait::TimeOutText());
+        EXPECT_EQ(SentFrames(), (std::vector<Bytes>{Wire(2000)}));
+        EXPECT_FALSE(Usable("ok"));
+        EXPECT_FALSE(dialog->IsClosed());
+        Drop();
+    }
+    {
+        SCOPED_TRACE("a gift refused late may be mended and sent again");
+        ASSERT_NO_FATAL_FAILURE(OpenDialog(std::make_unique<CShopGiftDlg>(MCoat(), shop)));
+        TypeInto("PlayerName", "Ghost");
+        ClickOn("ok");
+        Frame(CAnswerWait::kWaitMs + 100, dialog.get());
+        EXPECT_EQ(TakeBox(), CAnswerWait::TimeOutText());
+        EXPECT_FALSE(Usable("ok"));
+        Give(Payload().i32(1), 5009);
+        EXPECT_EQ(TakeBox(), G("该昵称不存在，请检查后重新赠送"));
+        EXPECT_FALSE(dialog->IsClosed());
+        EXPECT_TRUE(Usable("ok"));
+    }
 }
 
 TEST_F(ShopDlgTest, TheDialogsAsThePlayerSeesThem)

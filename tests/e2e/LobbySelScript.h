@@ -207,11 +207,11 @@ struct FamilyFields {
 
 // The player record of "Dancer": a man on the keyboard of level 12, 61 per
 // cent of the way to level 13, with 30 wins, 5 draws and 15 losses, wearing
-// the default clothes, in `family` (by default none), and using the items
-// of the `active` pairs (the pair's place in the record, the item's bag
-// slot).
+// the default clothes, in `family` (by default none), using the items of
+// the `active` pairs (the pair's place in the record, the item's bag slot),
+// and holding `lotteryTickets` tickets.
 inline std::string PlayerInfoHex(const std::vector<std::pair<int, int>>& active = {},
-                                 const FamilyFields& family = {})
+                                 const FamilyFields& family = {}, std::int32_t lotteryTickets = 7)
 {
     std::string out = I32(0) + Hex("Dancer") + "00" + "01" "00" "00" "00" "01";
     for (const std::int32_t v : {12, 22000, 50, 30, 5, 15, 0, 0, 0, 0, 0, 0, 1200, 3400}) // level .. M coins
@@ -232,7 +232,7 @@ inline std::string PlayerInfoHex(const std::vector<std::pair<int, int>>& active 
            U8(family.formal) + Hex(gbk::FromUtf8(family.applied)) + "00";
     for (const std::int32_t v : {0, 3, 0, 0, 0, 0}) // dan points, dan grade, weekly, best
         out += I32(v);
-    out += U16(0) + I32(7); // medals, lottery tickets
+    out += U16(0) + I32(lotteryTickets); // medals, lottery tickets
     for (int i = 0; i < 8; ++i)
         out += I32(0);
     return out + "00" + I32(0);

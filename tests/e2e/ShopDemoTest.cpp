@@ -4,8 +4,10 @@
 // haircut, priced with the discount card he has in use, and gives her a
 // pendant with a message; sally pays the bill and saves the gift from her
 // mailbox. What each sees is compared with pictures; what they send and
-// are answered, with the server's trace.
+// are answered, with the server's trace. And dancer's purchase that the
+// server answers long after the client's wait has run out.
 #include "tests/e2e/DemoWorld.h"
+#include "tests/e2e/LateRelay.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ constexpr int kBuyX = 270, kGiftX = 325, kCardButtonY = 253;
 // The purchase dialog: the payer's list and its second choice, the payer's
 // name and the purchase button.
 constexpr int kPaymentX = 582, kPaymentY = 310, kFriendPaysX = 503, kFriendPaysY = 353;
-constexpr int kPayerX = 491, kPayerY = 343, kPurchaseX = 336, kPurchaseY = 435;
+constexpr int kPayerX = 491, kPayerY = 343, kPurchaseX = 336, kPurchaseY = 435, kCancelX = 450;
 // The gift dialog: receiver, title, text and its send button.
 constexpr int kReceiverX = 491, kReceiverY = 276, kGiftTitleX = 504, kGiftTitleY = 308;
 constexpr int kGiftTextX = 479, kGiftTextY = 386, kGiveX = 336, kGiveY = 470;
@@ -136,6 +138,73 @@ TEST_F(ShopDemoTest, APurchaseABillSallyPaysAndAGiftSheSaves)
     ASSERT_NO_FATAL_FAILURE(AnswerOverMail(sally, "shopdemo_box_saved.png"));
     EXPECT_TRUE(Traces("from", "sally", "6012 ")) << ServerLog();
     EXPECT_TRUE(Traces("to", "sally", "6013 ")) << ServerLog();
+}
+
+// The server takes dancer's coins for the speed cards at once, but its
+// answers reach him only after 40 seconds, twice what the client waits:
+// time enough to leave the dialog and open another on a loaded machine.
+TEST_F(ShopDemoTest, APurchaseAnsweredLateIsBoughtOnceAndTakenForNoOtherItem)
+{
+    if (!StartServer("2000,2001,5002,5003"))
+        GTEST_SKIP() << "needs the development server: " << Logs();
+    LateRelay relay(m_port);
+    ASSERT_FALSE(relay.Port().empty());
+    m_port = relay.Port();
+    if (!AddClient("dancer"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& dancer = C(0);
+    // The frames the server's trace shows for dancer that begin with `frame`.
+    const auto count = [&](const std::string& way, const std::string& frame) {
+        int n = 0;
+        std::istringstream lines(ServerLog());
+        for (std::string line; std::getline(lines, line);)
+            n += line.rfind(way + " session ", 0) == 0 && line.find(" (dancer): " + frame) != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(dancer.EnterLobby()) << Logs();
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kShopButtonX, kShopButtonY); }, [&] { return Cards(dancer); },
+                           "shopdemo_coats.png", 60s, 3))
+        << Logs();
+    ASSERT_TRUE(Page(dancer, kGoodsTabX, kTabY, "shopdemo_goods.png")) << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kBuyX, kCardButtonY); }, [&] { return BuyDialog(dancer); },
+                           "shopdemo_buy_cards.png", 10s, 3))
+        << Logs();
+
+    const auto records = [&] { return count("from", "2000"); };
+    const int recordsBefore = records();
+    relay.Hold(40s);
+    dancer.P().Click(kPurchaseX, kPurchaseY);
+    ASSERT_TRUE(Traces("from", "dancer", "5002 21000000")) << ServerLog();
+    // The wait runs out: the result is not known, and the record is asked.
+    ASSERT_TRUE(Within(30s, [&] { return records() > recordsBefore; })) << ServerLog();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "shoplate_box_unknown.png", 5s)) << Logs();
+    KeepWindow(dancer, "shoplate", "unknown");
+    ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "shoplate_box_unknown.png"));
+    // "购买" again does not buy again; the dialog is left.
+    dancer.P().Click(kPurchaseX, kPurchaseY);
+    std::this_thread::sleep_for(500ms);
+    KeepWindow(dancer, "shoplate", "pressed_again");
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kCancelX, kPurchaseY); }, [&] { return Cards(dancer); },
+                           "shopdemo_goods.png", 5s, 3))
+        << Logs();
+
+    // Another item's dialog is open, nothing pressed, when the answer comes.
+    ASSERT_TRUE(Page(dancer, kBeautyTabX, kTabY, "shopdemo_hair.png")) << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kBuyX, kCardButtonY); }, [&] { return BuyDialog(dancer); },
+                           "shoplate_buy_hair.png", 10s, 3))
+        << Logs();
+    ASSERT_TRUE(relay.Holding()) << "the answer came before the other dialog opened";
+    ASSERT_TRUE(Within(20s, [&] { return !relay.Holding(); }));
+    std::this_thread::sleep_for(2s);
+    KeepWindow(dancer, "shoplate", "answered");
+    EXPECT_TRUE(Shows([&] { return BuyDialog(dancer); }, "shoplate_buy_hair.png", 1s))
+        << "the late answer closed another item's dialog: " << Logs();
+    // The money labels are the server's record: 10 M gone, once.
+    EXPECT_TRUE(Shows([&] { return Money(dancer); }, "shoplate_money.png", 10s)) << Logs();
+    EXPECT_EQ(count("from", "5002"), 1) << ServerLog();
+    EXPECT_EQ(count("to", "5003 00000000"), 1) << ServerLog();
 }
 
 } // namespace

@@ -376,6 +376,10 @@ TEST_F(SquareScriptTest, TheLotterySpinsOnEachAnswerGivesTicketsBackAndHandsOver
         play("none", "send 3501 plain " + PlayedHex(255) + "\n") +
         play("refused", "send 3501 plain " + I32(1) + "\n") +
         play("silent", "") +
+        // The machine gives the play up and asks for the record: the server
+        // never took that ticket.
+        "expect 2000 plain within 120000 ms\n"
+        "send 2001 plain " + PlayerInfoHex({}, {}, 4) + "\n" +
         // The mailbox asks for the friends and the mail.
         "expect 2031 plain within 120000 ms\n"
         "expect 6000 plain\n"
@@ -426,13 +430,15 @@ TEST_F(SquareScriptTest, TheLotterySpinsOnEachAnswerGivesTicketsBackAndHandsOver
     ASSERT_TRUE(Exits(true, 30s)) << Logs();
 
     // No answer at all: 20 s on the client's clock later the reels stop
-    // without a prize, the player is told, and the exits come back.
+    // without a prize, the player is told, and the exits come back. The
+    // record asked then shows the ticket the server kept.
     ASSERT_NO_FATAL_FAILURE(spin("squarescript_tickets_3.png"));
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(Exits(false)) << Logs();
     ASSERT_NO_FATAL_FAILURE(Advance(20000));
     ASSERT_NO_FATAL_FAILURE(Told("squarescript_box_timeout.png"));
     ASSERT_TRUE(Exits(true, 30s)) << Logs();
+    EXPECT_TRUE(Shows([&] { return Tickets(); }, "squarescript_tickets_4.png", 10s)) << Logs();
 
     // Mail hands over to the mailbox, whose closing brings the machine back.
     ASSERT_TRUE(GoneAfter([&] { ClickAndRest(kMailX, kMailY); }, [&] { return CloseButton(); },
@@ -440,7 +446,7 @@ TEST_F(SquareScriptTest, TheLotterySpinsOnEachAnswerGivesTicketsBackAndHandsOver
         << Logs();
     EXPECT_TRUE(Shows([&] { return P().Shot(80, 60, 640, 480); }, "squarescript_mailbox.png", 30s)) << Logs();
     P().Key(XK_Escape);
-    ASSERT_TRUE(Shows([&] { return Tickets(); }, "squarescript_tickets_3.png", 30s)) << Logs();
+    ASSERT_TRUE(Shows([&] { return Tickets(); }, "squarescript_tickets_4.png", 30s)) << Logs();
     EXPECT_TRUE(Exits(true)) << Logs();
     // Close leaves the machine for the square.
     ASSERT_TRUE(ShowsAfter([&] { ClickAndRest(kLotteryCloseX, kLotteryCloseY); }, [&] { return Square(); },
