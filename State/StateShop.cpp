@@ -330,7 +330,10 @@ void CStateShop::DeleteDialogs()
 void CStateShop::OnMessage(CMsg& message)
 {
     switch (message.GetID()) {
-    case kMsgPlayerInfoAck: OnPlayerInfo(); break;
+    case kMsgPlayerInfoAck:
+        OnPlayerInfo();
+        OfferToDialogs(message);
+        break;
     case kMsgInviteAck:
         if (!m_waiting && !m_change.IsPending())
             m_invitation.OnInviteAck(message);

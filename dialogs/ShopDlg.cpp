@@ -283,6 +283,20 @@ void CShopDlgBase::ShowRemainder(const SCatalogueOption& option)
     label->SetTextColour(remainder < 0 ? kRed : kWhite);
 }
 
+void CShopDlgBase::ShowChosenRemainder()
+{
+    // A record that comes while the dialog is open, as after a purchase
+    // answered late, is the balance the server keeps: what is left after
+    // this purchase follows it.
+    for (int n = 0; n < m_optionCount; ++n) {
+        const SCatalogueOption* option = shop_price::OptionOf(m_record, n);
+        if (option && option->entryKey == m_optionId) {
+            ShowRemainder(*option);
+            return;
+        }
+    }
+}
+
 void CShopDlgBase::ChooseOption(int index)
 {
     if (index < 0 || index >= m_optionCount)
@@ -437,6 +451,7 @@ void CShopDlgBase::OnMessage(CMsg& message)
         return;
     switch (message.GetID()) {
     case kMsgFriendListAck: OnFriendList(message); break;
+    case kMsgPlayerInfoAck: ShowChosenRemainder(); break;
     case kMsgShopBuyAck:
         if (!m_form.gift)
             OnBuyAnswer(message);

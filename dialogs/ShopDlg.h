@@ -116,6 +116,7 @@ private:
     std::int32_t FactorOf(const SCatalogueOption& option) const;
     void ChooseOption(int index);
     void ShowRemainder(const SCatalogueOption& option);
+    void ShowChosenRemainder();
     void HidePopUps(bool priceList, bool friends, bool payment);
     void EnablePayerName();
 

@@ -389,6 +389,11 @@ TEST_F(ShopDlgTest, TheOptionListAndTheRemainderInRedBelowZero)
     ChoosePrice(0);
     EXPECT_EQ(Label("M_count"), "150 M");
     EXPECT_EQ(Colour("M_count"), kWhite);
+    // A record that comes while the dialog is open moves the remainder.
+    players.GetLocalPlayer()->mCoins = 90;
+    Give(Payload(), 2001);
+    EXPECT_EQ(Label("M_count"), "-10 M");
+    EXPECT_EQ(Colour("M_count"), kRed);
 
     // The price button opens and closes the list, and each pop-up closes
     // the others.

@@ -199,9 +199,11 @@ TEST_F(ShopDemoTest, APurchaseAnsweredLateIsBoughtOnceAndTakenForNoOtherItem)
     ASSERT_TRUE(Within(20s, [&] { return !relay.Holding(); }));
     std::this_thread::sleep_for(2s);
     KeepWindow(dancer, "shoplate", "answered");
-    EXPECT_TRUE(Shows([&] { return BuyDialog(dancer); }, "shoplate_buy_hair.png", 1s))
+    // The dialog stays, and what the haircut would leave follows the record
+    // asked after the time-out; the money labels are that record: 10 M
+    // gone, once.
+    EXPECT_TRUE(Shows([&] { return BuyDialog(dancer); }, "shoplate_buy_hair_record.png", 10s))
         << "the late answer closed another item's dialog: " << Logs();
-    // The money labels are the server's record: 10 M gone, once.
     EXPECT_TRUE(Shows([&] { return Money(dancer); }, "shoplate_money.png", 10s)) << Logs();
     EXPECT_EQ(count("from", "5002"), 1) << ServerLog();
     EXPECT_EQ(count("to", "5003 00000000"), 1) << ServerLog();
