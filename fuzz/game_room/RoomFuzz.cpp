@@ -1,9 +1,7 @@
 // The room state's readers on arbitrary payloads, with the player list its
 // seats point into: seats point only at listed records, seat numbers stay
 // below 16 and texts within their fields.
-#include "fuzz/common/GameMessages.h"
-#include "game/PlayerMgr.h"
-#include "game/RoomState.h"
+#include "fuzz/common/RoomFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -17,16 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     7522, 4018},
                    [&](CMsg& m) {
                        room.OnMessage(m);
-                       for (const SUserInfo* seat : room.seats) {
-                           if (!seat)
-                               continue;
-                           bool listed = false;
-                           for (const SUserInfo& r : players.Players())
-                               listed = listed || &r == seat;
-                           Require(listed);
-                       }
-                       Require((room.localSeat < CRoomState::kSeats || room.localSeat == CRoomState::kNoSeat) &&
-                               room.hostSeat < CRoomState::kSeats);
+                       RequireSeatsListed(players, room);
                        Require(room.roomName.size() < CRoomState::kRoomNameSize && room.renamedTitle.size() <= 27);
                        Require(room.roomOption < 3 && room.roomMode != 4 && room.speedIndex < 9);
                    });

@@ -5,7 +5,7 @@
 // is whole or none and its pose one the room has a figure for; texts keep
 // within their fields.
 #include "game/msg/RoomMsg.h"
-#include "fuzz/common/GameMessages.h"
+#include "fuzz/common/RoomFuzz.h"
 #include "game/ChatSend.h"
 #include "game/GameMsg.h"
 #include "game/PlayerMgr.h"
@@ -17,20 +17,6 @@
 namespace {
 
 using namespace room_msg;
-
-void RequireRoom(const CPlayerMgr& players, const CRoomState& room)
-{
-    for (const SUserInfo* seat : room.seats) {
-        if (!seat)
-            continue;
-        bool listed = false;
-        for (const SUserInfo& r : players.Players())
-            listed = listed || &r == seat;
-        Require(listed);
-    }
-    Require((room.localSeat < CRoomState::kSeats || room.localSeat == CRoomState::kNoSeat) &&
-            room.hostSeat < CRoomState::kSeats);
-}
 
 void Check(CMsg& m, CPlayerMgr& players, CRoomState& room)
 {
@@ -83,7 +69,7 @@ void Check(CMsg& m, CPlayerMgr& players, CRoomState& room)
         std::copy(ack.songs.begin(), ack.songs.end(), songs.begin());
         std::copy(ack.positions.begin(), ack.positions.end(), positions.begin());
         room.ApplyTeamStart(ack.headers, songs, positions, ack.difficulty);
-        RequireRoom(players, room);
+        RequireSeatsListed(players, room);
         return;
     }
     case kMsgMusicChangeReq:
@@ -93,7 +79,7 @@ void Check(CMsg& m, CPlayerMgr& players, CRoomState& room)
         return;
     default:
         room.OnMessage(m);
-        RequireRoom(players, room);
+        RequireSeatsListed(players, room);
         return;
     }
 }
