@@ -327,6 +327,19 @@ protected:
         return Eventually([&] { return m_desk->Shot(n.x + 9, n.y + 40, 201, tickBox ? 46 : 62); },
                           "companion_notice_" + name + ".png", 10s);
     }
+    // 退出 from the tray menu once the script has been cued: the logout's
+    // notice answered, the program ends well and the script has played to
+    // its end.
+    void QuitAtTheScriptsEnd()
+    {
+        ASSERT_TRUE(Cue());
+        ASSERT_TRUE(Command(kQuit)) << Logs();
+        ASSERT_TRUE(Within(30s, [&] { return Notice().id != 0; })) << Logs();
+        ASSERT_TRUE(AnswerNotice()) << Logs();
+        EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
+        const std::string verdict = Verdict();
+        EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+    }
     // The topmost notice's OK; whether it went. A click taken late lands on
     // the login dialog's face or the notice under it, which it does not close
     // before the check.

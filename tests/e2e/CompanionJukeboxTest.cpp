@@ -118,13 +118,7 @@ TEST_F(CompanionJukeboxTest, ASongPickedInTheLibraryIsPaidForAndTheServersAnswer
     }
     // 退出 with the jukebox made: the logout's notice, then the program ends
     // well, its jukebox's listener taken out with it.
-    ASSERT_TRUE(Cue());
-    ASSERT_TRUE(Command(kQuit)) << Logs();
-    ASSERT_TRUE(Within(30s, [&] { return Notice().id != 0; })) << Logs();
-    ASSERT_TRUE(AnswerNotice()) << Logs();
-    EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
-    const std::string verdict = Verdict();
-    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+    ASSERT_NO_FATAL_FAILURE(QuitAtTheScriptsEnd());
 }
 
 // A window manager frames the companion's windows, and the notices of the
@@ -169,13 +163,7 @@ TEST_F(CompanionJukeboxTest, UnderAWindowManagerTheJukeboxsNoticesStandOverTheJu
     EXPECT_EQ(refusal.y, middleY);
     ASSERT_TRUE(AnswerNotice()) << Logs();
 
-    ASSERT_TRUE(Cue());
-    ASSERT_TRUE(Command(kQuit)) << Logs();
-    ASSERT_TRUE(Within(30s, [&] { return Notice().id != 0; })) << Logs();
-    ASSERT_TRUE(AnswerNotice()) << Logs();
-    EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
-    const std::string verdict = Verdict();
-    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+    ASSERT_NO_FATAL_FAILURE(QuitAtTheScriptsEnd());
 }
 
 } // namespace

@@ -71,13 +71,7 @@ TEST_F(CompanionWardrobeTest, ADoubleClickedCoatIsWornByTheWardrobesFigureAndThe
     EXPECT_TRUE(Within(20s, [&] { return Differences(torso(wardrobe, 12 + 40, 52 + 50, 60, 60), previewBefore) > 400; }))
         << Logs();
 
-    ASSERT_TRUE(Cue());
-    ASSERT_TRUE(Command(kQuit)) << Logs();
-    ASSERT_TRUE(Within(30s, [&] { return Notice().id != 0; })) << Logs();
-    ASSERT_TRUE(AnswerNotice()) << Logs();
-    EXPECT_EQ(m_companion.Wait(20s), std::optional<int>(0)) << Logs();
-    const std::string verdict = Verdict();
-    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+    ASSERT_NO_FATAL_FAILURE(QuitAtTheScriptsEnd());
 }
 
 // dancer of the demo world logs in and opens the wardrobe: his items below
