@@ -143,9 +143,10 @@ TEST_F(ShopDemoTest, APurchaseABillSallyPaysAndAGiftSheSaves)
 // The server takes dancer's coins for the speed cards at once, but its
 // answers reach him only after 40 seconds, twice what the client waits:
 // time enough to leave the dialog and open another on a loaded machine.
+// Then a gift that the server answers as late.
 TEST_F(ShopDemoTest, APurchaseAnsweredLateIsBoughtOnceAndTakenForNoOtherItem)
 {
-    if (!StartServer("2000,2001,5002,5003"))
+    if (!StartServer("2000,2001,5002,5003,5008,5009"))
         GTEST_SKIP() << "needs the development server: " << Logs();
     LateRelay relay(m_port);
     ASSERT_FALSE(relay.Port().empty());
@@ -207,6 +208,37 @@ TEST_F(ShopDemoTest, APurchaseAnsweredLateIsBoughtOnceAndTakenForNoOtherItem)
     EXPECT_TRUE(Shows([&] { return Money(dancer); }, "shoplate_money.png", 10s)) << Logs();
     EXPECT_EQ(count("from", "5002"), 1) << ServerLog();
     EXPECT_EQ(count("to", "5003 00000000"), 1) << ServerLog();
+
+    // A pendant given late: the gift dialog stays, its "赠送" gives no
+    // second pendant, and the late answer is its own, told when it comes.
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kCancelX, kPurchaseY); }, [&] { return Cards(dancer); },
+                           "shopdemo_hair.png", 5s, 3))
+        << Logs();
+    ASSERT_TRUE(Page(dancer, kGoodsTabX, kTabY, "shopdemo_goods.png")) << Logs();
+    ASSERT_TRUE(Page(dancer, kEffectsX, kCategoryY, "shopdemo_pendant.png")) << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kGiftX, kCardButtonY); }, [&] { return GiftDialog(dancer); },
+                           "shopdemo_gift_open.png", 10s, 3))
+        << Logs();
+    TypeInto(dancer, kReceiverX, kReceiverY, "莎莉",
+             [&] { return dancer.P().Shot(kReceiverX - 70, kReceiverY - 8, 140, 16); });
+    Type(dancer, kGiftTitleX, kGiftTitleY, "礼物");
+    Type(dancer, kGiftTextX, kGiftTextY, "送你的");
+    ASSERT_TRUE(Shows([&] { return GiftDialog(dancer); }, "shopdemo_gift.png")) << Logs();
+    const int giftRecordsBefore = records();
+    relay.Hold(40s);
+    dancer.P().Click(kGiveX, kGiveY);
+    ASSERT_TRUE(Traces("from", "dancer", "5008 c9afc0f200c0f1ceef00cbcdc4e3b5c40023000000")) << ServerLog();
+    ASSERT_TRUE(Within(30s, [&] { return records() > giftRecordsBefore; })) << ServerLog();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "shoplate_gift_box_unknown.png", 5s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "shoplate_gift_box_unknown.png"));
+    dancer.P().Click(kGiveX, kGiveY);
+    ASSERT_TRUE(relay.Holding()) << "the gift's answer came before the time-out was seen";
+    ASSERT_NO_FATAL_FAILURE(Answer(dancer, "shopdemo_box_given.png"));
+    EXPECT_EQ(count("from", "5008"), 1) << ServerLog();
+    EXPECT_EQ(count("to", "5009 00000000"), 1) << ServerLog();
+    // 25 M more gone, once.
+    EXPECT_TRUE(Shows([&] { return Money(dancer); }, "shoplate_money_gift.png", 10s)) << Logs();
 }
 
 } // namespace
