@@ -83,6 +83,14 @@ void CNetHandlerBase::Shutdown()
     m_connecting = false;
 }
 
+bool CNetHandlerBase::IsConnected() { return m_connected.load(); }
+
+bool CNetHandlerBase::IsConnecting() { return m_connecting.load(); }
+
+void CNetHandlerBase::SetConnected(bool connected) { m_connected = connected; }
+
+void CNetHandlerBase::SetConnecting(bool connecting) { m_connecting = connecting; }
+
 void CNetHandlerBase::ClearPending()
 {
     m_pending.clear();

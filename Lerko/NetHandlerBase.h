@@ -49,10 +49,13 @@ public:
     bool Disconnect() override;
     void ClearPending() override;
     bool Send(CMsg* message, bool expectReply, std::uint16_t throttleMs) override;
-    bool IsConnected() override { return m_connected.load(); }
-    bool IsConnecting() override { return m_connecting.load(); }
-    void SetConnected(bool connected) override { m_connected = connected; }
-    void SetConnecting(bool connecting) override { m_connecting = connecting; }
+    // Out of line, as every operation the game's screens call through the
+    // handler's table is: a call the compiler guesses the target of keeps
+    // no copy of the handler's code in a program that never makes it.
+    bool IsConnected() override;
+    bool IsConnecting() override;
+    void SetConnected(bool connected) override;
+    void SetConnecting(bool connecting) override;
     bool IsBlocked(std::uint16_t id) override;
     void OnConnected() override;
     void OnClosed() override;
@@ -74,8 +77,9 @@ public:
     // Stops and joins the connection thread whatever its state, connecting
     // included (Disconnect leaves a connecting thread alone), closes the
     // socket and clears connecting; the rest is Disconnect's. The derived
-    // destructors call it before their members go.
-    void Shutdown();
+    // destructors call it before their members go. Virtual, so that a caller
+    // holding a derived handler reaches it through the handler's table.
+    virtual void Shutdown();
 
 protected:
     // Hands a received message on (listeners or the game's router).

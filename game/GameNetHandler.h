@@ -17,8 +17,12 @@ public:
     CGameNetHandler();
     ~CGameNetHandler() override;
 
-    bool Connect(std::uint32_t window, std::uint32_t index, const std::vector<std::string>* hosts,
-                 const std::vector<std::uint16_t>* ports);
+    // Virtual, as Shutdown is: the screens reach this handler through its
+    // table alone, so a program built with the screens that never makes the
+    // handler (the companion, which takes the library's) carries none of
+    // its code.
+    virtual bool Connect(std::uint32_t window, std::uint32_t index, const std::vector<std::string>* hosts,
+                         const std::vector<std::uint16_t>* ports);
     std::uint32_t GetIndex() const { return m_index; }
 
     // Received messages go to the state manager's router unless a test

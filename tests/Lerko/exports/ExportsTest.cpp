@@ -99,7 +99,7 @@ TEST_F(ExportsTest, ConnectSendReceiveThroughTheSharedLibrary)
 
 TEST(ExportsListTest, ExportsExactlyTheLibraryInterface)
 {
-    const auto result = RunProcess({LERKO_NM, "-D", "--defined-only", "-C", BuiltProgram("Lerko/libLerko.so").string()},
+    const auto result = RunProcess({LERKO_NM, "-D", "--defined-only", "-C", BuiltProgram("Tarnwick/libLerko.so").string()},
                                    std::filesystem::current_path());
     if (!result.started || result.exitCode != 0)
         GTEST_SKIP() << "nm is not available";
@@ -116,6 +116,8 @@ TEST(ExportsListTest, ExportsExactlyTheLibraryInterface)
     const std::set<std::string> expected = {
         "CreateLerko()",
         "SetNormalTime(void*)",
+        // The cipher, for the companion's reader of the server configuration.
+        "DesCrypt(unsigned char*, unsigned char const*, int, unsigned char const*, int, bool)",
         "CMsg::CMsg()",
         "CMsg::CMsg(CMsg const&)",
         "CMsg::~CMsg()",
@@ -166,27 +168,100 @@ std::set<std::string> Symbols(const std::string& program, bool defined)
     return names;
 }
 
-// The companion takes its network handler from the shared library: the
-// library's entry points and its handler class are not in the program, and it
-// names the library it needs.
-TEST(ExportsListTest, TheCompanionTakesItsHandlerFromTheSharedLibrary)
+// The names of the network handler's and the cipher's code: its classes
+// (with their tables and type information) and its functions.
+bool IsHandlerName(const std::string& name)
 {
+    static const char* const kClasses[] = {"CNetHandler",  "CNetHandlerBase", "CGameNetHandler", "CNetThread",
+                                           "CThreadBase",  "CSocketBase",     "CTcpSocket",      "CMsgQueue",
+                                           "PendingRequest"};
+    static const char* const kFunctions[] = {"CreateLerko(",      "SetNormalTime(",       "DesCrypt(",
+                                             "NetThreadCallback(", "ReadKeyBytePosition(", "FrameSizeAt(",
+                                             "IsPlainId(",         "GetNormalTime("};
+    const auto startsWith = [&name](const std::string& prefix) { return name.rfind(prefix, 0) == 0; };
+    for (const std::string c : kClasses)
+        for (const std::string& prefix : {c + "::", "vtable for " + c, "typeinfo for " + c, "typeinfo name for " + c,
+                                          "VTT for " + c, "guard variable for " + c + "::"})
+            if (startsWith(prefix) && (prefix.back() == ':' || name.size() == prefix.size()))
+                return true;
+    for (const char* f : kFunctions)
+        if (startsWith(f))
+            return true;
+    return false;
+}
+
+// The companion takes its network handler and the cipher from the shared
+// library: no name of their code is in the program, nor any name the library
+// exports; it takes the library's entry points and the cipher from the
+// library, and names the library it needs.
+TEST(ExportsListTest, TheCompanionTakesItsHandlerAndCipherFromTheSharedLibrary)
+{
+#ifdef LERKO_HANDLER_BUILT_IN
+    GTEST_SKIP() << "the sanitizer's checks of dynamic types build the handler's code into the companion";
+#endif
     const std::string program = BuiltProgram("Tarnwick/Twirlet").string();
     const std::set<std::string> defined = Symbols(program, true);
     if (defined.empty())
         GTEST_SKIP() << "nm is not available or the companion is not built";
     const std::set<std::string> undefined = Symbols(program, false);
-    for (const char* entry : {"CreateLerko()", "SetNormalTime(void*)"}) {
-        EXPECT_EQ(defined.count(entry), 0u) << entry;
+    for (const char* entry : {"CreateLerko()", "SetNormalTime(void*)",
+                              "DesCrypt(unsigned char*, unsigned char const*, int, unsigned char const*, int, bool)"})
         EXPECT_EQ(undefined.count(entry), 1u) << entry;
+    for (const std::string& name : defined)
+        EXPECT_FALSE(IsHandlerName(name)) << name;
+    const auto exports = RunProcess({LERKO_NM, "-D", "--defined-only", "-C",
+                                     BuiltProgram("Tarnwick/libLerko.so").string()},
+                                    std::filesystem::current_path());
+    ASSERT_TRUE(exports.started);
+    std::istringstream lines(exports.output);
+    std::string line;
+    int exported = 0;
+    while (std::getline(lines, line)) {
+        const auto first = line.find(' ');
+        const auto second = line.find(' ', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string name = line.substr(second + 1);
+        ++exported;
+        // The message's type information may be emitted wherever the class
+        // is used; its code may not.
+        if (name.rfind("typeinfo", 0) != 0 && name.rfind("vtable", 0) != 0) {
+            EXPECT_EQ(defined.count(name), 0u) << name;
+        }
     }
-    for (const std::string& name : defined) {
-        EXPECT_NE(name.rfind("CNetHandler::", 0), 0u) << name;
-        EXPECT_NE(name.rfind("CMsg::GetBuff", 0), 0u) << name;
-    }
-    const auto dynamic = RunProcess({"readelf", "-d", program}, std::filesystem::current_path());
-    if (dynamic.started && dynamic.exitCode == 0)
-        EXPECT_NE(dynamic.output.find("[libLerko.so]"), std::string::npos);
+    EXPECT_GT(exported, 0);
+    const auto dynamic = RunProcess({LERKO_READELF, "-d", program}, std::filesystem::current_path());
+    ASSERT_TRUE(dynamic.started && dynamic.exitCode == 0) << dynamic.output;
+    EXPECT_NE(dynamic.output.find("[libLerko.so]"), std::string::npos);
+}
+
+class CopiedBuildTest : public TempDirTest {};
+
+// The companion finds the library beside itself and nowhere else: a copy of
+// the two in a folder of their own starts (as far as refusing a host that is
+// no address, before it needs a display), and the run path names no folder
+// of the build.
+TEST_F(CopiedBuildTest, TheCompanionFindsTheLibraryBesideItself)
+{
+    const auto dynamic = RunProcess({LERKO_READELF, "-d", BuiltProgram("Tarnwick/Twirlet").string()}, Dir());
+    ASSERT_TRUE(dynamic.started && dynamic.exitCode == 0) << dynamic.output;
+    // "Library runpath: [...]" (or rpath), a line each.
+    std::istringstream lines(dynamic.output);
+    std::string line, paths;
+    while (std::getline(lines, line))
+        if (const auto at = line.find("path: ["); at != std::string::npos)
+            paths += line.substr(at + 6) + "\n";
+    EXPECT_EQ(paths, "[$ORIGIN]\n");
+
+    const std::filesystem::path copy = Dir() / "copy";
+    std::filesystem::create_directories(copy / "work");
+    for (const char* file : {"Tarnwick/Twirlet", "Tarnwick/libLerko.so"})
+        std::filesystem::copy_file(BuiltProgram(file), copy / std::filesystem::path(file).filename());
+    const auto run = RunProcess({(copy / "Twirlet").string(), "no-host"}, copy / "work");
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find("usage: Twirlet"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("error while loading shared libraries"), std::string::npos) << run.output;
 }
 
 } // namespace
