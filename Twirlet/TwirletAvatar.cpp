@@ -14,6 +14,7 @@
 #include "System/RenderQueue.h"
 #include "System/RenderSysD3D.h"
 #include "System/ResourceMgr.h"
+#include "System/TexController.h"
 #include "System/TextureMgrD3D.h"
 #include "Twirlet/TwirletHost.h"
 #include "game/SongMgr.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -243,6 +245,47 @@ void CTwirletCore::ReleaseRenderTargets(bool keep)
         m_host->ReleaseWardrobeTargets(keep);
 }
 
+bool CTwirletCore::PictureInputs(int x, int y, std::vector<std::uint32_t>& inputs) const
+{
+    inputs.clear();
+    const auto add = [&inputs](const void* bytes, std::size_t size) {
+        const std::size_t at = inputs.size();
+        inputs.resize(at + (size + 3) / 4);
+        std::memcpy(inputs.data() + at, bytes, size);
+    };
+    const auto addPointer = [&add](const void* p) { add(&p, sizeof p); };
+    const std::uint32_t place[] = {std::uint32_t(x), std::uint32_t(y), std::uint32_t(m_windowSize), m_captureGeneration};
+    add(place, sizeof place);
+    addPointer(m_renderTarget.get());
+    addPointer(m_avatar);
+    if (m_avatar == nullptr)
+        return true;
+    inputs.push_back(m_avatar->m_visible ? 1 : 0);
+    for (int slot = 0; slot < CAvatar::kSlotCount; ++slot) {
+        const CModelInstance* part = m_avatar->GetPart(slot);
+        addPointer(part);
+        if (part == nullptr)
+            continue;
+        addPointer(part->GetMesh());
+        inputs.push_back(part->m_visible ? 1 : 0);
+        for (const auto& controller : part->GetControllers()) {
+            // A swapped texture stays until it is swapped again (the skin,
+            // the blink); any other controller moves the texture each draw.
+            if (controller->GetKind() != 0)
+                return false;
+            const auto* swap = static_cast<const CTexSwapController*>(controller.get());
+            addPointer(swap->GetMaterial());
+            add(&swap->m_texture, sizeof swap->m_texture);
+        }
+    }
+    // The posed bones hold the motion's pose, the turn and tilt and the
+    // body shape alike.
+    if (const CHierarchy* skeleton = m_avatar->GetInstance().GetSkeleton())
+        for (std::uint32_t i = 0; i < skeleton->GetBoneCount(); ++i)
+            add(&skeleton->GetBone(i).world, sizeof(D3DXMATRIX));
+    return true;
+}
+
 void CTwirletCore::SetAvatarCamera()
 {
     CRenderSysD3D* render = CRenderSysD3D::GetInstance();
@@ -322,11 +365,18 @@ void CTwirletCore::BuildAvatar()
     if (m_avatar == nullptr)
         return;
     PlayRestMotion();
+    // A new figure or a re-dressed one may stand in memory where the old one
+    // or its freed parts stood, and look to the picture's inputs the same.
+    m_repaint = true;
     if (m_host != nullptr)
         m_host->BuildWardrobe();
 }
 
-void CTwirletCore::UpdateAvatarParts() { RedressAvatarParts(m_avatar, m_userInfo); }
+void CTwirletCore::UpdateAvatarParts()
+{
+    RedressAvatarParts(m_avatar, m_userInfo);
+    m_repaint = true;
+}
 
 void CTwirletCore::SetAnimationSpeed(float speed) { SetAvatarAnimationSpeed(m_avatar, speed); }
 

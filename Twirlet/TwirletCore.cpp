@@ -738,9 +738,17 @@ void CTwirletCore::RenderAvatar()
         x = rect.left;
         y = rect.top;
     }
+    // A picture made of the same inputs as the one the window shows is that
+    // picture again: it is not drawn, read back, composed or put on the
+    // screen a second time.
+    std::vector<std::uint32_t> inputs;
+    const bool steady = PictureInputs(x, y, inputs);
+    if (steady && !m_repaint && inputs == m_presentedInputs)
+        return;
     std::unique_ptr<platform::Picture> avatar;
     CRenderSysD3D* render = CRenderSysD3D::GetInstance();
-    if (m_avatar != nullptr && render != nullptr && render->IsReady() && m_renderTarget != nullptr) {
+    const bool drawable = render != nullptr && render->IsReady() && m_renderTarget != nullptr;
+    if (m_avatar != nullptr && drawable) {
         if (!render->BeginScene())
             return;
         render->SetRenderTarget(0, m_renderTarget);
@@ -749,17 +757,13 @@ void CTwirletCore::RenderAvatar()
         m_avatar->Draw();
         render->EndScene();
         avatar = ReadBackAvatar();
-    } else if (!m_repaint && x == m_presentedX && y == m_presentedY &&
-               m_captureGeneration == m_presentedGeneration) {
-        // Without an avatar the picture changes only with the desktop under
-        // the window: the same piece is not composed and put on the screen
-        // again.
-        return;
     }
     m_repaint = false;
-    m_presentedX = x;
-    m_presentedY = y;
-    m_presentedGeneration = m_captureGeneration;
+    // A figure that could not be read back is drawn again at the next step.
+    if (steady && (avatar != nullptr || m_avatar == nullptr || !drawable))
+        m_presentedInputs = std::move(inputs);
+    else
+        m_presentedInputs.clear();
     {
         platform::Canvas canvas(*m_composeBitmap);
         canvas.Clear();

@@ -232,6 +232,12 @@ private:
     void ShutDownEngine();
     void DeleteAvatar();
     std::unique_ptr<platform::Picture> ReadBackAvatar();
+    // What the next picture is drawn from: the window's place and size, the
+    // desktop taken, the targets, and the figure's parts, their textures and
+    // its posed bones. False when the figure's textures move by themselves
+    // (a scrolling or animated texture), so that the same inputs still make
+    // a new picture.
+    bool PictureInputs(int x, int y, std::vector<std::uint32_t>& inputs) const;
     void FinishServerConfig();
     void EnterRunning();
     void CaptureDesktop();
@@ -298,9 +304,11 @@ private:
     bool m_movePending = false;
     int m_moveX = 0, m_moveY = 0;
     bool m_avatarHidden = false;
-    // What the window shows now, so an unchanged picture is not drawn again.
-    std::uint32_t m_captureGeneration = 0, m_presentedGeneration = 0;
-    int m_presentedX = 0, m_presentedY = 0;
+    // What the window shows now, so an unchanged picture is not drawn again:
+    // everything the picture is made of, as PictureInputs gives it; empty
+    // after a picture that changes by itself.
+    std::uint32_t m_captureGeneration = 0;
+    std::vector<std::uint32_t> m_presentedInputs;
     bool m_repaint = true;
     std::uint32_t m_heldArrow = 0, m_heldVolume = 0;
 

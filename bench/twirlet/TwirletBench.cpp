@@ -1,22 +1,26 @@
 // The desktop companion's cost as a whole process while it runs logged in:
-// its avatar window shown with the avatar at rest, then the avatar dancing
-// a song of the jukebox, then hidden; beside the bare SDL2 loop with the
-// same window and sleeps (twirlet_bare), both measured over the same
-// intervals in one run. The companion runs in a scratch copy of the sample
-// installation against the development server's demo world, under a
-// virtual X server of its own, with a session bus and a tray watcher of the
-// benchmark's own; it is logged in as dancer through its login dialog by
-// XTest. The song is the first of the jukebox's library, played from the
-// tray menu's jukebox and paid for with a happy ticket in its notice, as a
-// player does; the avatar is hidden by a double click on its tray icon.
-// The bare loop runs under a second virtual X server and is hidden by
-// SIGUSR1 at the same moment. Prints, for each program, the CPU seconds per
-// second (user and system time of all its threads over the interval) and
-// the resident memory at the interval's end (VmRSS, and VmHWM, the peak
-// since it started), and the companion's ratio to the bare loop.
+// its avatar window shown with the avatar at rest, then hidden at rest,
+// shown again and the avatar dancing a song of the jukebox, then hidden
+// while the song plays on; beside the bare SDL2 loop with the same window
+// and sleeps (twirlet_bare), both measured over the same intervals in one
+// run. The companion runs in a scratch copy of the sample installation
+// against the development server's demo world, under a virtual X server of
+// its own, with a session bus and a tray watcher of the benchmark's own; it
+// is logged in as dancer through its login dialog by XTest, and the first
+// interval starts once the channel's bulletin has scrolled away. The song
+// is the first of the jukebox's library, played from the tray menu's
+// jukebox and paid for with a happy ticket in its notice, as a player does;
+// the avatar is hidden and shown again by a double click on its tray icon.
+// The bare loop runs under a second virtual X server and is hidden and
+// shown by SIGUSR1 at the same moments. Prints, for each program, the CPU
+// seconds per second (user and system time of all its threads over the
+// interval) and the resident memory at the interval's end (VmRSS, and
+// VmHWM, the peak since it started), and the companion's ratio to the bare
+// loop.
 //
 //   twirlet_bench [SECONDS]   (each interval, 60 unless given; the dance's
-//                              30 at most, so that it ends within the song)
+//                              and the one after it 30 at most, so that
+//                              they end within the song)
 #include "tests/e2e/PrivateXServer.h"
 #include "tests/support/SniWatcher.h"
 #include "tests/support/TestSupport.h"
@@ -58,6 +62,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLoginWidth = 219, kLoginHeight = 162;
 constexpr int kUserX = 91, kUserY = 55, kPasswordX = 91, kPasswordY = 87, kLoginX = 66, kLoginY = 142;
 constexpr int kAvatarSize = 256;
+// The bulletin strip at the top of the screen.
+constexpr int kBulletinWidth = 384, kBulletinHeight = 20;
 // The tray menu, its jukebox row (below three information lines of 20
 // pixels and two separators, the third command row); the jukebox, the
 // middle of its library's first row and its play button; the notice and
@@ -310,14 +316,41 @@ int Run(const fs::path& dir, int seconds)
         return Fail("the companion's tray icon did not register", companionLog);
     if (ShownWindow(bareX11, bare.Pid(), kAvatarSize, kAvatarSize) == 0)
         return Fail("the bare loop shows no window", bareLog);
-    // The channel's bulletin and the first pictures come in the first
-    // moments; the interval starts after them.
+    // The channel's bulletin comes in the first moments and scrolls its
+    // passes across the top of the screen for half a minute or so: the
+    // avatar at rest is measured once its strip has gone.
     std::this_thread::sleep_for(3s);
+    if (!Until(90s, [&] { return ShownWindow(x11, pid, kBulletinWidth, kBulletinHeight) == 0; }))
+        return Fail("the bulletin strip did not go", companionLog);
+    std::this_thread::sleep_for(1s);
 
     std::printf("load average before: %s\n", LoadAverage().c_str());
     std::fflush(stdout);
-    Figures shownCompanion, shownBare, danceCompanion, danceBare, hiddenCompanion, hiddenBare;
+    Figures shownCompanion, shownBare, hiddenCompanion, hiddenBare, danceCompanion, danceBare, songCompanion,
+        songBare;
     Measure(pid, bare.Pid(), seconds, shownCompanion, shownBare);
+
+    // Two clicks on the tray icon within the double-click time hide the
+    // avatar or show it again; the bare loop follows at the same moment.
+    auto toggle = [&](bool hide) {
+        watcher.Activate(0, 0);
+        std::this_thread::sleep_for(100ms);
+        watcher.Activate(0, 0);
+        kill(bare.Pid(), SIGUSR1);
+        const bool companionDone =
+            Until(10s, [&] { return (ShownWindow(x11, pid, kAvatarSize, kAvatarSize) == 0) == hide; });
+        const bool bareDone =
+            Until(10s, [&] { return (ShownWindow(bareX11, bare.Pid(), kAvatarSize, kAvatarSize) == 0) == hide; });
+        // The desktop is read again before the window comes back; the
+        // interval starts once both have settled.
+        std::this_thread::sleep_for(2s);
+        return companionDone && bareDone;
+    };
+    if (!toggle(true))
+        return Fail("the avatar window did not hide on the tray's double click", companionLog);
+    Measure(pid, bare.Pid(), seconds, hiddenCompanion, hiddenBare);
+    if (!toggle(false))
+        return Fail("the avatar window did not show again on the tray's double click", companionLog);
 
     // The jukebox from the tray menu, its first song played and the ticket
     // spent; it steps aside as the request goes, and the dance starts with
@@ -349,35 +382,29 @@ int Run(const fs::path& dir, int seconds)
     const int danceSeconds = std::min(seconds, kPlaySeconds);
     Measure(pid, bare.Pid(), danceSeconds, danceCompanion, danceBare);
 
-    // Two clicks on the tray icon within the double-click time hide the
-    // avatar; the bare loop hides at the same moment.
-    watcher.Activate(0, 0);
-    std::this_thread::sleep_for(100ms);
-    watcher.Activate(0, 0);
-    kill(bare.Pid(), SIGUSR1);
-    if (!Until(10s, [&] { return ShownWindow(x11, pid, kAvatarSize, kAvatarSize) == 0; }))
+    // Hidden again while the song plays on: its music is decoded and mixed
+    // whether the avatar shows or not.
+    if (!toggle(true))
         return Fail("the avatar window did not hide on the tray's double click", companionLog);
-    if (!Until(10s, [&] { return ShownWindow(bareX11, bare.Pid(), kAvatarSize, kAvatarSize) == 0; }))
-        return Fail("the bare loop's window did not hide", bareLog);
-    std::this_thread::sleep_for(2s);
-    Measure(pid, bare.Pid(), seconds, hiddenCompanion, hiddenBare);
+    Measure(pid, bare.Pid(), danceSeconds, songCompanion, songBare);
     std::printf("load average after:  %s\n", LoadAverage().c_str());
     XCloseDisplay(x11);
     XCloseDisplay(bareX11);
 
     if (!companion.Running() || !bare.Running())
         return Fail("a program ended during the measurement", companionLog);
-    const std::string heading =
-        std::to_string(seconds) + " s shown, " + std::to_string(danceSeconds) + " s dancing, " +
-        std::to_string(seconds) + " s hidden";
+    const std::string heading = std::to_string(seconds) + " s shown at rest, " + std::to_string(seconds) +
+                                " s hidden at rest, " + std::to_string(danceSeconds) + " s dancing, " +
+                                std::to_string(danceSeconds) + " s hidden with the song on";
     std::printf("%s\n%-28s %12s %12s %8s\n", heading.c_str(), "", "companion", "bare loop", "ratio");
     PrintRow("shown:  CPU s per s", shownCompanion.cpuPerSecond, shownBare.cpuPerSecond, 4);
     PrintRow("shown:  VmRSS MiB", shownCompanion.rss, shownBare.rss, 1);
-    PrintRow("dancing: CPU s per s", danceCompanion.cpuPerSecond, danceBare.cpuPerSecond, 4);
-    PrintRow("dancing: VmRSS MiB", danceCompanion.rss, danceBare.rss, 1);
     PrintRow("hidden: CPU s per s", hiddenCompanion.cpuPerSecond, hiddenBare.cpuPerSecond, 4);
     PrintRow("hidden: VmRSS MiB", hiddenCompanion.rss, hiddenBare.rss, 1);
-    PrintRow("VmHWM MiB (peak)", hiddenCompanion.hwm, hiddenBare.hwm, 1);
+    PrintRow("dancing: CPU s per s", danceCompanion.cpuPerSecond, danceBare.cpuPerSecond, 4);
+    PrintRow("dancing: VmRSS MiB", danceCompanion.rss, danceBare.rss, 1);
+    PrintRow("song on, hidden: CPU s per s", songCompanion.cpuPerSecond, songBare.cpuPerSecond, 4);
+    PrintRow("VmHWM MiB (peak)", songCompanion.hwm, songBare.hwm, 1);
     return 0;
 }
 

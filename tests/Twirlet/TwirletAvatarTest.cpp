@@ -22,6 +22,7 @@
 #include "tools/modelgen/ModelWriter.h"
 #include "world/Avatar.h"
 #include "world/DressTable.h"
+#include "world/MotionMgr.h"
 
 #include "tests/e2e/PrivateXServer.h"
 
@@ -522,4 +523,109 @@ TEST_F(TwirletAvatarTest, ThePictureIsTheDesktopUnderTheWindowWithTheFigureOverI
     expectSidesAreDesktop(small, 40, 500, 24);
     const std::vector<bool> smallFigure = figureOf(small, 40, 500);
     EXPECT_GT(std::count(smallFigure.begin(), smallFigure.end(), true), 128 * 128 / 20);
+}
+
+TEST_F(TwirletAvatarTest, AnUnchangedPictureIsPutOnTheScreenOnceAndEveryChangeDrawsItAgain)
+{
+    ASSERT_TRUE(PaintRoot(OwnDisplay()));
+    Dress({{0, kBodyItem}}, 1);
+    core->BuildAvatar();
+    ASSERT_NE(core->GetAvatar(), nullptr);
+    core->CreateSurfaces(kScreenW, kScreenH);
+    // Steps of 30 ms with the figure standing still: one picture, the
+    // first.
+    auto steps = [&](int count) {
+        const std::size_t before = host.frames.size();
+        for (int i = 0; i < count; ++i) {
+            Step(30);
+            core->RenderAvatar();
+        }
+        return host.frames.size() - before;
+    };
+    EXPECT_EQ(steps(20), 1u);
+    const Frame still = host.frames.back();
+    auto figureDiffers = [&still](const Frame& f) {
+        int differ = 0;
+        for (std::size_t i = 0; i < f.argb.size() && i < still.argb.size(); ++i)
+            differ += f.argb[i] != still.argb[i];
+        return differ;
+    };
+
+    // Turned while the arrow is held: a new picture each step, the figure
+    // turned in it; released, the turned figure stays on the screen.
+    core->OnArrowKey(true, platform::kVkLeft);
+    EXPECT_EQ(steps(3), 3u);
+    EXPECT_GT(figureDiffers(host.frames.back()), 256 * 256 / 100);
+    core->OnArrowKey(false, platform::kVkLeft);
+    EXPECT_EQ(steps(10), 0u);
+    core->OnArrowKey(true, platform::kVkRight);
+    Step(90);
+    core->OnArrowKey(false, platform::kVkRight);
+    EXPECT_EQ(steps(10), 1u);
+    EXPECT_EQ(figureDiffers(host.frames.back()), 0) << "turned back to the front";
+
+    // Dragged: the piece at the new place, then at the window's own again.
+    core->SetMovePos(610, 400);
+    EXPECT_EQ(steps(10), 2u);
+    EXPECT_EQ(host.frames.back().argb, still.argb);
+
+    // Uncovered: the same picture once more.
+    core->RequestRepaint();
+    EXPECT_EQ(steps(10), 1u);
+    EXPECT_EQ(host.frames.back().argb, still.argb);
+
+    // The desktop taken again: a picture over the new capture, though the
+    // root under the window kept its pixels.
+    core->RefreshBackground();
+    EXPECT_EQ(steps(20), 1u);
+    EXPECT_EQ(host.frames.back().argb, still.argb);
+
+    // Another size: the picture at that size, once.
+    core->SetAvatarSize(1);
+    core->ApplyAvatarSize();
+    EXPECT_EQ(steps(10), 1u);
+    EXPECT_EQ(host.frames.back().w, 192);
+
+    // Re-dressed: the body taken off and a small part put on show at once.
+    core->SetAvatarSize(2);
+    core->ApplyAvatarSize();
+    EXPECT_EQ(steps(5), 1u);
+    Dress({{5, kPlainItem}}, 1);
+    core->UpdateAvatarParts();
+    EXPECT_EQ(steps(10), 1u);
+    EXPECT_GT(figureDiffers(host.frames.back()), 256 * 256 / 100);
+
+    // A scrolling texture moves by itself: drawn at every step.
+    Dress({{0, kBodyItem}, {2, kScrollingItem}}, 1);
+    core->BuildAvatar();
+    EXPECT_EQ(steps(5), 5u);
+}
+
+TEST_F(TwirletAvatarTest, TheRestMotionMovesTheFigureInEveryPicture)
+{
+    // A rest motion that carries the figure sideways and back: every pose
+    // of it is a picture of its own, drawn at the step that reaches it.
+    std::filesystem::create_directories("Datas/Motion");
+    const auto rest = mg::WriteMot({100, {{0, {}, {{0, 0, 0, 0}, {50, 40, 0, 0}, {100, 0, 0, 0}}}}});
+    WriteFileBytes("Datas/Motion/mrest0067.mot", std::string(rest.begin(), rest.end()));
+    CMotionMgr* motions = CMotionMgr::GetInstance();
+    ASSERT_NE(motions, nullptr);
+    motions->ReleaseAll();
+    motions->Load();
+    ASSERT_NE(motions->GetRandomMotion(0, 1), nullptr);
+
+    ASSERT_TRUE(PaintRoot(OwnDisplay()));
+    Dress({{0, kBodyItem}}, 1);
+    core->BuildAvatar();
+    ASSERT_NE(core->GetAvatar(), nullptr);
+    core->CreateSurfaces(kScreenW, kScreenH);
+    const std::size_t before = host.frames.size();
+    for (int i = 0; i < 10; ++i) {
+        Step(30);
+        core->RenderAvatar();
+    }
+    ASSERT_EQ(host.frames.size() - before, 10u);
+    for (std::size_t i = before + 2; i < host.frames.size(); ++i) {
+        EXPECT_NE(host.frames[i].argb, host.frames[i - 1].argb) << "step " << i - before;
+    }
 }

@@ -349,7 +349,9 @@ protected:
             return;
         m_bin = Dir() / "bin";
         fs::create_directories(m_bin);
+        // The companion finds its network library beside itself.
         fs::copy_file(BuiltProgram("Tarnwick/Twirlet"), m_bin / "Twirlet");
+        fs::copy_file(BuiltProgram("Tarnwick/libLerko.so"), m_bin / "libLerko.so");
         WriteFileBytes(m_bin / "Tarnwick", "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" +
                                                (Dir() / "argv.txt").string() + "\"\n");
     }
