@@ -342,8 +342,9 @@ TEST_F(SkinControlsTest, TheTrayMenuIsThreeInformationLinesSeparatorsAndEightCom
         popup->MeasureItem(*item, &width, &height);
         const int expected = i < 3 ? 20 : (i >= 11 && i < 19) ? 17 : 1;
         EXPECT_EQ(height, expected) << i;
-        if (item->id != 0)
+        if (item->id != 0) {
             EXPECT_EQ(width, 117);
+        }
         total += height;
     }
     EXPECT_EQ(total, 3 * 20 + 21 * 1 + 8 * 17);

@@ -381,8 +381,9 @@ TEST(TwirletPlayMessages, TheRequestAndTheAnswerByteByByte)
         CMsg m = p.Msg(twirlet_msg::kPlayAck);
         const twirlet_msg::PlayAck a = twirlet_msg::ReadPlayAck(m);
         EXPECT_EQ(a.read, c.read);
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(a.result, c.result);
+        }
     }
 }
 
