@@ -5,6 +5,7 @@
 #include "System/RenderSysD3D.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
+#include "platform/Heap.h"
 
 #include <array>
 #include <cstring>
@@ -86,6 +87,9 @@ void IState::Update()
         Initialize();
         if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
             ui->OnFocusReset();
+        // The screen before is gone and this one is loaded: what the two
+        // freed, much of it in the loading threads' heaps, goes back.
+        platform::ReturnFreedMemory();
         m_phase = kRunning;
         return;
     case kRunning:

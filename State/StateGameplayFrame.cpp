@@ -23,6 +23,7 @@
 #include "game/StateId.h"
 #include "game/msg/GameplayMsg.h"
 #include "platform/Gbk.h"
+#include "platform/Heap.h"
 #include "sound/SoundMgr.h"
 #include "world/DanceScript.h"
 #include "world/Dancer.h"
@@ -248,6 +249,9 @@ void CStateGameplay::FirstFrame()
 {
     if (!SetUp())
         return;
+    // The stage, the dancers and the song's pictures were loaded here, after
+    // the screen's own load: what their loading decoded and let go goes back.
+    platform::ReturnFreedMemory();
     if (gameMode == 2 && coupleSetUpFailed) {
         // Seats that make no couples.
         FinishAndGoBack();

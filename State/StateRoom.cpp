@@ -109,7 +109,7 @@ void CStateRoom::PreLoad()
         pictures->LoadPics(folder);
     if (!m_form.match)
         pictures->LoadPics(kInviteFolder);
-    pictures->LoadPics("Bubble2\\");
+    pictures->LoadPics(CChatBubbleLabel::kPicFolder);
     const CStateMgr* states = CStateMgr::GetInstance();
     // The song-play screen keeps the arrows loaded.
     if (!states || states->GetPrevStateId() != kStateGameplay)
@@ -276,6 +276,8 @@ void CStateRoom::Leave()
             pictures->UnloadPics(folder);
         if (!m_form.match)
             pictures->UnloadPics(kInviteFolder);
+        // The bubbles went with the scene; their shared folder goes once.
+        pictures->UnloadPics(CChatBubbleLabel::kPicFolder);
         const CStateMgr* states = CStateMgr::GetInstance();
         if (!states || states->GetCurrentStateId() != kStateGameplay)
             pictures->UnloadPics("arrow\\");

@@ -7,7 +7,11 @@
 // and going.
 #include "tests/game/RoomScreenFixture.h"
 
+#include "2DControl/ChatBubbleLabel.h"
+#include "System/TextureMgrD3D.h"
 #include "dialogs/ItemDlg.h"
+
+#include <functional>
 
 namespace {
 
@@ -333,6 +337,45 @@ TEST_F(StateRoomTest, AFreeStartIsAskedForAndItsAnswerKeepsTheDevicesHeaderAndGo
     EXPECT_EQ(room.dancerTeams[3], 2);
     StepUntilLeft();
     EXPECT_EQ(states->GetCurrentStateId(), 8);
+}
+
+TEST_F(StateRoomTest, TheSpeechBubblesPicturesGoWithTheRoomWhereverItLeadsAndComeBackWithIt)
+{
+    // The bubbles' folder stayed loaded after the room: through the song
+    // its 138 pictures held 17 MB, and each visit to the room counted them
+    // once more.
+    const auto toLobby = [this] { Receive(kSeatsReset, Payload()); };
+    const auto toSong = [this] {
+        Press("start");
+        Payload accepted;
+        accepted.i32(0);
+        for (std::size_t i = 0; i < 2 * CRoomState::kChartHeaderSize; ++i)
+            accepted.u8(0x11);
+        Receive(kGameStartAck, accepted);
+    };
+    const struct {
+        const char* exit;
+        std::function<void()> leave;
+        std::int32_t next;
+    } exits[] = {{"lobby", toLobby, 3}, {"song", toSong, 8}};
+    CTextureMgrD3D textures(nullptr);
+    for (const auto& exit : exits)
+        for (int visit = 0; visit < 2; ++visit) {
+            SCOPED_TRACE(std::string(exit.exit) + " visit " + std::to_string(visit));
+            room.roomNumber = 12;
+            Seat(0, "Host", true, 1);
+            ASSERT_NO_FATAL_FAILURE(Open());
+            const TextureHandle bubble = pictures.GetPic(CChatBubbleLabel::kPicFolder + std::string("N1.an"));
+            ASSERT_NE(bubble, 0u);
+            ASSERT_NE(screen->GetScene(), nullptr);
+            ASSERT_NE(screen->GetScene()->GetBubble(0, true), nullptr);
+            exit.leave();
+            EXPECT_EQ(screen->GetNextScreen(), exit.next);
+            StepUntilLeft();
+            ASSERT_EQ(states->GetCurrentStateId(), exit.next);
+            EXPECT_EQ(pictures.GetPic(CChatBubbleLabel::kPicFolder + std::string("N1.an")), 0u);
+            EXPECT_FALSE(textures.IsValid(bubble));
+        }
 }
 
 TEST_F(StateRoomTest, AMatchStartOfTooManyHeadersOrCutShortStaysInTheRoom)
