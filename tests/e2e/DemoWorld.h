@@ -511,21 +511,26 @@ protected:
     }
 
     // The quick join's dialog, a double click on one of its first four mode
-    // icons. The button opens one dialog, and the double click is sent again
-    // while the dialog shows, the pointer moved off the icon it lights.
+    // icons. The button opens one dialog, and the double click is sent
+    // again while the dialog stands, the pointer moved off the icon it
+    // lights. A loaded client can read the two presses a long frame apart
+    // as two clicks, which only choose the icon, and a chosen icon stays
+    // lit: the dialog has gone once most of its place has changed, not
+    // once it no longer looks quite as it opened.
     void QuickJoin(Client& c, int icon)
     {
         const auto dialog = [&] { return c.P().Shot(210, 155, 380, 290); };
         ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kQuickJoinX, kRoomButtonsY); }, dialog, "lobbydemo_quick_join.png",
                                5s, 3))
             << Logs();
-        ASSERT_TRUE(GoneAfter(
+        const platform::Image open = dialog();
+        ASSERT_TRUE(Retried(
             [&] {
                 c.P().DoubleClick(QuickIconX(icon), kQuickIconY);
                 c.P().MoveTo(400, 560);
             },
-            dialog, "lobbydemo_quick_join.png", 5s, 3))
-            << Logs();
+            [&] { return PixelsOff(open, dialog(), IsPetal) * 2 > open.pixels.size(); }, 5s, 3))
+            << "the quick join's dialog still stands: " << Logs();
     }
 
     // sally's room "party", and dancer in it on the second seat.
