@@ -119,23 +119,7 @@ public:
                        "lobbysel_servers_mat.png", 30s))
                 return false;
         }
-        // The input devices under the groups, which no group's choice
-        // changes, show until the selection fades for the lobby; the pointer
-        // leaves the device it chose, which it lights. The loaded client
-        // drops clicks that come before its channel list can be used, which
-        // nothing on the screen tells: the group and the double click are
-        // sent again while the selection shows. It asks once to enter,
-        // however many double clicks it takes.
-        P().MoveTo(ServerX(), ServerY(group));
-        std::this_thread::sleep_for(1s);
-        const auto devices = [&] { return P().Shot(kServerPaneX, 420, kServerPaneW, 120); };
-        const platform::Image selection = devices();
-        return Retried(
-            [&] {
-                P().Click(ServerX(), ServerY(group));
-                P().DoubleClick(ChannelX(), ChannelY(channel));
-            },
-            [&] { return PixelsOff(selection, devices(), IsPetal) * 100 > selection.pixels.size(); }, 10s, 3);
+        return IntoChannel(P(), group, channel);
     }
 
     Player& P() { return *m_player; }
