@@ -167,9 +167,16 @@ protected:
         const auto firstRow = [&] { return host.P().Shot(218, 208, 350, 22); };
         // The room opens one invitation dialog.
         ASSERT_TRUE(ShowsAfter([&] { host.P().Click(kInviteButtonX, kInviteButtonY); }, firstRow, row)) << Logs();
-        // The dialog takes no clicks until it has opened.
-        std::this_thread::sleep_for(1s);
-        host.P().Click(kInviteRowX, kInviteRowY);
+        // The dialog takes no clicks until it has opened, which a loaded
+        // client ends a while after the row shows: the row is clicked again,
+        // seconds apart, until it is lit as chosen, the pointer moved off it.
+        ASSERT_TRUE(Retried(
+            [&] {
+                host.P().Click(kInviteRowX, kInviteRowY);
+                host.P().MoveTo(kInviteRowX, kInviteY + 60);
+            },
+            [&] { return !LooksLike(firstRow(), row, false, IsPetal); }, 3s, 3))
+            << "the row was not chosen: " << Logs();
         host.P().Click(kInviteX, kInviteY);
         ASSERT_TRUE(Shows([&] { return host.Box(); }, sent, 30s)) << Logs();
         ASSERT_NO_FATAL_FAILURE(CloseBox(host, sent));
