@@ -407,19 +407,25 @@ protected:
             << Logs();
     }
 
-    // By the room's leave button: the wait box, then the lobby. The pointer
-    // leaves the button, whose light would tell the room gone at once, and
-    // the button is clicked again while the room shows: the room asks once
-    // to leave.
+    // By the room's leave button: the wait box, then the lobby. The button
+    // is clicked again while the room's other buttons stand, the pointer
+    // moved off it: the room asks once to leave. The leave button itself is
+    // left out, since a loaded client can draw it lit by the pointer a frame
+    // after the click, which looked like a room gone while the click had
+    // been dropped.
     void LeaveRoom(Client& c)
     {
-        ASSERT_TRUE(GoneAfter(
+        c.P().MoveTo(400, 200);
+        ASSERT_TRUE(Shows([&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png")) << Logs();
+        const auto others = [&] { return c.P().Shot(484, 7, 230, 34); };
+        const platform::Image room = others();
+        ASSERT_TRUE(Retried(
             [&] {
                 c.P().Click(kLeaveRoomX, kLeaveRoomY);
                 c.P().MoveTo(400, 200);
             },
-            [&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png", 15s, 2))
-            << Logs();
+            [&] { return PixelsOff(room, others(), IsPetal) * 100 > room.pixels.size(); }, 15s, 2))
+            << "the room still stands: " << Logs();
     }
 
     // Five steps down the room list: the waiting rooms' second page.
