@@ -115,12 +115,18 @@ protected:
                             [&] { return PixelsOff(unlit, strip()) * 4 > unlit.pixels.size(); }, 3s, 3))
             << "row " << row << " was not lit";
     }
-    // Picks the chart of `row` in the chooser with a click and Open.
+    // Picks the chart of `row` in the chooser with a click and Open, which
+    // is clicked again while the chooser stands as its row was chosen: the
+    // chooser takes one choice and goes.
     void Pick(int row)
     {
         OpenChooser();
         ChooseRow(row);
-        P().Click(kOpenX, kChooserButtonY);
+        const auto place = [&] { return P().Shot(kChooserX, kChooserY, kChooserW, kChooserH); };
+        const platform::Image chosen = place();
+        EXPECT_TRUE(Retried([&] { P().Click(kOpenX, kChooserButtonY); },
+                            [&] { return PixelsOff(chosen, place()) * 4 > chosen.pixels.size(); }, 5s, 3))
+            << "the chooser did not go";
     }
     int RowOf(const std::string& name)
     {
@@ -137,7 +143,13 @@ protected:
     template <class Press, class Release>
     std::vector<int> PlayScript(const std::vector<Step>& steps, Press press, Release release)
     {
-        P().Click(kPlayX, kPlayY);
+        // Play is clicked again until the log has begun the chart: a click
+        // that comes before a loaded client has taken the chooser's choice
+        // finds Play still grey. A play begun anew begins the log anew.
+        const int starts = ReadLog(Dir() / "note.txt").starts;
+        EXPECT_TRUE(Retried([&] { P().Click(kPlayX, kPlayY); },
+                            [&] { return ReadLog(Dir() / "note.txt").starts > starts; }, 5s, 3))
+            << "the chart did not begin";
         // The intros play before the clock moves; two readings of a running
         // clock give the tick count of play tick 0.
         NoteLog log;
