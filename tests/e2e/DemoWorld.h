@@ -355,9 +355,11 @@ protected:
     // A field of a dialog just opened given `text`: the dialog takes no
     // input until it has opened, which a loaded machine can draw a frame or
     // two before it is done, so the text is typed again, the field emptied
-    // first, until the field (as `field` shoots it) shows more than before.
+    // first, until the field (as `field` shoots it) shows more than before,
+    // or, where `shown` names its picture, shows the whole text: a pane that
+    // has opened can still drop the first of the keys.
     static void TypeInto(Client& c, int x, int y, const std::string& text,
-                         const std::function<platform::Image()>& field)
+                         const std::function<platform::Image()>& field, const std::string& shown = {})
     {
         const auto empty = field().pixels;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -366,7 +368,7 @@ protected:
             for (int i = 0; i < 10; ++i)
                 c.P().Key(XK_BackSpace);
             c.P().Type(text);
-            if (Within(3s, [&] { return field().pixels != empty; }))
+            if (shown.empty() ? Within(3s, [&] { return field().pixels != empty; }) : bool(Shows(field, shown, 3s)))
                 return;
         }
     }
