@@ -47,14 +47,16 @@ protected:
         ASSERT_TRUE(handler->Connect("127.0.0.1", server.Port()));
         ASSERT_TRUE(PumpUntil([this] { return handler->HasKey(); }));
     }
-    bool WaitForMessage(std::uint16_t id)
+    bool WaitForMessage(std::uint16_t id, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        return PumpUntil([&] {
-            for (const auto& m : listener.messages)
-                if (m.id == id)
-                    return true;
-            return false;
-        });
+        return PumpUntil(
+            [&] {
+                for (const auto& m : listener.messages)
+                    if (m.id == id)
+                        return true;
+                return false;
+            },
+            limit);
     }
     bool Send(std::uint16_t id, const std::string& hex = "", bool expectReply = false, std::uint16_t throttle = 0)
     {
@@ -324,7 +326,10 @@ TEST_F(NetHandlerTest, QueuedFramesDrainWhileTheServerIsSlow)
         m.WriteData(payload.data(), static_cast<int>(payload.size()));
         ASSERT_TRUE(handler->Send(&m, false, 0));
     }
-    ASSERT_TRUE(WaitForMessage(9));
+    // The server's answer comes once all 2.4 MB have arrived and been compared
+    // byte by byte: under the sanitizers on a busy machine that takes longer
+    // than a reply's usual five seconds, while the drain goes on.
+    ASSERT_TRUE(WaitForMessage(9, std::chrono::seconds(60)));
     const auto result = server.Finish();
     EXPECT_TRUE(result.ok) << result.message;
 }

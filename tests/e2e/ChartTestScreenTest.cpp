@@ -71,11 +71,20 @@ protected:
             return false;
         EXPECT_TRUE(Shows([&] { return Servers(); }, "lobbysel_servers.png", 30s));
         std::this_thread::sleep_for(500ms);
-        if (mat) {
-            P().Click(kMatX, kModeY);
-            std::this_thread::sleep_for(4500ms);
+        // The mat is chosen once the pane lights it, which the client tells
+        // the server on the way, before the channel's entry. It is clicked
+        // again only when it has not lit for long, as a dropped click leaves
+        // it: each choice taken is told again. Once the client runs, not
+        // getting on is the client's fault.
+        if (mat && !ShowsAfter([&] { P().Click(kMatX, kModeY); }, [&] { return Servers(); },
+                               "lobbysel_servers_mat.png", 10s, 3)) {
+            ADD_FAILURE() << "the mat was not chosen: " << Logs();
+            return false;
         }
-        P().DoubleClick(ChannelX(), ChannelY(0));
+        if (!IntoChannel(P(), 0, 0)) {
+            ADD_FAILURE() << "did not enter the channel: " << Logs();
+            return false;
+        }
         EXPECT_TRUE(Eventually([&] { return P().Shot(300, 180, 200, 200); }, "chart_test_menu.png", 20s));
         // Down to "Chart test", the fourth row, one key at a time (a loaded
         // client that missed a key would open another row), and into it.
@@ -85,14 +94,39 @@ protected:
 
     static constexpr int kAvatarViewerRow = 1, kChartTestRow = 3;
 
-    // Picks the chart of `row` in the chooser with a click and Open.
+    // The chooser by Load, once it stands where the screen was: a click
+    // that comes while it still opens is lost.
+    void OpenChooser()
+    {
+        const auto place = [&] { return P().Shot(kChooserX, kChooserY, kChooserW, kChooserH); };
+        const platform::Image screen = place();
+        P().Click(kLoadX, kLoadY);
+        EXPECT_TRUE(Within(10s, [&] { return PixelsOff(screen, place()) * 2 > screen.pixels.size(); }))
+            << "the chooser did not open";
+    }
+    // The chart of `row` chosen in the open chooser: clicked again while
+    // its row is not lit, as a chooser that has not opened whole leaves a
+    // click, seconds apart, so that two clicks do not make a double click.
+    void ChooseRow(int row)
+    {
+        const auto strip = [&] { return P().Shot(kChooserX + 10, RowY(row) - 10, kChooserW - 20, 20); };
+        const platform::Image unlit = strip();
+        EXPECT_TRUE(Retried([&] { P().Click(kRowX, RowY(row)); },
+                            [&] { return PixelsOff(unlit, strip()) * 4 > unlit.pixels.size(); }, 3s, 3))
+            << "row " << row << " was not lit";
+    }
+    // Picks the chart of `row` in the chooser with a click and Open, which
+    // is clicked again while the chooser stands as its row was chosen: the
+    // chooser takes one choice and goes.
     void Pick(int row)
     {
-        P().Click(kLoadX, kLoadY);
-        Settle();
-        P().Click(kRowX, RowY(row));
-        P().Click(kOpenX, kChooserButtonY);
-        Settle();
+        OpenChooser();
+        ChooseRow(row);
+        const auto place = [&] { return P().Shot(kChooserX, kChooserY, kChooserW, kChooserH); };
+        const platform::Image chosen = place();
+        EXPECT_TRUE(Retried([&] { P().Click(kOpenX, kChooserButtonY); },
+                            [&] { return PixelsOff(chosen, place()) * 4 > chosen.pixels.size(); }, 5s, 3))
+            << "the chooser did not go";
     }
     int RowOf(const std::string& name)
     {
@@ -109,7 +143,13 @@ protected:
     template <class Press, class Release>
     std::vector<int> PlayScript(const std::vector<Step>& steps, Press press, Release release)
     {
-        P().Click(kPlayX, kPlayY);
+        // Play is clicked again until the log has begun the chart: a click
+        // that comes before a loaded client has taken the chooser's choice
+        // finds Play still grey. A play begun anew begins the log anew.
+        const int starts = ReadLog(Dir() / "note.txt").starts;
+        EXPECT_TRUE(Retried([&] { P().Click(kPlayX, kPlayY); },
+                            [&] { return ReadLog(Dir() / "note.txt").starts > starts; }, 5s, 3))
+            << "the chart did not begin";
         // The intros play before the clock moves; two readings of a running
         // clock give the tick count of play tick 0.
         NoteLog log;
@@ -122,10 +162,14 @@ protected:
         const double ticksPerMs = TicksPerMs(m_bpm);
         const double zero = TickZero(log, ticksPerMs);
         PlaySteps(m_notes, steps, zero, ticksPerMs, press, release);
-        // The last note's miss comes a reach after it; the notes after it
-        // pass unplayed.
-        SleepUntil(zero + m_notes[steps.size() - 1].tick / ticksPerMs + 1000);
-        log = ReadLog(Dir() / "note.txt");
+        // The last note's miss comes a reach after it, and a loaded client
+        // judges it a frame or more later still; the notes after it pass
+        // unplayed.
+        SleepUntil(zero + m_notes[steps.size() - 1].tick / ticksPerMs);
+        EXPECT_TRUE(Within(10s, [&] {
+            log = ReadLog(Dir() / "note.txt");
+            return log.codes.size() >= steps.size();
+        })) << log.codes.size() << " judgements";
         if (log.codes.size() > steps.size())
             log.codes.resize(steps.size());
         // The clock ran on the chart timer as the tick count did: the script
@@ -148,9 +192,8 @@ TEST_F(ChartTestScreenTest, ChoosesAChartAndJudgesKeysAtTheirOwnTimes)
 
     // The chooser lists the music folder's charts; Cancel changes nothing,
     // even with a chart chosen.
-    P().Click(kLoadX, kLoadY);
-    Settle();
-    P().Click(kRowX, RowY(RowOf(kChart)));
+    OpenChooser();
+    ChooseRow(RowOf(kChart));
     EXPECT_TRUE(Eventually([&] { return P().Shot(kChooserX, kChooserY, kChooserW, kChooserH); },
                            "chart_test_chooser.png"));
     P().Click(kCancelX, kChooserButtonY);

@@ -190,12 +190,16 @@ TEST_F(CompanionScriptTest, RunsWithTheBulletinReportsEveryQuarterHourAndEveryMe
         count(first);
         return white > 50;
     }));
-    std::this_thread::sleep_for(400ms);
-    const platform::Image later = m_desk->Shot(strip.x, strip.y, kBulletinW, kBulletinH);
+    // A loaded companion can draw its next step of the scroll a second or
+    // more after the last.
+    platform::Image later;
+    EXPECT_TRUE(Within(10s, [&] {
+        later = m_desk->Shot(strip.x, strip.y, kBulletinW, kBulletinH);
+        return PixelsOff(first, later) > 50;
+    })) << "the text moves";
     count(later);
     EXPECT_GT(blue * 2, later.pixels.size());
     EXPECT_GT(white, 50u);
-    EXPECT_GT(PixelsOff(first, later), 50u) << "the text moves";
 
     // A quarter of an hour on: the report.
     ASSERT_NO_FATAL_FAILURE(Advance(m_companion, 900500));
@@ -246,12 +250,24 @@ TEST_F(CompanionScriptTest, RunsWithTheBulletinReportsEveryQuarterHourAndEveryMe
     EXPECT_TRUE(mapped);
 
     // The tray's double click hides the avatar, the next shows it again.
+    // The companion times the two clicks as it reads them, and a loaded one
+    // can read them a long frame apart, as two single clicks that only
+    // bring it to the front: the pair is sent again, seconds later, while
+    // the avatar stays as it was. The clicks of a pair that came too far
+    // apart are each a first click, which a click seconds later does not
+    // complete.
     for (const bool shownAfter : {false, true}) {
         SCOPED_TRACE(shownAfter);
-        ASSERT_TRUE(m_watcher.Activate(0, 0));
-        std::this_thread::sleep_for(100ms);
-        ASSERT_TRUE(m_watcher.Activate(0, 0));
-        EXPECT_TRUE(Within(5s, [&] { return m_desk->Mapped(avatar) == shownAfter; })) << Logs();
+        bool called = true;
+        EXPECT_TRUE(Retried(
+            [&] {
+                called = m_watcher.Activate(0, 0) && called;
+                std::this_thread::sleep_for(100ms);
+                called = m_watcher.Activate(0, 0) && called;
+            },
+            [&] { return m_desk->Mapped(avatar) == shownAfter; }, 5s, 3))
+            << Logs();
+        ASSERT_TRUE(called);
         std::this_thread::sleep_for(700ms);
     }
 

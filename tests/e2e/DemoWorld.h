@@ -119,23 +119,7 @@ public:
                        "lobbysel_servers_mat.png", 30s))
                 return false;
         }
-        // The input devices under the groups, which no group's choice
-        // changes, show until the selection fades for the lobby; the pointer
-        // leaves the device it chose, which it lights. The loaded client
-        // drops clicks that come before its channel list can be used, which
-        // nothing on the screen tells: the group and the double click are
-        // sent again while the selection shows. It asks once to enter,
-        // however many double clicks it takes.
-        P().MoveTo(ServerX(), ServerY(group));
-        std::this_thread::sleep_for(1s);
-        const auto devices = [&] { return P().Shot(kServerPaneX, 420, kServerPaneW, 120); };
-        const platform::Image selection = devices();
-        return Retried(
-            [&] {
-                P().Click(ServerX(), ServerY(group));
-                P().DoubleClick(ChannelX(), ChannelY(channel));
-            },
-            [&] { return PixelsOff(selection, devices(), IsPetal) * 100 > selection.pixels.size(); }, 10s, 3);
+        return IntoChannel(P(), group, channel);
     }
 
     Player& P() { return *m_player; }
@@ -371,9 +355,11 @@ protected:
     // A field of a dialog just opened given `text`: the dialog takes no
     // input until it has opened, which a loaded machine can draw a frame or
     // two before it is done, so the text is typed again, the field emptied
-    // first, until the field (as `field` shoots it) shows more than before.
+    // first, until the field (as `field` shoots it) shows more than before,
+    // or, where `shown` names its picture, shows the whole text: a pane that
+    // has opened can still drop the first of the keys.
     static void TypeInto(Client& c, int x, int y, const std::string& text,
-                         const std::function<platform::Image()>& field)
+                         const std::function<platform::Image()>& field, const std::string& shown = {})
     {
         const auto empty = field().pixels;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -382,7 +368,7 @@ protected:
             for (int i = 0; i < 10; ++i)
                 c.P().Key(XK_BackSpace);
             c.P().Type(text);
-            if (Within(3s, [&] { return field().pixels != empty; }))
+            if (shown.empty() ? Within(3s, [&] { return field().pixels != empty; }) : bool(Shows(field, shown, 3s)))
                 return;
         }
     }
@@ -423,19 +409,25 @@ protected:
             << Logs();
     }
 
-    // By the room's leave button: the wait box, then the lobby. The pointer
-    // leaves the button, whose light would tell the room gone at once, and
-    // the button is clicked again while the room shows: the room asks once
-    // to leave.
+    // By the room's leave button: the wait box, then the lobby. The button
+    // is clicked again while the room's other buttons stand, the pointer
+    // moved off it: the room asks once to leave. The leave button itself is
+    // left out, since a loaded client can draw it lit by the pointer a frame
+    // after the click, which looked like a room gone while the click had
+    // been dropped.
     void LeaveRoom(Client& c)
     {
-        ASSERT_TRUE(GoneAfter(
+        c.P().MoveTo(400, 200);
+        ASSERT_TRUE(Shows([&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png")) << Logs();
+        const auto others = [&] { return c.P().Shot(484, 7, 230, 34); };
+        const platform::Image room = others();
+        ASSERT_TRUE(Retried(
             [&] {
                 c.P().Click(kLeaveRoomX, kLeaveRoomY);
                 c.P().MoveTo(400, 200);
             },
-            [&] { return c.RoomButtons(); }, "lobbydemo_room_buttons.png", 15s, 2))
-            << Logs();
+            [&] { return PixelsOff(room, others(), IsPetal) * 100 > room.pixels.size(); }, 15s, 2))
+            << "the room still stands: " << Logs();
     }
 
     // Five steps down the room list: the waiting rooms' second page.
@@ -511,21 +503,26 @@ protected:
     }
 
     // The quick join's dialog, a double click on one of its first four mode
-    // icons. The button opens one dialog, and the double click is sent again
-    // while the dialog shows, the pointer moved off the icon it lights.
+    // icons. The button opens one dialog, and the double click is sent
+    // again while the dialog stands, the pointer moved off the icon it
+    // lights. A loaded client can read the two presses a long frame apart
+    // as two clicks, which only choose the icon, and a chosen icon stays
+    // lit: the dialog has gone once most of its place has changed, not
+    // once it no longer looks quite as it opened.
     void QuickJoin(Client& c, int icon)
     {
         const auto dialog = [&] { return c.P().Shot(210, 155, 380, 290); };
         ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kQuickJoinX, kRoomButtonsY); }, dialog, "lobbydemo_quick_join.png",
                                5s, 3))
             << Logs();
-        ASSERT_TRUE(GoneAfter(
+        const platform::Image open = dialog();
+        ASSERT_TRUE(Retried(
             [&] {
                 c.P().DoubleClick(QuickIconX(icon), kQuickIconY);
                 c.P().MoveTo(400, 560);
             },
-            dialog, "lobbydemo_quick_join.png", 5s, 3))
-            << Logs();
+            [&] { return PixelsOff(open, dialog(), IsPetal) * 2 > open.pixels.size(); }, 5s, 3))
+            << "the quick join's dialog still stands: " << Logs();
     }
 
     // sally's room "party", and dancer in it on the second seat.

@@ -131,44 +131,58 @@ bool HubShown(const platform::Image& face)
     return r > 170 && g < 130 && b < 140;
 }
 
-// Until the wheel, having turned, holds still on both screens, the sector
-// under each pointer then; empty when the wait runs out first. The wheel
-// rests for a second or two before it closes; while it turns, two shots of
-// its face 600 ms apart differ.
+// The sector under each pointer where the wheel, having turned, last held
+// still on each screen before it closed (or the wait ran out); empty when
+// the wait runs out before both have held still. While it turns, two shots
+// of its face 600 ms apart differ; a loaded client can draw the turning
+// wheel a second apart, so that a still pair in the middle of the turn is
+// not yet its rest, and the sector counts as the wheel closes.
 std::optional<std::array<int, 2>> WheelsAtRest(Client& a, Client& b, std::chrono::seconds limit)
 {
     const auto face = [](Client& c) { return c.P().Shot(kWheelX - 90, kWheelY - 90, 180, 180); };
     std::array<int, 2> sectors{};
     // The wheel holds still at first too, for a second before it spins.
-    std::array<bool, 2> turned{}, rested{};
+    std::array<bool, 2> turned{}, still{}, closed{};
     std::array<Client*, 2> clients{&a, &b};
     for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
         std::array<platform::Image, 2> before;
         for (std::size_t i = 0; i < 2; ++i)
-            if (!rested[i])
+            if (!closed[i])
                 before[i] = face(*clients[i]);
         std::this_thread::sleep_for(600ms);
         for (std::size_t i = 0; i < 2; ++i) {
-            if (rested[i])
+            if (closed[i])
                 continue;
             const platform::Image now = face(*clients[i]);
+            // The red hub in the middle, which does not turn, shows while
+            // the wheel stands over the stage.
+            const bool wheel = HubShown(before[i]) && HubShown(now);
             // A face of one sector's hue all over is the wheel; the stage
             // behind changes too, between the wheel's showings.
             if (PixelsOff(before[i], now) * 200 > now.pixels.size()) {
-                // Turning, not opening over the stage: the red hub in the
-                // middle, which does not turn, in both shots.
-                turned[i] = turned[i] || (HubShown(before[i]) && HubShown(now));
+                if (wheel) {
+                    turned[i] = true;
+                    still[i] = false;
+                } else {
+                    closed[i] = still[i];
+                }
                 continue;
             }
             if (!turned[i])
                 continue;
-            rested[i] = true;
+            if (!wheel) {
+                closed[i] = still[i];
+                continue;
+            }
+            still[i] = true;
             sectors[i] = SectorUnderPointer(*clients[i]);
             KeepWindow(*clients[i], "dueldemo", "wheel");
         }
-        if (rested[0] && rested[1])
+        if (closed[0] && closed[1])
             return sectors;
     }
+    if (still[0] && still[1])
+        return sectors;
     return std::nullopt;
 }
 

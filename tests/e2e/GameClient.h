@@ -626,25 +626,35 @@ inline int DevMenuRow(Player& p)
     return -1;
 }
 
-// Down the developer menu to `row` one key at a time, since a loaded client
-// that missed a key would open another row; whether the marker got there.
-inline bool DownToDevMenuRow(Player& p, int row)
+// To the developer menu's `row` one step at a time, since a loaded client
+// that missed a step would open another row; whether the marker got there.
+// The menu takes an arrow in the frame its press comes, and a tap that a
+// loaded client's long frame reads together with its release passes
+// unseen: the arrow is held until the marker has left its row.
+inline bool ToDevMenuRow(Player& p, int row)
 {
-    return Within(20s, [&] {
-        if (DevMenuRow(p) < row)
-            p.Key(XK_Down);
-        std::this_thread::sleep_for(400ms);
+    return Within(60s, [&] {
+        const int at = DevMenuRow(p);
+        if (at >= 0 && at != row) {
+            const KeySym arrow = at < row ? XK_Down : XK_Up;
+            p.Press(arrow, true);
+            Within(10s, [&] { return DevMenuRow(p) != at; });
+            p.Press(arrow, false);
+        }
         return DevMenuRow(p) == row;
     });
 }
 
-// Down the developer menu to `row` and into it. The menu reads the keys'
-// state once a frame, so a press shorter than a loaded client's frame can
-// pass unseen: Enter is held across frames, again while the menu shows.
+// To `row` of the developer menu and into it, Enter held as the arrows are
+// until the menu goes.
 inline bool EnterDevMenuRow(Player& p, int row)
 {
-    return DownToDevMenuRow(p, row) &&
-           Retried([&] { p.Hold(XK_Return, 300ms); }, [&] { return DevMenuRow(p) == -1; }, 10s, 3);
+    if (!ToDevMenuRow(p, row))
+        return false;
+    p.Press(XK_Return, true);
+    const bool left = Within(30s, [&] { return DevMenuRow(p) == -1; });
+    p.Press(XK_Return, false);
+    return left;
 }
 
 class GameClientTest : public TempDirTest {

@@ -82,6 +82,27 @@ inline ::testing::AssertionResult GoneAfter(const std::function<void()>& act, Sh
     return ::testing::AssertionFailure() << name << " still shows";
 }
 
+// From the server selection into a channel of the group by a double click.
+// The input devices under the groups, which no group's choice changes, show
+// until the selection fades for the next screen; the pointer leaves the
+// device it chose, which it lights. The loaded client drops clicks that
+// come before its channel list can be used, which nothing on the screen
+// tells: the group and the double click are sent again while the selection
+// shows. It asks once to enter, however many double clicks it takes.
+inline bool IntoChannel(Player& p, int group, int channel)
+{
+    p.MoveTo(ServerX(), ServerY(group));
+    std::this_thread::sleep_for(1s);
+    const auto devices = [&] { return p.Shot(kServerPaneX, 420, kServerPaneW, 120); };
+    const platform::Image selection = devices();
+    return Retried(
+        [&] {
+            p.Click(ServerX(), ServerY(group));
+            p.DoubleClick(ChannelX(), ChannelY(channel));
+        },
+        [&] { return PixelsOff(selection, devices(), IsPetal) * 100 > selection.pixels.size(); }, 10s, 3);
+}
+
 inline std::string U8(int v) { return Hex(std::string(1, char(v))); }
 inline std::string U16(int v) { return Hex(std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}); }
 inline std::string I32(std::int32_t v)

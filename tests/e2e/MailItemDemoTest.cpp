@@ -90,7 +90,8 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
     ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kNewMailX, kMailButtonsY); }, [&] { return RightPane(dancer); },
                            "maildemo_write.png", 10s, 3))
         << Logs();
-    Type(dancer, kAddressX, kAddressY, "莎莉");
+    TypeInto(dancer, kAddressX, kAddressY, "莎莉",
+             [&] { return dancer.P().Shot(kAddressX - 74, kAddressY - 8, 144, 16); }, "maildemo_address_sally.png");
     Type(dancer, kTitleX, kTitleY, "hello");
     Type(dancer, kTextX, kTextY, "see you tonight");
     dancer.P().Click(kSendX, kSendY);

@@ -81,13 +81,10 @@ TEST_F(MarriageDemoTest, DancerProposesSallyAcceptsInHerMailboxAndTheOfficeShows
     ASSERT_TRUE(Clicked(dancer, kChapelX, kChapelY, "marriagescript_main_single.png")) << Logs();
     ASSERT_TRUE(Clicked(dancer, kStateButtonsX, ButtonRowY(0), "marriagescript_proposal.png")) << Logs();
     // sally from his friends, the first of his rings, a vow.
-    dancer.P().Click(kFriendButtonX, kFriendButtonY);
-    std::this_thread::sleep_for(300ms);
-    dancer.P().Click(kFriendRowX, kFriendRowY);
-    std::this_thread::sleep_for(300ms);
-    dancer.P().Click(kRingButtonX, kRingButtonY);
-    std::this_thread::sleep_for(300ms);
-    dancer.P().Click(kRingEntryX, kRingEntryY);
+    ASSERT_TRUE(ChooseFromList(dancer.P(), kFriendButtonX, kFriendButtonY, kFriendRowX, kFriendRowY, IsPetal))
+        << "no friends' list: " << Logs();
+    ASSERT_TRUE(ChooseFromList(dancer.P(), kRingButtonX, kRingButtonY, kRingEntryX, kRingEntryY, IsPetal))
+        << "no rings' list: " << Logs();
     Type(dancer, kTextX, kTextY, "i do");
     dancer.P().MoveTo(20, 590);
     ASSERT_TRUE(Shows([&] { return Page(dancer.P()); }, "marriagedemo_proposal_filled.png")) << Logs();

@@ -43,4 +43,21 @@ inline platform::Image Box(Player& p) { return p.Shot(264, 248, 272, 88); }
 inline platform::Image Window(Player& p) { return p.Shot(80, 64, 640, 472); }
 inline constexpr std::uint32_t kStageX = 16, kStageY = 48, kStageW = 208, kStageH = 308;
 
+// The entry at x, y of the list that the button at bx, by drops down,
+// clicked once the list stands there: a loaded client draws it a while after
+// the button's click, and a click before then lands on the page beneath.
+// Whether the list came. The entry's place shows the page's field or label
+// beneath until the list's row and its text cover it.
+inline bool ChooseFromList(Player& p, int bx, int by, int x, int y,
+                           bool (*leftOut)(std::uint32_t, std::uint32_t) = nullptr)
+{
+    const auto place = [&] { return p.Shot(x - 40, y - 8, 80, 16); };
+    const platform::Image page = place();
+    p.Click(bx, by);
+    if (!Within(10s, [&] { return PixelsOff(page, place(), leftOut) > 30; }))
+        return false;
+    p.Click(x, y);
+    return true;
+}
+
 } // namespace e2e::office

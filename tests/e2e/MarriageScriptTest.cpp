@@ -167,9 +167,9 @@ protected:
     // The ring button, then entry `k` of the list it opens.
     void PickRing(int k)
     {
-        P().Click(kRingButtonX, kRingButtonY);
-        std::this_thread::sleep_for(300ms);
-        ClickAndRest(kRingEntryX, kRingEntryY + kRingEntryStep * k);
+        ASSERT_TRUE(ChooseFromList(P(), kRingButtonX, kRingButtonY, kRingEntryX, kRingEntryY + kRingEntryStep * k))
+            << "no rings' list: " << Logs();
+        Rest();
     }
 };
 
@@ -222,7 +222,7 @@ TEST_F(MarriageScriptTest, ProposingCancellingDivorcingAndARingChangeSendWhatThe
     TypeAt(kReceiverX, kReceiverY, "sally");
     TypeAt(kTextX, kTextY, "i do");
     ASSERT_NO_FATAL_FAILURE(Pressed(kSendX, kPageButtonsY, "marriagescript_box_no_ring.png"));
-    PickRing(1);
+    ASSERT_NO_FATAL_FAILURE(PickRing(1));
     ASSERT_TRUE(Shows([&] { return Page(); }, "marriagescript_proposal_filled.png")) << Logs();
     ASSERT_NO_FATAL_FAILURE(Confirmed(kSendX, kPageButtonsY, "marriagescript_box_propose.png"));
     ASSERT_NO_FATAL_FAILURE(Answer("marriagescript_box_proposed.png"));
@@ -253,7 +253,7 @@ TEST_F(MarriageScriptTest, ProposingCancellingDivorcingAndARingChangeSendWhatThe
     // No ring chosen: refused, nothing sent; then the third ring.
     ASSERT_TRUE(Clicked(kStateButtonsX, ButtonRowY(1), "marriagescript_ring_change.png")) << Logs();
     ASSERT_NO_FATAL_FAILURE(Pressed(kSendX, kPageButtonsY, "marriagescript_box_same_ring.png"));
-    PickRing(2);
+    ASSERT_NO_FATAL_FAILURE(PickRing(2));
     TypeAt(kTextX, kTextY, "new");
     ASSERT_TRUE(Shows([&] { return Page(); }, "marriagescript_ring_change_filled.png")) << Logs();
     ASSERT_NO_FATAL_FAILURE(Confirmed(kSendX, kPageButtonsY, "marriagescript_box_ring_change.png"));

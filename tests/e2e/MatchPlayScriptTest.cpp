@@ -148,9 +148,9 @@ TEST_F(MatchPlayScriptTest, ADancerOnTheThirdSeatWaitsInTheMatchRoomAndARefusedR
         // the server it is done with the song and says so in a box.
         "expect 2503 plain 00 within 60000 ms\n"
         "send 2504 plain " + RoundDataHex(1) + "\n"
-        "expect 2503 plain 01\n"
+        "expect 2503 plain 01 within 30000 ms\n"
         "send 2504 plain " + RoundDataHex(1) + "\n"
-        "expect 2503 plain 02\n"
+        "expect 2503 plain 02 within 30000 ms\n"
         // The refusal comes late, and the screen waits for it asking for
         // nothing meanwhile: late enough that the client has given up its
         // wait for an answer to the room's end of entry, which has none, so
@@ -207,16 +207,16 @@ TEST_F(MatchPlayScriptTest, AnOnlookerPlaysTheRoundsInOrderPastALateRoundNoRound
     std::string rounds =
         "expect 2503 plain 00 within 60000 ms\n"
         "send 2504 plain " + RoundDataHex(kLevels[0]) + "\n"
-        "expect 2503 plain 01\n"
+        "expect 2503 plain 01 within 30000 ms\n"
         "send 2504 plain " + RoundDataHex(kLevels[1]) + "\n"
         // The third round's data come late: the screen waits for them and
         // asks for nothing meanwhile.
-        "expect 2503 plain 02\n"
+        "expect 2503 plain 02 within 30000 ms\n"
         "expect nothing for 4000 ms\n"
         "send 2504 plain " + RoundDataHex(kLevels[2]) + "\n"
-        "expect 2503 plain 03\n"
+        "expect 2503 plain 03 within 30000 ms\n"
         "send 2504 plain " + RoundDataHex(kLevels[3]) + "\n"
-        "expect 2503 plain 04\n"
+        "expect 2503 plain 04 within 30000 ms\n"
         "send 2504 plain " + RoundDataHex(kLevels[4]) + "\n"
         // All five in: ready, the schedule, the screen's ready and the start.
         "expect 2511 plain within 30000 ms\n"

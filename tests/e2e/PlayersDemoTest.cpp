@@ -167,9 +167,16 @@ protected:
         const auto firstRow = [&] { return host.P().Shot(218, 208, 350, 22); };
         // The room opens one invitation dialog.
         ASSERT_TRUE(ShowsAfter([&] { host.P().Click(kInviteButtonX, kInviteButtonY); }, firstRow, row)) << Logs();
-        // The dialog takes no clicks until it has opened.
-        std::this_thread::sleep_for(1s);
-        host.P().Click(kInviteRowX, kInviteRowY);
+        // The dialog takes no clicks until it has opened, which a loaded
+        // client ends a while after the row shows: the row is clicked again,
+        // seconds apart, until it is lit as chosen, the pointer moved off it.
+        ASSERT_TRUE(Retried(
+            [&] {
+                host.P().Click(kInviteRowX, kInviteRowY);
+                host.P().MoveTo(kInviteRowX, kInviteY + 60);
+            },
+            [&] { return !LooksLike(firstRow(), row, false, IsPetal); }, 3s, 3))
+            << "the row was not chosen: " << Logs();
         host.P().Click(kInviteX, kInviteY);
         ASSERT_TRUE(Shows([&] { return host.Box(); }, sent, 30s)) << Logs();
         ASSERT_NO_FATAL_FAILURE(CloseBox(host, sent));
@@ -261,6 +268,30 @@ protected:
                                "players_options.png"))
             << Logs();
         std::this_thread::sleep_for(1s);
+    }
+
+    // The options' choice whose round button stands at x, y (the window's
+    // own place), clicked again while its button is not lit, seconds apart:
+    // a loaded client drops the clicks that come as a page it has just
+    // drawn still opens. Whether it was lit.
+    static bool Choose(Client& c, int x, int y)
+    {
+        const auto lit = [&] {
+            const platform::Image button = c.P().Shot(x - 6, y - 6, 12, 12);
+            int orange = 0;
+            for (const std::uint32_t p : button.pixels)
+                orange += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 120 && (p >> 8 & 0xFF) < 210 && (p & 0xFF) < 100;
+            return orange > 10;
+        };
+        return Retried([&] { c.P().Click(x, y); }, lit, 3s, 3);
+    }
+
+    // The options' save button at x, y, clicked again until the server has
+    // traced the options (`traced` the trace's line) `times` times: the
+    // client sends them as it takes the click.
+    bool Save(Client& c, int x, int y, const std::string& traced, int times)
+    {
+        return Retried([&] { c.P().Click(x, y); }, [&] { return Traced(ServerLog(), traced) >= times; }, 10s, 2);
     }
 
     // The options closed by Escape, pressed again while they still show
@@ -518,15 +549,14 @@ TEST_F(PlayersDemoTest, AnOptionLeftByEscapeIsAsBeforeAndFullScreenIsSavedAndLef
 
     // Full screen saved: the window covers the screen, the game drawn over
     // all of it, and the server has the options.
-    tom.P().Click(kFullScreenX, kScreenModeY);
-    tom.P().Click(kOptionsSaveX, kOptionsSaveY);
+    ASSERT_TRUE(Choose(tom, kFullScreenX, kScreenModeY)) << "full screen was not chosen: " << Logs();
+    ASSERT_TRUE(Save(tom, kOptionsSaveX, kOptionsSaveY, "from session 1 (tom): 2039", 1)) << Logs();
     const auto size = [&] {
         int w = 0, h = 0;
         tom.P().Size(w, h);
         return std::to_string(w) + "x" + std::to_string(h);
     };
     ASSERT_TRUE(Within(10s, [&] { return size() == "1024x768"; })) << size() << Logs();
-    EXPECT_TRUE(TracedWithin(10s, "from session 1 (tom): 2039")) << Logs();
     // On the screen the dialog is 1.28 times its size.
     const auto scaled = [](int at) { return at * 1024 / 800; };
     tom.P().MoveTo(1000, 740);
@@ -535,12 +565,12 @@ TEST_F(PlayersDemoTest, AnOptionLeftByEscapeIsAsBeforeAndFullScreenIsSavedAndLef
         << Logs();
 
     // Back to a window, saved again, which the server has too.
-    tom.P().Click(scaled(kWindowX), scaled(kScreenModeY));
-    tom.P().Click(scaled(kOptionsSaveX), scaled(kOptionsSaveY));
+    ASSERT_TRUE(Choose(tom, scaled(kWindowX), scaled(kScreenModeY))) << "the window was not chosen: " << Logs();
+    ASSERT_TRUE(Save(tom, scaled(kOptionsSaveX), scaled(kOptionsSaveY), "from session 1 (tom): 2039", 2)) << Logs();
     ASSERT_TRUE(Within(10s, [&] { return size() == "800x600"; })) << size() << Logs();
     tom.P().MoveTo(700, 560);
     EXPECT_TRUE(Shows([&] { return Options(tom); }, "players_options_screen.png", 30s)) << Logs();
-    EXPECT_TRUE(Within(10s, [&] { return Traced(ServerLog(), "from session 1 (tom): 2039") == 2; })) << ServerLog();
+    EXPECT_EQ(Traced(ServerLog(), "from session 1 (tom): 2039"), 2) << ServerLog();
 }
 
 } // namespace

@@ -314,7 +314,20 @@ TEST_F(RoomDemoTest, TwoDancersStandApartAndALineHangsOverItsSpeakersTag)
     // The stage above the tags, where the bubble hangs: the wall and the
     // television behind the heads.
     const auto stage = [&] { return sally.P().Shot(kStageX, kStageY, kStageW, his.top - kStageY); };
-    const platform::Image before = stage();
+    // Shot once it stands still a second: a loaded client can draw what
+    // stands there (her tag, a light) a frame after the tags were read, and
+    // it was counted in the bubble.
+    platform::Image before = stage();
+    auto shot = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Within(20s, [&] {
+        if (std::chrono::steady_clock::now() - shot < 1s)
+            return false;
+        platform::Image next = stage();
+        const bool still = NewBubble(before, next).count < 50 && NewBubble(next, before).count < 50;
+        before = std::move(next);
+        shot = std::chrono::steady_clock::now();
+        return still;
+    })) << "the stage did not stand still";
     Say(dancer, "hello");
     Box bubble;
     EXPECT_TRUE(Within(15s, [&] {

@@ -298,19 +298,20 @@ TEST_F(ShopScriptTest, TheCatalogueFillsItsCardsOneByOneByTabSexAndCurrencyAndTh
     // after it brings the face back.
     ASSERT_TRUE(Page(kBeautyTabX, kTabY, "shopscript_hair.png")) << Logs();
     before = CountColours(Mannequin());
-    ASSERT_TRUE(Retried(
-        [&] {
-            P().Click(kStarFaceX, kCategoryY);
-            P().Click(CardX(kFitX, 0), CardY(0));
-        },
-        [&] { return Dressed([&](const Colours& c) { return c.yellow > before.yellow + 300; }, seen, 1s); }, 10s, 3))
+    // Each category's card is tried on once the category's cards show: a
+    // loaded client fills them a step at a time after the click, and a try
+    // before then lands on the card the last category left.
+    ASSERT_TRUE(Page(kStarFaceX, kCategoryY, "shopscript_star_faces.png")) << Logs();
+    ASSERT_TRUE(Retried([&] { P().Click(CardX(kFitX, 0), CardY(0)); },
+                        [&] { return Dressed([&](const Colours& c) { return c.yellow > before.yellow + 300; }, seen,
+                                             1s); },
+                        10s, 3))
         << "yellow " << before.yellow << " then " << seen.yellow;
-    ASSERT_TRUE(Retried(
-        [&] {
-            P().Click(kHairX, kCategoryY);
-            P().Click(CardX(kFitX, 0), CardY(0));
-        },
-        [&] { return Dressed([&](const Colours& c) { return c.yellow < before.yellow + 100; }, seen, 1s); }, 10s, 3))
+    ASSERT_TRUE(Page(kHairX, kCategoryY, "shopscript_hair.png")) << Logs();
+    ASSERT_TRUE(Retried([&] { P().Click(CardX(kFitX, 0), CardY(0)); },
+                        [&] { return Dressed([&](const Colours& c) { return c.yellow < before.yellow + 100; }, seen,
+                                             1s); },
+                        10s, 3))
         << "yellow " << before.yellow << " then " << seen.yellow;
 
     ASSERT_TRUE(Page(kClothingTabX, kTabY, "shopscript_coats.png")) << Logs();
