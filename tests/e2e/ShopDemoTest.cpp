@@ -54,6 +54,21 @@ protected:
         std::this_thread::sleep_for(500ms);
     }
 
+    // The goods' pendant's gift dialog filled for sally with a title and a
+    // text, its send button not yet pressed.
+    void FillPendantGift(Client& c)
+    {
+        ASSERT_TRUE(Page(c, kGoodsTabX, kTabY, "shopdemo_goods.png")) << Logs();
+        ASSERT_TRUE(Page(c, kEffectsX, kCategoryY, "shopdemo_pendant.png")) << Logs();
+        ASSERT_TRUE(ShowsAfter([&] { c.P().Click(kGiftX, kCardButtonY); }, [&] { return GiftDialog(c); },
+                               "shopdemo_gift_open.png", 10s, 3))
+            << Logs();
+        TypeInto(c, kReceiverX, kReceiverY, "莎莉", [&] { return c.P().Shot(kReceiverX - 70, kReceiverY - 8, 140, 16); });
+        Type(c, kGiftTitleX, kGiftTitleY, "礼物");
+        Type(c, kGiftTextX, kGiftTextY, "送你的");
+        ASSERT_TRUE(Shows([&] { return GiftDialog(c); }, "shopdemo_gift.png")) << Logs();
+    }
+
     // A tab or category clicked until the cards show `picture`.
     ::testing::AssertionResult Page(Client& c, int x, int y, const std::string& picture)
     {
@@ -102,16 +117,7 @@ TEST_F(ShopDemoTest, APurchaseABillSallyPaysAndAGiftSheSaves)
     EXPECT_TRUE(Traces("to", "dancer", "5017 00000000")) << ServerLog();
 
     // A pendant given to sally with a title and a text: 25 M.
-    ASSERT_TRUE(Page(dancer, kGoodsTabX, kTabY, "shopdemo_goods.png")) << Logs();
-    ASSERT_TRUE(Page(dancer, kEffectsX, kCategoryY, "shopdemo_pendant.png")) << Logs();
-    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kGiftX, kCardButtonY); }, [&] { return GiftDialog(dancer); },
-                           "shopdemo_gift_open.png", 10s, 3))
-        << Logs();
-    TypeInto(dancer, kReceiverX, kReceiverY, "莎莉",
-             [&] { return dancer.P().Shot(kReceiverX - 70, kReceiverY - 8, 140, 16); });
-    Type(dancer, kGiftTitleX, kGiftTitleY, "礼物");
-    Type(dancer, kGiftTextX, kGiftTextY, "送你的");
-    ASSERT_TRUE(Shows([&] { return GiftDialog(dancer); }, "shopdemo_gift.png")) << Logs();
+    ASSERT_NO_FATAL_FAILURE(FillPendantGift(dancer));
     dancer.P().Click(kGiveX, kGiveY);
     ASSERT_NO_FATAL_FAILURE(Answer(dancer, "shopdemo_box_given.png"));
     EXPECT_TRUE(Traces("from", "dancer", "5008 c9afc0f200c0f1ceef00cbcdc4e3b5c40023000000")) << ServerLog();
@@ -214,16 +220,7 @@ TEST_F(ShopDemoTest, APurchaseAnsweredLateIsBoughtOnceAndTakenForNoOtherItem)
     ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kCancelX, kPurchaseY); }, [&] { return Cards(dancer); },
                            "shopdemo_hair.png", 5s, 3))
         << Logs();
-    ASSERT_TRUE(Page(dancer, kGoodsTabX, kTabY, "shopdemo_goods.png")) << Logs();
-    ASSERT_TRUE(Page(dancer, kEffectsX, kCategoryY, "shopdemo_pendant.png")) << Logs();
-    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kGiftX, kCardButtonY); }, [&] { return GiftDialog(dancer); },
-                           "shopdemo_gift_open.png", 10s, 3))
-        << Logs();
-    TypeInto(dancer, kReceiverX, kReceiverY, "莎莉",
-             [&] { return dancer.P().Shot(kReceiverX - 70, kReceiverY - 8, 140, 16); });
-    Type(dancer, kGiftTitleX, kGiftTitleY, "礼物");
-    Type(dancer, kGiftTextX, kGiftTextY, "送你的");
-    ASSERT_TRUE(Shows([&] { return GiftDialog(dancer); }, "shopdemo_gift.png")) << Logs();
+    ASSERT_NO_FATAL_FAILURE(FillPendantGift(dancer));
     const int giftRecordsBefore = records();
     relay.Hold(40s);
     dancer.P().Click(kGiveX, kGiveY);
