@@ -34,6 +34,32 @@ protected:
         XFlush(d);
         std::this_thread::sleep_for(300ms);
     }
+    // The avatar clicked, and the keyboard's focus on it: a loaded
+    // companion takes the focus some frames after the click, and a key
+    // pressed before goes nowhere.
+    bool FocusAvatar(const Shown& avatar)
+    {
+        m_desk->Click(avatar.x + kAvatarSize / 2, avatar.y + kAvatarSize / 2);
+        Display* d = m_desk->X();
+        return Within(5s, [&] {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            // The focus may stand on a window inside the avatar's.
+            for (::Window w = focus; w != 0 && w != PointerRoot;) {
+                if (w == avatar.id)
+                    return true;
+                ::Window root = 0, parent = 0, *children = nullptr;
+                unsigned count = 0;
+                if (!XQueryTree(d, w, &root, &parent, &children, &count))
+                    return false;
+                if (children)
+                    XFree(children);
+                w = parent == root ? 0 : parent;
+            }
+            return false;
+        });
+    }
     // The music's volume as 保存修改 writes it to the options file.
     int SavedVolume()
     {
@@ -59,11 +85,11 @@ TEST_F(CompanionOptionsTest, TheKeypadsPlusAndMinusSetTheVolumeOnTheClickedAvata
     ASSERT_NO_FATAL_FAILURE(ToRunning("client done connect within 120000 ms\n"));
     const Shown avatar = m_desk->Find(kAvatarSize, kAvatarSize);
     ASSERT_NE(avatar.id, 0u);
-    m_desk->Click(avatar.x + kAvatarSize / 2, avatar.y + kAvatarSize / 2);
+    ASSERT_TRUE(FocusAvatar(avatar)) << Logs();
     Hold(XK_KP_Add, 450ms);
     const int raised = SavedVolume();
     EXPECT_GT(raised, 30) << Logs();
-    m_desk->Click(avatar.x + kAvatarSize / 2, avatar.y + kAvatarSize / 2);
+    ASSERT_TRUE(FocusAvatar(avatar)) << Logs();
     Hold(XK_KP_Subtract, 300ms);
     const int lowered = SavedVolume();
     EXPECT_GE(lowered, 0) << Logs();
