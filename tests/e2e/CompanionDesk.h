@@ -197,8 +197,9 @@ protected:
         m_env.push_back("TARNWICK_TEST_CLOCK=1");
         m_desk = std::make_unique<Desk>(m_x->Name());
         ASSERT_TRUE(m_desk->Ok());
-        if (m_windowManager)
+        if (m_windowManager) {
             ASSERT_NO_FATAL_FAILURE(StartWindowManager());
+        }
     }
     // A click-to-focus window manager on the test's X server, as a desktop
     // user runs one; ready once it names itself on the root window.

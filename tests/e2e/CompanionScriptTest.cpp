@@ -61,8 +61,9 @@ TEST_F(CompanionScriptTest, TypedLoginIsSentAndEachRefusalShowsItsNoticeThenAsks
     for (std::size_t i = 0; i < refusals.size(); ++i) {
         SCOPED_TRACE(refusals[i].picture);
         ASSERT_TRUE(NoticeSays(refusals[i].picture)) << Logs();
-        if (i == 0)
+        if (i == 0) {
             ASSERT_TRUE(Cue());
+        }
         ASSERT_TRUE(AnswerNotice()) << Logs();
         // The login again, the name remembered.
         ASSERT_TRUE(Within(10s, [&] { return Login().id != 0; })) << Logs();
