@@ -145,7 +145,7 @@ TEST(ExportsListTest, ExportsExactlyTheLibraryInterface)
 }
 
 // The symbols a program defines or takes from its libraries, by nm's listing.
-std::set<std::string> Symbols(const std::string& program, bool defined)
+[[maybe_unused]] std::set<std::string> Symbols(const std::string& program, bool defined)
 {
     std::vector<std::string> argv = {LERKO_NM, "-C", program};
     argv.push_back(defined ? "--defined-only" : "--undefined-only");
@@ -170,7 +170,7 @@ std::set<std::string> Symbols(const std::string& program, bool defined)
 
 // The names of the network handler's and the cipher's code: its classes
 // (with their tables and type information) and its functions.
-bool IsHandlerName(const std::string& name)
+[[maybe_unused]] bool IsHandlerName(const std::string& name)
 {
     static const char* const kClasses[] = {"CNetHandler",  "CNetHandlerBase", "CGameNetHandler", "CNetThread",
                                            "CThreadBase",  "CSocketBase",     "CTcpSocket",      "CMsgQueue",
@@ -193,12 +193,12 @@ bool IsHandlerName(const std::string& name)
 // The companion takes its network handler and the cipher from the shared
 // library: no name of their code is in the program, nor any name the library
 // exports; it takes the library's entry points and the cipher from the
-// library, and names the library it needs.
+// library, and names the library it needs. Not built where the sanitizer's
+// checks of dynamic types build the handler's code into the companion: the
+// thread checker's build holds it.
+#ifndef LERKO_HANDLER_BUILT_IN
 TEST(ExportsListTest, TheCompanionTakesItsHandlerAndCipherFromTheSharedLibrary)
 {
-#ifdef LERKO_HANDLER_BUILT_IN
-    GTEST_SKIP() << "the sanitizer's checks of dynamic types build the handler's code into the companion";
-#endif
     const std::string program = BuiltProgram("Tarnwick/Twirlet").string();
     const std::set<std::string> defined = Symbols(program, true);
     if (defined.empty())
@@ -234,6 +234,7 @@ TEST(ExportsListTest, TheCompanionTakesItsHandlerAndCipherFromTheSharedLibrary)
     ASSERT_TRUE(dynamic.started && dynamic.exitCode == 0) << dynamic.output;
     EXPECT_NE(dynamic.output.find("[libLerko.so]"), std::string::npos);
 }
+#endif
 
 class CopiedBuildTest : public TempDirTest {};
 
