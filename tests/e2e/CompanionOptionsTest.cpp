@@ -8,6 +8,8 @@
 // any of it.
 #include "tests/e2e/CompanionScript.h"
 
+#include <cstdio>
+
 namespace {
 
 using namespace e2e;
@@ -36,12 +38,26 @@ protected:
     }
     // The avatar clicked, and the keyboard's focus on it: a loaded
     // companion takes the focus some frames after the click, and a key
-    // pressed before goes nowhere.
+    // pressed before goes nowhere. A click that gave no focus in its time is
+    // told and given again, as a player would.
     bool FocusAvatar(const Shown& avatar)
     {
-        m_desk->Click(avatar.x + kAvatarSize / 2, avatar.y + kAvatarSize / 2);
+        for (int click = 0; click < 3; ++click) {
+            m_desk->Click(avatar.x + kAvatarSize / 2, avatar.y + kAvatarSize / 2);
+            if (AvatarHasFocus(avatar, 4s))
+                return true;
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(m_desk->X(), &focus, &revert);
+            std::fprintf(stderr, "click %d on the avatar %lx left the focus on %lx\n", click + 1,
+                         static_cast<unsigned long>(avatar.id), static_cast<unsigned long>(focus));
+        }
+        return false;
+    }
+    bool AvatarHasFocus(const Shown& avatar, std::chrono::milliseconds bound)
+    {
         Display* d = m_desk->X();
-        return Within(5s, [&] {
+        return Within(bound, [&] {
             ::Window focus = 0;
             int revert = 0;
             XGetInputFocus(d, &focus, &revert);
