@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/ScreenCapture.h"
+#include "sound/SysMusic.h"
 #include "world/DanceScript.h"
 
 #include <spawn.h>
@@ -145,6 +146,9 @@ int CTwirletCore::Tick()
         clock->Update();
     if (net != nullptr)
         net->Update();
+    // Every step, hidden too: a silent companion lets its audio device close.
+    if (CSysMusic* music = CSysMusic::GetInstance())
+        music->Update();
     const std::uint32_t now = Now();
 
     if (m_logoutPending && now - m_logoutTime > kLogoutTimeoutMs && m_host != nullptr)

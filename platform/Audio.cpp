@@ -1,5 +1,7 @@
 #include "platform/Audio.h"
 
+#include "platform/Clock.h"
+
 #include <SDL.h>
 
 namespace platform {
@@ -20,25 +22,13 @@ bool AudioSystem::Init(int voices)
         m_error = SDL_GetError();
         return false;
     }
-    auto mixer = std::make_unique<AudioMixer>(kOutputRate, voices);
-    SDL_AudioSpec want{};
-    want.freq = kOutputRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = MixCallback;
-    want.userdata = mixer.get();
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the device takes.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) {
-        m_error = SDL_GetError();
+    m_mixer = std::make_unique<AudioMixer>(kOutputRate, voices);
+    if (!OpenDevice()) {
+        m_mixer.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    m_mixer = std::move(mixer);
-    m_device = device;
-    SDL_PauseAudioDevice(device, 0);
+    m_mixer->SetStartHandler([this] { OnVoiceStarted(); });
     return true;
 }
 
@@ -46,10 +36,67 @@ void AudioSystem::Close()
 {
     if (!m_mixer)
         return;
-    SDL_CloseAudioDevice(m_device);
-    m_device = 0;
+    CloseDevice();
     m_mixer.reset();
+    m_deviceLost = false;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool AudioSystem::OpenDevice()
+{
+    SDL_AudioSpec want{};
+    want.freq = kOutputRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = MixCallback;
+    want.userdata = m_mixer.get();
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device takes.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        m_error = SDL_GetError();
+        return false;
+    }
+    m_device = device;
+    m_lastSound = GetTickCount();
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
+
+void AudioSystem::CloseDevice()
+{
+    // SDL waits for its audio thread, which may be waiting for the mixer's
+    // lock: nothing here holds it.
+    if (m_device != 0)
+        SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+}
+
+void AudioSystem::OnVoiceStarted()
+{
+    m_lastSound = GetTickCount();
+    if (m_device != 0 || m_deviceLost)
+        return;
+    // Opened here rather than at the next Update, so that the voice is
+    // mixed from its first frame without waiting for the frame's end. The
+    // mixer is torn down by Update, not here: its caller is still inside it.
+    m_deviceLost = !OpenDevice();
+}
+
+void AudioSystem::Update()
+{
+    if (!m_mixer)
+        return;
+    if (m_deviceLost) {
+        Close();
+        return;
+    }
+    const std::uint32_t now = GetTickCount();
+    if (m_mixer->RunningCount() > 0)
+        m_lastSound = now;
+    else if (m_device != 0 && now - m_lastSound >= kSilenceBeforeCloseMs)
+        CloseDevice();
 }
 
 AudioSound* AudioSystem::CreateSample(const std::string& path, bool loop)

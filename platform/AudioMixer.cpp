@@ -220,7 +220,7 @@ AudioChannel AudioMixer::Play(AudioSound* sound, bool paused)
 {
     if (!sound)
         return {};
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (sound->stream) {
         for (Voice& v : m_voices)
             if (v.sound == sound)
@@ -238,7 +238,11 @@ AudioChannel AudioMixer::Play(AudioSound* sound, bool paused)
     v.sourceDone = false;
     v.serial = ++m_serial;
     SetRate(v, static_cast<float>(sound->nativeRate));
-    return AudioChannel{index, v.generation};
+    const AudioChannel channel{index, v.generation};
+    lock.unlock();
+    if (!paused && m_onStart)
+        m_onStart();
+    return channel;
 }
 
 bool AudioMixer::IsPlaying(AudioChannel channel) const
@@ -256,9 +260,15 @@ bool AudioMixer::GetPaused(AudioChannel channel) const
 
 void AudioMixer::SetPaused(AudioChannel channel, bool paused)
 {
-    const std::lock_guard lock(m_mutex);
-    if (Voice* v = Find(channel))
-        v->paused = paused;
+    std::unique_lock lock(m_mutex);
+    Voice* v = Find(channel);
+    if (!v)
+        return;
+    const bool resumed = v->paused && !paused;
+    v->paused = paused;
+    lock.unlock();
+    if (resumed && m_onStart)
+        m_onStart();
 }
 
 void AudioMixer::Stop(AudioChannel channel)
@@ -316,6 +326,15 @@ int AudioMixer::PlayingCount() const
     const std::lock_guard lock(m_mutex);
     return static_cast<int>(std::count_if(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.sound; }));
 }
+
+int AudioMixer::RunningCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return static_cast<int>(
+        std::count_if(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.sound && !v.paused; }));
+}
+
+void AudioMixer::SetStartHandler(std::function<void()> handler) { m_onStart = std::move(handler); }
 
 int AudioMixer::Pull(Voice& v, float* out, int frames)
 {

@@ -11,13 +11,16 @@
  * another rate and changed frequencies go through an SDL_AudioStream per
  * voice.
  * Every call takes the mixer's lock, so Mix may run on the audio thread
- * while the others run on the main thread.
+ * while the others run on the main thread. The start handler is called on
+ * the thread that started the voice, once the lock is let go, so it may
+ * open the device that calls Mix.
  */
 #pragma once
 
 #include "platform/AudioDecoder.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +68,10 @@ public:
     void SetFrequency(AudioChannel channel, float hz);
     float GetFrequency(AudioChannel channel) const;
     int PlayingCount() const;
+    // The playing voices that are not paused: those the output moves on.
+    int RunningCount() const;
+    // Called whenever a voice starts to run: played unpaused, or resumed.
+    void SetStartHandler(std::function<void()> handler);
 
     // Mixes `frames` stereo frames into `out`, replacing what it held.
     void Mix(float* out, int frames);
@@ -89,6 +96,7 @@ private:
     std::vector<float> m_scratch;
     std::vector<float> m_pullScratch;
     std::uint64_t m_serial = 0;
+    std::function<void()> m_onStart;
 };
 
 } // namespace platform

@@ -150,7 +150,16 @@ bool CSysMusic::Init()
     return true;
 }
 
-void CSysMusic::Update() { m_system.Update(); }
+void CSysMusic::Update()
+{
+    const bool wasOpen = m_system.IsOpen();
+    m_system.Update();
+    if (wasOpen && !m_system.IsOpen()) {
+        const std::string text = "The audio device did not open again, the game runs on without sound: " +
+                                 m_system.LastError();
+        LOG_EVENT(2, text.c_str());
+    }
+}
 
 CSysChannel* CSysMusic::NewChannel()
 {

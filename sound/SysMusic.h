@@ -6,7 +6,10 @@
  * music. Names are resource names (GBK, '\' separators) resolved below the
  * installation folder. Starting a sound on a slot releases the slot's
  * previous sound first. Without an audio device the game runs silent: no
- * sound is made, and slots without a sound do nothing. Main thread only.
+ * sound is made, and slots without a sound do nothing. A device that rested
+ * closed through a silence and does not open again leaves the game silent
+ * the same way from the next Update on, said once in the log. Main thread
+ * only.
  */
 #pragma once
 
@@ -65,6 +68,7 @@ public:
 
     // Opens the audio device; true even when there is none (then silent).
     virtual bool Init();
+    // Once a frame.
     virtual void Update();
 
     CSysChannel* NewChannel();
