@@ -154,7 +154,11 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
         },
         [&] { return RadarWindow(dancer); }, "itemdemo_radar.png", 10s, 3))
         << Logs();
-    Type(dancer, kRadarFieldX, kRadarFieldY, "莎莉");
+    // Typed again until the field shows her whole name: the window just
+    // opened can drop the first of the keys, and the radar then looked for
+    // a name nobody has.
+    TypeInto(dancer, kRadarFieldX, kRadarFieldY, "莎莉",
+             [&] { return dancer.P().Shot(kRadarFieldX - 92, kRadarFieldY - 8, 180, 16); }, "itemdemo_radar_sally.png");
     dancer.P().Click(kRadarSearchX, kRadarSearchY);
     ASSERT_NO_FATAL_FAILURE(Answer(dancer, "itemdemo_box_radar_found.png", kBoxButtonX, kBoxButtonY));
 
@@ -162,7 +166,8 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
     ASSERT_TRUE(ShowsAfter([&] { dancer.P().DoubleClick(CellX(6), CellY(6)); },
                            [&] { return BannerWindow(dancer); }, "itemdemo_banner.png", 10s, 3))
         << Logs();
-    Type(dancer, kBannerToX, kBannerToY, "莎莉");
+    TypeInto(dancer, kBannerToX, kBannerToY, "莎莉",
+             [&] { return dancer.P().Shot(kBannerToX - 99, kBannerToY - 8, 195, 16); }, "itemdemo_banner_to_sally.png");
     Type(dancer, kBannerTextX, kBannerTextY, "I like your dance");
     dancer.P().Click(kBannerSendX, kBannerSendY);
     EXPECT_TRUE(Traces("to", "sally", "2055 00000000")) << ServerLog();
