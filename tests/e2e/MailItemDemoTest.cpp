@@ -116,10 +116,20 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
                            "maildemo_write_to_dancer.png", 10s, 3))
         << Logs();
     // Closed, it leaves the leader's list and buttons; dancer's earlier
-    // letter shows on its paper.
-    ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kCloseSendX, kCloseSendY); }, [&] { return MailButtons(sally); },
-                           "maildemo_leader_buttons.png", 10s, 3))
+    // letter shows on its paper. The buttons stand beside the send window
+    // too: its close is told by the window going, clicked again while it
+    // stands, since a loaded client can drop a click on a window just come
+    // up, and the letter's row then chose a letter behind the send window.
+    // The pointer leaves the close button, which it lights, for the
+    // letter's row.
+    ASSERT_TRUE(GoneAfter(
+        [&] {
+            sally.P().Click(kCloseSendX, kCloseSendY);
+            sally.P().MoveTo(kMailRowX, kMailRowY + 2 * kMailRowStep);
+        },
+        [&] { return RightPane(sally); }, "maildemo_write_to_dancer.png", 10s, 3))
         << Logs();
+    ASSERT_TRUE(Shows([&] { return MailButtons(sally); }, "maildemo_leader_buttons.png")) << Logs();
     ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kMailRowX, kMailRowY + 2 * kMailRowStep); },
                            [&] { return RightPane(sally); }, "maildemo_letter.png", 10s, 3))
         << Logs();
