@@ -551,7 +551,15 @@ TEST_F(HouseScriptTest, TheWardrobeRenewsExpiredClothesAndSellsTheQuotedShirt)
     ASSERT_NO_FATAL_FAILURE(Answer("housescript_box_renew.png", kBoxOkX, kBoxOkY, [&] { return WideBox(); }));
     EXPECT_TRUE(Shows([&] { return Wardrobe(); }, "housescript_wardrobe_renewed.png")) << Logs();
 
-    ClickAndRest(RowX(2), RowY(2));
+    // The box holds the wardrobe's input until it is taken away, a frame
+    // after it is last drawn, which a loaded client makes long enough for
+    // the click on the shirt to be lost: the hair's row, double-clicked for
+    // the renewal, then stayed the chosen one though no row showed it, and
+    // Sell quoted the hair. The shirt is clicked again until its row shows
+    // chosen; a click taken seconds late is not what a loaded client does.
+    ASSERT_TRUE(GoneAfter([&] { ClickAndRest(RowX(2), RowY(2)); }, [&] { return Wardrobe(); },
+                          "housescript_wardrobe_renewed.png", 5s, 3))
+        << Logs();
     ClickAndRest(kSellX, kSellY);
     ASSERT_NO_FATAL_FAILURE(Answer("housescript_box_sale.png", kBoxOkX, kBoxOkY, [&] { return WideBox(); }));
     EXPECT_TRUE(Shows([&] { return Wardrobe(); }, "housescript_wardrobe_sold.png")) << Logs();

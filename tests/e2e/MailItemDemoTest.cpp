@@ -116,10 +116,20 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
                            "maildemo_write_to_dancer.png", 10s, 3))
         << Logs();
     // Closed, it leaves the leader's list and buttons; dancer's earlier
-    // letter shows on its paper.
-    ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kCloseSendX, kCloseSendY); }, [&] { return MailButtons(sally); },
-                           "maildemo_leader_buttons.png", 10s, 3))
+    // letter shows on its paper. The buttons stand beside the send window
+    // too: its close is told by the window going, clicked again while it
+    // stands, since a loaded client can drop a click on a window just come
+    // up, and the letter's row then chose a letter behind the send window.
+    // The pointer leaves the close button, which it lights, for the
+    // letter's row.
+    ASSERT_TRUE(GoneAfter(
+        [&] {
+            sally.P().Click(kCloseSendX, kCloseSendY);
+            sally.P().MoveTo(kMailRowX, kMailRowY + 2 * kMailRowStep);
+        },
+        [&] { return RightPane(sally); }, "maildemo_write_to_dancer.png", 10s, 3))
         << Logs();
+    ASSERT_TRUE(Shows([&] { return MailButtons(sally); }, "maildemo_leader_buttons.png")) << Logs();
     ASSERT_TRUE(ShowsAfter([&] { sally.P().Click(kMailRowX, kMailRowY + 2 * kMailRowStep); },
                            [&] { return RightPane(sally); }, "maildemo_letter.png", 10s, 3))
         << Logs();
@@ -154,7 +164,11 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
         },
         [&] { return RadarWindow(dancer); }, "itemdemo_radar.png", 10s, 3))
         << Logs();
-    Type(dancer, kRadarFieldX, kRadarFieldY, "莎莉");
+    // Typed again until the field shows her whole name: the window just
+    // opened can drop the first of the keys, and the radar then looked for
+    // a name nobody has.
+    TypeInto(dancer, kRadarFieldX, kRadarFieldY, "莎莉",
+             [&] { return dancer.P().Shot(kRadarFieldX - 92, kRadarFieldY - 8, 180, 16); }, "itemdemo_radar_sally.png");
     dancer.P().Click(kRadarSearchX, kRadarSearchY);
     ASSERT_NO_FATAL_FAILURE(Answer(dancer, "itemdemo_box_radar_found.png", kBoxButtonX, kBoxButtonY));
 
@@ -162,7 +176,8 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
     ASSERT_TRUE(ShowsAfter([&] { dancer.P().DoubleClick(CellX(6), CellY(6)); },
                            [&] { return BannerWindow(dancer); }, "itemdemo_banner.png", 10s, 3))
         << Logs();
-    Type(dancer, kBannerToX, kBannerToY, "莎莉");
+    TypeInto(dancer, kBannerToX, kBannerToY, "莎莉",
+             [&] { return dancer.P().Shot(kBannerToX - 99, kBannerToY - 8, 195, 16); }, "itemdemo_banner_to_sally.png");
     Type(dancer, kBannerTextX, kBannerTextY, "I like your dance");
     dancer.P().Click(kBannerSendX, kBannerSendY);
     EXPECT_TRUE(Traces("to", "sally", "2055 00000000")) << ServerLog();

@@ -259,9 +259,12 @@ std::vector<TagRun> TagRuns(const platform::Image& shot, int left)
 }
 
 // Where `after` shows a bubble's light blue-white body that `before` did
-// not show: the box of those pixels in the shot, empty (right < left) when
-// none. The wall, the floor and the figures' skin lean to red; the tags'
-// white is as red as it is blue.
+// not show: the box of the rows and columns where those pixels lie three or
+// more, empty (right < left) when none, and how many there are in all. The
+// wall, the floor and the figures' skin lean to red; the tags' white is as
+// red as it is blue. A figure that sways as it stands can light a pixel or
+// two of its own in that colour, far from the bubble, which a box of every
+// such pixel took in.
 struct Box {
     int left = 99999, top = 99999, right = -1, bottom = -1;
     int count = 0;
@@ -273,16 +276,27 @@ Box NewBubble(const platform::Image& before, const platform::Image& after)
         const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
         return std::min({r, g, b}) >= 215 && b >= r + 4;
     };
+    const std::uint32_t width = std::min(after.width, before.width), height = std::min(after.height, before.height);
+    std::vector<int> columns(width, 0), rows(height, 0);
     Box box;
-    for (std::uint32_t y = 0; y < after.height && y < before.height; ++y)
-        for (std::uint32_t x = 0; x < after.width && x < before.width; ++x)
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
             if (bubble(after.At(x, y)) && !bubble(before.At(x, y))) {
                 ++box.count;
-                box.left = std::min(box.left, int(x));
-                box.right = std::max(box.right, int(x));
-                box.top = std::min(box.top, int(y));
-                box.bottom = std::max(box.bottom, int(y));
+                ++columns[x];
+                ++rows[y];
             }
+    constexpr int kThick = 3;
+    for (int x = 0; x < int(width); ++x)
+        if (columns[std::size_t(x)] >= kThick) {
+            box.left = std::min(box.left, x);
+            box.right = x;
+        }
+    for (int y = 0; y < int(height); ++y)
+        if (rows[std::size_t(y)] >= kThick) {
+            box.top = std::min(box.top, y);
+            box.bottom = y;
+        }
     return box;
 }
 
