@@ -133,34 +133,27 @@ protected:
 
     // Every note of the round's chart, as the log names it, stepped on the
     // mat on its beat, a chord's notes together, at the match rooms'
-    // difficulty; how many notes that was.
-    static std::size_t StepEveryNote(Client& c, const NoteLog& log)
+    // difficulty; the steps, and the chart's ticks a millisecond.
+    static std::vector<MatStep> StepEveryNote(Client& c, const NoteLog& log, double& ticksPerMs)
     {
         CNewNote engine;
         engine.SetDifficulty(kMatchDifficulty);
         if (!OpenRoomChart(c.Dir() / "game" / "music" / log.chart, BuiltProgram("short-songs") / "charts", false,
                            engine))
-            return 0;
+            return {};
         float bpm = 0;
         const std::vector<Note> notes = NotesOf(engine, bpm);
-        const double ticksPerMs = TicksPerMs(bpm), zero = TickZero(log, ticksPerMs);
-        const auto buttons = [&](std::size_t first, std::size_t end, bool down) {
-            std::ofstream out(c.MatFile(), std::ios::app);
-            for (std::size_t i = first; i < end; ++i)
-                out << notes[i].lane << (down ? " 1\n" : " 0\n");
-        };
+        ticksPerMs = TicksPerMs(bpm);
+        const double zero = TickZero(log, ticksPerMs);
+        std::vector<MatStep> steps;
         for (std::size_t i = 0; i < notes.size();) {
             std::size_t end = i + 1;
             while (end < notes.size() && notes[end].tick == notes[i].tick)
                 ++end;
-            const double when = zero + notes[i].tick / ticksPerMs;
-            SleepUntil(when);
-            buttons(i, end, true);
-            SleepUntil(when + 80);
-            buttons(i, end, false);
+            StepOnMat(c.MatFile(), std::span(notes).subspan(i, end - i), zero + notes[i].tick / ticksPerMs, steps);
             i = end;
         }
-        return notes.size();
+        return steps;
     }
 
     // The section reports the server sent `account`, for a failure's message.
@@ -368,21 +361,19 @@ TEST_F(MatchDemoTest, APlayerSeesTheStandingMatchRoomThenStepsEveryRoundsNotes)
             log = ReadLog(tom.NoteLogFile());
             return log.starts == round + 1 && e2e::ClockRuns(log);
         })) << "round " << round << " did not start its chart: " << Logs();
-        const std::size_t hits = StepEveryNote(tom, log);
-        ASSERT_GT(hits, 0u) << log.chart;
+        double ticksPerMs = 0;
+        const std::vector<MatStep> steps = StepEveryNote(tom, log, ticksPerMs);
+        ASSERT_FALSE(steps.empty()) << log.chart;
         Keep(tom, "round" + std::to_string(round));
 
-        // Judged near where they were aimed: a loaded machine's late frame
-        // can land a key a judgement lower, now and then past its note, and
-        // write the last judgement a while after its key.
+        // Every note judged, each as the client's frames landed its step:
+        // the last judgement comes a reach after its note, a while later on
+        // a loaded machine.
         ASSERT_TRUE(Within(10s, [&] {
             log = ReadLog(tom.NoteLogFile());
-            return log.codes.size() >= hits;
+            return log.codes.size() >= steps.size();
         })) << "round " << round << ": " << ::testing::PrintToString(log.codes);
-        EXPECT_GE(std::count_if(log.codes.begin(), log.codes.begin() + std::ptrdiff_t(hits),
-                                [](int code) { return code >= CNewNote::kGreat; }) * 4,
-                  std::ptrdiff_t(hits * 3))
-            << ::testing::PrintToString(log.codes);
+        EXPECT_TRUE(JudgedAsTheFramesLandedThem(log, steps, ticksPerMs));
 
         // The round's sections are scored once it has ended: the next
         // round's start, or the results after the last.

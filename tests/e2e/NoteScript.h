@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,6 +95,7 @@ inline std::vector<Note> ReadRoomNotes(const std::filesystem::path& file, const 
 struct NoteLog {
     std::vector<std::pair<std::uint32_t, double>> clock; // tick count, play position
     std::vector<int> codes;
+    std::vector<std::uint32_t> judgedAt; // the tick count of each code
     int starts = 0;
     std::string chart;
     // The couple game's hearts as they changed: the record, its set's
@@ -117,12 +119,14 @@ inline NoteLog ReadLog(const std::filesystem::path& file)
             std::uint32_t at = 0;
             in >> code >> at;
             log.codes.push_back(code);
+            log.judgedAt.push_back(at);
         } else if (word == "start") {
             std::uint32_t at = 0;
             in >> at >> log.chart;
             ++log.starts;
             log.clock.clear();
             log.codes.clear();
+            log.judgedAt.clear();
             log.hearts.clear();
         } else if (word == "hearts") {
             std::array<int, 6> line{};
@@ -184,6 +188,128 @@ void PlaySteps(const std::vector<Note>& notes, const std::vector<Step>& steps, d
         SleepUntil(when + 80);
         release(notes[i].lane);
     }
+}
+
+// A note stepped on the virtual mat: its lane and play tick, the tick count
+// it was due at, and the tick counts before and after its line was written.
+struct MatStep {
+    int lane;
+    double tick;
+    double due;
+    std::uint32_t since, written;
+};
+
+// The chord's notes pressed together on the virtual mat whose file is `mat`
+// at `due` on the tick count and let go 80 ms later, added to `steps`.
+inline void StepOnMat(const std::filesystem::path& mat, std::span<const Note> chord, double due,
+                      std::vector<MatStep>& steps)
+{
+    const auto lines = [&](bool down) {
+        std::ofstream out(mat, std::ios::app);
+        for (const Note& n : chord)
+            out << n.lane << (down ? " 1\n" : " 0\n");
+    };
+    SleepUntil(due);
+    const std::uint32_t since = platform::GetTickCount();
+    lines(true);
+    const std::uint32_t written = platform::GetTickCount();
+    for (const Note& n : chord)
+        steps.push_back({n.lane, n.tick, due, since, written});
+    SleepUntil(due + 80);
+    lines(false);
+}
+
+// The best judgement of a mat step that lands `lateMs` after its note: its
+// distance counted in the whole tick it falls in, a millisecond later for the
+// tick count's own step, perfect within 6 ticks, great within 15, bad within
+// 20.
+inline int BestMatCode(double lateMs, double ticksPerMs)
+{
+    const double ticks = std::floor((lateMs + 1) * ticksPerMs);
+    return ticks <= 6    ? CNewNote::kPerfect
+           : ticks <= 15 ? CNewNote::kGreat
+           : ticks <= 20 ? CNewNote::kBad
+                         : CNewNote::kMiss;
+}
+
+// Whether the log's judgements are what the mat steps could have drawn from
+// a client that reads the mat between its frames and judges what it read in
+// the next frame, whose judgements come before its clock reading. A step
+// written while a frame runs is read once that frame is done: it is judged
+// by the second clock reading after its writing at the latest, and a slow
+// frame lands it as late as that. A step goes to its lane's nearest note:
+// one landing past the middle to the lane's next note takes that note, whose
+// own step then finds none, or the note after it within its reach.
+// So each hit (bad or better) belongs to a step, in their order, judged
+// between the step's writing and that reading and at least as well as a step
+// landing at the hit can be; a step without a hit may have landed past the
+// bad window, or lost its note to its lane's step before. Misses come as
+// their notes' reach ends, after later notes' hits, and are left out.
+inline ::testing::AssertionResult JudgedAsTheFramesLandedThem(const NoteLog& log, const std::vector<MatStep>& steps,
+                                                               double ticksPerMs)
+{
+    constexpr double kReachTicks = 25;
+    std::vector<std::uint32_t> readings;
+    for (const auto& reading : log.clock)
+        readings.push_back(reading.first);
+    const std::size_t n = steps.size();
+    // The latest tick count each step was judged by, and how late it landed
+    // at most.
+    std::vector<double> by(n), late(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto k =
+            std::size_t(std::lower_bound(readings.begin(), readings.end(), steps[i].written) - readings.begin());
+        by[i] = k + 1 < readings.size() ? double(readings[k + 1]) : 1e18;
+        late[i] = by[i] - steps[i].due;
+    }
+    // Whether the step's note may have gone to its lane's step before.
+    std::vector<bool> taken(n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t q = i; q-- > 0;)
+            if (steps[q].lane == steps[i].lane && steps[q].tick < steps[i].tick) {
+                const double gap = steps[i].tick - steps[q].tick;
+                taken[i] = 2 * std::floor((late[q] + 1) * ticksPerMs) > gap || (taken[q] && gap <= kReachTicks);
+                break;
+            }
+    std::vector<std::size_t> hits;
+    for (std::size_t h = 0; h < log.codes.size(); ++h)
+        if (log.codes[h] >= CNewNote::kBad)
+            hits.push_back(h);
+    const auto excused = [&](std::size_t i) {
+        return BestMatCode(late[i], ticksPerMs) == CNewNote::kMiss || taken[i];
+    };
+    const auto fits = [&](std::size_t h, std::size_t i) {
+        const double at = log.judgedAt[hits[h]];
+        return at >= steps[i].since && at <= by[i] &&
+               log.codes[hits[h]] >= BestMatCode(at - steps[i].due, ticksPerMs);
+    };
+    // From the h-th hit and the i-th step on: 0 unknown, 1 fits, 2 does not.
+    std::vector<char> memo((hits.size() + 1) * (n + 1), 0);
+    std::function<bool(std::size_t, std::size_t)> fitFrom = [&](std::size_t h, std::size_t i) -> bool {
+        char& known = memo[h * (n + 1) + i];
+        if (known == 0) {
+            bool ok;
+            if (i == n)
+                ok = h == hits.size();
+            else
+                ok = (excused(i) && fitFrom(h, i + 1)) || (h < hits.size() && fits(h, i) && fitFrom(h + 1, i + 1));
+            known = ok ? 1 : 2;
+        }
+        return known == 1;
+    };
+    if (fitFrom(0, 0))
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << "the judgements do not fit the steps. Steps (lane, due ms, written +ms, judged by +ms, best code):";
+    const double zero = n ? steps[0].due : 0;
+    for (std::size_t i = 0; i < n; ++i)
+        failure << "\n  " << steps[i].lane << " " << steps[i].due - zero << " +"
+                << double(steps[i].written) - steps[i].due << " +" << late[i] << " "
+                << BestMatCode(late[i], ticksPerMs) << (taken[i] ? " taken" : "");
+    failure << "\nJudgements (code, at):";
+    for (std::size_t h = 0; h < log.codes.size(); ++h)
+        failure << " " << log.codes[h] << "@" << double(log.judgedAt[h]) - zero;
+    return failure;
 }
 
 } // namespace e2e

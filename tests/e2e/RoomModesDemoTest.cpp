@@ -129,24 +129,6 @@ std::vector<MarkedNote> NotesWithMarks(const std::filesystem::path& file, const 
     return notes;
 }
 
-// The judgements of a client's note log: code and tick count.
-std::vector<std::pair<int, double>> Judgements(const std::filesystem::path& file)
-{
-    std::vector<std::pair<int, double>> out;
-    std::ifstream in(file);
-    for (std::string word; in >> word;) {
-        if (word == "start")
-            out.clear();
-        if (word != "judge")
-            continue;
-        int code = 0;
-        double at = 0;
-        in >> code >> at;
-        out.emplace_back(code, at);
-    }
-    return out;
-}
-
 } // namespace
 
 // sally, the host of 反键挑战, starts and presses nothing. Her screen sends
@@ -195,16 +177,10 @@ TEST_F(RoomModesDemoTest, TheReverseKeyRoomStartsWithTheHostsMarksForBothAndPlay
         reversed += n.reversed;
     }
     ASSERT_EQ(reversed, 3) << "the marks lie late in the song";
-    const auto button = [&](int lane, bool down) {
-        std::ofstream(dancer.MatFile(), std::ios::app) << lane << (down ? " 1\n" : " 0\n");
-    };
+    std::vector<MatStep> steps;
     for (const MarkedNote& n : played) {
-        const double when = zero + n.tick / ticksPerMs;
-        const int lane = n.reversed ? kPlayLaneCount - 1 - n.lane : n.lane;
-        SleepUntil(when);
-        button(lane, true);
-        SleepUntil(when + 80);
-        button(lane, false);
+        const Note pressed{n.tick, n.reversed ? kPlayLaneCount - 1 - n.lane : n.lane};
+        StepOnMat(dancer.MatFile(), std::span(&pressed, 1), zero + n.tick / ticksPerMs, steps);
     }
 
     // The scorer leads the ranking on both screens (with equal scores the
@@ -218,21 +194,10 @@ TEST_F(RoomModesDemoTest, TheReverseKeyRoomStartsWithTheHostsMarksForBothAndPlay
         log = ServerLog();
         return Traced(log, "to session 1 (sally): 4018") > 0 && Traced(log, "to session 2 (dancer): 4018") > 0;
     })) << Logs();
-    // Each marked note is judged a hit soon after its press, before the
-    // next note's: the mirrored lane hit it. On a loaded machine a press
-    // now and then comes past its note, so one of the three may miss.
-    const auto judged = Judgements(dancer.NoteLogFile());
-    int reversedHits = 0;
-    for (std::size_t i = 0; i < played.size(); ++i) {
-        if (!played[i].reversed)
-            continue;
-        const double when = zero + played[i].tick / ticksPerMs;
-        const double until = i + 1 < played.size() ? zero + played[i + 1].tick / ticksPerMs : when + 400;
-        reversedHits += std::any_of(judged.begin(), judged.end(), [&](const std::pair<int, double>& j) {
-            return j.first >= CNewNote::kBad && j.second >= when - 30 && j.second < std::min(until, when + 400);
-        });
-    }
-    EXPECT_GE(reversedHits, 2) << ::testing::PrintToString(judged);
+    // Each note is judged as the client's frames landed its step: a marked
+    // one a hit, since the mirrored lane holds it, unless a slow frame
+    // landed its step past it.
+    EXPECT_TRUE(JudgedAsTheFramesLandedThem(ReadLog(dancer.NoteLogFile()), steps, ticksPerMs));
     // Each asked to start twice, the second time with the marks.
     for (const char* session : {"session 1 (sally)", "session 2 (dancer)"}) {
         SCOPED_TRACE(session);
