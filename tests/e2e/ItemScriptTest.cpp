@@ -22,6 +22,8 @@ constexpr int kBoxOkX = 344, kBoxOkY = 367;
 // send button, and the invitation window's choose-all box and send button.
 constexpr int kCellX = 442, kCellY = 186, kCellStep = 74;
 constexpr int kSellX = 585, kSellY = 317;
+// A point of the bag's title, which hovers nothing.
+constexpr int kOffCellsX = 600, kOffCellsY = 132;
 constexpr int kEquippedRadarX = 202, kEquippedRadarY = 182;
 constexpr int kRadarFieldX = 440, kRadarFieldY = 290, kRadarSearchX = 355, kRadarSearchY = 341;
 constexpr int kBannerToX = 386, kBannerToY = 278, kBannerTextX = 425, kBannerTextY = 318;
@@ -172,9 +174,14 @@ TEST_F(ItemScriptTest, ASaleKeepsItsQuotedSlotTheRadarNamesUnknownGroupsSafelyAn
         << Logs();
 
     // The pill chosen (a loaded client may take the click late: until its
-    // cell shows chosen), quoted; its OK comes after the new list.
-    ASSERT_TRUE(GoneAfter([&] { P().Click(CellX(2), CellY(2)); }, [&] { return BagItems(); }, "itemscript_bag.png",
-                          5s, 3))
+    // cell shows chosen, with the pointer off it, whose hover alone changes
+    // the cell), quoted; its OK comes after the new list.
+    ASSERT_TRUE(ShowsAfter(
+        [&] {
+            P().Click(CellX(2), CellY(2));
+            P().MoveTo(kOffCellsX, kOffCellsY);
+        },
+        [&] { return BagItems(); }, "itemscript_bag_chosen.png", 5s, 3))
         << Logs();
     P().Click(kSellX, kSellY);
     ASSERT_TRUE(Shows([&] { return Box(); }, "itemscript_box_quote.png", 30s)) << Logs();

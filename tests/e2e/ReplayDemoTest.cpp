@@ -87,10 +87,15 @@ bool SameValue(float logged, float want)
 // One seat's steps three ways: what the server heard from its player (each
 // report names the section two ahead and the length it is danced for, and
 // the HP left), what the server relayed to the recording player (the
-// score), and what the replay file and its playback hold. The recording
-// has a step for the second section, danced whole, then one for each
-// report but the knock-out's, which names no section to dance; the
-// playback begins each seat with the script's first section.
+// score), and what the replay file and its playback hold. The player's last
+// report is his knock-out's, which names the script's section count and no
+// section to dance. The server relays every report up to the first that
+// leaves the dancer at the floor: that is the knock-out's, unless a section
+// ended in the frame that emptied the gauge, whose report then went first
+// and the knock-out's is not relayed. The recording has a step for the
+// second section, danced whole, then one for each relayed report that
+// names a section; the playback begins each seat with the script's first
+// section.
 void ExpectSeat(std::int32_t seat, const std::vector<Report>& heard, const std::vector<Relayed>& relayed,
                 const CReplay& replay, const PlayLog& played)
 {
@@ -100,20 +105,34 @@ void ExpectSeat(std::int32_t seat, const std::vector<Report>& heard, const std::
         if (r.seat == seat)
             mine.push_back(r);
     ASSERT_GT(heard.size(), 2u);
-    ASSERT_EQ(mine.size(), heard.size());
-    ASSERT_EQ(heard.back().gauge, -150);
+    const Report& knockOut = heard.back();
+    ASSERT_EQ(knockOut.gauge, -150);
+    ASSERT_EQ(knockOut.step, 0.0f);
+    const std::uint32_t sections = knockOut.section;
+    const auto atFloor = std::find_if(heard.begin(), heard.end(), [](const Report& r) { return r.gauge <= -150; });
+    const std::size_t taken = std::size_t(atFloor - heard.begin()) + 1;
+    ASSERT_GE(taken + 1, heard.size()) << "reports after the first at the floor";
+    ASSERT_EQ(mine.size(), taken);
+    std::size_t named = 0;
+    while (named < taken && heard[named].section + 2 < sections)
+        ++named;
+    for (std::size_t i = named; i < taken; ++i)
+        EXPECT_EQ(heard[i].section, sections) << "report " << i << " after the last named section";
     const std::vector<SReplayStep>& recorded = replay.GetSteps(0, seat);
-    ASSERT_EQ(recorded.size(), heard.size());
+    ASSERT_EQ(recorded.size(), named + 1);
     EXPECT_EQ(recorded[0].section, 1);
-    for (std::size_t i = 0; i + 1 < heard.size(); ++i) {
+    for (std::size_t i = 0; i < taken; ++i) {
         SCOPED_TRACE("report " + std::to_string(i));
+        EXPECT_EQ(mine[i].section, heard[i].section);
+        EXPECT_EQ(mine[i].gauge, heard[i].gauge);
+        if (i >= named)
+            continue;
         const SReplayStep& step = recorded[i + 1];
         EXPECT_EQ(step.seat, seat);
         EXPECT_EQ(step.section, std::int32_t(heard[i].section + 2));
         EXPECT_EQ(step.value, heard[i].step);
         EXPECT_EQ(step.life, heard[i].gauge);
         EXPECT_EQ(step.score, mine[i].score);
-        EXPECT_EQ(mine[i].gauge, heard[i].gauge);
     }
     const std::vector<PlayedStep>& steps = played.steps[seat];
     ASSERT_EQ(steps.size(), recorded.size() + 1);
