@@ -69,6 +69,16 @@ void CTurnPlateDlg::Update()
         m_spinning = 0;
         PlaySound(m_resultSector == kNoPunishment ? kSparedSound : kPunishedSound);
     }
-    if (!m_spinning && FrameElapsed(m_phaseStamp, kShowMs))
+    // The wheel goes only once it has shown where it stopped: its glide first
+    // waits up to a turn for the point to slow from, and a slow frame rate
+    // loses time on its steps, so it may still be turning when the result's
+    // time is over.
+    if (!m_rested && WheelAtRest()) {
+        m_rested = 1;
+        m_restStamp = FrameNow();
+    }
+    if (!m_spinning && m_rested && FrameNow() - m_restStamp > kRestShownMs && FrameElapsed(m_phaseStamp, kShowMs))
         m_closed = true;
 }
+
+bool CTurnPlateDlg::WheelAtRest() const { return m_wheelEffect == nullptr || m_wheelEffect->GetStep() <= 0.0f; }

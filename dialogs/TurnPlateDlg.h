@@ -28,6 +28,8 @@ public:
     // to the result sound, and the result shown before the wheel closes.
     static constexpr std::uint32_t kWaitMs = 1000, kSpinMs = 3000, kGlideMs = 3000, kResultMs = 3500,
                                    kShowMs = 2000;
+    // The least time the wheel stands still on its sector before it closes.
+    static constexpr std::uint32_t kRestShownMs = 1000;
     static constexpr std::int32_t kSpinSound = 35, kPunishedSound = 59, kSparedSound = 60;
     static constexpr std::int32_t kNoPunishment = -1;
     // One sector, in radians.
@@ -49,10 +51,14 @@ public:
     CEftCircumgyrate* GetWheelEffect() const { return m_wheelEffect; }
 
 private:
+    bool WheelAtRest() const;
+
     CEftCircumgyrate* m_wheelEffect = nullptr;
     std::int32_t m_resultSector = kNoPunishment;
     std::uint32_t m_phaseStamp = 0;
     std::uint32_t m_openStamp = 0;
     std::uint8_t m_spinning = 0;
     std::uint8_t m_stopped = 0;
+    std::uint8_t m_rested = 0;
+    std::uint32_t m_restStamp = 0;
 };

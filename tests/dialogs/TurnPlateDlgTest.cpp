@@ -165,6 +165,34 @@ TEST_F(TurnPlateDlgTest, TheWheelRestsOnTheSectorOfItsResultAndEndsWithItsSound)
     }
 }
 
+// A slow frame rate loses time on the wheel's steps, and its glide may wait
+// up to a turn for the point to slow from: whatever the result and the
+// frames, the wheel stands still on its sector for a second before it goes.
+TEST_F(TurnPlateDlgTest, OnSlowFramesTheWheelStopsOnItsSectorBeforeItCloses)
+{
+    for (const std::uint32_t frameMs : {143u, 250u, 400u}) {
+        for (std::int32_t result = -1; result <= 4; ++result) {
+            SCOPED_TRACE(::testing::Message() << frameMs << " ms frames, result " << result);
+            OpenWheel(result);
+            std::uint32_t rested = 0;
+            for (std::uint32_t t = 0; t < 30000 && !wheel->IsClosed(); t += frameMs) {
+                Frame(frameMs, wheel.get());
+                if (rested == 0 && wheel->IsStopped() && Resting())
+                    rested = now;
+            }
+            ASSERT_TRUE(wheel->IsClosed());
+            ASSERT_NE(rested, 0u) << "closed while turning at " << wheel->GetWheelEffect()->GetStep();
+            EXPECT_GT(now - rested, CTurnPlateDlg::kRestShownMs);
+            const float angle = wheel->GetWheelEffect()->GetAngle();
+            EXPECT_LT(std::fabs(Off(angle, wheel->GetTargetAngle())), 0.2f) << angle;
+            wheel.reset();
+            sound.reset();
+            sound = std::make_unique<CSoundMgr>();
+            sound->InitChannels();
+        }
+    }
+}
+
 TEST_F(TurnPlateDlgTest, EscapeLeavesTheWheelTurningAndDeletingItRemovesItsLayout)
 {
     OpenWheel(-1);
