@@ -217,11 +217,24 @@ void CTwirletCore::TakeUncovered(std::uint32_t now)
         return;
     m_lastCoverLook = now;
     // Where the companion's own windows still cover every out-of-date place
-    // (the avatar over its own), nobody else is asked what shows.
+    // (the avatar over its own), nobody else is asked what shows; passing
+    // windows that have long stood as they are (a desktop's clock drawn in
+    // one) are asked after less often.
     std::vector<DeskRect> free = m_staleRects;
     const std::vector<DeskRect> own = m_host != nullptr ? m_host->ShownWindowRects() : std::vector<DeskRect>{};
     Subtract(free, own);
-    const std::vector<DeskRect> covering = free.empty() ? own : CoveringRects();
+    const bool ownAsBefore = m_lastCovering.size() >= own.size() &&
+                             Same(own, std::vector<DeskRect>(m_lastCovering.begin(),
+                                                             m_lastCovering.begin() + std::ptrdiff_t(own.size())));
+    std::vector<DeskRect> covering;
+    if (free.empty()) {
+        covering = own;
+    } else if (ownAsBefore && now - m_coveringSince >= kSettleLimitMs && now - m_passingLook < kSettleLimitMs / 3) {
+        covering = m_lastCovering;
+    } else {
+        covering = CoveringRects();
+        m_passingLook = now;
+    }
     // Once the windows have stood as they are for a while, what they left
     // uncovered has been drawn again by its owners.
     if (!Same(covering, m_lastCovering)) {

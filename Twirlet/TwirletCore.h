@@ -337,7 +337,7 @@ private:
     // What covered the screen at the last look for out-of-date places, and
     // since when.
     std::vector<platform::DeskRect> m_lastCovering;
-    std::uint32_t m_coveringSince = 0, m_lastCoverLook = 0;
+    std::uint32_t m_coveringSince = 0, m_lastCoverLook = 0, m_passingLook = 0;
     bool m_movePending = false;
     int m_moveX = 0, m_moveY = 0;
     bool m_avatarHidden = false;

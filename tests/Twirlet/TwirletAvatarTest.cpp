@@ -797,7 +797,7 @@ TEST_F(TwirletAvatarTest, ACaptureWaitsForTheScreenToHoldStillAndForAPassingWind
     EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), screen, Desktop), 0);
 
     // One away from the avatar does not hold the capture back: its place
-    // keeps the desktop before until it has gone.
+    // keeps the desktop before for as long as it stands there, however long.
     ASSERT_TRUE(PaintRoot(OwnDisplay(), OtherDesktop));
     const platform::DeskRect corner{800, 600, 900, 650};
     {
@@ -807,13 +807,13 @@ TEST_F(TwirletAvatarTest, ACaptureWaitsForTheScreenToHoldStillAndForAPassingWind
         ASSERT_TRUE(stepUntilTaken(5));
         EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), host.rect, OtherDesktop), 0);
         EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), corner, Desktop), 0);
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 50; ++i) {
             Step(CTwirletCore::kSettleStepMs);
             core->RenderAvatar();
         }
         EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), corner, Desktop), 0);
     }
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 20; ++i) {
         Step(CTwirletCore::kSettleStepMs);
         core->RenderAvatar();
     }
