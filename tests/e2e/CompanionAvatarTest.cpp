@@ -134,6 +134,50 @@ protected:
         std::this_thread::sleep_for(300ms);
         return moved;
     }
+    // A wallpaper drawn while the login dialog stands where the avatar will,
+    // then another while the options stand beside it: the avatar comes up
+    // and back on the new one, and on it where those windows stood.
+    void WallpaperBehindAWindow()
+    {
+        // Started before the wallpaper is drawn: the root black and the login
+        // dialog over it, where the avatar will stand; then the wallpaper.
+        PaintBlack();
+        WriteFileBytes(m_install / "TwirletConfig.dat", std::string{'\0', '\1', '\2', '\x1e', '\1', '\1'});
+        ASSERT_TRUE(Start()) << Logs();
+        std::this_thread::sleep_for(1s);
+        PaintRoot();
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(Serve(Opening() + ToRunningScript() + "client done connect within 120000 ms\n")) << Logs();
+        ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+        ASSERT_NO_FATAL_FAILURE(PressLogin());
+        ASSERT_TRUE(Within(60s, [&] { return AvatarShown().id != 0; })) << Logs();
+        // The avatar comes up on the wallpaper, where the dialog stood as well.
+        EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+        EXPECT_TRUE(Eventually([&] {
+            const Shown w = AvatarShown();
+            return m_desk->Shot(w.x, w.y, w.w, w.h);
+        }, "companion_avatar_desktop.png")) << Logs();
+
+        // Another wallpaper while the options stand beside the avatar: the
+        // avatar comes back on it, and carried over the options' place once
+        // they are closed it stands on the new wallpaper there too.
+        ASSERT_TRUE(Command(kOptions) && Within(5s, [&] { return Options().id != 0; })) << Logs();
+        const Shown options = Options();
+        PaintRoot(1);
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+        m_desk->Click(options.x + 186 + 35, options.y + 135 + 11);
+        ASSERT_TRUE(Within(5s, [&] { return Options().id == 0; })) << Logs();
+        std::this_thread::sleep_for(1s);
+        const Shown before = AvatarShown();
+        ASSERT_LT(before.x + before.w, options.x + options.w);
+        ASSERT_TRUE(Drag(before.x + 128, before.y + 128, 200, 0)) << AvatarShown().x << "," << AvatarShown().y;
+        EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+
+        ASSERT_TRUE(Cue());
+        const std::string verdict = Verdict();
+        EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+    }
     Shown Options() { return m_desk->Find(kOptionsW, kOptionsH); }
     Shown AvatarShown() { return m_desk->Find(kAvatarSize, kAvatarSize); }
 };
@@ -245,44 +289,7 @@ TEST_F(CompanionAvatarTest, AfterADroppedConnectionTheNewLoginStandsOnTheDesktop
 
 TEST_F(CompanionAvatarTest, AWallpaperSetBehindAWindowIsTheDesktopOnceTheWindowHasGone)
 {
-    // Started before the wallpaper is drawn: the root black and the login
-    // dialog over it, where the avatar will stand; then the wallpaper.
-    PaintBlack();
-    WriteFileBytes(m_install / "TwirletConfig.dat", std::string{'\0', '\1', '\2', '\x1e', '\1', '\1'});
-    ASSERT_TRUE(Start()) << Logs();
-    std::this_thread::sleep_for(1s);
-    PaintRoot();
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(Serve(Opening() + ToRunningScript() + "client done connect within 120000 ms\n")) << Logs();
-    ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
-    ASSERT_NO_FATAL_FAILURE(PressLogin());
-    ASSERT_TRUE(Within(60s, [&] { return AvatarShown().id != 0; })) << Logs();
-    // The avatar comes up on the wallpaper, where the dialog stood as well.
-    EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
-    EXPECT_TRUE(Eventually([&] {
-        const Shown w = AvatarShown();
-        return m_desk->Shot(w.x, w.y, w.w, w.h);
-    }, "companion_avatar_desktop.png")) << Logs();
-
-    // Another wallpaper while the options stand beside the avatar: the
-    // avatar comes back on it, and carried over the options' place once
-    // they are closed it stands on the new wallpaper there too.
-    ASSERT_TRUE(Command(kOptions) && Within(5s, [&] { return Options().id != 0; })) << Logs();
-    const Shown options = Options();
-    PaintRoot(1);
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
-    m_desk->Click(options.x + 186 + 35, options.y + 135 + 11);
-    ASSERT_TRUE(Within(5s, [&] { return Options().id == 0; })) << Logs();
-    std::this_thread::sleep_for(1s);
-    const Shown before = AvatarShown();
-    ASSERT_LT(before.x + before.w, options.x + options.w);
-    ASSERT_TRUE(Drag(before.x + 128, before.y + 128, 200, 0)) << AvatarShown().x << "," << AvatarShown().y;
-    EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
-
-    ASSERT_TRUE(Cue());
-    const std::string verdict = Verdict();
-    EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+    ASSERT_NO_FATAL_FAILURE(WallpaperBehindAWindow());
 }
 
 class CompanionAvatarWindowManagerTest : public CompanionAvatarTest {
@@ -316,6 +323,11 @@ protected:
         return false;
     }
 };
+
+TEST_F(CompanionAvatarWindowManagerTest, AWallpaperSetBehindAWindowIsTheDesktopOnceTheWindowHasGone)
+{
+    ASSERT_NO_FATAL_FAILURE(WallpaperBehindAWindow());
+}
 
 TEST_F(CompanionAvatarWindowManagerTest, AWorkspaceSwitchLeavesNoPopupInTheAvatarsDesktop)
 {
