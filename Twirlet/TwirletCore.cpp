@@ -180,9 +180,10 @@ int CTwirletCore::Tick()
 
     // A capture asked for outside the running state (after a reset) is
     // taken while the window is away; the running state takes its own.
-    if (m_state != kRunning && m_recapturePending && now - m_recaptureStamp > kRecaptureDelayMs) {
-        CaptureDesktop();
-        m_recapturePending = false;
+    if (m_state != kRunning) {
+        if (m_recapturePending && StepCapture(now, false))
+            m_recapturePending = false;
+        TakeUncovered(now);
     }
 
     switch (m_state) {
@@ -461,9 +462,16 @@ void CTwirletCore::EnterRunning()
     m_state = kRunning;
     m_repaint = true;
     // The window comes up over the desktop as it is now: when a capture is
-    // still due, the capture shows it.
-    if (!m_avatarHidden && !m_recapturePending && m_host != nullptr)
-        m_host->ShowAvatarWindow(true);
+    // still due, or the one there is out of date where the window stands
+    // (the login dialog stood there), the capture shows it.
+    if (!m_avatarHidden && !m_recapturePending && m_host != nullptr) {
+        if (CaptureStaleAt(m_host->GetAvatarRect())) {
+            m_recapturePending = true;
+            m_recaptureStamp = Now();
+        } else {
+            m_host->ShowAvatarWindow(true);
+        }
+    }
 }
 
 void CTwirletCore::OnBulletin(CMsg& message)
@@ -659,24 +667,9 @@ void CTwirletCore::CaptureDesktop()
 {
     if (m_screenWidth <= 0 || m_screenHeight <= 0)
         return;
-    ++m_captureGeneration;
     platform::ScreenPixels pixels;
-    std::unique_ptr<platform::Picture> capture;
-    if (platform::CaptureScreen(0, 0, m_screenWidth, m_screenHeight, pixels))
-        capture = platform::Picture::FromPixels(pixels.width, pixels.height, pixels.argb.data(), pixels.width * 4);
-    else
-        capture = platform::Picture::Create(m_screenWidth, m_screenHeight);
-    // The avatar stands on the desktop, never on one of the companion's own
-    // windows: the login dialog that comes after a reset, a notice or a tool
-    // window would otherwise stay in the picture until the next refresh.
-    // Where one shows, the desktop of the capture before is kept; the first
-    // is taken before any window exists.
-    if (capture != nullptr && m_desktopCapture != nullptr && m_host != nullptr) {
-        platform::Canvas canvas(*capture);
-        for (const platform::DeskRect& r : m_host->ShownWindowRects())
-            canvas.CopyPicture(m_desktopCapture.get(), r.left, r.top, r.left, r.top, r.Width(), r.Height());
-    }
-    m_desktopCapture = std::move(capture);
+    const bool read = platform::CaptureScreen(0, 0, m_screenWidth, m_screenHeight, pixels);
+    TakeCapture(read ? &pixels : nullptr, CoveringRects());
 }
 
 void CTwirletCore::OnScreenSizeChanged(int width, int height)
@@ -716,8 +709,7 @@ void CTwirletCore::RenderAvatar()
 {
     const std::uint32_t now = Now();
     if (m_recapturePending) {
-        if (now - m_recaptureStamp > kRecaptureDelayMs) {
-            CaptureDesktop();
+        if (StepCapture(now, !m_avatarHidden)) {
             m_recapturePending = false;
             if (!m_avatarHidden && m_host != nullptr) {
                 m_host->ShowAvatarWindow(true);
@@ -726,6 +718,7 @@ void CTwirletCore::RenderAvatar()
         }
         return;
     }
+    TakeUncovered(now);
     if (m_avatarHidden || m_host == nullptr)
         return;
     if (m_composeBitmap == nullptr)
@@ -827,6 +820,7 @@ void CTwirletCore::ToggleHidden()
     // never finds itself in its own background.
     m_recapturePending = true;
     m_recaptureStamp = Now() - kRecaptureDelayMs - 1;
+    m_captureAtOnce = true;
 }
 
 void CTwirletCore::OnSwitchMessage()

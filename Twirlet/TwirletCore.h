@@ -17,6 +17,7 @@
 #include "game/PlayerMgr.h"
 #include "platform/Canvas.h"
 #include "platform/DeskWindow.h"
+#include "platform/ScreenCapture.h"
 
 #include <array>
 #include <cstdint>
@@ -60,6 +61,9 @@ public:
     static constexpr std::uint16_t kCompanionGroup = 9;
     static constexpr std::uint32_t kConnectTimeoutMs = 30000, kLogoutTimeoutMs = 30000, kReportPeriodMs = 900000,
                                    kRecaptureDelayMs = 300;
+    // A capture is read again this often until two readings agree, and
+    // taken as it stands once this long has passed since the first.
+    static constexpr std::uint32_t kSettleStepMs = 100, kSettleLimitMs = 3000;
     static constexpr std::size_t kUserSize = 16, kPasswordSize = 20, kHostSize = 259;
     // The largest server configuration taken from 2072.
     static constexpr std::uint32_t kMaxServerConfig = 1u << 20;
@@ -241,6 +245,21 @@ private:
     void FinishServerConfig();
     void EnterRunning();
     void CaptureDesktop();
+    // One step of a pending capture: true once it is taken, after the
+    // screen has held still and, when the avatar is to show over it
+    // (`showsAfter`), no passing window stands where the avatar does.
+    bool StepCapture(std::uint32_t now, bool showsAfter);
+    // The capture from pixels read now, the desktop of the capture before
+    // kept where `covering` stood; those places are then marked out of date.
+    void TakeCapture(const platform::ScreenPixels* pixels, const std::vector<platform::DeskRect>& covering);
+    // The desktop read again where the capture is out of date, once nothing
+    // has covered those places for a while.
+    void TakeUncovered(std::uint32_t now);
+    // What stands over the desktop now: the companion's own windows that
+    // show, then the passing windows of others.
+    std::vector<platform::DeskRect> CoveringRects(std::vector<platform::DeskRect>* passing = nullptr) const;
+    // Whether the capture is out of date anywhere in the rectangle.
+    bool CaptureStaleAt(const platform::DeskRect& rect) const;
     void WipePassword();
     std::uint32_t Now() const;
 
@@ -301,6 +320,24 @@ private:
     int m_screenWidth = 0, m_screenHeight = 0;
     bool m_recapturePending = false;
     std::uint32_t m_recaptureStamp = 0;
+    // Where the capture holds no desktop of now: the places that a window
+    // covered when it was taken.
+    std::vector<platform::DeskRect> m_staleRects;
+    // The readings of the pending capture, so that it is taken once two
+    // agree: the request they belong to (its stamp), the last reading with
+    // what covered the screen then, and when the first and the last were made.
+    std::uint32_t m_settleFor = 0;
+    bool m_settling = false;
+    // The avatar comes back after the player hid it: the screen has long
+    // been without it, so one reading does.
+    bool m_captureAtOnce = false;
+    platform::ScreenPixels m_settlePixels;
+    std::vector<platform::DeskRect> m_settleCovering;
+    std::uint32_t m_settleStart = 0, m_settleLast = 0;
+    // What covered the screen at the last look for out-of-date places, and
+    // since when.
+    std::vector<platform::DeskRect> m_lastCovering;
+    std::uint32_t m_coveringSince = 0, m_lastCoverLook = 0, m_passingLook = 0;
     bool m_movePending = false;
     int m_moveX = 0, m_moveY = 0;
     bool m_avatarHidden = false;

@@ -65,6 +65,42 @@ bool GetScreenSizeX11(int& width, int& height)
     return true;
 }
 
+std::vector<DeskRect> PopupWindowRects()
+{
+    std::vector<DeskRect> rects;
+    const DisplayConnection connection;
+    Display* display = connection.Get();
+    if (!display)
+        return rects;
+    const Window root = DefaultRootWindow(display);
+    const int screenW = DisplayWidth(display, DefaultScreen(display));
+    const int screenH = DisplayHeight(display, DefaultScreen(display));
+    // A window may go between the list and the look at it: that look fails
+    // with an error that must not end the program.
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(&IgnoreXError);
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable ||
+                a.c_class != InputOutput || !a.override_redirect)
+                continue;
+            const int outer = 2 * a.border_width;
+            const DeskRect r{std::max(a.x, 0), std::max(a.y, 0), std::min(a.x + a.width + outer, screenW),
+                             std::min(a.y + a.height + outer, screenH)};
+            if (r.right > r.left && r.bottom > r.top)
+                rects.push_back(r);
+        }
+    }
+    if (children)
+        XFree(children);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return rects;
+}
+
 bool CaptureScreen(int x, int y, int width, int height, ScreenPixels& out)
 {
     out = ScreenPixels{};

@@ -70,7 +70,11 @@ const std::string& OwnDisplay()
     return server.Name();
 }
 
-bool PaintRoot(const std::string& display)
+// Another desktop, a wallpaper set later.
+std::uint32_t OtherDesktop(int x, int y) { return Desktop(x, y) ^ 0x00FFFFFFu; }
+std::uint32_t Black(int, int) { return 0xFF000000u; }
+
+bool PaintRoot(const std::string& display, std::uint32_t (*desktop)(int, int) = Desktop)
 {
     Display* d = XOpenDisplay(display.c_str());
     if (d == nullptr)
@@ -83,7 +87,7 @@ bool PaintRoot(const std::string& display)
     image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * kScreenH));
     for (int y = 0; y < kScreenH; ++y)
         for (int x = 0; x < kScreenW; ++x)
-            XPutPixel(image, x, y, Desktop(x, y) & 0xFFFFFF);
+            XPutPixel(image, x, y, desktop(x, y) & 0xFFFFFF);
     const GC gc = XCreateGC(d, pixmap, 0, nullptr);
     XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, kScreenW, kScreenH);
     XSetWindowBackgroundPixmap(d, root, pixmap);
@@ -127,8 +131,11 @@ public:
     void SetBulletinText(const std::string&) override {}
     void HideBulletin() override {}
     void BroadcastSwitch() override {}
+    std::vector<platform::DeskRect> ShownWindowRects() const override { return windows; }
 
     platform::DeskRect rect{300, 200, 556, 456};
+    // The companion's other windows that show.
+    std::vector<platform::DeskRect> windows;
     bool shown = false;
     std::vector<Frame> frames;
 };
@@ -627,5 +634,197 @@ TEST_F(TwirletAvatarTest, TheRestMotionMovesTheFigureInEveryPicture)
     ASSERT_EQ(host.frames.size() - before, 10u);
     for (std::size_t i = before + 2; i < host.frames.size(); ++i) {
         EXPECT_NE(host.frames[i].argb, host.frames[i - 1].argb) << "step " << i - before;
+    }
+}
+
+namespace {
+
+// How many pixels of the picture in the rectangle are not the desktop's.
+int OffDesktop(const platform::Picture* picture, const platform::DeskRect& r, std::uint32_t (*desktop)(int, int))
+{
+    if (picture == nullptr)
+        return -1;
+    int off = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            off += picture->Pixel(x, y) != desktop(x, y);
+    return off;
+}
+
+// A window of one colour that no window manager places (a menu, a window
+// manager's popup), shown on the test's server until the object goes.
+class PassingWindow {
+public:
+    PassingWindow(int x, int y, int width, int height) : m_display(XOpenDisplay(OwnDisplay().c_str()))
+    {
+        if (m_display == nullptr)
+            return;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x203040;
+        attributes.event_mask = ExposureMask;
+        m_window = XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, unsigned(width), unsigned(height), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+        XMapRaised(m_display, m_window);
+        XEvent event;
+        XWindowEvent(m_display, m_window, ExposureMask, &event);
+        XSync(m_display, False);
+    }
+    ~PassingWindow()
+    {
+        if (m_display == nullptr)
+            return;
+        XDestroyWindow(m_display, m_window);
+        XSync(m_display, False);
+        XCloseDisplay(m_display);
+    }
+    PassingWindow(const PassingWindow&) = delete;
+    PassingWindow& operator=(const PassingWindow&) = delete;
+    bool Shown() const { return m_display != nullptr; }
+
+private:
+    Display* m_display;
+    ::Window m_window = 0;
+};
+
+} // namespace
+
+TEST_F(TwirletAvatarTest, TheDesktopUnderACompanionWindowIsTakenOnceTheWindowHasGone)
+{
+    // The companion starts before the wallpaper is drawn; the login dialog
+    // stands where the avatar will; then the wallpaper comes.
+    ASSERT_TRUE(PaintRoot(OwnDisplay(), Black));
+    core->CreateSurfaces(kScreenW, kScreenH);
+    const platform::DeskRect login{402, 303, 621, 465};
+    host.windows = {login};
+    ASSERT_TRUE(PaintRoot(OwnDisplay()));
+    core->RefreshBackground();
+    for (int i = 0; i < 100 && core->IsRecapturePending(); ++i) {
+        Step(30);
+        core->RenderAvatar();
+    }
+    ASSERT_FALSE(core->IsRecapturePending());
+    const platform::Picture* capture = core->GetDesktopCapture();
+    // Beside the dialog the new wallpaper; under it nothing of the dialog
+    // (the desktop of the capture before) while it stands there.
+    EXPECT_EQ(OffDesktop(capture, {0, 0, kScreenW, login.top}, Desktop), 0);
+    EXPECT_EQ(OffDesktop(capture, {0, login.bottom, kScreenW, kScreenH}, Desktop), 0);
+    EXPECT_EQ(OffDesktop(capture, login, Black), 0);
+
+    // The dialog goes: a moment later its place holds the new wallpaper,
+    // and the avatar's next picture stands on it.
+    host.windows.clear();
+    const std::size_t before = host.frames.size();
+    for (int i = 0; i < 30; ++i) {
+        Step(30);
+        core->RenderAvatar();
+    }
+    capture = core->GetDesktopCapture();
+    EXPECT_EQ(OffDesktop(capture, login, Desktop), 0);
+    ASSERT_GT(host.frames.size(), before);
+    // Right of the figure, where the dialog stood.
+    const Frame& last = host.frames.back();
+    EXPECT_EQ(last.At(545 - host.rect.left, 350 - host.rect.top), Desktop(545, 350));
+
+    // Another wallpaper while a window stands elsewhere and stays: its place
+    // keeps the desktop before, the rest is the new one, and the window's
+    // place is the new one once it has gone.
+    const platform::DeskRect jukebox{556, 200, 933, 510};
+    host.windows = {jukebox};
+    ASSERT_TRUE(PaintRoot(OwnDisplay(), OtherDesktop));
+    core->RefreshBackground();
+    for (int i = 0; i < 40; ++i) {
+        Step(30);
+        core->RenderAvatar();
+    }
+    ASSERT_FALSE(core->IsRecapturePending());
+    capture = core->GetDesktopCapture();
+    EXPECT_EQ(OffDesktop(capture, jukebox, Desktop), 0);
+    EXPECT_EQ(OffDesktop(capture, {0, 0, jukebox.left, kScreenH}, OtherDesktop), 0);
+    host.windows.clear();
+    for (int i = 0; i < 30; ++i) {
+        Step(30);
+        core->RenderAvatar();
+    }
+    EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), jukebox, OtherDesktop), 0);
+}
+
+TEST_F(TwirletAvatarTest, ACaptureWaitsForTheScreenToHoldStillAndForAPassingWindowToGo)
+{
+    ASSERT_TRUE(PaintRoot(OwnDisplay()));
+    core->CreateSurfaces(kScreenW, kScreenH);
+    const platform::DeskRect screen{0, 0, kScreenW, kScreenH};
+    auto stepUntilTaken = [&](int limit) {
+        for (int i = 0; i < limit && core->IsRecapturePending(); ++i) {
+            Step(CTwirletCore::kSettleStepMs);
+            core->RenderAvatar();
+        }
+        return !core->IsRecapturePending();
+    };
+
+    // The screen changes after the first reading (a workspace still being
+    // drawn): the window stays away until two readings agree, and the
+    // capture is the screen that held still.
+    core->RefreshBackground();
+    Step(CTwirletCore::kRecaptureDelayMs + 1);
+    core->RenderAvatar();
+    EXPECT_TRUE(core->IsRecapturePending());
+    EXPECT_FALSE(host.shown);
+    ASSERT_TRUE(PaintRoot(OwnDisplay(), OtherDesktop));
+    Step(CTwirletCore::kSettleStepMs);
+    core->RenderAvatar();
+    EXPECT_TRUE(core->IsRecapturePending());
+    ASSERT_TRUE(stepUntilTaken(5));
+    EXPECT_TRUE(host.shown);
+    EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), screen, OtherDesktop), 0);
+
+    // A passing window where the avatar stands (the name of the workspace
+    // just entered): waited for, however still it stands, and the capture
+    // holds the desktop once it has gone.
+    ASSERT_TRUE(PaintRoot(OwnDisplay()));
+    const platform::DeskRect popup{344, 312, 512, 360};
+    {
+        const PassingWindow passing(popup.left, popup.top, popup.Width(), popup.Height());
+        ASSERT_TRUE(passing.Shown());
+        core->RefreshBackground();
+        Step(CTwirletCore::kRecaptureDelayMs + 1);
+        EXPECT_FALSE(stepUntilTaken(10));
+        EXPECT_FALSE(host.shown);
+    }
+    ASSERT_TRUE(stepUntilTaken(5));
+    EXPECT_TRUE(host.shown);
+    EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), screen, Desktop), 0);
+
+    // One away from the avatar does not hold the capture back: its place
+    // keeps the desktop before for as long as it stands there, however long.
+    ASSERT_TRUE(PaintRoot(OwnDisplay(), OtherDesktop));
+    const platform::DeskRect corner{800, 600, 900, 650};
+    {
+        const PassingWindow passing(corner.left, corner.top, corner.Width(), corner.Height());
+        core->RefreshBackground();
+        Step(CTwirletCore::kRecaptureDelayMs + 1);
+        ASSERT_TRUE(stepUntilTaken(5));
+        EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), host.rect, OtherDesktop), 0);
+        EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), corner, Desktop), 0);
+        for (int i = 0; i < 50; ++i) {
+            Step(CTwirletCore::kSettleStepMs);
+            core->RenderAvatar();
+        }
+        EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), corner, Desktop), 0);
+    }
+    for (int i = 0; i < 20; ++i) {
+        Step(CTwirletCore::kSettleStepMs);
+        core->RenderAvatar();
+    }
+    EXPECT_EQ(OffDesktop(core->GetDesktopCapture(), screen, OtherDesktop), 0);
+
+    // One that never goes: the avatar comes back once the wait has run out.
+    {
+        const PassingWindow passing(popup.left, popup.top, popup.Width(), popup.Height());
+        core->RefreshBackground();
+        Step(CTwirletCore::kRecaptureDelayMs + 1);
+        EXPECT_TRUE(stepUntilTaken(int(CTwirletCore::kSettleLimitMs / CTwirletCore::kSettleStepMs) + 2));
+        EXPECT_TRUE(host.shown);
     }
 }

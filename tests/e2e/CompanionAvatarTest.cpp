@@ -3,7 +3,9 @@
 // beside the figure the avatar window shows the piece of that picture under
 // it at each of its sizes and wherever it is dragged, and neither a refresh nor hiding and showing it
 // again bakes the avatar into the desktop it keeps, nor does the login
-// dialog that stands in its place after a dropped connection.
+// dialog that stands in its place after a dropped connection, nor a desktop
+// of before kept under a window while the wallpaper changed, nor a window
+// manager's popup of the workspace just entered.
 #include "tests/e2e/CompanionScript.h"
 
 namespace {
@@ -23,8 +25,12 @@ std::uint32_t RootPixel(int x, int y)
 
 class CompanionAvatarTest : public ScriptedCompanionTest {
 protected:
-    void PaintRoot()
+    // The root's picture, as a wallpaper tool sets it: the root's background
+    // and the pixmap's id in _XROOTPMAP_ID. `wallpaper` picks the test's
+    // picture (0) or another of every pixel its own colour too (1).
+    void PaintRoot(int wallpaper = 0)
     {
+        m_xor = wallpaper == 0 ? 0 : 0x00FFFFFFu;
         Display* d = m_desk->X();
         const int screen = DefaultScreen(d);
         const ::Window root = RootWindow(d, screen);
@@ -34,16 +40,29 @@ protected:
         image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * kScreenH));
         for (int y = 0; y < kScreenH; ++y)
             for (int x = 0; x < kScreenW; ++x)
-                XPutPixel(image, x, y, RootPixel(x, y) & 0xFFFFFF);
+                XPutPixel(image, x, y, Pixel(x, y) & 0xFFFFFF);
         const GC gc = XCreateGC(d, pixmap, 0, nullptr);
         XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, kScreenW, kScreenH);
         XSetWindowBackgroundPixmap(d, root, pixmap);
         XClearWindow(d, root);
+        const long id = long(pixmap);
+        XChangeProperty(d, root, XInternAtom(d, "_XROOTPMAP_ID", False), XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&id), 1);
         XSync(d, False);
         XFreeGC(d, gc);
         XDestroyImage(image);
         XFreePixmap(d, pixmap);
     }
+    // A root of black before any wallpaper is drawn.
+    void PaintBlack()
+    {
+        Display* d = m_desk->X();
+        XSetWindowBackground(d, DefaultRootWindow(d), BlackPixel(d, DefaultScreen(d)));
+        XClearWindow(d, DefaultRootWindow(d));
+        XSync(d, False);
+    }
+    std::uint32_t Pixel(int x, int y) const { return RootPixel(x, y) ^ m_xor; }
+    std::uint32_t m_xor = 0;
     // The avatar window shows the root's piece under it beside the figure,
     // and the figure in the middle.
     bool ShowsThePieceUnder(const Shown& w)
@@ -53,13 +72,13 @@ protected:
             return false;
         for (int y = 0; y < w.h; ++y)
             for (int x = 0; x < kSide; ++x)
-                if (shot.At(std::uint32_t(x), std::uint32_t(y)) != RootPixel(w.x + x, w.y + y) ||
-                    shot.At(std::uint32_t(w.w - 1 - x), std::uint32_t(y)) != RootPixel(w.x + w.w - 1 - x, w.y + y))
+                if (shot.At(std::uint32_t(x), std::uint32_t(y)) != Pixel(w.x + x, w.y + y) ||
+                    shot.At(std::uint32_t(w.w - 1 - x), std::uint32_t(y)) != Pixel(w.x + w.w - 1 - x, w.y + y))
                     return false;
         int figure = 0;
         for (int y = 0; y < w.h; ++y)
             for (int x = kSide; x < w.w - kSide; ++x)
-                figure += shot.At(std::uint32_t(x), std::uint32_t(y)) != RootPixel(w.x + x, w.y + y);
+                figure += shot.At(std::uint32_t(x), std::uint32_t(y)) != Pixel(w.x + x, w.y + y);
         return figure > w.w * w.h / 30;
     }
     // How many pixels of the window are not the root's under it: the figure's.
@@ -69,7 +88,7 @@ protected:
         int area = 0;
         for (int y = 0; y < int(shot.height); ++y)
             for (int x = 0; x < int(shot.width); ++x)
-                area += shot.At(std::uint32_t(x), std::uint32_t(y)) != RootPixel(w.x + x, w.y + y);
+                area += shot.At(std::uint32_t(x), std::uint32_t(y)) != Pixel(w.x + x, w.y + y);
         return area;
     }
     // An arrow key held on the avatar window for `held`.
@@ -114,6 +133,50 @@ protected:
         XFlush(d);
         std::this_thread::sleep_for(300ms);
         return moved;
+    }
+    // A wallpaper drawn while the login dialog stands where the avatar will,
+    // then another while the options stand beside it: the avatar comes up
+    // and back on the new one, and on it where those windows stood.
+    void WallpaperBehindAWindow()
+    {
+        // Started before the wallpaper is drawn: the root black and the login
+        // dialog over it, where the avatar will stand; then the wallpaper.
+        PaintBlack();
+        WriteFileBytes(m_install / "TwirletConfig.dat", std::string{'\0', '\1', '\2', '\x1e', '\1', '\1'});
+        ASSERT_TRUE(Start()) << Logs();
+        std::this_thread::sleep_for(1s);
+        PaintRoot();
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(Serve(Opening() + ToRunningScript() + "client done connect within 120000 ms\n")) << Logs();
+        ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+        ASSERT_NO_FATAL_FAILURE(PressLogin());
+        ASSERT_TRUE(Within(60s, [&] { return AvatarShown().id != 0; })) << Logs();
+        // The avatar comes up on the wallpaper, where the dialog stood as well.
+        EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+        EXPECT_TRUE(Eventually([&] {
+            const Shown w = AvatarShown();
+            return m_desk->Shot(w.x, w.y, w.w, w.h);
+        }, "companion_avatar_desktop.png")) << Logs();
+
+        // Another wallpaper while the options stand beside the avatar: the
+        // avatar comes back on it, and carried over the options' place once
+        // they are closed it stands on the new wallpaper there too.
+        ASSERT_TRUE(Command(kOptions) && Within(5s, [&] { return Options().id != 0; })) << Logs();
+        const Shown options = Options();
+        PaintRoot(1);
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+        m_desk->Click(options.x + 186 + 35, options.y + 135 + 11);
+        ASSERT_TRUE(Within(5s, [&] { return Options().id == 0; })) << Logs();
+        std::this_thread::sleep_for(1s);
+        const Shown before = AvatarShown();
+        ASSERT_LT(before.x + before.w, options.x + options.w);
+        ASSERT_TRUE(Drag(before.x + 128, before.y + 128, 200, 0)) << AvatarShown().x << "," << AvatarShown().y;
+        EXPECT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+
+        ASSERT_TRUE(Cue());
+        const std::string verdict = Verdict();
+        EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
     }
     Shown Options() { return m_desk->Find(kOptionsW, kOptionsH); }
     Shown AvatarShown() { return m_desk->Find(kAvatarSize, kAvatarSize); }
@@ -222,6 +285,81 @@ TEST_F(CompanionAvatarTest, AfterADroppedConnectionTheNewLoginStandsOnTheDesktop
     ASSERT_TRUE(Cue());
     const std::string verdict = Verdict();
     EXPECT_NE(verdict.find("devserver: script done"), std::string::npos) << verdict;
+}
+
+TEST_F(CompanionAvatarTest, AWallpaperSetBehindAWindowIsTheDesktopOnceTheWindowHasGone)
+{
+    ASSERT_NO_FATAL_FAILURE(WallpaperBehindAWindow());
+}
+
+class CompanionAvatarWindowManagerTest : public CompanionAvatarTest {
+protected:
+    CompanionAvatarWindowManagerTest() { m_windowManager = true; }
+    // The workspace `n`, asked of the window manager as a pager asks it.
+    void SetDesktop(long n)
+    {
+        Display* d = m_desk->X();
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = DefaultRootWindow(d);
+        event.xclient.message_type = XInternAtom(d, "_NET_CURRENT_DESKTOP", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = n;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(d, False);
+    }
+    // Whether a window that the window manager does not place (its own
+    // popup) shows over the rectangle.
+    bool PopupOver(const Shown& w)
+    {
+        Display* d = m_desk->X();
+        for (const Shown& s : m_desk->Viewable()) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(d, s.id, &a) && a.override_redirect && s.x < w.x + w.w && w.x < s.x + s.w &&
+                s.y < w.y + w.h && w.y < s.y + s.h)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(CompanionAvatarWindowManagerTest, AWallpaperSetBehindAWindowIsTheDesktopOnceTheWindowHasGone)
+{
+    ASSERT_NO_FATAL_FAILURE(WallpaperBehindAWindow());
+}
+
+TEST_F(CompanionAvatarWindowManagerTest, AWorkspaceSwitchLeavesNoPopupInTheAvatarsDesktop)
+{
+    PaintRoot();
+    ASSERT_NO_FATAL_FAILURE(ToRunning("client done connect within 120000 ms\n"));
+    ASSERT_TRUE(Within(10s, [&] { return ShowsThePieceUnder(AvatarShown()); })) << Logs();
+    const Shown place = AvatarShown();
+    const auto shot = [&] { return m_desk->Shot(place.x, place.y, place.w, place.h); };
+    EXPECT_TRUE(Eventually(shot, "companion_avatar_desktop.png")) << Logs();
+
+    // To the next workspace and back, as a pager asks: the window manager
+    // names each workspace entered in a popup over the avatar's place for
+    // a while. Then twice, the second time while the first capture waits.
+    for (const int switches : {1, 2}) {
+        SCOPED_TRACE(switches);
+        for (int i = 0; i < switches; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(500ms);
+            SetDesktop(1);
+            std::this_thread::sleep_for(100ms);
+            SetDesktop(0);
+            ASSERT_TRUE(Within(3s, [&] { return PopupOver(place); })) << Logs();
+        }
+        ASSERT_TRUE(Within(10s, [&] { return !PopupOver(place); })) << Logs();
+        // The avatar back where it stood, on the desktop, nothing of the
+        // popup under it.
+        EXPECT_TRUE(Within(10s, [&] {
+            const Shown now = AvatarShown();
+            return now.id != 0 && now.x == place.x && now.y == place.y && ShowsThePieceUnder(now);
+        })) << Logs();
+        EXPECT_TRUE(Eventually(shot, "companion_avatar_desktop.png")) << Logs();
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -63,10 +64,12 @@ protected:
     std::unique_ptr<XDisplay> m_display;
 };
 
-// An override-redirect window of one colour, shown until the object goes.
+// A window of one colour, shown until the object goes: override-redirect
+// unless `placed` (one a window manager would place).
 class ColourWindow {
 public:
-    ColourWindow(Display* display, int x, int y, int width, int height, std::uint32_t rgb) : m_display(display)
+    ColourWindow(Display* display, int x, int y, int width, int height, std::uint32_t rgb, bool placed = false)
+        : m_display(display)
     {
         const int screen = DefaultScreen(display);
         XColor colour{};
@@ -75,7 +78,7 @@ public:
         colour.blue = std::uint16_t((rgb & 0xFF) * 0x101);
         XAllocColor(display, DefaultColormap(display, screen), &colour);
         XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
+        attributes.override_redirect = placed ? False : True;
         attributes.background_pixel = colour.pixel;
         attributes.event_mask = ExposureMask;
         m_window = XCreateWindow(display, RootWindow(display, screen), x, y, unsigned(width), unsigned(height), 0,
@@ -163,6 +166,23 @@ TEST_F(ScreenCaptureTest, ReadsWhatTheScreenShowsClippedToTheScreen)
     }
 }
 
+TEST_F(ScreenCaptureTest, PassingWindowsAreTheShownOverrideRedirectOnesClippedToTheScreen)
+{
+    EXPECT_TRUE(platform::PopupWindowRects().empty());
+    const ColourWindow placed(X(), 10, 10, 50, 40, 0x101010, true);
+    const ColourWindow popup(X(), 428, 360, 168, 48, 0xC0C0C0);
+    auto edge = std::make_unique<ColourWindow>(X(), 1000, -20, 60, 50, 0x808080);
+    std::vector<platform::DeskRect> rects = platform::PopupWindowRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(std::tuple(rects[0].left, rects[0].top, rects[0].right, rects[0].bottom), std::tuple(428, 360, 596, 408));
+    EXPECT_EQ(std::tuple(rects[1].left, rects[1].top, rects[1].right, rects[1].bottom), std::tuple(1000, 0, 1024, 30));
+    // Gone, it is no longer listed.
+    edge.reset();
+    rects = platform::PopupWindowRects();
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].left, 428);
+}
+
 TEST(ScreenCaptureNoDisplayTest, NothingWithoutADisplay)
 {
     const ScopedEnv display("DISPLAY");
@@ -171,6 +191,7 @@ TEST(ScreenCaptureNoDisplayTest, NothingWithoutADisplay)
     EXPECT_FALSE(CaptureScreen(0, 0, 10, 10, pixels));
     int w = 0, h = 0;
     EXPECT_FALSE(platform::GetScreenSizeX11(w, h));
+    EXPECT_TRUE(platform::PopupWindowRects().empty());
     EXPECT_FALSE(platform::InstallHook("Vyk_Twirlet"));
     platform::PollHook();
     platform::UninstallHook();
