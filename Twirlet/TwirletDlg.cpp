@@ -211,6 +211,18 @@ void CTwirletDlg::HideJukebox()
         jukebox->Hide();
 }
 
+void CTwirletDlg::CloseJukeboxNotices()
+{
+    const CSkinWindow* jukebox = ToolDialog(kJukebox);
+    if (jukebox == nullptr)
+        return;
+    // Each answer comes later, from the loop, and takes its notice out of
+    // the list then.
+    for (const auto& notice : m_notices)
+        if (notice->Parent() == &jukebox->DeskWindow() && notice->IsModal())
+            notice->EndDialog(CSkinWindow::kCancelCode);
+}
+
 void CTwirletDlg::ShowPlayListPageOf(int index)
 {
     if (auto* jukebox = static_cast<CSongListDlg*>(ToolDialog(kJukebox)))

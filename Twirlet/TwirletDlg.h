@@ -91,6 +91,7 @@ public:
     std::vector<platform::DeskRect> ShownWindowRects() const override;
     void ShowJukeboxNotice(int mode, const std::string& gbkText, std::function<void(int)> done) override;
     void HideJukebox() override;
+    void CloseJukeboxNotices() override;
     void ShowPlayListPageOf(int index) override;
     void MarkPlayingSong(int song) override;
     void ReleaseWardrobeTargets(bool targetsOnly) override;
