@@ -108,8 +108,12 @@ int CTwirletDlg::StepCore()
 
 bool CTwirletDlg::IdleStepDue() const
 {
-    // While the avatar is hidden the timer is off and every pass steps.
-    return m_timer == 0 || platform::GetTickCount() - m_lastStep >= kTimerMs;
+    // While the avatar is hidden the timer is off and the loop steps at its
+    // own 200 ms pace: a pass that another window's timer woke (the
+    // wardrobe's ticks every 30 ms) does not step the core again.
+    if (m_timer == 0)
+        return !m_core.IsAvatarHidden() || platform::GetTickCount() - m_lastStep >= kHiddenStepMs;
+    return platform::GetTickCount() - m_lastStep >= kTimerMs;
 }
 
 void CTwirletDlg::OnTimer()
@@ -525,7 +529,7 @@ int CTwirletApp::InitInstance(const std::string& host, std::uint16_t port)
                     dlg.HandleResult(dlg.StepCore());
                 if (dlg.QuitPosted())
                     break;
-                platform::PumpDeskEvents(core.IsAvatarHidden() ? 200 : 30);
+                platform::PumpDeskEvents(core.IsAvatarHidden() ? CTwirletDlg::kHiddenStepMs : CTwirletDlg::kTimerMs);
             }
             exitCode = dlg.ExitCode();
         } catch (const CQelException& e) {
