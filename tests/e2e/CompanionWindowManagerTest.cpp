@@ -61,6 +61,8 @@ TEST_F(CompanionWindowManagerTest, TheAvatarRaisedByAClickCoversNoneOfTheWardrob
     m_desk->Click(avatar.x + kAvatarSize / 2, avatar.y + kAvatarSize / 2);
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(Differences(rightPart(), before), 0) << "the avatar covers the wardrobe";
+    if (const char* keep = std::getenv("TARNWICK_KEEP_ACTUAL"))
+        render_test::SavePng((fs::path(keep) / "wardrobe_beside_avatar.png").string(), m_desk->Shot(0, 0, 1024, 768));
     // The close button's right end closes it.
     ASSERT_TRUE(Retried([&] { m_desk->Click(wardrobe.x + 373 + 15, wardrobe.y + 15 + 8); },
                         [&] { return Wardrobe().id == 0; }, 5s, 2))
