@@ -529,7 +529,13 @@ int CTwirletApp::InitInstance(const std::string& host, std::uint16_t port)
                     dlg.HandleResult(dlg.StepCore());
                 if (dlg.QuitPosted())
                     break;
-                platform::PumpDeskEvents(core.IsAvatarHidden() ? CTwirletDlg::kHiddenStepMs : CTwirletDlg::kTimerMs);
+                // Hidden, the loop sleeps its 200 ms through the timers of
+                // the windows (the wardrobe's ticks every 30 ms): they fire
+                // as the sleep ends, and only a window's event wakes it.
+                if (core.IsAvatarHidden())
+                    platform::PumpDeskEvents(CTwirletDlg::kHiddenStepMs, false);
+                else
+                    platform::PumpDeskEvents(CTwirletDlg::kTimerMs);
             }
             exitCode = dlg.ExitCode();
         } catch (const CQelException& e) {
