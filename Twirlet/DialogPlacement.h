@@ -4,7 +4,8 @@
  * the first, stacked below or above the first for the second and after the
  * first two for the third, unless the player moved one of them or the
  * avatar since. The placement remembers which side the second went to.
- * Wherever that puts it, the dialog stays whole on the screen.
+ * Wherever that puts it, the dialog stays whole on the screen, and clear of
+ * the avatar wherever the screen has room for that.
  */
 #pragma once
 

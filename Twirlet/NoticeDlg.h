@@ -25,6 +25,7 @@ public:
     ~CNoticeDlg() override;
 
     int Mode() const { return m_mode; }
+    const platform::CDeskWindow* Parent() const { return m_parent; }
     const std::string& Text() const { return m_text; }
     COwnerDrawButton& TickBox() { return m_check; }
     COwnerDrawButton& OkButton() { return m_ok; }

@@ -529,8 +529,10 @@ void CTwirletCore::ResetSession()
     m_movePending = false;
     m_speed = 1.0f;
     m_sizeChanged = m_topmostChanged = m_showLogin = m_loginFailed = m_shuttingDown = false;
-    if (m_host != nullptr)
+    if (m_host != nullptr) {
         m_host->HideToolDialogs();
+        m_host->CloseJukeboxNotices();
+    }
     m_clockStart = 0;
     m_clockRunning = false;
     m_lastReport = 0;

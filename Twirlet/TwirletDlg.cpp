@@ -108,8 +108,12 @@ int CTwirletDlg::StepCore()
 
 bool CTwirletDlg::IdleStepDue() const
 {
-    // While the avatar is hidden the timer is off and every pass steps.
-    return m_timer == 0 || platform::GetTickCount() - m_lastStep >= kTimerMs;
+    // While the avatar is hidden the timer is off and the loop steps at its
+    // own 200 ms pace: a pass that another window's timer woke (the
+    // wardrobe's ticks every 30 ms) does not step the core again.
+    if (m_timer == 0)
+        return !m_core.IsAvatarHidden() || platform::GetTickCount() - m_lastStep >= kHiddenStepMs;
+    return platform::GetTickCount() - m_lastStep >= kTimerMs;
 }
 
 void CTwirletDlg::OnTimer()
@@ -209,6 +213,18 @@ void CTwirletDlg::HideJukebox()
 {
     if (CSkinWindow* jukebox = ToolDialog(kJukebox))
         jukebox->Hide();
+}
+
+void CTwirletDlg::CloseJukeboxNotices()
+{
+    const CSkinWindow* jukebox = ToolDialog(kJukebox);
+    if (jukebox == nullptr)
+        return;
+    // Each answer comes later, from the loop, and takes its notice out of
+    // the list then.
+    for (const auto& notice : m_notices)
+        if (notice->Parent() == &jukebox->DeskWindow() && notice->IsModal())
+            notice->EndDialog(CSkinWindow::kCancelCode);
 }
 
 void CTwirletDlg::ShowPlayListPageOf(int index)
@@ -513,7 +529,13 @@ int CTwirletApp::InitInstance(const std::string& host, std::uint16_t port)
                     dlg.HandleResult(dlg.StepCore());
                 if (dlg.QuitPosted())
                     break;
-                platform::PumpDeskEvents(core.IsAvatarHidden() ? 200 : 30);
+                // Hidden, the loop sleeps its 200 ms through the timers of
+                // the windows (the wardrobe's ticks every 30 ms): they fire
+                // as the sleep ends, and only a window's event wakes it.
+                if (core.IsAvatarHidden())
+                    platform::PumpDeskEvents(CTwirletDlg::kHiddenStepMs, false);
+                else
+                    platform::PumpDeskEvents(CTwirletDlg::kTimerMs);
             }
             exitCode = dlg.ExitCode();
         } catch (const CQelException& e) {

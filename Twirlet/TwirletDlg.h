@@ -43,6 +43,8 @@ public:
     static constexpr const char* kEventName = "Vyk_Twirlet";
     static constexpr const char* kSwitchName = "TwirletSwitch";
     static constexpr std::uint32_t kTimerMs = 30;
+    // The loop's sleep while the player has hidden the avatar.
+    static constexpr std::uint32_t kHiddenStepMs = 200;
 
     explicit CTwirletDlg(CTwirletCore& core);
     ~CTwirletDlg() override;
@@ -59,7 +61,7 @@ public:
     // Acts on what a core step returned.
     void HandleResult(int result);
     // One core step; the loop's idle pass takes one only when no step ran in
-    // the last timer period.
+    // the last timer period, or in the last 200 ms while the avatar is hidden.
     int StepCore();
     bool IdleStepDue() const;
     void OnCommand(int command);
@@ -91,6 +93,7 @@ public:
     std::vector<platform::DeskRect> ShownWindowRects() const override;
     void ShowJukeboxNotice(int mode, const std::string& gbkText, std::function<void(int)> done) override;
     void HideJukebox() override;
+    void CloseJukeboxNotices() override;
     void ShowPlayListPageOf(int index) override;
     void MarkPlayingSong(int song) override;
     void ReleaseWardrobeTargets(bool targetsOnly) override;

@@ -51,6 +51,9 @@ public:
         ShowNotice(mode, gbkText, false, std::move(done));
     }
     virtual void HideJukebox() {}
+    // Ends the notices standing over the jukebox as Escape ends them: a
+    // session's question about a play goes with the session.
+    virtual void CloseJukeboxNotices() {}
     virtual void ShowPlayListPageOf(int /*index*/) {}
     virtual void MarkPlayingSong(int /*song*/) {}
 

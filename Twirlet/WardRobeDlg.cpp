@@ -442,10 +442,20 @@ void CWardRobeDlg::PaintBackground(platform::Canvas& canvas)
 
 void CWardRobeDlg::OnTimer()
 {
+    // The preview's rest motion and the pointed cell are for the window
+    // alone: a hidden wardrobe renders and draws nothing, and catches up as
+    // it shows again.
+    if (!IsVisible())
+        return;
     RenderPreview();
     DrawItemPage();
-    if (IsVisible())
-        Invalidate();
+    Invalidate();
+}
+
+void CWardRobeDlg::OnShow()
+{
+    RenderPreview();
+    DrawItemPage();
 }
 
 void CWardRobeDlg::OnPrevPage()

@@ -83,6 +83,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    void OnShow() override;
     void PaintBackground(platform::Canvas& canvas) override;
     bool IsHotPoint(int x, int y) const override { return CellAt(x, y) >= 0; }
     void OnOK() override {}

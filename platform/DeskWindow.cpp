@@ -569,13 +569,14 @@ void KillDeskTimer(int timerId)
     std::erase_if(timers.list, [](const Timer& t) { return t.killed && !t.running; });
 }
 
-int PumpDeskEvents(std::uint32_t timeoutMs)
+int PumpDeskEvents(std::uint32_t timeoutMs, bool timersWake)
 {
     const std::uint32_t start = GetTickCount();
     int handled = 0;
     for (;;) {
         const std::uint32_t elapsed = GetTickCount() - start;
-        const std::uint32_t wait = NextDeadline(timeoutMs > elapsed ? timeoutMs - elapsed : 0);
+        const std::uint32_t left = timeoutMs > elapsed ? timeoutMs - elapsed : 0;
+        const std::uint32_t wait = timersWake ? NextDeadline(left) : left;
         SDL_Event e;
         bool have = wait > 0 ? SDL_WaitEventTimeout(&e, int(std::min<std::uint32_t>(wait, 0x7FFFFFFF))) != 0
                              : SDL_PollEvent(&e) != 0;

@@ -125,8 +125,10 @@ void KillDeskTimer(int timerId);
 // Waits at most timeoutMs (0: does not wait) for a window event or a timer's
 // deadline, whichever comes first, then hands every waiting event to its
 // window's handler and fires the timers that are due. Returns the number of
-// events and timers handled.
-int PumpDeskEvents(std::uint32_t timeoutMs);
+// events and timers handled. Without timersWake only a window event ends the
+// wait early: the timers that came due meanwhile fire once as it ends, as
+// a sleeping loop finds them.
+int PumpDeskEvents(std::uint32_t timeoutMs, bool timersWake = true);
 // True when an event is waiting (the loop does not sleep then).
 bool HasDeskEvents();
 

@@ -1,7 +1,9 @@
 // The desktop companion's cost as a whole process while it runs logged in:
 // its avatar window shown with the avatar at rest, then hidden at rest,
-// shown again and the avatar dancing a song of the jukebox, then hidden
-// while the song plays on; beside the bare SDL2 loop with the same window
+// hidden again after a visit to the wardrobe (opened from the tray menu and
+// left open as the avatar is hidden, which closes it), shown again and the
+// avatar dancing a song of the jukebox, then hidden while the song plays on;
+// beside the bare SDL2 loop with the same window
 // and sleeps (twirlet_bare), both measured over the same intervals in one
 // run. The companion runs in a scratch copy of the sample installation
 // against the development server's demo world, under a virtual X server of
@@ -68,7 +70,9 @@ constexpr int kBulletinWidth = 384, kBulletinHeight = 20;
 // pixels and two separators, the third command row); the jukebox, the
 // middle of its library's first row and its play button; the notice and
 // its OK, which stands beside its Cancel.
-constexpr int kMenuWidth = 130, kMenuHeight = 218, kMenuJukeboxY = 3 * 20 + 8 + 17 * 2 + 8;
+constexpr int kMenuWidth = 130, kMenuHeight = 218, kMenuWardrobeY = 3 * 20 + 8 + 17 * 1 + 8,
+              kMenuJukeboxY = 3 * 20 + 8 + 17 * 2 + 8;
+constexpr int kWardrobeWidth = 410, kWardrobeHeight = 277;
 constexpr int kJukeboxWidth = 377, kJukeboxHeight = 310, kFirstRowX = 110, kFirstRowY = 94, kPlayX = 320,
               kPlayY = 281;
 constexpr int kNoticeWidth = 219, kNoticeHeight = 139, kNoticeOkX = 68, kNoticeOkY = 118;
@@ -326,8 +330,8 @@ int Run(const fs::path& dir, int seconds)
 
     std::printf("load average before: %s\n", LoadAverage().c_str());
     std::fflush(stdout);
-    Figures shownCompanion, shownBare, hiddenCompanion, hiddenBare, danceCompanion, danceBare, songCompanion,
-        songBare;
+    Figures shownCompanion, shownBare, hiddenCompanion, hiddenBare, wardrobeCompanion, wardrobeBare, danceCompanion,
+        danceBare, songCompanion, songBare;
     Measure(pid, bare.Pid(), seconds, shownCompanion, shownBare);
 
     // Two clicks on the tray icon within the double-click time hide the
@@ -352,14 +356,35 @@ int Run(const fs::path& dir, int seconds)
     if (!toggle(false))
         return Fail("the avatar window did not show again on the tray's double click", companionLog);
 
+    const auto openMenu = [&] {
+        Window menu = 0;
+        for (int tries = 0; tries < 3 && menu == 0; ++tries) {
+            watcher.ContextMenu(512, 100);
+            Until(5s, [&] { return (menu = ShownWindow(x11, pid, kMenuWidth, kMenuHeight)) != 0; });
+        }
+        return menu;
+    };
+    // The wardrobe from the tray menu, looked at for a while; hiding the
+    // avatar takes it away with the other tool windows.
+    Window menu = openMenu();
+    if (menu == 0)
+        return Fail("the tray menu did not show", companionLog);
+    Click(x11, menu, kMenuWidth / 2, kMenuWardrobeY);
+    if (!Until(10s, [&] { return ShownWindow(x11, pid, kWardrobeWidth, kWardrobeHeight) != 0; }))
+        return Fail("the wardrobe did not show", companionLog);
+    std::this_thread::sleep_for(3s);
+    if (!toggle(true))
+        return Fail("the avatar window did not hide on the tray's double click", companionLog);
+    if (ShownWindow(x11, pid, kWardrobeWidth, kWardrobeHeight) != 0)
+        return Fail("the wardrobe stayed with the avatar hidden", companionLog);
+    Measure(pid, bare.Pid(), seconds, wardrobeCompanion, wardrobeBare);
+    if (!toggle(false))
+        return Fail("the avatar window did not show again on the tray's double click", companionLog);
+
     // The jukebox from the tray menu, its first song played and the ticket
     // spent; it steps aside as the request goes, and the dance starts with
     // the server's answer.
-    Window menu = 0;
-    for (int tries = 0; tries < 3 && menu == 0; ++tries) {
-        watcher.ContextMenu(512, 100);
-        Until(5s, [&] { return (menu = ShownWindow(x11, pid, kMenuWidth, kMenuHeight)) != 0; });
-    }
+    menu = openMenu();
     if (menu == 0)
         return Fail("the tray menu did not show", companionLog);
     Click(x11, menu, kMenuWidth / 2, kMenuJukeboxY);
@@ -394,13 +419,15 @@ int Run(const fs::path& dir, int seconds)
     if (!companion.Running() || !bare.Running())
         return Fail("a program ended during the measurement", companionLog);
     const std::string heading = std::to_string(seconds) + " s shown at rest, " + std::to_string(seconds) +
-                                " s hidden at rest, " + std::to_string(danceSeconds) + " s dancing, " +
+                                " s hidden at rest, " + std::to_string(seconds) + " s hidden after the wardrobe, " +
+                                std::to_string(danceSeconds) + " s dancing, " +
                                 std::to_string(danceSeconds) + " s hidden with the song on";
     std::printf("%s\n%-28s %12s %12s %8s\n", heading.c_str(), "", "companion", "bare loop", "ratio");
     PrintRow("shown:  CPU s per s", shownCompanion.cpuPerSecond, shownBare.cpuPerSecond, 4);
     PrintRow("shown:  VmRSS MiB", shownCompanion.rss, shownBare.rss, 1);
     PrintRow("hidden: CPU s per s", hiddenCompanion.cpuPerSecond, hiddenBare.cpuPerSecond, 4);
     PrintRow("hidden: VmRSS MiB", hiddenCompanion.rss, hiddenBare.rss, 1);
+    PrintRow("after wardrobe: CPU s per s", wardrobeCompanion.cpuPerSecond, wardrobeBare.cpuPerSecond, 4);
     PrintRow("dancing: CPU s per s", danceCompanion.cpuPerSecond, danceBare.cpuPerSecond, 4);
     PrintRow("dancing: VmRSS MiB", danceCompanion.rss, danceBare.rss, 1);
     PrintRow("song on, hidden: CPU s per s", songCompanion.cpuPerSecond, songBare.cpuPerSecond, 4);

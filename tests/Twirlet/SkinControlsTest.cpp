@@ -437,8 +437,7 @@ TEST_F(SkinControlsTest, ATrackedMenuHandsBackTheCommandReleasedOnOrZero)
 
 TEST_F(SkinControlsTest, ATrackedMenuIsCentredOnThePointAndKeptOnTheScreen)
 {
-    if (!HaveDesk())
-        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(HaveDesk()) << platform::LastDeskError();
     int screenWidth = 0, screenHeight = 0;
     CSkinWindow::ScreenSize(screenWidth, screenHeight);
     CMenuEx menu;

@@ -200,8 +200,7 @@ TEST_F(SkinDialogsTest, ANoticeWithoutItsBackgroundStillShowsItsText)
 
 TEST_F(SkinDialogsTest, AModalDialogDisablesTheOtherWindowsUntilItEnds)
 {
-    if (!HaveDesk())
-        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(HaveDesk()) << platform::LastDeskError();
     WriteNoticeSkin();
     platform::CDeskWindow avatar;
     ASSERT_TRUE(avatar.Create("avatar", 10, 10, 64, 64, false, nullptr));
@@ -296,12 +295,11 @@ TEST_F(SkinDialogsTest, TheBulletinFillsItsStripAndSitsAtTheTopRight)
     bulletin.Paint(*picture);
     EXPECT_EQ(picture->Pixel(0, 0), 0xFF00A4C6u);
     EXPECT_EQ(picture->Pixel(383, 19), 0xFF00A4C6u);
-    if (HaveDesk()) {
-        int screenWidth = 0, screenHeight = 0;
-        CSkinWindow::ScreenSize(screenWidth, screenHeight);
-        EXPECT_EQ(bulletin.GetRect().left, screenWidth - 384);
-        EXPECT_EQ(bulletin.GetRect().top, 0);
-    }
+    ASSERT_TRUE(HaveDesk()) << platform::LastDeskError();
+    int screenWidth = 0, screenHeight = 0;
+    CSkinWindow::ScreenSize(screenWidth, screenHeight);
+    EXPECT_EQ(bulletin.GetRect().left, screenWidth - 384);
+    EXPECT_EQ(bulletin.GetRect().top, 0);
 }
 
 TEST_F(SkinDialogsTest, TheLoginDialogRemembersTheNameInLoginDat)

@@ -14,6 +14,7 @@
 #include "platform/Image.h"
 #include "platform/PathResolver.h"
 #include "tests/support/TestSupport.h"
+#include "tests/Twirlet/OwnDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,13 @@ protected:
     {
         TempDirTest::SetUp();
         platform::ClearPathCache();
+        // The suite runs under a virtual display; run without one, the
+        // cases that open windows get a server of their own, and fail where
+        // none can be started.
         const char* display = std::getenv("DISPLAY");
+        if ((display == nullptr || *display == '\0') && !OwnDisplay().empty())
+            setenv("DISPLAY", OwnDisplay().c_str(), 1);
+        display = std::getenv("DISPLAY");
         m_desk = display && *display && platform::InitDesk();
     }
     void TearDown() override

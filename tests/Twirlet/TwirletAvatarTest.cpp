@@ -24,7 +24,7 @@
 #include "world/DressTable.h"
 #include "world/MotionMgr.h"
 
-#include "tests/e2e/PrivateXServer.h"
+#include "tests/Twirlet/OwnDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +60,6 @@ std::uint32_t Desktop(int x, int y)
 {
     return 0xFF000000u | std::uint32_t(x & 0xFF) << 16 | std::uint32_t(y & 0xFF) << 8 |
            std::uint32_t((x >> 8) * 50 + (y >> 8) * 13 + 7);
-}
-
-// The server lives as long as the process: the video layer keeps its
-// connection once it has made one.
-const std::string& OwnDisplay()
-{
-    static e2e::PrivateXServer server;
-    return server.Name();
 }
 
 // Another desktop, a wallpaper set later.
@@ -149,9 +141,6 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        const char* shared = std::getenv("DISPLAY");
-        if (shared == nullptr || *shared == '\0')
-            GTEST_SKIP() << "no X display";
         ASSERT_FALSE(OwnDisplay().empty()) << "no X server of the test's own";
         setenv("DISPLAY", OwnDisplay().c_str(), 1);
         std::string error;

@@ -2,6 +2,7 @@
 // login sequence byte for byte, the refusals and failures with their notices,
 // the online reports and the logout, on a clock the test moves.
 #include "Twirlet/TwirletCore.h"
+#include "Twirlet/TwirletDlg.h"
 #include "Twirlet/TwirletHost.h"
 #include "Twirlet/TwirletMsg.h"
 
@@ -469,6 +470,47 @@ TEST_F(TwirletCoreTest, TheDesktopIsTakenOnlyWhileTheWindowIsAway)
     ASSERT_TRUE(StepUntil([&] { return g_now > 0; }));
     g_now += CTwirletCore::kLogoutTimeoutMs + 1;
     ASSERT_TRUE(StepUntil([&] { return host.quitCode == 0; }));
+    const auto outcome = Finish();
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+}
+
+// While the player has hidden the avatar the loop steps the core at its own
+// 200 ms pace: a pass that another timer woke, as the wardrobe's does every
+// 30 ms, steps it no sooner.
+TEST_F(TwirletCoreTest, TheHiddenLoopStepsTheCoreEvery200MillisecondsWhateverWakesIt)
+{
+    const std::string list = Hex().U32(0).U8(0).Take();
+    TwirletConfigFile quiet;
+    quiet.bytes[TwirletConfigFile::kExperienceNotice] = 0;
+    ASSERT_TRUE(quiet.Save());
+    Start(Opening() + "send 1001 enc " + LoginOk() + "\n" +
+          "expect 1002 plain\nsend 1003 enc " + list + "\nexpect 1017 enc 0900 0000\nsend 1005 enc 00000000\n" +
+          "expect 7000 enc\nsend 7001 enc 00000000\nexpect 2000 enc\nsend 2001 enc " + PlayerRecord() + "\n" +
+          "expect 2071 enc ffffffff\nsend 2072 enc 00000000\n");
+    LogIn("tester", "pw");
+    ASSERT_TRUE(StepUntil([&] { return core->GetState() == CTwirletCore::kRunning; }));
+    {
+        CTwirletDlg dlg(*core);
+        // Shown, with no timer running, every pass steps.
+        dlg.StepCore();
+        EXPECT_TRUE(dlg.IdleStepDue());
+        core->ToggleHidden();
+        ASSERT_TRUE(core->IsAvatarHidden());
+        dlg.StepCore();
+        for (const std::uint32_t later : {0u, 30u, 60u, 199u}) {
+            SCOPED_TRACE(later);
+            const std::uint32_t stepped = g_now;
+            g_now = stepped + later;
+            EXPECT_FALSE(dlg.IdleStepDue());
+            g_now = stepped;
+        }
+        g_now += CTwirletDlg::kHiddenStepMs;
+        EXPECT_TRUE(dlg.IdleStepDue());
+        // Shown again, the passes step as before.
+        core->ToggleHidden();
+        dlg.StepCore();
+        EXPECT_TRUE(dlg.IdleStepDue());
+    }
     const auto outcome = Finish();
     EXPECT_TRUE(outcome.ok) << outcome.message;
 }

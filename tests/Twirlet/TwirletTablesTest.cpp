@@ -55,6 +55,9 @@ TEST(ToolDialogPlacementTest, BesideTheAvatarStackedByOpeningOrder)
         SPlacedDialog first, second;
         SDialogPlacement before;
         int x, y, stackSide;
+        // Under the avatar in part: only where no place on the screen is
+        // clear of it.
+        bool covered = false;
     } const cases[] = {
         // The right side has no room for 279: left of the avatar.
         {"first", avatar, 279, 168, 1, {}, {}, {}, 221, 300, 0},
@@ -77,11 +80,25 @@ TEST(ToolDialogPlacementTest, BesideTheAvatarStackedByOpeningOrder)
         // Kept whole on the screen: the wardrobe beside the avatar in the
         // middle of the screen would go to x -26, above it to y -21, and
         // beside one dragged partly below the screen past its bottom.
-        {"wardrobe first, no room on either side", centred, 410, 277, 1, {}, {}, {}, 0, 256, 0},
-        {"wardrobe second above, left", centred, 410, 277, 2, {310, false}, {}, {}, 0, 0, 2},
         {"wardrobe second above, right", {320, 256, 576, 512}, 410, 277, 2, {310, false}, {}, {}, 576, 0, 2},
         {"first beside an avatar partly below the screen", {900, 700, 1156, 956}, 279, 168, 1, {}, {}, {}, 621, 600,
          0},
+        // Moved in at the edge, the wardrobe would stand under the avatar:
+        // below or above it where the screen has room.
+        {"wardrobe first below an avatar above the middle", {384, 200, 640, 456}, 410, 277, 1, {}, {}, {}, 0, 456, 0},
+        {"wardrobe first above an avatar below the middle", {384, 300, 640, 556}, 410, 277, 1, {}, {}, {}, 0, 23, 0},
+        {"wardrobe second, above the avatar's top", {384, 290, 640, 546}, 410, 277, 2, {310, false}, {}, {}, 0, 13,
+         2},
+        {"wardrobe third under the avatar", {384, 150, 640, 406}, 410, 277, 3, {168, false}, {310, false}, {1, false},
+         0, 406, 1},
+        // The centred avatar leaves the wardrobe no room clear of it on a
+        // 1024x768 screen: a corner of its left edge goes under the avatar,
+        // away from its close and page buttons.
+        {"wardrobe first, no room on either side", centred, 410, 277, 1, {}, {}, {}, 614, 491, 0, true},
+        {"wardrobe second above, no room on either side", centred, 410, 277, 2, {310, false}, {}, {}, 614, 0, 2,
+         true},
+        {"wardrobe third, no room on either side", centred, 410, 277, 3, {168, false}, {310, false}, {1, false}, 614,
+         0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,5 +109,9 @@ TEST(ToolDialogPlacementTest, BesideTheAvatarStackedByOpeningOrder)
         EXPECT_EQ(y, c.y);
         EXPECT_EQ(state.stackSide, c.stackSide);
         EXPECT_FALSE(state.avatarMoved);
+        const bool covered = x < c.avatar.right && x + c.width > c.avatar.left && y < c.avatar.bottom &&
+                             y + c.height > c.avatar.top;
+        EXPECT_EQ(covered, c.covered);
+        EXPECT_TRUE(x >= 0 && y >= 0 && x + c.width <= 1024 && y + c.height <= 768);
     }
 }

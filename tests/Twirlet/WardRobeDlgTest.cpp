@@ -167,6 +167,28 @@ TEST_F(WardRobeTest, WornNotWornAndPointedCellsWearTheirLayers)
     EXPECT_EQ(CellTop(dialog, 2), kForeNormal);
 }
 
+TEST_F(WardRobeTest, AHiddenWardrobeDrawsNothingAndShowsWhatChangedMeanwhileAsItComesBack)
+{
+    ASSERT_TRUE(HaveDesk()) << platform::LastDeskError();
+    Items(3);
+    CWardRobeDlg dialog(m_core);
+    dialog.Create("Twirlet_WardRobe", 0, 0);
+    dialog.Show();
+    PumpFor(100);
+    EXPECT_EQ(CellTop(dialog, 1), kForeNormal);
+    dialog.Hide();
+    // An item worn while the window is closed (a try-on's record that came
+    // after the player closed it): nothing is drawn until it shows again.
+    m_core.GetUserInfo()->wornItems[2] = 901;
+    PumpFor(200);
+    EXPECT_EQ(CellTop(dialog, 1), kForeNormal) << "the hidden wardrobe drew its grid";
+    dialog.Show();
+    EXPECT_EQ(CellTop(dialog, 1), kBackNormal);
+    // Shown, it follows the pointer again on its timer.
+    dialog.SetHover(256 + 10, 60 + 10);
+    EXPECT_TRUE(PumpUntil([&] { return CellTop(dialog, 1) == kBackSelect; }));
+}
+
 TEST_F(WardRobeTest, APackItemShowsItsFlatPictureScaledIntoItsCell)
 {
     // The sample's ring rows name their flat pictures as animations.

@@ -3,8 +3,8 @@
 // and played, the paid play confirmed in the notice, the request on the
 // wire byte for byte, and the server's answers: accepted, the coupon count
 // one less when the jukebox comes back; refused for want of coupons or for
-// the song, each with its notice; and under a window manager those notices
-// over the jukebox.
+// the song, each with its notice; the play's notice gone with a dropped
+// session; and under a window manager those notices over the jukebox.
 #include "tests/e2e/CompanionScript.h"
 
 namespace {
@@ -118,6 +118,57 @@ TEST_F(CompanionJukeboxTest, ASongPickedInTheLibraryIsPaidForAndTheServersAnswer
     }
     // 退出 with the jukebox made: the logout's notice, then the program ends
     // well, its jukebox's listener taken out with it.
+    ASSERT_NO_FATAL_FAILURE(QuitAtTheScriptsEnd());
+}
+
+// The server drops while the play's notice asks about the coupon: once the
+// lost connection's notice is read, the session's jukebox goes and its
+// question with it, and the next session comes up with neither.
+TEST_F(CompanionJukeboxTest, APlaysNoticeGoesWithTheSessionTheServerDropped)
+{
+    const std::string script = "client drop connect within 60000 ms\n"
+                               "close\n"
+                               "accept\n" +
+                               AgainToRunningScript() +
+                               "client done connect within 60000 ms\n"
+                               "expect 3806 enc within 60000 ms\n"
+                               "send 3807 enc " + I32(0) + "\n"
+                               "expect-close\n";
+    ASSERT_NO_FATAL_FAILURE(ToRunning(script));
+    std::this_thread::sleep_for(500ms);
+    const Shown jukebox = OpenJukebox();
+    ASSERT_NE(jukebox.id, 0u) << Logs();
+    ClickRow(jukebox, 0);
+    PressPlay(jukebox);
+    ASSERT_TRUE(NoticeSays("jukebox_confirm", true)) << Logs();
+    const ::Window confirm = Notice().id;
+
+    // The drop's notice comes in the middle of the screen, beside the one
+    // over the jukebox; its OK.
+    ASSERT_TRUE(Cue());
+    const int lostX = (1024 - kNoticeW) / 2, lostY = (768 - kNoticeH) / 2;
+    const auto lost = [&] {
+        for (const Shown& s : m_desk->Viewable())
+            if (s.w == kNoticeW && s.h == kNoticeH && s.x == lostX && s.y == lostY)
+                return s;
+        return Shown{};
+    };
+    ASSERT_TRUE(Within(30s, [&] { return lost().id != 0; })) << Logs();
+    ASSERT_TRUE(Retried([&] { m_desk->Click(lostX + 80 + 20, lostY + 108 + 10); },
+                        [&] { return lost().id == 0; }, 5s, 2))
+        << Logs();
+    ASSERT_TRUE(Within(10s, [&] { return Login().id != 0; })) << Logs();
+    EXPECT_TRUE(Within(5s, [&] { return !m_desk->Mapped(confirm) && Notice().id == 0; }))
+        << "the play's notice stayed with the login";
+    EXPECT_EQ(Jukebox().id, 0u);
+
+    // Logged in again: the avatar back, no notice and no jukebox.
+    ASSERT_NO_FATAL_FAILURE(TypeLogin("tester", "pw", false));
+    ASSERT_NO_FATAL_FAILURE(PressLogin());
+    ASSERT_TRUE(Within(60s, [&] { return m_desk->Find(kAvatarSize, kAvatarSize).id != 0; })) << Logs();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Notice().id, 0u);
+    EXPECT_EQ(Jukebox().id, 0u);
     ASSERT_NO_FATAL_FAILURE(QuitAtTheScriptsEnd());
 }
 

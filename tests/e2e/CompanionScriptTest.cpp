@@ -213,15 +213,16 @@ TEST_F(CompanionScriptTest, RunsWithTheBulletinReportsEveryQuarterHourAndEveryMe
     EXPECT_TRUE(Eventually([&] { return m_desk->Shot(menu.x, menu.y + 20, kMenuW, 40); }, "companion_menu_info.png"));
 
     // The tool windows beside the avatar: the options to its right, the
-    // jukebox below them, the wardrobe, which would pass the right edge,
-    // to its left and, which would pass the bottom, above it, both as far
-    // as it can go whole on the screen.
+    // jukebox below them; the wardrobe, which passes the right edge there
+    // and the left edge on the other side, and the screen's top and bottom
+    // above and below the avatar, goes to the top-right corner, where the
+    // avatar covers only a corner of its left edge.
     const struct {
         int row, w, h, x, y;
     } tools[] = {
         {kOptions, kOptionsW, kOptionsH, 640, 256},
         {kJukebox, kJukeboxW, kJukeboxH, 640, 256 + kOptionsH},
-        {kWardrobe, kWardrobeW, kWardrobeH, 0, 0},
+        {kWardrobe, kWardrobeW, kWardrobeH, 1024 - kWardrobeW, 0},
     };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.row);

@@ -441,4 +441,29 @@ TEST_F(DeskWindowTest, TimersFireByTheirDeadlines)
     EXPECT_EQ(platform::PumpDeskEvents(0), 0);
 }
 
+TEST_F(DeskWindowTest, ASleepThatTimersDoNotWakeEndsOnAWindowEventAndFiresTheDueTimersOnce)
+{
+    int ticks = 0;
+    const int timer = platform::SetDeskTimer(30, [&] { ++ticks; });
+    // Six periods go by in the sleep: the timer fires once, as it ends.
+    const std::uint32_t start = platform::GetTickCount();
+    EXPECT_EQ(platform::PumpDeskEvents(200, false), 1);
+    EXPECT_GE(platform::GetTickCount() - start, 190u);
+    EXPECT_EQ(ticks, 1);
+
+    // A click on a window ends the sleep at once.
+    Recorder rec;
+    rec.hit = [](int, int) { return DeskHit::kClient; };
+    CDeskWindow window;
+    ASSERT_TRUE(window.Create("w", 100, 100, 40, 30, false, &rec));
+    window.Show();
+    PumpFor(100);
+    Click(1, 120, 115);
+    const std::uint32_t clicked = platform::GetTickCount();
+    EXPECT_GT(platform::PumpDeskEvents(1000, false), 0);
+    EXPECT_LT(platform::GetTickCount() - clicked, 500u);
+    EXPECT_TRUE(PumpUntil([&] { return rec.Count("up") == 1; }));
+    platform::KillDeskTimer(timer);
+}
+
 } // namespace
