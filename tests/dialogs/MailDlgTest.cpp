@@ -6,7 +6,7 @@
 // its id; the selection mark following the scrolled rows; one mail and all
 // mails deleted, a refused delete-all keeping the list; gifts saved; bills
 // paid and refused, answers removing their mail, a refused or unanswered
-// request freeing the list; the send window's four ways in, its
+// request freeing the list, answers owed at once each marking its own mail; the send window's four ways in, its
 // stationery, friend picker, family mail and answers; and the mailbox as
 // the player sees it.
 #include "dialogs/MailDlg.h"
