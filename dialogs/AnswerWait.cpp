@@ -52,6 +52,12 @@ public:
         return std::any_of(m_places.begin(), m_places.end(), owed);
     }
 
+    bool OwesRequest(const CAnswerWait* owner, std::uint32_t serial) const
+    {
+        const auto owed = [&](const SPlace& p) { return p.owner == owner && p.serial == serial; };
+        return serial != 0 && std::any_of(m_places.begin(), m_places.end(), owed);
+    }
+
     void Leave(const CAnswerWait* owner)
     {
         for (SPlace& place : m_places)
@@ -181,18 +187,30 @@ bool CAnswerWait::Update()
     return true;
 }
 
-bool CAnswerWait::IsMine(CMsg& answer)
+bool CAnswerWait::IsRequestOwed(std::uint32_t request) const
+{
+    return CAnswerLine::Get().OwesRequest(this, request);
+}
+
+std::uint32_t CAnswerWait::AnswerOf(CMsg& answer)
 {
     const auto request = CAnswerLine::Get().OwnerOf(answer);
     answer.Clear();
-    // The late answer to a request sent again since is only taken off the
-    // line: the player waits for the answer to his last.
-    const bool mine = request.owner == this && request.serial == m_serial && m_serial != 0;
-    if (mine) {
+    if (request.owner != this)
+        return 0;
+    if (request.serial == m_serial) {
         m_waiting = false;
         m_box = false;
     }
-    return mine;
+    return request.serial;
+}
+
+bool CAnswerWait::IsMine(CMsg& answer)
+{
+    // The late answer to a request sent again since is only taken off the
+    // line: the player waits for the answer to his last.
+    const std::uint32_t request = AnswerOf(answer);
+    return request != 0 && request == m_serial;
 }
 
 void CAnswerWait::Abandon()

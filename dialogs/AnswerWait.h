@@ -74,6 +74,17 @@ public:
     // answer has begun.
     bool IsMine(CMsg& answer);
 
+    // For a dialog that owes several answers at once, in place of IsMine:
+    // which of this wait's requests the message just received answers, in
+    // time or late, by the number LastRequest gave right after its Send; 0
+    // for none of them. An answer to the last request ends the wait.
+    std::uint32_t AnswerOf(CMsg& answer);
+    // The number of the request sent last; 0 before any, or when its answer
+    // takes no place in the line.
+    std::uint32_t LastRequest() const { return m_serial; }
+    // Whether that request of this wait is still unanswered.
+    bool IsRequestOwed(std::uint32_t request) const;
+
     // Forgets the wait as if it had gone (the dialog's owed requests become
     // nobody's).
     void Abandon();

@@ -17,7 +17,9 @@
  * An answer's request is prepared before its confirmation and sent on OK;
  * while it is on its way the list is disabled, until its answer arrives or
  * 20 seconds have passed; a request the connection refuses leaves the list
- * as it was. A refused delete-all keeps the list and says so. Every text
+ * as it was. An answer whose result has not come, in time or late, keeps
+ * its mail from being answered again; each result that comes marks its own
+ * mail, however many answers the player has sent since. A refused delete-all keeps the list and says so. Every text
  * and count from the server is bounded by its field and its frame. The
  * owner has the picture folder "MailDlg\" loaded and the dress table read.
  */
@@ -30,7 +32,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CCtl3StateButton;
 class CCtlAvtShow;
@@ -168,11 +172,25 @@ private:
     void OnBillPaid(CMsg& message);
     void OnMarriageAnswer(CMsg& message);
     void OnRingAnswer(CMsg& message);
+    // An answer sent whose result is not known yet: its request's number
+    // in the wait, the mail it answers, and for a bill how.
+    struct SOwedAnswer {
+        std::uint32_t request = 0;
+        std::int32_t mailId = -1;
+        std::int32_t billAnswer = 0;
+    };
+    // The owed answer `message` brings, taken off the owed ones; none when
+    // it answers no request of this dialog.
+    std::optional<SOwedAnswer> TakeAnswer(CMsg& message);
     void EndAnswerWait();
     void OnAnswerTimedOut();
-    // The answered mail's buttons, once its answer is known.
+    // A mail whose answer the server may still be carrying out.
     bool IsAnswerOwed(std::int32_t mailId) const;
-    void RemoveAnsweredMail();
+    // The answered mail's buttons, once its answer is known.
+    void ShowAnsweredButtons(std::int32_t mailId);
+    void RemoveAnsweredMail(std::int32_t mailId);
+    // Results that come together are told in one box, a line each.
+    void Tell(const std::string& text);
 
     // A question whose OK is answered into the dialog; the delegate leaves
     // an open box when the dialog goes first.
@@ -192,9 +210,9 @@ private:
     std::uint16_t m_keptAnswerId = 0;
     std::int32_t m_keptMailId = -1;
     std::int32_t m_pendingBillAnswer = 0;
-    // The mail the request sent last answers, and for a bill how.
-    std::int32_t m_answeredMailId = -1;
-    std::int32_t m_sentBillAnswer = 0;
+    std::vector<SOwedAnswer> m_owedAnswers;
+    // What the last box Tell opened says.
+    std::string m_told;
     // The mail the delete box was opened for.
     std::int32_t m_deleteMailId = -1;
     CAnswerWait m_answerWait;

@@ -4,12 +4,14 @@
 #include "dialogs/MailDlg.h"
 
 #include "2DControl/MessageBoxDlg.h"
+#include "2DControl/QelUIMgr.h"
 #include "dialogs/MailMsg.h"
 #include "game/MailList.h"
 #include "game/PlayerMgr.h"
 #include "game/ScreenHelpers.h"
 #include "platform/Gbk.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -43,12 +45,6 @@ std::string BillQuestion(const SMailHeader& bill, bool accept)
     if (!text.empty())
         question += "\n" + std::string(text) + (text.size() < bill.body.size() ? "..." : "");
     return question;
-}
-
-void Tell(const std::string& text)
-{
-    if (!text.empty())
-        screen_ui::ShowBox(kCloseOnlyBox, text);
 }
 
 } // namespace
@@ -111,10 +107,27 @@ void CMailDlg::OnAnswerConfirmed(int result)
         m_pendingBillAnswer = 0;
         return;
     }
-    m_answeredMailId = m_keptMailId;
-    m_sentBillAnswer = m_pendingBillAnswer;
+    m_owedAnswers.push_back({m_answerWait.LastRequest(), m_keptMailId, m_pendingBillAnswer});
     m_pendingBillAnswer = 0;
     screen_ui::Enable(m_ctl.mailList, false);
+}
+
+std::optional<CMailDlg::SOwedAnswer> CMailDlg::TakeAnswer(CMsg& message)
+{
+    const std::uint32_t request = m_answerWait.AnswerOf(message);
+    if (request == 0)
+        return std::nullopt;
+    // The list waits for the answer to the last request only; one to an
+    // earlier request, late, leaves it as it is.
+    if (request == m_answerWait.LastRequest())
+        EndAnswerWait();
+    const auto owed = std::find_if(m_owedAnswers.begin(), m_owedAnswers.end(),
+                                   [request](const SOwedAnswer& a) { return a.request == request; });
+    if (owed == m_owedAnswers.end())
+        return std::nullopt;
+    const SOwedAnswer answer = *owed;
+    m_owedAnswers.erase(owed);
+    return answer;
 }
 
 void CMailDlg::EndAnswerWait()
@@ -136,12 +149,21 @@ void CMailDlg::OnAnswerTimedOut()
 
 bool CMailDlg::IsAnswerOwed(std::int32_t mailId) const
 {
-    return mailId == m_answeredMailId && m_answerWait.IsOwed();
+    return std::any_of(m_owedAnswers.begin(), m_owedAnswers.end(), [&](const SOwedAnswer& a) {
+        return a.mailId == mailId && m_answerWait.IsRequestOwed(a.request);
+    });
 }
 
-void CMailDlg::RemoveAnsweredMail()
+void CMailDlg::ShowAnsweredButtons(std::int32_t mailId)
 {
-    const std::int32_t mailId = m_answeredMailId;
+    if (mailId != m_selectedMailId)
+        return;
+    if (const SMailHeader* header = FindMail(mailId))
+        ShowButtons(*header);
+}
+
+void CMailDlg::RemoveAnsweredMail(std::int32_t mailId)
+{
     if (CMailList* mails = CMailList::GetInstance())
         mails->Remove(mailId);
     CMsg deleted;
@@ -151,56 +173,75 @@ void CMailDlg::RemoveAnsweredMail()
         m_selectedMailId = -1;
 }
 
+void CMailDlg::Tell(const std::string& text)
+{
+    if (text.empty())
+        return;
+    CQelUIMgr* ui = CQelUIMgr::GetInstance();
+    // A second answer in the same moment would take the first one's box
+    // away before the player read it.
+    if (ui && ui->IsMessageBoxShown() && ui->GetMessageBoxType() == kCloseOnlyBox && !m_told.empty() &&
+        ui->GetMessageBoxText() == m_told) {
+        m_told += "\n" + text;
+        ui->SetMessageBoxText(m_told);
+        return;
+    }
+    screen_ui::ShowBox(kCloseOnlyBox, text);
+    m_told = text;
+}
+
 void CMailDlg::OnBillPaid(CMsg& message)
 {
-    if (!m_answerWait.IsMine(message))
+    const std::optional<SOwedAnswer> owed = TakeAnswer(message);
+    if (!owed)
         return;
-    EndAnswerWait();
     std::int32_t result = 0;
     if (!mail_msg::ReadResult(message, result))
         return;
-    Tell(mail_msg::BillPayText(result, m_sentBillAnswer));
-    if (result == 0 && m_sentBillAnswer != 0) {
-        if (SMailHeader* header = FindMail(m_answeredMailId)) {
-            header->mailKind = m_sentBillAnswer == 1 ? kPaidBillKind : kRefusedBillKind;
-            if (m_answeredMailId == m_selectedMailId) {
-                screen_ui::Enable(m_ctl.accept, false);
-                screen_ui::Enable(m_ctl.refuse, false);
-            }
-        }
-    }
-    m_sentBillAnswer = 0;
+    Tell(mail_msg::BillPayText(result, owed->billAnswer));
+    if (result == 0 && owed->billAnswer != 0)
+        if (SMailHeader* header = FindMail(owed->mailId))
+            header->mailKind = owed->billAnswer == 1 ? kPaidBillKind : kRefusedBillKind;
+    ShowAnsweredButtons(owed->mailId);
     SendEmpty(kMsgPlayerInfoReq, true);
 }
 
 void CMailDlg::OnMarriageAnswer(CMsg& message)
 {
-    if (!m_answerWait.IsMine(message))
+    const std::optional<SOwedAnswer> owed = TakeAnswer(message);
+    if (!owed)
         return;
-    EndAnswerWait();
     mail_msg::SMarriageAnswer answer;
-    if (!mail_msg::ReadMarriageAnswerAck(message, answer))
+    if (!mail_msg::ReadMarriageAnswerAck(message, answer)) {
+        ShowAnsweredButtons(owed->mailId);
         return;
+    }
     const mail_msg::SAnswerOutcome outcome = mail_msg::MarriageAnswerOutcome(answer);
     Tell(outcome.text);
     if (outcome.remove)
-        RemoveAnsweredMail();
+        RemoveAnsweredMail(owed->mailId);
+    else
+        ShowAnsweredButtons(owed->mailId);
     if (outcome.refreshPlayer)
         SendEmpty(kMsgPlayerInfoReq, false);
 }
 
 void CMailDlg::OnRingAnswer(CMsg& message)
 {
-    if (!m_answerWait.IsMine(message))
+    const std::optional<SOwedAnswer> owed = TakeAnswer(message);
+    if (!owed)
         return;
     mail_msg::SRingAnswer answer;
-    if (mail_msg::ReadRingAnswerAck(message, answer)) {
-        const mail_msg::SAnswerOutcome outcome = mail_msg::RingAnswerOutcome(answer);
-        Tell(outcome.text);
-        if (outcome.refreshPlayer)
-            SendEmpty(kMsgPlayerInfoReq, false);
-        if (outcome.remove)
-            RemoveAnsweredMail();
+    if (!mail_msg::ReadRingAnswerAck(message, answer)) {
+        ShowAnsweredButtons(owed->mailId);
+        return;
     }
-    EndAnswerWait();
+    const mail_msg::SAnswerOutcome outcome = mail_msg::RingAnswerOutcome(answer);
+    Tell(outcome.text);
+    if (outcome.refreshPlayer)
+        SendEmpty(kMsgPlayerInfoReq, false);
+    if (outcome.remove)
+        RemoveAnsweredMail(owed->mailId);
+    else
+        ShowAnsweredButtons(owed->mailId);
 }

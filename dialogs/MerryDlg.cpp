@@ -20,7 +20,6 @@
 #include "game/ScreenHelpers.h"
 #include "platform/Gbk.h"
 
-#include <span>
 #include <vector>
 
 using screen_ui::Find;
@@ -96,7 +95,7 @@ void CMerryDlg::Initialize()
     dialog_ui::CreateModalScreen(kLayout);
     m_closed = false;
     BindPages();
-    HideOtherStatesButtons();
+    ShowStatesButtons();
     const std::uint8_t state = MarriageState();
     if (state == kProposing || state == kDivorcing)
         screen_ui::SendEmpty(kMsgMarriageListReq, false);
@@ -244,14 +243,15 @@ void CMerryDlg::ShowFox()
     m_fox->SetVisible(false);
 }
 
-void CMerryDlg::HideOtherStatesButtons()
+void CMerryDlg::ShowStatesButtons()
 {
     const std::uint8_t state = MarriageState();
     const bool married = state == kDivorcing || state == kMarried;
-    // Named arrays: a list made inside the condition would not outlive it.
-    static constexpr int kSingleOnly[] = {3, 4}, kMarriedOnly[] = {5, 6, 7};
-    for (int k : married ? std::span<const int>(kSingleOnly) : std::span<const int>(kMarriedOnly))
-        screen_ui::Show(m_pageButtons[std::size_t(k)], false);
+    for (const int k : {3, 4})
+        screen_ui::Show(m_pageButtons[std::size_t(k)], !married);
+    for (const int k : {5, 6, 7})
+        screen_ui::Show(m_pageButtons[std::size_t(k)], married);
+    m_buttonsState = state;
 }
 
 void CMerryDlg::ChangePage(std::int32_t page)
@@ -262,6 +262,9 @@ void CMerryDlg::ChangePage(std::int32_t page)
 
 void CMerryDlg::Update()
 {
+    // A marriage made or ended elsewhere while the main page stands.
+    if (!m_pageChangePending && m_page == kMainPage && MarriageState() != m_buttonsState)
+        ShowStatesButtons();
     if (!m_pageChangePending)
         return;
     for (CCtlBase* picture : m_pictures)
@@ -270,14 +273,15 @@ void CMerryDlg::Update()
         screen_ui::Show(m_pictures[std::size_t(m_page)], true);
     m_pageChangePending = false;
 
-    // back, send, quit, quit1 and the two cancel buttons by page; outside
-    // the pages only quit1 stays.
-    bool back = true, send = false, quit = true, quit1 = false, cancel = false, typing = false;
+    // back, send, quit, quit1 and the cancel buttons by page; outside the
+    // pages only quit1 stays. Each pending page offers the cancel of its own
+    // application's row only: the other row holds no request to withdraw.
+    bool back = true, send = false, quit = true, quit1 = false, cancel1 = false, cancel2 = false, typing = false;
     switch (m_page) {
     case kMainPage:
         back = quit = false;
         quit1 = true;
-        HideOtherStatesButtons();
+        ShowStatesButtons();
         break;
     case 1:
     case 2:
@@ -285,8 +289,8 @@ void CMerryDlg::Update()
     case kProposalPage:
     case kDivorcePage: send = typing = true; break;
     case kRingPage: send = true; break;
-    case kProposalPendingPage:
-    case kDivorcePendingPage: cancel = true; break;
+    case kProposalPendingPage: cancel1 = true; break;
+    case kDivorcePendingPage: cancel2 = true; break;
     default:
         back = quit = false;
         quit1 = true;
@@ -296,8 +300,8 @@ void CMerryDlg::Update()
     screen_ui::Show(m_send, send);
     screen_ui::Show(m_quit, quit);
     screen_ui::Show(m_quit1, quit1);
-    screen_ui::Show(m_cancel1, cancel);
-    screen_ui::Show(m_cancel2, cancel);
+    screen_ui::Show(m_cancel1, cancel1);
+    screen_ui::Show(m_cancel2, cancel2);
     screen_ui::Enable(m_mailAddress, typing);
     screen_ui::Enable(m_mailText, typing);
 }

@@ -7,11 +7,11 @@
  *
  * Each page button opens its page only in the marriage state it belongs to
  * and says why not otherwise; a page change shows at the next Update. The
- * page buttons of the other states are hidden whenever the main page is
- * shown and stay hidden while the dialog is open, even when the state
- * changes meanwhile. The marriage state, the couple's name and the worn
- * ring are the player record's as it stands; after every answer the record
- * is asked for again.
+ * main page shows the page buttons of the marriage state as the record
+ * stands, also when the state changes while the dialog is open. A pending
+ * application's page offers the cancel of its own row only. The marriage
+ * state, the couple's name and the worn ring are the player record's as it
+ * stands; after every answer the record is asked for again.
  *
  * Requests are checked here only for what the office can see: a receiver
  * or partner, a chosen ring for a proposal and for a ring change, and a
@@ -92,8 +92,9 @@ private:
     void BindControls();
     void FindOwnedRings();
     void ShowFox();
-    // The page buttons of the other marriage states hidden.
-    void HideOtherStatesButtons();
+    // The page buttons of the marriage state shown, the other states'
+    // hidden.
+    void ShowStatesButtons();
     void ChangePage(std::int32_t page);
     // A Close-only box with the text; nothing for an empty one.
     void Tell(const std::string& text);
@@ -119,6 +120,8 @@ private:
     std::uint8_t m_chosenRing = 0;
     std::int32_t m_page = 0;
     bool m_pageChangePending = false;
+    // The marriage state whose page buttons stand.
+    std::uint8_t m_buttonsState = kSingle;
 
     std::array<CCtlBase*, kPagePictures> m_pictures{};
     std::array<CCtlBase*, kPageButtons> m_pageButtons{};

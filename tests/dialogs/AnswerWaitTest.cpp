@@ -139,6 +139,52 @@ TEST(AnswerWaitTest, AMessageNobodyAskedForTakesNoPlace)
     EXPECT_FALSE(second.IsOwed());
 }
 
+// A dialog that owes several answers at once (mails answered one after the
+// other while the server is slow) takes each for the request it answers;
+// only the last one's answer ends the wait.
+TEST(AnswerWaitTest, OneWaitOwingSeveralAnswersTakesEachForItsOwnRequest)
+{
+    RoutingNet net;
+    net.SetConnected(true);
+    CAnswerWait wait;
+    std::uint32_t taken = 0;
+    net.SetRouterForTesting([&](CMsg* message) { taken = wait.AnswerOf(*message); });
+    const auto send = [&](std::uint16_t id) {
+        CMsg request;
+        request.ID(id);
+        EXPECT_TRUE(wait.Send(request, std::uint16_t(id + 1)));
+        return wait.LastRequest();
+    };
+    const auto arrives = [&](std::uint16_t id) {
+        CMsg answer = Payload().i32(0).Msg(id);
+        taken = 0;
+        net.Deliver(&answer);
+        return taken;
+    };
+    const std::uint32_t first = send(kBuy), second = send(kBuy), last = send(kSearch);
+    ASSERT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, last);
+    for (const std::uint32_t request : {first, second, last})
+        EXPECT_TRUE(wait.IsRequestOwed(request));
+
+    EXPECT_EQ(arrives(kBought), first);
+    EXPECT_FALSE(wait.IsRequestOwed(first));
+    EXPECT_TRUE(wait.IsRequestOwed(second));
+    EXPECT_TRUE(wait.IsWaiting()) << "an earlier request's answer does not end the wait for the last";
+    EXPECT_EQ(arrives(kFound), last);
+    EXPECT_FALSE(wait.IsWaiting());
+    EXPECT_EQ(arrives(kBought), second);
+    EXPECT_EQ(arrives(kBought), 0u);
+    EXPECT_FALSE(wait.IsOwed());
+
+    // Over a lost connection nothing is owed any more.
+    const std::uint32_t lost = send(kBuy);
+    net.OnDisconnected();
+    EXPECT_FALSE(wait.IsRequestOwed(lost));
+    EXPECT_FALSE(wait.IsRequestOwed(0));
+}
+
 TEST(AnswerWaitTest, ARefusedRequestTakesNoPlace)
 {
     RoutingNet net;

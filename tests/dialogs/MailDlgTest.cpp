@@ -6,7 +6,7 @@
 // its id; the selection mark following the scrolled rows; one mail and all
 // mails deleted, a refused delete-all keeping the list; gifts saved; bills
 // paid and refused, answers removing their mail, a refused or unanswered
-// request freeing the list; the send window's four ways in, its
+// request freeing the list, answers owed at once each marking its own mail; the send window's four ways in, its
 // stationery, friend picker, family mail and answers; and the mailbox as
 // the player sees it.
 #include "dialogs/MailDlg.h"
@@ -842,6 +842,83 @@ TEST_F(MailDlgTest, ALateAnswerGoesToTheMailItAnswers)
     Give(Payload().i32(0), 5019);
     EXPECT_EQ(TakeBox(), "(no box)");
     EXPECT_EQ(mails.Find(12)->mailKind, CMailDlg::kBillKind);
+}
+
+// The server pays a bill but answers only after the player has answered a
+// second mail, and both answers come at once: each marks its own mail and
+// is told, and neither mail is offered again while its answer is owed.
+TEST_F(MailDlgTest, EachOwedAnswerMarksItsOwnMail)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t kind;
+        const char* button;
+        std::uint16_t answerId;
+        Payload answer;
+        // Both results, in the one box; the second removes its mail or
+        // leaves it of the kind given.
+        const char* told;
+        bool removed;
+        std::uint8_t kindAfter;
+    };
+    const Case cases[] = {
+        {"a second bill paid", 200, "Accept", 5019, Payload().i32(0), "帐单支付成功\n帐单支付成功", false, 202},
+        {"a second bill not paid", 200, "Accept", 5019, Payload().i32(9), "帐单支付成功\n数据库错误", false, 200},
+        {"a proposal refused", 105, "Refuse", 6503, Payload().u8(1).u8(0).i32(0), "帐单支付成功\n您已经拒绝对方求婚",
+         true, 0},
+        {"a ring change refused", 121, "Refuse", 6511, Payload().u8(1).i32(0), "帐单支付成功", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mails.Clear();
+        AddMail(11, "Shop", "bill");
+        AddMail(12, "Bob", "Bob的求婚的宣言");
+        OpenDialog();
+        Read(0, ReadAnswer(11, 200));
+        ClickOn("Accept");
+        PressBox(CMessageBoxDlg::kOk);
+        Frame(CAnswerWait::kWaitMs + 100, dialog.get());
+        EXPECT_EQ(TakeBox(), CAnswerWait::TimeOutText());
+        EXPECT_FALSE(Usable("Accept"));
+        Read(1, ReadAnswer(12, c.kind));
+        ASSERT_TRUE(Usable(c.button));
+        ClickOn(c.button);
+        PressBox(CMessageBoxDlg::kOk);
+        EXPECT_TRUE(Disabled("WinMailList"));
+        EXPECT_TRUE(dialog->IsAnswerWaiting());
+        net.sent.clear();
+        net.replies.clear();
+
+        // The first bill's answer, while the second mail's is waited for.
+        Give(Payload().i32(0), 5019);
+        EXPECT_EQ(mails.Find(11)->mailKind, CMailDlg::kPaidBillKind);
+        // Under the open box.
+        EXPECT_TRUE(ui->FindControl("WinMailList")->IsDisabled()) << "the second mail's answer is still owed";
+        EXPECT_TRUE(dialog->IsAnswerWaiting());
+        Give(c.answer, c.answerId);
+        EXPECT_EQ(TakeBox(), G(c.told));
+        EXPECT_FALSE(Disabled("WinMailList"));
+        if (c.removed) {
+            EXPECT_EQ(mails.Find(12), nullptr);
+            EXPECT_EQ(RowIds(), std::vector<std::string>{"11"});
+        } else {
+            ASSERT_NE(mails.Find(12), nullptr);
+            EXPECT_EQ(mails.Find(12)->mailKind, c.kindAfter);
+            EXPECT_EQ(Usable("Accept"), c.kindAfter == CMailDlg::kBillKind);
+        }
+
+        // The paid bill read again: not offered for paying a second time.
+        Read(0, ReadAnswer(11, 200));
+        EXPECT_TRUE(Shown("Accept"));
+        EXPECT_FALSE(Usable("Accept"));
+        EXPECT_FALSE(Usable("Refuse"));
+        ClickOn("Accept");
+        EXPECT_EQ(BoxTextShown(), "(no box)");
+        EXPECT_TRUE(SentFrames().empty());
+        dialog.reset();
+        net.sent.clear();
+        net.replies.clear();
+    }
 }
 
 TEST_F(MailDlgTest, TheSendWindowsFourWaysInAndItsStationery)

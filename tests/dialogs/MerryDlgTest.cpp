@@ -263,8 +263,10 @@ TEST_F(MerryDlgTest, TheMainPageAndTheOpeningRequestsFollowTheMarriageState)
 
 TEST_F(MerryDlgTest, EachPageButtonOpensItsPageOnlyInItsState)
 {
+    // A pending page offers the cancel of its own application's row.
     const std::vector<std::string> info = {"back", "quit"}, writing = {"back", "send", "quit"},
-                                   pending = {"back", "quit", "CancelApplication1", "CancelApplication2"};
+                                   proposalPending = {"back", "quit", "CancelApplication1"},
+                                   divorcePending = {"back", "quit", "CancelApplication2"};
     const struct {
         std::uint8_t state;
         int button;
@@ -280,11 +282,11 @@ TEST_F(MerryDlgTest, EachPageButtonOpensItsPageOnlyInItsState)
         {CMerryDlg::kSingle, 4, "您没有申请", {}, {}, false},
         {CMerryDlg::kProposing, 0, nullptr, {1}, info, false},
         {CMerryDlg::kProposing, 3, "您的求婚已发送,请耐心等待回复", {}, {}, false},
-        {CMerryDlg::kProposing, 4, nullptr, {5}, pending, false},
+        {CMerryDlg::kProposing, 4, nullptr, {5}, proposalPending, false},
         {CMerryDlg::kDivorcing, 2, nullptr, {3}, info, false},
         {CMerryDlg::kDivorcing, 5, "您的离婚申请已递交，请等待对方回复。", {}, {}, false},
         {CMerryDlg::kDivorcing, 6, "您尚未结婚,不能更换戒指", {}, {}, false},
-        {CMerryDlg::kDivorcing, 7, nullptr, {}, pending, false},
+        {CMerryDlg::kDivorcing, 7, nullptr, {}, divorcePending, false},
         {CMerryDlg::kMarried, 1, nullptr, {2}, info, false},
         {CMerryDlg::kMarried, 5, nullptr, {6}, writing, true},
         {CMerryDlg::kMarried, 6, nullptr, {7}, writing, false},
@@ -321,15 +323,53 @@ TEST_F(MerryDlgTest, EachPageButtonOpensItsPageOnlyInItsState)
     }
 }
 
-TEST_F(MerryDlgTest, AMarriageMadeWhileOpenLeavesTheMainPageWithoutTheStatesButtons)
+// A proposal accepted or a divorce made elsewhere while the office stands
+// open: the main page shows the new state's page buttons, reached through
+// "back" or standing meanwhile, and they open their pages.
+TEST_F(MerryDlgTest, AMarriageMadeOrEndedWhileOpenGivesTheMainPageTheNewStatesButtons)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenDialog());
-    // The record changes as a player record answer would change it.
-    Marry(CMerryDlg::kMarried);
-    PageButton(0);
-    ClickOn("back");
-    Frame(20, dialog.get());
-    EXPECT_EQ(PageButtonsShown(), (std::vector<int>{0, 1, 2}));
+    const std::vector<int> single = {0, 1, 2, 3, 4}, married = {0, 1, 2, 5, 6, 7};
+    const struct {
+        const char* name;
+        std::uint8_t before, after;
+        // The page the player stands on when the record changes: 0 the
+        // main page, else the page button that opened his page.
+        int button;
+        std::vector<int> buttons;
+        // The page button that then opens its page.
+        int opens;
+    } cases[] = {
+        {"the own proposal accepted, on its page", CMerryDlg::kProposing, CMerryDlg::kMarried, 4, married, 5},
+        {"a proposal accepted, on an information page", CMerryDlg::kSingle, CMerryDlg::kMarried, 0, married, 6},
+        {"the proposal accepted, on the main page", CMerryDlg::kProposing, CMerryDlg::kMarried, -1, married, 5},
+        {"a divorce accepted, on the main page", CMerryDlg::kMarried, CMerryDlg::kSingle, -1, single, 3},
+        {"the own divorce accepted, on its page", CMerryDlg::kDivorcing, CMerryDlg::kSingle, 7, single, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Marry(c.before);
+        ASSERT_NO_FATAL_FAILURE(OpenDialog());
+        if (c.button >= 0) {
+            PageButton(c.button);
+            Frame(20, dialog.get());
+        }
+        // The record changes as a player record answer would change it.
+        Marry(c.after);
+        Frame(20, dialog.get());
+        if (c.button >= 0) {
+            ClickOn("back");
+            Frame(20, dialog.get());
+        }
+        EXPECT_EQ(dialog->GetPage(), 0);
+        EXPECT_EQ(PageButtonsShown(), c.buttons);
+        PageButton(c.opens);
+        Frame(20, dialog.get());
+        EXPECT_EQ(BoxShown(), "(no box)");
+        EXPECT_EQ(dialog->GetPage(), c.opens + 1);
+        dialog.reset();
+        Frame(20);
+        Forget();
+    }
 }
 
 TEST_F(MerryDlgTest, TheOwnedRingsAreListedOnceAKind)
@@ -514,17 +554,29 @@ TEST_F(MerryDlgTest, CancellingSendsThePagesApplication)
         std::uint8_t state;
         int button;
         const char* cancel;
+        // The other row's, which holds no request of the player's.
+        const char* other;
         std::uint8_t kind;
     } cases[] = {
-        {CMerryDlg::kProposing, 4, "CancelApplication1", 1},
-        {CMerryDlg::kProposing, 4, "CancelApplication2", 1},
-        {CMerryDlg::kDivorcing, 7, "CancelApplication2", 0},
-        {CMerryDlg::kDivorcing, 7, "CancelApplication1", 0},
+        {CMerryDlg::kProposing, 4, "CancelApplication1", "CancelApplication2", 1},
+        {CMerryDlg::kDivorcing, 7, "CancelApplication2", "CancelApplication1", 0},
     };
     for (const auto& c : cases) {
         Marry(c.state);
         ASSERT_NO_FATAL_FAILURE(OpenDialog());
+        Give(Payload().u8(c.kind == 1 ? 1 : 2).str("Sally").u8(0).str("12-20 21:05"), kMsgMarriageListAck);
         PageButton(c.button);
+        Frame(20, dialog.get());
+        // Where the other row's cancel would stand, a click asks nothing.
+        CCtlBase* other = ui->FindControl(c.other);
+        ASSERT_NE(other, nullptr);
+        EXPECT_FALSE(other->IsVisible()) << c.other;
+        const D3DXVECTOR2 at = other->LocalToScreen(D3DXVECTOR2(float(other->m_rect.right - other->m_rect.left) / 2,
+                                                                float(other->m_rect.bottom - other->m_rect.top) / 2));
+        Click(int(at.x), int(at.y));
+        Frame(20, dialog.get());
+        EXPECT_EQ(BoxShown(), "(no box)") << c.other;
+
         ClickOn(c.cancel);
         EXPECT_EQ(BoxShown(), G("确定要取消申请吗")) << c.cancel;
         Confirm(false);

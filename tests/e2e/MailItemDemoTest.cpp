@@ -8,8 +8,10 @@
 // use. In his bag, eight goods on a page, he puts a radar in use, finds
 // sally with it and hangs a confession banner for her, which her client
 // receives. What each sees is compared with pictures; what they send, with
-// the server's trace.
+// the server's trace. And dancer's bill paid while the server answers late,
+// with lily's proposal refused before the answer comes.
 #include "tests/e2e/DemoWorld.h"
+#include "tests/e2e/LateRelay.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ constexpr int kBoxYesX = 344, kBoxYesY = 367;
 // Accept, and the send window's fields and Send.
 constexpr int kMailRowX = 200, kMailRowY = 160, kMailRowStep = 40;
 constexpr int kNewMailX = 192, kFamilyMailX = 254, kMailButtonsY = 490;
-constexpr int kAcceptX = 482, kAcceptY = 486;
+constexpr int kAcceptX = 482, kAcceptY = 486, kRefuseX = 612;
 constexpr int kAddressX = 549, kAddressY = 159, kTitleX = 578, kTitleY = 187, kTextX = 547, kTextY = 332;
 constexpr int kSendX = 488, kSendY = 486, kCloseSendX = 606, kCloseSendY = 486;
 // The second row of the lobby's players' list, and the profile's mail
@@ -183,6 +185,83 @@ TEST_F(MailItemDemoTest, TheLeaderWritesToHerFamilyAndHerMemberPaysAnswersWrites
     EXPECT_TRUE(Traces("to", "sally", "2055 00000000")) << ServerLog();
     EXPECT_TRUE(Traces("to", "dancer", "2055 00000000")) << ServerLog();
     EXPECT_TRUE(GoneAfter([] {}, [&] { return BannerWindow(dancer); }, "itemdemo_banner.png", 10s, 1)) << Logs();
+}
+
+// The server pays sally's bill at once but its answers reach dancer only
+// after 40 seconds, twice what the client waits. After the time-out he
+// refuses lily's proposal; both answers then come together. Each is told,
+// the proposal goes, and the bill, paid, is not offered for paying again.
+TEST_F(MailItemDemoTest, ABillPaidLateStaysPaidWhenAProposalIsAnsweredMeanwhile)
+{
+    if (!StartServer("2000,5018,5019,6502,6503"))
+        GTEST_SKIP() << "needs the development server: " << Logs();
+    LateRelay relay(m_port);
+    ASSERT_FALSE(relay.Port().empty());
+    m_port = relay.Port();
+    if (!AddClient("dancer"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& dancer = C(0);
+    // The frames the server's trace shows for dancer that begin with `frame`.
+    const auto count = [&](const std::string& way, const std::string& frame) {
+        int n = 0;
+        std::istringstream lines(ServerLog());
+        for (std::string line; std::getline(lines, line);)
+            n += line.rfind(way + " session ", 0) == 0 && line.find(" (dancer): " + frame) != std::string::npos;
+        return n;
+    };
+    ASSERT_TRUE(dancer.EnterLobby()) << Logs();
+    ASSERT_NO_FATAL_FAILURE(Answer(dancer, "lobbydemo_box_new_mail.png", kBoxYesX, kBoxYesY));
+    ASSERT_TRUE(Shows([&] { return MailList(dancer); }, "maildemo_list_dancer.png", 30s)) << Logs();
+    // Both read first: a mail read again is shown from what came the first
+    // time, while a first reading would wait for the server too.
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kMailRowX, kMailRowY + 3 * kMailRowStep); },
+                           [&] { return RightPane(dancer); }, "maildemo_proposal.png", 10s, 3))
+        << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kMailRowX, kMailRowY + 2 * kMailRowStep); },
+                           [&] { return RightPane(dancer); }, "maildemo_bill.png", 10s, 3))
+        << Logs();
+
+    const auto records = [&] { return count("from", "2000"); };
+    const int recordsBefore = records();
+    relay.Hold(40s);
+    dancer.P().Click(kAcceptX, kAcceptY);
+    ASSERT_NO_FATAL_FAILURE(Answer(dancer, "maildemo_box_pay.png", kBoxYesX, kBoxYesY));
+    ASSERT_TRUE(Traces("from", "dancer", "5018 0600000001")) << ServerLog();
+    // The wait runs out: the result is not known, and the record is asked.
+    ASSERT_TRUE(Within(30s, [&] { return records() > recordsBefore; })) << ServerLog();
+    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(Answer(dancer, "shoplate_box_unknown.png"));
+    KeepWindow(dancer, "maillate", "unknown");
+
+    // lily's proposal refused while the bill's answer is still on its way.
+    ASSERT_TRUE(relay.Holding()) << "the bill's answer came before the time-out was seen";
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kMailRowX, kMailRowY + 3 * kMailRowStep); },
+                           [&] { return RightPane(dancer); }, "maildemo_proposal.png", 10s, 3))
+        << Logs();
+    dancer.P().Click(kRefuseX, kAcceptY);
+    ASSERT_NO_FATAL_FAILURE(Answer(dancer, "maillate_box_refuse.png", kBoxYesX, kBoxYesY));
+    KeepWindow(dancer, "maillate", "refused");
+    ASSERT_TRUE(Traces("from", "dancer", "6502 0100c0f2c0f2000700000064")) << ServerLog();
+    ASSERT_TRUE(relay.Holding()) << "the bill's answer came before the proposal was refused";
+
+    // Both answers at once, each told in the one box.
+    ASSERT_TRUE(Within(30s, [&] { return !relay.Holding(); }));
+    ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "maillate_box_both.png", 10s)) << Logs();
+    KeepWindow(dancer, "maillate", "both");
+    ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "maillate_box_both.png"));
+    EXPECT_TRUE(Shows([&] { return MailList(dancer); }, "maildemo_list_dancer_answered.png")) << Logs();
+
+    // The bill read again: paid, its Accept pays nothing a second time.
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kMailRowX, kMailRowY + 2 * kMailRowStep); },
+                           [&] { return RightPane(dancer); }, "maillate_bill_paid.png", 10s, 3))
+        << Logs();
+    KeepWindow(dancer, "maillate", "bill_paid");
+    dancer.P().Click(kAcceptX, kAcceptY);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(GoneAfter([] {}, [&] { return dancer.Box(); }, "maildemo_box_pay.png", 2s, 1)) << Logs();
+    EXPECT_EQ(count("from", "5018"), 1) << ServerLog();
+    EXPECT_EQ(count("to", "5019 00000000"), 1) << ServerLog();
+    EXPECT_EQ(count("from", "6502"), 1) << ServerLog();
 }
 
 } // namespace

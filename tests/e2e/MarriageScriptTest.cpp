@@ -232,13 +232,13 @@ TEST_F(MarriageScriptTest, ProposingCancellingDivorcingAndARingChangeSendWhatThe
     ASSERT_NO_FATAL_FAILURE(Confirmed(kCancelX, kCancelY, "marriagescript_box_cancel.png"));
     ASSERT_NO_FATAL_FAILURE(Answer("marriagescript_box_proposal_cancelled.png"));
 
-    // The record now married: the office keeps the buttons of the state
-    // it opened in; opened again it offers the divorce, the ring change and
-    // the pending divorce.
+    // The record now married: back on the main page the office offers the
+    // divorce, the ring change and the pending divorce, as it does opened
+    // again.
     ASSERT_TRUE(Clicked(kNotesX, ButtonRowY(0), "marriagescript_notes.png")) << Logs();
-    ASSERT_TRUE(Clicked(kBackX, kPageButtonsY, "marriagescript_main_no_state.png")) << Logs();
+    ASSERT_TRUE(Clicked(kBackX, kPageButtonsY, "marriagescript_main_married.png")) << Logs();
     ASSERT_TRUE(GoneAfter([&] { ClickAndRest(kLeaveX, kPageButtonsY); }, [&] { return Page(); },
-                          "marriagescript_main_no_state.png", 10s, 3))
+                          "marriagescript_main_married.png", 10s, 3))
         << Logs();
     ASSERT_TRUE(Clicked(kChapelX, kChapelY, "marriagescript_main_married.png")) << Logs();
 
