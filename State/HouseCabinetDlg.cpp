@@ -671,7 +671,8 @@ void CHouseCabinetDlg::OnPlayerInfo(CMsg& message)
     SUserInfo* local = LocalPlayer();
     if (!item_msg::ReadPlayerInfoStatus(message, status) || status != 0 || !local)
         return;
-    DressFromWornSlots(*local, m_items[kWearTab]);
+    // The worn items may lie in the bag's slots, which no tab holds.
+    DressFromWornSlots(*local, m_listed);
     ShowAvatar();
     ShowParts();
     ClearRows();
@@ -681,11 +682,12 @@ void CHouseCabinetDlg::OnPlayerInfo(CMsg& message)
 void CHouseCabinetDlg::OnItemList(CMsg& message)
 {
     std::vector<SItemSlot> items = CItemSlotList::ReadItemList(message);
+    m_listed = items;
     m_items[kWearTab].clear();
     m_items[kOtherTab].clear();
     // Every listed item that a part wears, whichever list it goes to.
     if (SUserInfo* local = LocalPlayer()) {
-        DressFromWornSlots(*local, items);
+        DressFromWornSlots(*local, m_listed);
         ShowAvatar();
         ShowParts();
     }
@@ -770,6 +772,7 @@ void CHouseCabinetDlg::OnSellConfirm(CMsg& message)
             return;
         other.erase(it);
     }
+    std::erase_if(m_listed, [&](const SItemSlot& item) { return item.slot == slot; });
     if (SUserInfo* local = LocalPlayer()) {
         local->gCoins = CItemDlg::AddToBalance(local->gCoins, m_salePrice);
         screen_ui::SetText("Money_G", std::to_string(std::int32_t(local->gCoins)));

@@ -13,7 +13,9 @@
  * wardrobe's, others are left alone. The tabs and the paging stay off
  * until the first item list. What the player agreed to sell or renew is
  * the item that was quoted, whatever lists arrive while he decides, and
- * his coins grow only when the sale removed a stored item.
+ * his coins grow only when the sale removed a stored item. The figure
+ * and the part views wear what the last whole list holds at the worn
+ * slots, the bag's slots too, whichever answer redraws them.
  *
  * Without a local player record the avatar and the money stay empty. The
  * owner has the dress table read and the picture folders "MyHouseDlg\" and
@@ -131,6 +133,9 @@ private:
     void Ask(const std::string& text, Answer answer);
 
     std::array<std::vector<SItemSlot>, 2> m_items;
+    // The last list whole, with the bag's slots between the two tabs',
+    // where worn items may lie.
+    std::vector<SItemSlot> m_listed;
     std::array<SPage, 2> m_pages{};
     int m_tab = kWearTab;
     std::int32_t m_salePrice = 0;

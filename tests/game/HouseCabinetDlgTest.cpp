@@ -14,13 +14,16 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "State/MyHouseMsg.h"
+#include "System/Model.h"
 #include "dialogs/ItemMsg.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
 #include "tests/platform/RenderTestUtil.h"
+#include "world/Avatar.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -596,6 +599,72 @@ TEST_F(HouseCabinetDlgTest, PuttingOnAndTakingOff)
     EXPECT_EQ(local->wornItems[2], 960);
     EXPECT_EQ(local->wornItems[1], 2016);
     EXPECT_EQ(RowsShowing("EquipFlagBack"), std::vector<int>{2});
+}
+
+// The meshes a figure wears in its hair and coat parts.
+std::array<const CMesh*, 2> HairAndCoat(const CCtlAvtShow* view)
+{
+    const CAvatar* avatar = view ? view->GetModel() : nullptr;
+    std::array<const CMesh*, 2> meshes{};
+    for (int part : {1, 2})
+        if (const CModelInstance* worn = avatar ? avatar->GetPart(part) : nullptr)
+            meshes[std::size_t(part - 1)] = worn->GetMesh();
+    return meshes;
+}
+
+// The hair and coat he wears lie in the bag's slots, which neither tab
+// holds: the record asked after a sale, and after putting on stored hair,
+// keeps them on the figure and in the part views.
+TEST_F(HouseCabinetDlgTest, TheFigureKeepsWhatTheBagsSlotsWearAfterASale)
+{
+    local->wornSlots[1] = 402;
+    local->wornSlots[2] = 403;
+    local->wornSlots[5] = 4;
+    const std::vector<Item> owned = {{1, 959, "尖刺短发"},    {2, 960, "街头夹克"},   {4, 962, "运动鞋"},
+                                     {402, 1001, "帅气短发"}, {403, 2001, "蓝色外套"}};
+    ASSERT_NO_FATAL_FAILURE(OpenWithList(owned));
+    const auto view = [&](const char* name) { return dynamic_cast<CCtlAvtShow*>(ui->FindControl(name)); };
+    const auto dressed = HairAndCoat(view("AvatarShow"));
+    ASSERT_NE(dressed[0], nullptr);
+    ASSERT_NE(dressed[1], nullptr);
+    const CAvatar* hairView = view("Equip2") ? view("Equip2")->GetModel() : nullptr;
+    ASSERT_NE(hairView, nullptr);
+    ASSERT_NE(hairView->GetPart(1), nullptr);
+    const CMesh* hair = hairView->GetPart(1)->GetMesh();
+
+    ClickAt(RowX(2), RowY(2));
+    ClickAt(kSellX, kActionY);
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{QuoteReq(2)});
+    Receive(Payload().i32(0).str(G("街头夹克")).i32(100).i32(0).u8(0).i32(0), kMsgItemSellPriceAck);
+    PressBox(1);
+    Forget();
+    Receive(Payload().u16(2).i32(0), kMsgItemSellConfirmAck);
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{kPlayerInfoReq});
+    Receive(Payload().i32(0), kMsgPlayerInfoAck);
+    EXPECT_EQ(local->wornItems[1], 1001);
+    EXPECT_EQ(local->wornItems[2], 2001);
+    EXPECT_EQ(HairAndCoat(view("AvatarShow")), dressed);
+    ASSERT_NE(view("Equip2")->GetModel()->GetPart(1), nullptr);
+    EXPECT_EQ(view("Equip2")->GetModel()->GetPart(1)->GetMesh(), hair);
+    EXPECT_TRUE(Enabled("EquipButton2"));
+    EXPECT_TRUE(Enabled("EquipButton3"));
+    EXPECT_EQ(FilledRows(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(RowsShowing("EquipFlagBack"), std::vector<int>{2});
+
+    // The stored hair put on: its record wears it, the coat in the bag
+    // stays on.
+    Forget();
+    DoubleClickAt(RowX(1), RowY(1));
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{EquipReq(1)});
+    Receive(Payload().i32(0).i32(0), kMsgItemEquipAck);
+    local->wornSlots[1] = 1;
+    Receive(Payload().i32(0), kMsgPlayerInfoAck);
+    EXPECT_EQ(local->wornItems[1], 959);
+    EXPECT_EQ(local->wornItems[2], 2001);
+    const auto rehaired = HairAndCoat(view("AvatarShow"));
+    EXPECT_NE(rehaired[0], dressed[0]);
+    EXPECT_EQ(rehaired[1], dressed[1]);
+    EXPECT_EQ(RowsShowing("EquipFlagBack"), (std::vector<int>{1, 2}));
 }
 
 TEST_F(HouseCabinetDlgTest, AOnePieceAndAStarFaceCoverTheirPartsOfTheSameSex)
