@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -665,6 +666,70 @@ TEST_F(HouseCabinetDlgTest, TheFigureKeepsWhatTheBagsSlotsWearAfterASale)
     EXPECT_NE(rehaired[0], dressed[0]);
     EXPECT_EQ(rehaired[1], dressed[1]);
     EXPECT_EQ(RowsShowing("EquipFlagBack"), (std::vector<int>{1, 2}));
+}
+
+// Every item the demo world's players keep in their wardrobes, and every
+// ring the marriage office knows, drawn in its cell: each filled cell shows
+// a picture or a model over the wood of an empty one.
+TEST_F(HouseCabinetDlgTest, EveryStoredItemsCellShowsIt)
+{
+    local->bagExpansion2 = 32;
+    // No worn flag over a cell.
+    local->wornSlots.fill(SUserInfo::kNoWornSlot);
+    std::vector<Item> owned;
+    std::uint16_t slot = 1;
+    for (std::int32_t code = 1421; code <= 1432; ++code)
+        owned.push_back({slot++, code, "戒指"});
+    for (std::int32_t code : {971, 960, 1451, 962, 959, 972, 1311, 961, 1438, 965, 7001, 1460, 1434, 1450, 1258, 1452})
+        owned.push_back({slot++, code, "衣服"});
+    owned.push_back({600, 600001, "情侣套装"});
+
+    // The cells as the wardrobe draws them before the list: wood only.
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    const auto rest = [&] {
+        Send(kMove, kWindowX + 470, kWindowY + 395);
+        for (int i = 0; i < 3; ++i)
+            Step();
+    };
+    rest();
+    const platform::Image empty = DrawScreen();
+    Receive(ItemList(owned), kMsgItemListAck);
+    // The share of a cell's pixels that differ from its empty look.
+    const auto covered = [&](const platform::Image& shot, int n) {
+        const int x0 = kWindowX + 330 + 74 * ((n - 1) % 4), y0 = kWindowY + 106 + 92 * ((n - 1) / 4);
+        int changed = 0;
+        for (int y = y0; y < y0 + 64; ++y)
+            for (int x = x0; x < x0 + 64; ++x) {
+                const std::uint32_t a = shot.pixels[std::size_t(y) * shot.width + std::size_t(x)];
+                const std::uint32_t b = empty.pixels[std::size_t(y) * empty.width + std::size_t(x)];
+                int most = 0;
+                for (int shift : {0, 8, 16})
+                    most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+                changed += most > 24;
+            }
+        return double(changed) / (64 * 64);
+    };
+    const auto checkPage = [&](const std::string& what) {
+        rest();
+        const platform::Image shot = DrawScreen();
+        for (int n : FilledRows()) {
+            const SItemSlot* item = nullptr;
+            const auto& items = dialog->GetTab() == CHouseCabinetDlg::kWearTab ? dialog->GetWearItems()
+                                                                               : dialog->GetOtherItems();
+            const std::size_t index = std::size_t(8 * (dialog->GetPage(dialog->GetTab()) - 1) + n - 1);
+            if (index < items.size())
+                item = &items[index];
+            EXPECT_GT(covered(shot, n), 0.05) << what << " row " << n << " code " << (item ? item->itemCode : 0);
+        }
+    };
+    for (int page = 1; page <= 4; ++page) {
+        EXPECT_FALSE(FilledRows().empty()) << page;
+        checkPage("clothes page " + std::to_string(page));
+        ClickAt(kPageDownX, kActionY);
+    }
+    ClickAt(kOtherX, kTabY);
+    EXPECT_EQ(FilledRows(), std::vector<int>{1});
+    checkPage("other items");
 }
 
 TEST_F(HouseCabinetDlgTest, AOnePieceAndAStarFaceCoverTheirPartsOfTheSameSex)
