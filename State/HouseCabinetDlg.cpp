@@ -256,6 +256,14 @@ void CHouseCabinetDlg::Initialize()
     SetTabControlsEnabled(false);
 }
 
+void CHouseCabinetDlg::Update()
+{
+    // The coins may have gone or not: the record says which. Not awaited,
+    // since the connection may still hold the purchase's reply wait.
+    if (m_spaceWait.Update())
+        screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
+}
+
 void CHouseCabinetDlg::Show()
 {
     screen_ui::Show(m_avatar, true);
@@ -484,6 +492,11 @@ void CHouseCabinetDlg::ShowMoney()
     screen_ui::SetText("Money_P", std::to_string(std::int32_t(local->pPoints)));
 }
 
+void CHouseCabinetDlg::OfferSpace()
+{
+    screen_ui::Enable(m_buySpace, m_tab == kWearTab && !m_spaceWait.IsOwed());
+}
+
 void CHouseCabinetDlg::SetTabControlsEnabled(bool enabled)
 {
     for (CCtlBase* control : {m_tabButtons[0], m_tabButtons[1], m_pageUp, m_pageDown})
@@ -581,7 +594,7 @@ void CHouseCabinetDlg::OnTab(int, CCtlBase* sender, std::uint32_t)
     screen_ui::SetText("WearCurrentPage", TwoDigits(page.page));
     screen_ui::SetText("WearTotalPage", TwoDigits(page.count));
     screen_ui::Show(m_buySpace, true);
-    screen_ui::Enable(m_buySpace, tab == kWearTab);
+    OfferSpace();
     FillRows();
     UncheckRows();
     CheckSelected();
@@ -641,6 +654,10 @@ void CHouseCabinetDlg::OnRenewAnswer(int result)
 
 void CHouseCabinetDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 {
+    // One purchase at a time: the server may still carry out one whose
+    // wait ran out.
+    if (m_spaceWait.IsOwed())
+        return;
     m_spaceKind = 0;
     Ask(G("是否花费1000G币扩充空间？"), &CHouseCabinetDlg::OnBuySpaceAnswer);
 }
@@ -648,10 +665,11 @@ void CHouseCabinetDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 void CHouseCabinetDlg::OnBuySpaceAnswer(int result)
 {
     m_boxAnswer = nullptr;
-    if (result == kResultOk && m_spaceKind == 0) {
+    if (result == kResultOk && m_spaceKind == 0 && !m_spaceWait.IsOwed()) {
         CMsg request;
         item_msg::WriteBagExpandReq(request, std::uint32_t(kWearSpaceKind));
-        Send(request, true);
+        if (m_spaceWait.Send(request, kMsgBagExpandAck, G("请稍候")))
+            OfferSpace();
     }
     m_spaceKind = -1;
 }
@@ -677,6 +695,12 @@ void CHouseCabinetDlg::OnPlayerInfo(CMsg& message)
     ShowParts();
     ClearRows();
     FillRows();
+    // The record is asked for when a purchase's result is not known: its
+    // coins and space are the server's.
+    ShowMoney();
+    m_pages[kWearTab].count = WearPageCount(local->bagExpansion2);
+    if (m_tab == kWearTab)
+        screen_ui::SetText("WearTotalPage", TwoDigits(m_pages[kWearTab].count));
 }
 
 void CHouseCabinetDlg::OnItemList(CMsg& message)
@@ -787,9 +811,18 @@ void CHouseCabinetDlg::OnSellConfirm(CMsg& message)
 
 void CHouseCabinetDlg::OnBagExpand(CMsg& message)
 {
-    item_msg::SBagExpand answer;
-    if (!item_msg::ReadBagExpandAck(message, answer))
+    // The wait box stands while the answer is in time; after the time-out
+    // the answer's own box tells it.
+    const bool waiting = m_spaceWait.IsWaiting();
+    if (!m_spaceWait.IsMine(message))
         return;
+    OfferSpace();
+    item_msg::SBagExpand answer;
+    if (!item_msg::ReadBagExpandAck(message, answer)) {
+        screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
+        screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
+        return;
+    }
     if (answer.status != 0) {
         screen_ui::ShowBox(kCloseOnlyBox, G("G币不足或空间已达到最大数量，购买空间失败"));
         return;
@@ -805,6 +838,10 @@ void CHouseCabinetDlg::OnBagExpand(CMsg& message)
             screen_ui::SetText("WearTotalPage", TwoDigits(m_pages[kWearTab].count));
         screen_ui::ShowBox(kCloseOnlyBox, G("花费 ") + std::to_string(answer.cost) + G(" G币\r\n") +
                                               G("服装空间增加到") + std::to_string(answer.newSize) + G("格"));
+    } else if (waiting) {
+        // No box tells this answer: the wait's goes.
+        if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+            ui->CloseTopDialog();
     }
     if (local) {
         local->gCoins = CItemDlg::AddToBalance(local->gCoins, -std::int64_t(answer.cost));

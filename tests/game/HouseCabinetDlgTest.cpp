@@ -15,6 +15,7 @@
 #include "2DControl/CtlLabel.h"
 #include "State/MyHouseMsg.h"
 #include "System/Model.h"
+#include "dialogs/AnswerWait.h"
 #include "dialogs/ItemMsg.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
 #include "tests/platform/RenderTestUtil.h"
@@ -790,15 +791,86 @@ TEST_F(HouseCabinetDlgTest, BuyingClothesSpace)
     EXPECT_EQ(Label("Money_G"), "4000");
     PressBox(0);
 
-    // Another kind only costs; a failure costs nothing.
+    // An answer of another kind only costs, and the wait's box goes with
+    // no other; a failure costs nothing.
+    ClickAt(kBuyX, kActionY);
+    PressBox(1);
+    EXPECT_EQ(Box(), G("请稍候"));
     Receive(Payload().i32(400).i32(0).i32(500).i32(40), kMsgBagExpandAck);
     EXPECT_EQ(local->gCoins, 3500u);
     EXPECT_EQ(local->bagExpansion2, 32);
     EXPECT_EQ(dialog->GetPageCount(CHouseCabinetDlg::kWearTab), 4);
     EXPECT_FALSE(ui->IsMessageBoxShown());
+    ClickAt(kBuyX, kActionY);
+    PressBox(1);
     Receive(Payload().i32(200).i32(1), kMsgBagExpandAck);
     EXPECT_EQ(Box(), G("G币不足或空间已达到最大数量，购买空间失败"));
     EXPECT_EQ(local->gCoins, 3500u);
+    PressBox(0);
+
+    // An answer the wardrobe did not ask for is not its own.
+    Receive(Payload().i32(200).i32(0).i32(1000).i32(40), kMsgBagExpandAck);
+    EXPECT_EQ(local->gCoins, 3500u);
+    EXPECT_EQ(local->bagExpansion2, 32);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+}
+
+// The server takes its time: the wait is shown, the time-out told and the
+// record asked for, and the space is not offered again until the late
+// answer has come, which is told and paid once.
+TEST_F(HouseCabinetDlgTest, ASpacePurchaseAnsweredLateIsBoughtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithList());
+    ClickAt(kBuyX, kActionY);
+    PressBox(1);
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{kWearSpaceReq});
+    EXPECT_EQ(ui->GetMessageBoxType(), 0);
+    EXPECT_EQ(Box(), G("请稍候"));
+    EXPECT_FALSE(Enabled("BuyWearSlot"));
+
+    Forget();
+    Frame(CAnswerWait::kWaitMs + 100, dialog.get());
+    Step();
+    EXPECT_EQ(ui->GetMessageBoxType(), 1);
+    EXPECT_EQ(Box(), G("服务器回复超时，结果未知"));
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{kPlayerInfoReq});
+    EXPECT_EQ(net.replies, std::vector<bool>{false});
+    PressBox(0);
+
+    // Neither the button nor a change of tabs offers the space again.
+    Forget();
+    EXPECT_FALSE(Enabled("BuyWearSlot"));
+    ClickAt(kBuyX, kActionY);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    ClickAt(kOtherX, kTabY);
+    ClickAt(kDressX, kTabY);
+    EXPECT_FALSE(Enabled("BuyWearSlot"));
+    ClickAt(kBuyX, kActionY);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    EXPECT_TRUE(SentFrames().empty());
+
+    // The late answer, then the record asked for at the time-out.
+    Receive(Payload().i32(200).i32(0).i32(1000).i32(28), kMsgBagExpandAck);
+    EXPECT_EQ(Box(), G("花费 1000 G币\r\n服装空间增加到28格"));
+    EXPECT_EQ(local->gCoins, 4000u);
+    EXPECT_EQ(Label("Money_G"), "4000");
+    EXPECT_EQ(Label("WearTotalPage"), "04");
+    PressBox(0);
+    EXPECT_TRUE(Enabled("BuyWearSlot"));
+    local->gCoins = 4000;
+    local->bagExpansion2 = 28;
+    Receive(Payload().i32(0), kMsgPlayerInfoAck);
+    EXPECT_EQ(Label("Money_G"), "4000");
+    EXPECT_EQ(Label("WearTotalPage"), "04");
+
+    // The space may be bought again, and its answer in time is told.
+    ClickAt(kBuyX, kActionY);
+    EXPECT_EQ(Box(), G("是否花费1000G币扩充空间？"));
+    PressBox(1);
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{kWearSpaceReq});
+    Receive(Payload().i32(200).i32(0).i32(1000).i32(36), kMsgBagExpandAck);
+    EXPECT_EQ(Box(), G("花费 1000 G币\r\n服装空间增加到36格"));
+    EXPECT_EQ(local->gCoins, 3000u);
 }
 
 TEST_F(HouseCabinetDlgTest, TheWardrobeAsThePlayerSeesIt)
