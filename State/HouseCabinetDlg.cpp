@@ -31,7 +31,9 @@ namespace {
 using dialog_ui::G;
 using dialog_ui::TwoDigits;
 
-constexpr int kCloseOnlyBox = 1, kResultOk = 1;
+constexpr int kWaitBox = 0, kCloseOnlyBox = 1, kResultOk = 1;
+// A wait box's flag that shows its panel and text.
+constexpr int kWaitShown = 1;
 constexpr std::uint32_t kMColour = 0xFFF6C636;
 constexpr const char* kAvatarFolder = "Datas\\Avatar.bin";
 constexpr const char* kItemFolder = "Datas\\daoju.bin";
@@ -258,10 +260,12 @@ void CHouseCabinetDlg::Initialize()
 
 void CHouseCabinetDlg::Update()
 {
+    if (!m_spaceWait.Update())
+        return;
+    screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
     // The coins may have gone or not: the record says which. Not awaited,
     // since the connection may still hold the purchase's reply wait.
-    if (m_spaceWait.Update())
-        screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
+    screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
 }
 
 void CHouseCabinetDlg::Show()
@@ -668,8 +672,12 @@ void CHouseCabinetDlg::OnBuySpaceAnswer(int result)
     if (result == kResultOk && m_spaceKind == 0 && !m_spaceWait.IsOwed()) {
         CMsg request;
         item_msg::WriteBagExpandReq(request, std::uint32_t(kWearSpaceKind));
-        if (m_spaceWait.Send(request, kMsgBagExpandAck, G("请稍候")))
+        if (m_spaceWait.Send(request, kMsgBagExpandAck)) {
+            // The player sees that the wardrobe waits, not only that it
+            // takes no clicks.
+            screen_ui::ShowBox(kWaitBox, G("请稍候"), kWaitShown);
             OfferSpace();
+        }
     }
     m_spaceKind = -1;
 }
