@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using screen_ui::Find;
 
@@ -103,6 +104,15 @@ void ShowRingPicture(CCtlAvtShow* view, std::int32_t code)
     view->SetPicture(ViewName(code).c_str());
 }
 
+// The clothes space purchase of a wardrobe that went while its answer was
+// owed, for the next wardrobe to take over. Never destroyed: at exit the
+// answer line it stands in may go first.
+std::unique_ptr<CAnswerWait>& LeftPurchase()
+{
+    static auto* const left = new std::unique_ptr<CAnswerWait>();
+    return *left;
+}
+
 // The shop mannequin of a part view or row: the hand's own for hand items.
 const char* Mannequin(bool woman, bool hand)
 {
@@ -165,6 +175,7 @@ std::int32_t CHouseCabinetDlg::DisplayCode(std::int32_t itemCode)
 }
 
 CHouseCabinetDlg::CHouseCabinetDlg()
+    : m_spaceWait(LeftPurchase() ? std::move(LeftPurchase()) : std::make_unique<CAnswerWait>())
 {
     m_enabled[kFade] = true;
     m_enabled[kRotation] = true;
@@ -173,6 +184,9 @@ CHouseCabinetDlg::CHouseCabinetDlg()
 
 CHouseCabinetDlg::~CHouseCabinetDlg()
 {
+    // The server may still buy the space: the next wardrobe must know.
+    if (m_spaceWait->IsOwed())
+        LeftPurchase() = std::move(m_spaceWait);
     dialog_ui::DropConfirmation(this, m_boxAnswer);
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->CloseDialogScreen();
@@ -256,11 +270,12 @@ void CHouseCabinetDlg::Initialize()
 
     screen_ui::SendEmpty(kMsgItemListReq, true);
     SetTabControlsEnabled(false);
+    OfferSpace();
 }
 
 void CHouseCabinetDlg::Update()
 {
-    if (!m_spaceWait.Update())
+    if (!m_spaceWait->Update())
         return;
     screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
     // The coins may have gone or not: the record says which. Not awaited,
@@ -498,7 +513,7 @@ void CHouseCabinetDlg::ShowMoney()
 
 void CHouseCabinetDlg::OfferSpace()
 {
-    screen_ui::Enable(m_buySpace, m_tab == kWearTab && !m_spaceWait.IsOwed());
+    screen_ui::Enable(m_buySpace, m_tab == kWearTab && !m_spaceWait->IsOwed());
 }
 
 void CHouseCabinetDlg::SetTabControlsEnabled(bool enabled)
@@ -660,7 +675,7 @@ void CHouseCabinetDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 {
     // One purchase at a time: the server may still carry out one whose
     // wait ran out.
-    if (m_spaceWait.IsOwed())
+    if (m_spaceWait->IsOwed())
         return;
     m_spaceKind = 0;
     Ask(G("是否花费1000G币扩充空间？"), &CHouseCabinetDlg::OnBuySpaceAnswer);
@@ -669,10 +684,10 @@ void CHouseCabinetDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 void CHouseCabinetDlg::OnBuySpaceAnswer(int result)
 {
     m_boxAnswer = nullptr;
-    if (result == kResultOk && m_spaceKind == 0 && !m_spaceWait.IsOwed()) {
+    if (result == kResultOk && m_spaceKind == 0 && !m_spaceWait->IsOwed()) {
         CMsg request;
         item_msg::WriteBagExpandReq(request, std::uint32_t(kWearSpaceKind));
-        if (m_spaceWait.Send(request, kMsgBagExpandAck)) {
+        if (m_spaceWait->Send(request, kMsgBagExpandAck)) {
             // The player sees that the wardrobe waits, not only that it
             // takes no clicks.
             screen_ui::ShowBox(kWaitBox, G("请稍候"), kWaitShown);
@@ -821,8 +836,8 @@ void CHouseCabinetDlg::OnBagExpand(CMsg& message)
 {
     // The wait box stands while the answer is in time; after the time-out
     // the answer's own box tells it.
-    const bool waiting = m_spaceWait.IsWaiting();
-    if (!m_spaceWait.IsMine(message))
+    const bool waiting = m_spaceWait->IsWaiting();
+    if (!m_spaceWait->IsMine(message))
         return;
     OfferSpace();
     item_msg::SBagExpand answer;

@@ -22,7 +22,9 @@
  * asked for, so that the coins shown are the server's, and "BuyWearSlot"
  * stays off until the answer, in time or late, has come, since the server
  * may still take the coins. Only the answer to the wardrobe's own purchase
- * is taken.
+ * is taken; a purchase still owed when the wardrobe goes is taken over by
+ * the next one opened, which tells its answer and offers no second one
+ * meanwhile.
  *
  * Without a local player record the avatar and the money stay empty. The
  * owner has the dress table read and the picture folders "MyHouseDlg\" and
@@ -36,6 +38,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,7 +149,7 @@ private:
     // The last list whole, with the bag's slots between the two tabs',
     // where worn items may lie.
     std::vector<SItemSlot> m_listed;
-    CAnswerWait m_spaceWait;
+    std::unique_ptr<CAnswerWait> m_spaceWait;
     std::array<SPage, 2> m_pages{};
     int m_tab = kWearTab;
     std::int32_t m_salePrice = 0;

@@ -263,6 +263,9 @@ protected:
         Step();
     }
 
+    // "扩充空间", OK, and its answer in time: `size` places and the coins.
+    void TheSpaceIsBoughtInTime(std::uint32_t coinsAfter, std::int32_t size);
+
     SUserInfo* local = nullptr;
     std::unique_ptr<CHouseCabinetDlg> dialog;
 };
@@ -864,13 +867,53 @@ TEST_F(HouseCabinetDlgTest, ASpacePurchaseAnsweredLateIsBoughtOnce)
     EXPECT_EQ(Label("WearTotalPage"), "04");
 
     // The space may be bought again, and its answer in time is told.
+    ASSERT_NO_FATAL_FAILURE(TheSpaceIsBoughtInTime(3000, 36));
+}
+
+// A wardrobe closed and opened again while its purchase is owed: the new
+// one offers no second purchase and tells the late answer.
+TEST_F(HouseCabinetDlgTest, AWardrobeOpenedAgainTakesOverThePurchaseStillOwed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithList());
+    ClickAt(kBuyX, kActionY);
+    PressBox(1);
+    Frame(CAnswerWait::kWaitMs + 100, dialog.get());
+    Step();
+    EXPECT_EQ(Box(), G("服务器回复超时，结果未知"));
+    PressBox(0);
+    ClickAt(kWindowX + 615, kWindowY + 21);
+    ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+    dialog.reset();
+
+    ASSERT_NO_FATAL_FAILURE(OpenWithList());
+    EXPECT_FALSE(Enabled("BuyWearSlot"));
+    ClickAt(kBuyX, kActionY);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    EXPECT_TRUE(SentFrames().empty());
+    Receive(Payload().i32(200).i32(0).i32(1000).i32(28), kMsgBagExpandAck);
+    EXPECT_EQ(Box(), G("花费 1000 G币\r\n服装空间增加到28格"));
+    EXPECT_EQ(local->gCoins, 4000u);
+    EXPECT_EQ(Label("WearTotalPage"), "04");
+    PressBox(0);
+    EXPECT_TRUE(Enabled("BuyWearSlot"));
+    ASSERT_NO_FATAL_FAILURE(TheSpaceIsBoughtInTime(3000, 36));
+    // Once answered, the purchase is no wardrobe's to take over.
+    dialog.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenWithList());
+    EXPECT_TRUE(Enabled("BuyWearSlot"));
+}
+
+void HouseCabinetDlgTest::TheSpaceIsBoughtInTime(std::uint32_t coinsAfter, std::int32_t size)
+{
+    Forget();
     ClickAt(kBuyX, kActionY);
     EXPECT_EQ(Box(), G("是否花费1000G币扩充空间？"));
     PressBox(1);
     EXPECT_EQ(SentFrames(), std::vector<Bytes>{kWearSpaceReq});
-    Receive(Payload().i32(200).i32(0).i32(1000).i32(36), kMsgBagExpandAck);
-    EXPECT_EQ(Box(), G("花费 1000 G币\r\n服装空间增加到36格"));
-    EXPECT_EQ(local->gCoins, 3000u);
+    Receive(Payload().i32(200).i32(0).i32(1000).i32(size), kMsgBagExpandAck);
+    EXPECT_EQ(Box(), G("花费 1000 G币\r\n服装空间增加到") + std::to_string(size) + G("格"));
+    EXPECT_EQ(local->gCoins, coinsAfter);
+    PressBox(0);
 }
 
 TEST_F(HouseCabinetDlgTest, TheWardrobeAsThePlayerSeesIt)
