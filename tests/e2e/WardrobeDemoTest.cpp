@@ -4,7 +4,8 @@
 // keeps shows in its cell, his rings too; selling the street jacket leaves
 // the hair and blue coat he wears from the bag on the figure in the mirror
 // and in the part views; and clothes space that the server answers long
-// after the client's wait has run out is bought once.
+// after the client's wait has run out is bought once, also when he opens
+// the wardrobe again meanwhile.
 #include "tests/e2e/DemoWorld.h"
 #include "tests/e2e/LateRelay.h"
 
@@ -28,6 +29,7 @@ int SlotY(int n) { return kCabinetY + 106 + 92 * ((n - 1) / 4); }
 constexpr int kCellSize = 64;
 constexpr int kPageUpX = kCabinetX + 348, kPageDownX = kCabinetX + 436, kSellX = kCabinetX + 507,
               kBuyX = kCabinetX + 585, kActionY = kCabinetY + 311;
+constexpr int kCloseX = kCabinetX + 615, kCloseY = kCabinetY + 21;
 constexpr int kBoxOkX = 344, kBoxOkY = 367, kBoxCancelX = 456;
 
 class WardrobeDemoTest : public DemoWorldTest {
@@ -49,6 +51,8 @@ protected:
     // The mirror's figure from the shoulders to the waist, where it turns
     // and raises its arms: the coat, not the trousers below it.
     static platform::Image Torso(Client& c) { return c.P().Shot(kCabinetX + 26, kCabinetY + 110, 152, 110); }
+    // "扩充空间", greyed or not.
+    static platform::Image BuyButton(Client& c) { return c.P().Shot(kCabinetX + 550, kCabinetY + 298, 70, 26); }
     static platform::Image Cell(Client& c, int n) { return c.P().Shot(SlotX(n), SlotY(n), kCellSize, kCellSize); }
 
     // The pixels of the figure's blue coat.
@@ -68,7 +72,8 @@ protected:
         for (std::size_t i = 0; i < cell.pixels.size() && i < empty.pixels.size(); ++i) {
             int most = 0;
             for (int shift : {0, 8, 16})
-                most = std::max(most, std::abs(int(cell.pixels[i] >> shift & 0xFF) - int(empty.pixels[i] >> shift & 0xFF)));
+                most = std::max(most,
+                                std::abs(int(cell.pixels[i] >> shift & 0xFF) - int(empty.pixels[i] >> shift & 0xFF)));
             changed += most > 24;
         }
         return double(changed) / double(kCellSize * kCellSize);
@@ -155,15 +160,27 @@ TEST_F(WardrobeDemoTest, EveryCellShowsItsItemASaleKeepsTheFigureDressedAndLateS
     ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "shoplate_box_unknown.png", 5s)) << Logs();
     KeepWindow(dancer, "wardrobedemo", "unknown");
     ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "shoplate_box_unknown.png"));
-    // "扩充空间" is not offered while the purchase is owed.
+    // "扩充空间" is not offered while the purchase is owed, nor by the
+    // wardrobe opened again, whose list the relay holds too.
+    EXPECT_TRUE(Shows([&] { return BuyButton(dancer); }, "wardrobedemo_space_greyed.png", 5s)) << Logs();
     ClickAndRest(dancer, kBuyX, kActionY);
     std::this_thread::sleep_for(1s);
     KeepWindow(dancer, "wardrobedemo", "pressed_again");
     EXPECT_FALSE(Shows([&] { return dancer.Box(); }, "wardrobedemo_box_space.png", 2s)) << Logs();
-    ASSERT_TRUE(relay.Holding()) << "the answer came before the time-out was seen";
+    ASSERT_TRUE(GoneAfter([&] { ClickAndRest(dancer, kCloseX, kCloseY); }, [&] { return BuyButton(dancer); },
+                          "wardrobedemo_space_greyed.png", 5s, 3))
+        << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { ClickAndRest(dancer, kPressX, kPressY); }, [&] { return BuyButton(dancer); },
+                           "wardrobedemo_space_greyed.png", 10s, 3))
+        << Logs();
+    ClickAndRest(dancer, kBuyX, kActionY);
+    std::this_thread::sleep_for(1s);
+    KeepWindow(dancer, "wardrobedemo", "reopened");
+    EXPECT_FALSE(Shows([&] { return dancer.Box(); }, "wardrobedemo_box_space.png", 2s)) << Logs();
+    ASSERT_TRUE(relay.Holding()) << "the answer came before the wardrobe was opened again";
 
-    // The late answer, told when it comes: 1000 G for eight more places,
-    // once.
+    // The late answer, told when it comes, in the wardrobe opened again:
+    // 1000 G for eight more places, once.
     ASSERT_TRUE(Within(30s, [&] { return !relay.Holding(); }));
     ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "wardrobedemo_box_space_bought.png", 10s)) << Logs();
     ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "wardrobedemo_box_space_bought.png"));
