@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using screen_ui::Find;
 
@@ -31,7 +32,9 @@ namespace {
 using dialog_ui::G;
 using dialog_ui::TwoDigits;
 
-constexpr int kCloseOnlyBox = 1, kResultOk = 1;
+constexpr int kWaitBox = 0, kCloseOnlyBox = 1, kResultOk = 1;
+// A wait box's flag that shows its panel and text.
+constexpr int kWaitShown = 1;
 constexpr std::uint32_t kMColour = 0xFFF6C636;
 constexpr const char* kAvatarFolder = "Datas\\Avatar.bin";
 constexpr const char* kItemFolder = "Datas\\daoju.bin";
@@ -101,6 +104,15 @@ void ShowRingPicture(CCtlAvtShow* view, std::int32_t code)
     view->SetPicture(ViewName(code).c_str());
 }
 
+// The clothes space purchase of a wardrobe that went while its answer was
+// owed, for the next wardrobe to take over. Never destroyed: at exit the
+// answer line it stands in may go first.
+std::unique_ptr<CAnswerWait>& LeftPurchase()
+{
+    static auto* const left = new std::unique_ptr<CAnswerWait>();
+    return *left;
+}
+
 // The shop mannequin of a part view or row: the hand's own for hand items.
 const char* Mannequin(bool woman, bool hand)
 {
@@ -163,6 +175,7 @@ std::int32_t CHouseCabinetDlg::DisplayCode(std::int32_t itemCode)
 }
 
 CHouseCabinetDlg::CHouseCabinetDlg()
+    : m_spaceWait(LeftPurchase() ? std::move(LeftPurchase()) : std::make_unique<CAnswerWait>())
 {
     m_enabled[kFade] = true;
     m_enabled[kRotation] = true;
@@ -171,6 +184,9 @@ CHouseCabinetDlg::CHouseCabinetDlg()
 
 CHouseCabinetDlg::~CHouseCabinetDlg()
 {
+    // The server may still buy the space: the next wardrobe must know.
+    if (m_spaceWait->IsOwed())
+        LeftPurchase() = std::move(m_spaceWait);
     dialog_ui::DropConfirmation(this, m_boxAnswer);
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->CloseDialogScreen();
@@ -254,6 +270,17 @@ void CHouseCabinetDlg::Initialize()
 
     screen_ui::SendEmpty(kMsgItemListReq, true);
     SetTabControlsEnabled(false);
+    OfferSpace();
+}
+
+void CHouseCabinetDlg::Update()
+{
+    if (!m_spaceWait->Update())
+        return;
+    screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
+    // The coins may have gone or not: the record says which. Not awaited,
+    // since the connection may still hold the purchase's reply wait.
+    screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
 }
 
 void CHouseCabinetDlg::Show()
@@ -484,6 +511,11 @@ void CHouseCabinetDlg::ShowMoney()
     screen_ui::SetText("Money_P", std::to_string(std::int32_t(local->pPoints)));
 }
 
+void CHouseCabinetDlg::OfferSpace()
+{
+    screen_ui::Enable(m_buySpace, m_tab == kWearTab && !m_spaceWait->IsOwed());
+}
+
 void CHouseCabinetDlg::SetTabControlsEnabled(bool enabled)
 {
     for (CCtlBase* control : {m_tabButtons[0], m_tabButtons[1], m_pageUp, m_pageDown})
@@ -581,7 +613,7 @@ void CHouseCabinetDlg::OnTab(int, CCtlBase* sender, std::uint32_t)
     screen_ui::SetText("WearCurrentPage", TwoDigits(page.page));
     screen_ui::SetText("WearTotalPage", TwoDigits(page.count));
     screen_ui::Show(m_buySpace, true);
-    screen_ui::Enable(m_buySpace, tab == kWearTab);
+    OfferSpace();
     FillRows();
     UncheckRows();
     CheckSelected();
@@ -641,6 +673,10 @@ void CHouseCabinetDlg::OnRenewAnswer(int result)
 
 void CHouseCabinetDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 {
+    // One purchase at a time: the server may still carry out one whose
+    // wait ran out.
+    if (m_spaceWait->IsOwed())
+        return;
     m_spaceKind = 0;
     Ask(G("是否花费1000G币扩充空间？"), &CHouseCabinetDlg::OnBuySpaceAnswer);
 }
@@ -648,10 +684,15 @@ void CHouseCabinetDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 void CHouseCabinetDlg::OnBuySpaceAnswer(int result)
 {
     m_boxAnswer = nullptr;
-    if (result == kResultOk && m_spaceKind == 0) {
+    if (result == kResultOk && m_spaceKind == 0 && !m_spaceWait->IsOwed()) {
         CMsg request;
         item_msg::WriteBagExpandReq(request, std::uint32_t(kWearSpaceKind));
-        Send(request, true);
+        if (m_spaceWait->Send(request, kMsgBagExpandAck)) {
+            // The player sees that the wardrobe waits, not only that it
+            // takes no clicks.
+            screen_ui::ShowBox(kWaitBox, G("请稍候"), kWaitShown);
+            OfferSpace();
+        }
     }
     m_spaceKind = -1;
 }
@@ -671,21 +712,29 @@ void CHouseCabinetDlg::OnPlayerInfo(CMsg& message)
     SUserInfo* local = LocalPlayer();
     if (!item_msg::ReadPlayerInfoStatus(message, status) || status != 0 || !local)
         return;
-    DressFromWornSlots(*local, m_items[kWearTab]);
+    // The worn items may lie in the bag's slots, which no tab holds.
+    DressFromWornSlots(*local, m_listed);
     ShowAvatar();
     ShowParts();
     ClearRows();
     FillRows();
+    // The record is asked for when a purchase's result is not known: its
+    // coins and space are the server's.
+    ShowMoney();
+    m_pages[kWearTab].count = WearPageCount(local->bagExpansion2);
+    if (m_tab == kWearTab)
+        screen_ui::SetText("WearTotalPage", TwoDigits(m_pages[kWearTab].count));
 }
 
 void CHouseCabinetDlg::OnItemList(CMsg& message)
 {
     std::vector<SItemSlot> items = CItemSlotList::ReadItemList(message);
+    m_listed = items;
     m_items[kWearTab].clear();
     m_items[kOtherTab].clear();
     // Every listed item that a part wears, whichever list it goes to.
     if (SUserInfo* local = LocalPlayer()) {
-        DressFromWornSlots(*local, items);
+        DressFromWornSlots(*local, m_listed);
         ShowAvatar();
         ShowParts();
     }
@@ -770,6 +819,7 @@ void CHouseCabinetDlg::OnSellConfirm(CMsg& message)
             return;
         other.erase(it);
     }
+    std::erase_if(m_listed, [&](const SItemSlot& item) { return item.slot == slot; });
     if (SUserInfo* local = LocalPlayer()) {
         local->gCoins = CItemDlg::AddToBalance(local->gCoins, m_salePrice);
         screen_ui::SetText("Money_G", std::to_string(std::int32_t(local->gCoins)));
@@ -784,9 +834,18 @@ void CHouseCabinetDlg::OnSellConfirm(CMsg& message)
 
 void CHouseCabinetDlg::OnBagExpand(CMsg& message)
 {
-    item_msg::SBagExpand answer;
-    if (!item_msg::ReadBagExpandAck(message, answer))
+    // The wait box stands while the answer is in time; after the time-out
+    // the answer's own box tells it.
+    const bool waiting = m_spaceWait->IsWaiting();
+    if (!m_spaceWait->IsMine(message))
         return;
+    OfferSpace();
+    item_msg::SBagExpand answer;
+    if (!item_msg::ReadBagExpandAck(message, answer)) {
+        screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
+        screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
+        return;
+    }
     if (answer.status != 0) {
         screen_ui::ShowBox(kCloseOnlyBox, G("G币不足或空间已达到最大数量，购买空间失败"));
         return;
@@ -802,6 +861,10 @@ void CHouseCabinetDlg::OnBagExpand(CMsg& message)
             screen_ui::SetText("WearTotalPage", TwoDigits(m_pages[kWearTab].count));
         screen_ui::ShowBox(kCloseOnlyBox, G("花费 ") + std::to_string(answer.cost) + G(" G币\r\n") +
                                               G("服装空间增加到") + std::to_string(answer.newSize) + G("格"));
+    } else if (waiting) {
+        // No box tells this answer: the wait's goes.
+        if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+            ui->CloseTopDialog();
     }
     if (local) {
         local->gCoins = CItemDlg::AddToBalance(local->gCoins, -std::int64_t(answer.cost));

@@ -13,7 +13,18 @@
  * wardrobe's, others are left alone. The tabs and the paging stay off
  * until the first item list. What the player agreed to sell or renew is
  * the item that was quoted, whatever lists arrive while he decides, and
- * his coins grow only when the sale removed a stored item.
+ * his coins grow only when the sale removed a stored item. The figure
+ * and the part views wear what the last whole list holds at the worn
+ * slots, the bag's slots too, whichever answer redraws them.
+ *
+ * A clothes space purchase waits for its answer under a wait box. Past
+ * CAnswerWait::kWaitMs the result is not known: the player's record is
+ * asked for, so that the coins shown are the server's, and "BuyWearSlot"
+ * stays off until the answer, in time or late, has come, since the server
+ * may still take the coins. Only the answer to the wardrobe's own purchase
+ * is taken; a purchase still owed when the wardrobe goes is taken over by
+ * the next one opened, which tells its answer and offers no second one
+ * meanwhile.
  *
  * Without a local player record the avatar and the money stay empty. The
  * owner has the dress table read and the picture folders "MyHouseDlg\" and
@@ -22,10 +33,12 @@
 #pragma once
 
 #include "2DControl/DlgBase.h"
+#include "dialogs/AnswerWait.h"
 #include "game/ItemSlotList.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +75,7 @@ public:
     void Show() override;
     void Hide() override;
     void Initialize() override;
-    void Update() override {}
+    void Update() override;
 
     // 2001, 5005, 5007, 7001, 7003, 7009 and 7011; other ids are not the
     // wardrobe's.
@@ -124,6 +137,8 @@ private:
     void CheckSelected();
     void ShowMoney();
     void SetTabControlsEnabled(bool enabled);
+    // "BuyWearSlot" usable on the clothes tab while no purchase is owed.
+    void OfferSpace();
     bool IsWorn(const SItemSlot& item) const;
     int RowOf(CCtlBase* sender) const;
     const SItemSlot* RowItem(int row) const;
@@ -131,6 +146,10 @@ private:
     void Ask(const std::string& text, Answer answer);
 
     std::array<std::vector<SItemSlot>, 2> m_items;
+    // The last list whole, with the bag's slots between the two tabs',
+    // where worn items may lie.
+    std::vector<SItemSlot> m_listed;
+    std::unique_ptr<CAnswerWait> m_spaceWait;
     std::array<SPage, 2> m_pages{};
     int m_tab = kWearTab;
     std::int32_t m_salePrice = 0;

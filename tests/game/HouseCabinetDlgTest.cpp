@@ -14,13 +14,18 @@
 #include "2DControl/CtlButton.h"
 #include "2DControl/CtlLabel.h"
 #include "State/MyHouseMsg.h"
+#include "System/Model.h"
+#include "dialogs/AnswerWait.h"
 #include "dialogs/ItemMsg.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
 #include "tests/platform/RenderTestUtil.h"
+#include "world/Avatar.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +262,9 @@ protected:
         DoubleClick(x, y);
         Step();
     }
+
+    // "扩充空间", OK, and its answer in time: `size` places and the coins.
+    void TheSpaceIsBoughtInTime(std::uint32_t coinsAfter, std::int32_t size);
 
     SUserInfo* local = nullptr;
     std::unique_ptr<CHouseCabinetDlg> dialog;
@@ -598,6 +606,136 @@ TEST_F(HouseCabinetDlgTest, PuttingOnAndTakingOff)
     EXPECT_EQ(RowsShowing("EquipFlagBack"), std::vector<int>{2});
 }
 
+// The meshes a figure wears in its hair and coat parts.
+std::array<const CMesh*, 2> HairAndCoat(const CCtlAvtShow* view)
+{
+    const CAvatar* avatar = view ? view->GetModel() : nullptr;
+    std::array<const CMesh*, 2> meshes{};
+    for (int part : {1, 2})
+        if (const CModelInstance* worn = avatar ? avatar->GetPart(part) : nullptr)
+            meshes[std::size_t(part - 1)] = worn->GetMesh();
+    return meshes;
+}
+
+// The hair and coat he wears lie in the bag's slots, which neither tab
+// holds: the record asked after a sale, and after putting on stored hair,
+// keeps them on the figure and in the part views.
+TEST_F(HouseCabinetDlgTest, TheFigureKeepsWhatTheBagsSlotsWearAfterASale)
+{
+    local->wornSlots[1] = 402;
+    local->wornSlots[2] = 403;
+    local->wornSlots[5] = 4;
+    const std::vector<Item> owned = {{1, 959, "尖刺短发"},    {2, 960, "街头夹克"},   {4, 962, "运动鞋"},
+                                     {402, 1001, "帅气短发"}, {403, 2001, "蓝色外套"}};
+    ASSERT_NO_FATAL_FAILURE(OpenWithList(owned));
+    const auto view = [&](const char* name) { return dynamic_cast<CCtlAvtShow*>(ui->FindControl(name)); };
+    const auto dressed = HairAndCoat(view("AvatarShow"));
+    ASSERT_NE(dressed[0], nullptr);
+    ASSERT_NE(dressed[1], nullptr);
+    const CAvatar* hairView = view("Equip2") ? view("Equip2")->GetModel() : nullptr;
+    ASSERT_NE(hairView, nullptr);
+    ASSERT_NE(hairView->GetPart(1), nullptr);
+    const CMesh* hair = hairView->GetPart(1)->GetMesh();
+
+    ClickAt(RowX(2), RowY(2));
+    ClickAt(kSellX, kActionY);
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{QuoteReq(2)});
+    Receive(Payload().i32(0).str(G("街头夹克")).i32(100).i32(0).u8(0).i32(0), kMsgItemSellPriceAck);
+    PressBox(1);
+    Forget();
+    Receive(Payload().u16(2).i32(0), kMsgItemSellConfirmAck);
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{kPlayerInfoReq});
+    Receive(Payload().i32(0), kMsgPlayerInfoAck);
+    EXPECT_EQ(local->wornItems[1], 1001);
+    EXPECT_EQ(local->wornItems[2], 2001);
+    EXPECT_EQ(HairAndCoat(view("AvatarShow")), dressed);
+    ASSERT_NE(view("Equip2")->GetModel()->GetPart(1), nullptr);
+    EXPECT_EQ(view("Equip2")->GetModel()->GetPart(1)->GetMesh(), hair);
+    EXPECT_TRUE(Enabled("EquipButton2"));
+    EXPECT_TRUE(Enabled("EquipButton3"));
+    EXPECT_EQ(FilledRows(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(RowsShowing("EquipFlagBack"), std::vector<int>{2});
+
+    // The stored hair put on: its record wears it, the coat in the bag
+    // stays on.
+    Forget();
+    DoubleClickAt(RowX(1), RowY(1));
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{EquipReq(1)});
+    Receive(Payload().i32(0).i32(0), kMsgItemEquipAck);
+    local->wornSlots[1] = 1;
+    Receive(Payload().i32(0), kMsgPlayerInfoAck);
+    EXPECT_EQ(local->wornItems[1], 959);
+    EXPECT_EQ(local->wornItems[2], 2001);
+    const auto rehaired = HairAndCoat(view("AvatarShow"));
+    EXPECT_NE(rehaired[0], dressed[0]);
+    EXPECT_EQ(rehaired[1], dressed[1]);
+    EXPECT_EQ(RowsShowing("EquipFlagBack"), (std::vector<int>{1, 2}));
+}
+
+// Every item the demo world's players keep in their wardrobes, and every
+// ring the marriage office knows, drawn in its cell: each filled cell shows
+// a picture or a model over the wood of an empty one.
+TEST_F(HouseCabinetDlgTest, EveryStoredItemsCellShowsIt)
+{
+    local->bagExpansion2 = 32;
+    // No worn flag over a cell.
+    local->wornSlots.fill(SUserInfo::kNoWornSlot);
+    std::vector<Item> owned;
+    std::uint16_t slot = 1;
+    for (std::int32_t code = 1421; code <= 1432; ++code)
+        owned.push_back({slot++, code, "戒指"});
+    for (std::int32_t code : {971, 960, 1451, 962, 959, 972, 1311, 961, 1438, 965, 7001, 1460, 1434, 1450, 1258, 1452})
+        owned.push_back({slot++, code, "衣服"});
+    owned.push_back({600, 600001, "情侣套装"});
+
+    // The cells as the wardrobe draws them before the list: wood only.
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    const auto rest = [&] {
+        Send(kMove, kWindowX + 470, kWindowY + 395);
+        for (int i = 0; i < 3; ++i)
+            Step();
+    };
+    rest();
+    const platform::Image empty = DrawScreen();
+    Receive(ItemList(owned), kMsgItemListAck);
+    // The share of a cell's pixels that differ from its empty look.
+    const auto covered = [&](const platform::Image& shot, int n) {
+        const int x0 = kWindowX + 330 + 74 * ((n - 1) % 4), y0 = kWindowY + 106 + 92 * ((n - 1) / 4);
+        int changed = 0;
+        for (int y = y0; y < y0 + 64; ++y)
+            for (int x = x0; x < x0 + 64; ++x) {
+                const std::uint32_t a = shot.pixels[std::size_t(y) * shot.width + std::size_t(x)];
+                const std::uint32_t b = empty.pixels[std::size_t(y) * empty.width + std::size_t(x)];
+                int most = 0;
+                for (int shift : {0, 8, 16})
+                    most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+                changed += most > 24;
+            }
+        return double(changed) / (64 * 64);
+    };
+    const auto checkPage = [&](const std::string& what) {
+        rest();
+        const platform::Image shot = DrawScreen();
+        for (int n : FilledRows()) {
+            const SItemSlot* item = nullptr;
+            const auto& items = dialog->GetTab() == CHouseCabinetDlg::kWearTab ? dialog->GetWearItems()
+                                                                               : dialog->GetOtherItems();
+            const std::size_t index = std::size_t(8 * (dialog->GetPage(dialog->GetTab()) - 1) + n - 1);
+            if (index < items.size())
+                item = &items[index];
+            EXPECT_GT(covered(shot, n), 0.05) << what << " row " << n << " code " << (item ? item->itemCode : 0);
+        }
+    };
+    for (int page = 1; page <= 4; ++page) {
+        EXPECT_FALSE(FilledRows().empty()) << page;
+        checkPage("clothes page " + std::to_string(page));
+        ClickAt(kPageDownX, kActionY);
+    }
+    ClickAt(kOtherX, kTabY);
+    EXPECT_EQ(FilledRows(), std::vector<int>{1});
+    checkPage("other items");
+}
+
 TEST_F(HouseCabinetDlgTest, AOnePieceAndAStarFaceCoverTheirPartsOfTheSameSex)
 {
     // The man's one-piece covers the trousers, his star face the face,
@@ -656,15 +794,126 @@ TEST_F(HouseCabinetDlgTest, BuyingClothesSpace)
     EXPECT_EQ(Label("Money_G"), "4000");
     PressBox(0);
 
-    // Another kind only costs; a failure costs nothing.
+    // An answer of another kind only costs, and the wait's box goes with
+    // no other; a failure costs nothing.
+    ClickAt(kBuyX, kActionY);
+    PressBox(1);
+    EXPECT_EQ(Box(), G("请稍候"));
     Receive(Payload().i32(400).i32(0).i32(500).i32(40), kMsgBagExpandAck);
     EXPECT_EQ(local->gCoins, 3500u);
     EXPECT_EQ(local->bagExpansion2, 32);
     EXPECT_EQ(dialog->GetPageCount(CHouseCabinetDlg::kWearTab), 4);
     EXPECT_FALSE(ui->IsMessageBoxShown());
+    ClickAt(kBuyX, kActionY);
+    PressBox(1);
     Receive(Payload().i32(200).i32(1), kMsgBagExpandAck);
     EXPECT_EQ(Box(), G("G币不足或空间已达到最大数量，购买空间失败"));
     EXPECT_EQ(local->gCoins, 3500u);
+    PressBox(0);
+
+    // An answer the wardrobe did not ask for is not its own.
+    Receive(Payload().i32(200).i32(0).i32(1000).i32(40), kMsgBagExpandAck);
+    EXPECT_EQ(local->gCoins, 3500u);
+    EXPECT_EQ(local->bagExpansion2, 32);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+}
+
+// The server takes its time: the wait is shown, the time-out told and the
+// record asked for, and the space is not offered again until the late
+// answer has come, which is told and paid once.
+TEST_F(HouseCabinetDlgTest, ASpacePurchaseAnsweredLateIsBoughtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithList());
+    ClickAt(kBuyX, kActionY);
+    PressBox(1);
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{kWearSpaceReq});
+    EXPECT_EQ(ui->GetMessageBoxType(), 0);
+    EXPECT_EQ(Box(), G("请稍候"));
+    EXPECT_FALSE(Enabled("BuyWearSlot"));
+
+    Forget();
+    Frame(CAnswerWait::kWaitMs + 100, dialog.get());
+    Step();
+    EXPECT_EQ(ui->GetMessageBoxType(), 1);
+    EXPECT_EQ(Box(), G("服务器回复超时，结果未知"));
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{kPlayerInfoReq});
+    EXPECT_EQ(net.replies, std::vector<bool>{false});
+    PressBox(0);
+
+    // Neither the button nor a change of tabs offers the space again.
+    Forget();
+    EXPECT_FALSE(Enabled("BuyWearSlot"));
+    ClickAt(kBuyX, kActionY);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    ClickAt(kOtherX, kTabY);
+    ClickAt(kDressX, kTabY);
+    EXPECT_FALSE(Enabled("BuyWearSlot"));
+    ClickAt(kBuyX, kActionY);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    EXPECT_TRUE(SentFrames().empty());
+
+    // The late answer, then the record asked for at the time-out.
+    Receive(Payload().i32(200).i32(0).i32(1000).i32(28), kMsgBagExpandAck);
+    EXPECT_EQ(Box(), G("花费 1000 G币\r\n服装空间增加到28格"));
+    EXPECT_EQ(local->gCoins, 4000u);
+    EXPECT_EQ(Label("Money_G"), "4000");
+    EXPECT_EQ(Label("WearTotalPage"), "04");
+    PressBox(0);
+    EXPECT_TRUE(Enabled("BuyWearSlot"));
+    local->gCoins = 4000;
+    local->bagExpansion2 = 28;
+    Receive(Payload().i32(0), kMsgPlayerInfoAck);
+    EXPECT_EQ(Label("Money_G"), "4000");
+    EXPECT_EQ(Label("WearTotalPage"), "04");
+
+    // The space may be bought again, and its answer in time is told.
+    ASSERT_NO_FATAL_FAILURE(TheSpaceIsBoughtInTime(3000, 36));
+}
+
+// A wardrobe closed and opened again while its purchase is owed: the new
+// one offers no second purchase and tells the late answer.
+TEST_F(HouseCabinetDlgTest, AWardrobeOpenedAgainTakesOverThePurchaseStillOwed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithList());
+    ClickAt(kBuyX, kActionY);
+    PressBox(1);
+    Frame(CAnswerWait::kWaitMs + 100, dialog.get());
+    Step();
+    EXPECT_EQ(Box(), G("服务器回复超时，结果未知"));
+    PressBox(0);
+    ClickAt(kWindowX + 615, kWindowY + 21);
+    ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+    dialog.reset();
+
+    ASSERT_NO_FATAL_FAILURE(OpenWithList());
+    EXPECT_FALSE(Enabled("BuyWearSlot"));
+    ClickAt(kBuyX, kActionY);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    EXPECT_TRUE(SentFrames().empty());
+    Receive(Payload().i32(200).i32(0).i32(1000).i32(28), kMsgBagExpandAck);
+    EXPECT_EQ(Box(), G("花费 1000 G币\r\n服装空间增加到28格"));
+    EXPECT_EQ(local->gCoins, 4000u);
+    EXPECT_EQ(Label("WearTotalPage"), "04");
+    PressBox(0);
+    EXPECT_TRUE(Enabled("BuyWearSlot"));
+    ASSERT_NO_FATAL_FAILURE(TheSpaceIsBoughtInTime(3000, 36));
+    // Once answered, the purchase is no wardrobe's to take over.
+    dialog.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenWithList());
+    EXPECT_TRUE(Enabled("BuyWearSlot"));
+}
+
+void HouseCabinetDlgTest::TheSpaceIsBoughtInTime(std::uint32_t coinsAfter, std::int32_t size)
+{
+    Forget();
+    ClickAt(kBuyX, kActionY);
+    EXPECT_EQ(Box(), G("是否花费1000G币扩充空间？"));
+    PressBox(1);
+    EXPECT_EQ(SentFrames(), std::vector<Bytes>{kWearSpaceReq});
+    Receive(Payload().i32(200).i32(0).i32(1000).i32(size), kMsgBagExpandAck);
+    EXPECT_EQ(Box(), G("花费 1000 G币\r\n服装空间增加到") + std::to_string(size) + G("格"));
+    EXPECT_EQ(local->gCoins, coinsAfter);
+    PressBox(0);
 }
 
 TEST_F(HouseCabinetDlgTest, TheWardrobeAsThePlayerSeesIt)

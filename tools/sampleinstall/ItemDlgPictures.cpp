@@ -256,6 +256,15 @@ std::vector<SampleItem> SampleItems()
          {{"sample_item_letter.png", Shade(0xFFFFFF, 0xD8E4F0)},
           {"sample_item_letter_flap.png", Shade(0xA8D8FF, 0x5090D8)},
           {"sample_item_letter_stamp.png", Shade(0xFF9060, 0xD03820)}}},
+        // The item that shows a couple's outfit in the wardrobe: a gift box
+        // with its lid, tied with a ribbon both ways.
+        {100400,
+         "sample_item_suit_box.msh",
+         {{kRoot, 0, -1, 0, 14, 9, 10}, {kRoot, 0, 4.5f, 0, 15, 2.5f, 11}, {kRoot, 0, 0.5f, 0, 2, 12.4f, 11.4f},
+          {kRoot, 0, 0.5f, 0, 15.4f, 12.4f, 2}},
+         {0, 0, 1, 1},
+         {{"sample_item_suit_box.png", Shade(0xFFC8E0, 0xE06898)},
+          {"sample_item_suit_ribbon.png", Shade(0xFFE070, 0xD09018)}}},
     };
 }
 

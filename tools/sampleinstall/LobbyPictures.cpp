@@ -6,6 +6,7 @@
 #include "tools/sampleinstall/LobbyPictures.h"
 
 #include "tools/sampleinstall/EmotePictures.h"
+#include "tools/sampleinstall/MerryDlgPictures.h"
 #include "tools/sampleinstall/Paint.h"
 #include "tools/sampleinstall/PictureParts.h"
 #include "tools/sampleinstall/SamplePictures.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -407,7 +409,7 @@ bool WriteBannerPictures(const std::filesystem::path& datas)
     const Sdf star = Star({34, 30}, 5, 26, 11, 0);
     const Sdf horn = Union(Polygon({{8, 24}, {52, 6}, {52, 54}, {8, 36}}), Box({10, 30}, {6, 8}, 2));
     // Kinds 1 to 5: a confession, a wedding, two plain banners and a summons.
-    const std::vector<SamplePicture> pictures = {
+    std::vector<SamplePicture> pictures = {
         {"BannerBack1.an", BannerRibbon(0xFF70B8u, 0xC0207Cu, 0xFFFFC8ECu)},
         {"BannerBack2.an", BannerRibbon(0xE84848u, 0x98141Cu, 0xFFFFD880u)},
         {"BannerBack3.an", BannerRibbon(0x5C9CF0u, 0x1C3C94u, 0xFFD0E8FFu)},
@@ -421,5 +423,8 @@ bool WriteBannerPictures(const std::filesystem::path& datas)
         // The pendant as a mail's attachment shows it.
         {"200001_CharBack.an", {WingsPendantPicture()}},
     };
+    // The folder is written whole: the rings shown as pictures go in too.
+    for (SamplePicture& ring : RingItemPictures())
+        pictures.push_back(std::move(ring));
     return WritePictureFolder(datas, "Item2D_Pack", pictures);
 }

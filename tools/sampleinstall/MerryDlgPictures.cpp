@@ -357,10 +357,13 @@ constexpr struct {
 } kRingItems[] = {{{1421, 1432}, 100}, {{1423, 1428}, 101}, {{1422, 1427}, 102},
                   {{1424, 1429}, 103}, {{1425, 1430}, 104}, {{1426, 1431}, 105}};
 
+std::string RingStem(std::int32_t code) { return std::to_string(code) + "_ring"; }
+
 // The ring items' rows of "dress.txt", after those written before, and the
 // flat picture the desktop companion's wardrobe shows of each: the table
-// gives a ring the animation name "<code>_ring_.an", which the companion
-// looks up as "UI/Item2D_Pack/<code>_ring_.png".
+// gives a ring the animation name "<code>_ring_.an", which the game finds in
+// "Item2D_Pack\" (RingItemPictures) and the companion looks up as
+// "UI/Item2D_Pack/<code>_ring_.png".
 bool WriteRingItems(const std::filesystem::path& datas)
 {
     std::string dress;
@@ -368,7 +371,7 @@ bool WriteRingItems(const std::filesystem::path& datas)
     for (const auto& ring : kRingItems) {
         const std::vector<std::uint8_t> png = platform::EncodePng(RingPicture(ring.kind));
         for (const std::int32_t code : ring.codes) {
-            const std::string stem = std::to_string(code) + "_ring";
+            const std::string stem = RingStem(code);
             dress += std::to_string(code) + " " + stem + ".an\r\n";
             ok = ok && WriteOutput("mksample", datas / "UI" / "Item2D_Pack" / (stem + "_.png"), png);
         }
@@ -380,6 +383,15 @@ bool WriteRingItems(const std::filesystem::path& datas)
 }
 
 } // namespace
+
+std::vector<SamplePicture> RingItemPictures()
+{
+    std::vector<SamplePicture> pictures;
+    for (const auto& ring : kRingItems)
+        for (const std::int32_t code : ring.codes)
+            pictures.push_back({RingStem(code) + "_.an", One(RingPicture(ring.kind))});
+    return pictures;
+}
 
 bool WriteMerryDlgPictures(const std::filesystem::path& datas)
 {
