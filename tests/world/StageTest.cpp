@@ -683,3 +683,39 @@ TEST_F(StageLookTest, EveryTypeEmptyAndWithSixDancers)
     for (CMotion* dance : dances)
         ReleaseResource(dance);
 }
+
+// 新天地's square seen as the song's low cameras from either side see it,
+// across the stage: its far third above the floor is the lit windows of
+// the houses along the square's side, not the night past the skyline's end
+// (which the live song's ranking panel hid on the right, and the replay
+// showed).
+TEST_F(StageLookTest, TheNewWorldsHousesCloseTheViewAcrossTheStage)
+{
+    GlobalRandom().seed(5489u);
+    auto stage = Build(16);
+    RunTo(*stage, 1500);
+    const auto litWindows = [](const platform::Image& frame, std::uint32_t left, std::uint32_t right) {
+        int n = 0;
+        for (std::uint32_t y = 0; y < frame.height / 2; ++y)
+            for (std::uint32_t x = left; x < right; ++x) {
+                const std::uint32_t p = frame.At(x, y);
+                const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+                // Warm or cold window light; the city's orange haze is
+                // redder than either.
+                n += (r > 110 && g * 10 > r * 7 && b < g) || (b > 110 && g * 10 > b * 6 && r < g);
+            }
+        return n;
+    };
+    for (const float side : {-1.0f, 1.0f}) {
+        for (const auto& [eye, target] : {std::pair<D3DXVECTOR3, D3DXVECTOR3>{{150 * side, 16, -270}, {0, 42, 15}},
+                                          {{253 * side, 16, -197}, {0, 38, 15}}}) {
+            const platform::Image frame = Frame(eye, target);
+            // The far side, the right third from an eye on the left: one
+            // part in fifty of its upper half lit, where the night past the
+            // skyline showed a window or two.
+            const std::uint32_t third = frame.width / 3;
+            const int lit = side < 0 ? litWindows(frame, 2 * third, frame.width) : litWindows(frame, 0, third);
+            EXPECT_GT(lit, int(third * frame.height / 2) / 50) << "from " << eye.x << ", " << eye.z;
+        }
+    }
+}
