@@ -290,14 +290,14 @@ TEST(DevServerGameTest, CreateListEnterAndLeaveRoomsByteForByte)
     // Ann enters seat 1 and stands beside Bob; she sees the whole room, Bob
     // sees her arrive.
     h.Run(ann, 3002, "02000000" "00");
-    std::string seats = "00" "01000000" + kBob + "01" "01000000" + AnnAt("00002042");
+    std::string seats = "00" "01000000" + kBob + "01" "01000000" + AnnAt("00000c42");
     for (int i = 2; i < 16; ++i)
         seats += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";
     const std::string state = "02000000" "02" "01" "06";
     EXPECT_EQ(h.Take(), (std::vector<Sent>{{ann.id, 3003, "00000000" "02000000" "01" "00" "4200" "00" "00000000"
                                                            "00000000" "00000000" "00" "00" "00" "00" "00" "00" "ff"
                                                            "00" + seats},
-                                           {bob.id, 3004, "00" "01" + AnnAt("00002042")},
+                                           {bob.id, 3004, "00" "01" + AnnAt("00000c42")},
                                            {ann.id, 2009, state}, {bob.id, 2009, state}, {cat.id, 2009, state},
                                            {bob.id, 2028, "416e6e00" "02000000"}, {cat.id, 2028, "416e6e00" "02000000"}}));
 
@@ -376,8 +376,8 @@ TEST(DevServerGameTest, RoomsInEveryStateWithRingsAndDiamondsByteForByte)
     std::string seats =
         "00" "01000000" + Occupant("477573", "01000000", "01", "6e000000", Repeat(kNone, 11), noFamily, "00") +
         "01" "01000000" +
-        Occupant("476961", "01000000", "00", "5a000000", Repeat(kNone, 11), noFamily, "00", "00002042") +
-                        "02" "01000000" + AnnAt("000020c2");
+        Occupant("476961", "01000000", "00", "5a000000", Repeat(kNone, 11), noFamily, "00", "00000c42") +
+                        "02" "01000000" + AnnAt("00000cc2");
     for (int i = 3; i < 16; ++i)
         seats += devserver::ToHex({static_cast<std::uint8_t>(i)}) + "00000000";
     // room 4 "Ring", her seat 2, mode 2 and sub-mode 1, Gus's seat 0 as host
@@ -490,9 +490,9 @@ TEST(DevServerGameTest, ADancersWalkReachesTheRoomAndStaysWithHim)
     // Cat comes in: Bob's occupant record carries his last state, Ann's the
     // standing figure at the origin she entered with. Cat takes the first
     // place of the floor's front that no one stands near: the middle is
-    // Ann's, 40 to the right Bob's, so 40 to the left.
+    // Ann's, 35 to the right stands in the way of Bob's tag, so 35 to the left.
     h.Run(cat, 3002, "02000000" "00");
-    EXPECT_EQ(cat.actor.x, -40.0f);
+    EXPECT_EQ(cat.actor.x, -35.0f);
     EXPECT_EQ(cat.actor.z, 0.0f);
     const auto seats = h.To(cat, 3003);
     ASSERT_EQ(seats.size(), 1u);
@@ -504,14 +504,14 @@ TEST(DevServerGameTest, ADancersWalkReachesTheRoomAndStaysWithHim)
     EXPECT_NE(seats[0].find(annsRecord), std::string::npos) << seats[0];
     h.Take();
 
-    // Leaving and coming back puts him on the first free place again, 25 to
-    // the right of Ann (00002042).
+    // Leaving and coming back puts him on the first free place again, 35 to
+    // the right of Ann (00000c42).
     h.Run(bob, 3005);
     h.Run(bob, 3002, "02000000" "00");
     const auto arrival = h.To(ann, 3004);
     ASSERT_EQ(arrival.size(), 1u);
     EXPECT_EQ(arrival[0], "00" "01" + Occupant("426f62", "09000000", "01", "6e000000", Repeat(kNone, 11), "46616d00" "0900",
-                                               "01", "00002042"));
+                                               "01", "00000c42"));
     h.Take();
 
     // An onlooker has no figure to walk: his request goes nowhere.

@@ -60,10 +60,10 @@ std::string Occupant(const std::string& nicknameHex, const std::string& levelHex
 }
 
 // Rex, seated by the world, stands at the middle; the players who come
-// take the free places beside him, 40 units to the right, then the left.
+// take the free places beside him, 35 units to the right, then the left.
 const std::string kRex = Occupant("526578", "14000000", "01", "6e000000");
-const std::string kAnn = Occupant("416e6e", "07000000", "00", "5a000000", "00002042");
-const std::string kBob = Occupant("426f62", "09000000", "01", "6e000000", "000020c2");
+const std::string kAnn = Occupant("416e6e", "07000000", "00", "5a000000", "00000c42");
+const std::string kBob = Occupant("426f62", "09000000", "01", "6e000000", "00000cc2");
 
 // Room 1 "R1" as `seat` sees it: no team, song 0, scene 0, formation 0,
 // mode 0, difficulty 1, speed 0, not shared, Rex hosting, no difficulty

@@ -129,7 +129,7 @@ TEST(DevServerNewPlayerTest, TheRoomSeesTheMadeLook)
     // name, level 7, MVP grade, woman, keyboard, no team, not ready, body
     // 100, skin 3, no pose, standing beside Bob (x 40), no family, the look
     const std::string occupant = "416e6e00" "07000000" "00000000" "00" "01" "00" "00" "64000000" "03" "ff" "01" "01"
-                                 "00002042" + Repeat("00000000", 2) + "00" "ffff" "b1bb0d00" "a9bb0d00" "b3bb0d00" "acbb0d00" +
+                                 "00000c42" + Repeat("00000000", 2) + "00" "ffff" "b1bb0d00" "a9bb0d00" "b3bb0d00" "acbb0d00" +
                                  Repeat(kNone, 11);
     EXPECT_EQ(h.To(bob, 3004), std::vector<std::string>{"00" "01" + occupant});
 }

@@ -55,10 +55,10 @@ void GiveCharts(Harness& h)
 
 const std::string kNone = "ffffff7f";  // no item
 // Standing at x on the front of the floor: a room's first dancer at its
-// middle, the next ones beside him, 40 units to the right (00002042), then
-// to the left (000020c2).
+// middle, the next ones beside him, 35 units to the right (00000c42), then
+// to the left (00000cc2).
 std::string Standing(const std::string& x = "00000000") { return "01" "01" + x + "00000000" "00000000"; }
-const std::string kRight = "00002042", kLeft = "000020c2";
+const std::string kRight = "00000c42", kLeft = "00000cc2";
 
 // A player of this world as a room's seat record carries him: no family,
 // no items, standing at `x` on the keyboard.

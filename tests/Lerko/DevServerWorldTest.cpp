@@ -430,11 +430,15 @@ TEST(DevServerWorldTest, ANewcomerStandsOnAFreePlace)
     } cases[] = {
         {"alone: his seat's place", middle, {}, 0, 0},
         {"a spread room's free seat keeps its place", spreadSpot, {at(22.5f, 0)}, 62.5f, 0},
-        {"the middle taken: beside it, right first", middle, {at(0, 0)}, 40, 0},
-        {"then left", middle, {at(0, 0), at(41, 0)}, -40, 0},
-        {"near is taken too", middle, {at(10, 0), at(-10, 0)}, 80, 0},
-        {"one far behind the middle still hides its tag", middle, {at(0, 300)}, 40, 0},
-        {"the whole front taken: the row behind", middle, fullFront, 0, 60},
+        {"the middle taken: beside it, right first", middle, {at(0, 0)}, 35, 0},
+        {"then left", middle, {at(0, 0), at(41, 0)}, -35, 0},
+        {"near is taken too: the place before the row", middle, {at(10, 0), at(-10, 0)}, 40, -20},
+        {"one far behind the middle still hides its tag", middle, {at(0, 300)}, 35, 0},
+        {"the front's three taken: behind, between them", middle, {at(0, 0), at(35, 0), at(-35, 0)}, 20, 35},
+        {"then the other side", middle, {at(0, 0), at(35, 0), at(-35, 0), at(20, 35)}, -20, 35},
+        {"a tag behind each free place: the roomiest place", middle,
+         {at(0, 0), at(-35, 0), at(-20, 35), at(30, 35)}, 40, -20},
+        {"the whole front taken: the row behind", middle, fullFront, 20, 35},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,6 +446,24 @@ TEST(DevServerWorldTest, ANewcomerStandsOnAFreePlace)
         EXPECT_EQ(place.x, c.x);
         EXPECT_EQ(place.z, c.z);
         EXPECT_EQ(place.direction, c.preferred.direction);
+    }
+
+    // Dancers coming one by one into a room stand apart, each within view of
+    // every other: a dancer's camera follows him and shows some 90 units
+    // either side of him between the portrait columns, and the dancers at the
+    // two ends of a wider row stood behind each other's columns.
+    std::vector<ActorState> room;
+    for (int n = 0; n < devserver::kDancerSeats; ++n) {
+        const ActorState place = devserver::FreePlace(middle, room);
+        for (const ActorState& other : room) {
+            SCOPED_TRACE("dancer " + std::to_string(n + 1) + " at " + std::to_string(place.x) + ", " +
+                         std::to_string(place.z) + " beside " + std::to_string(other.x) + ", " +
+                         std::to_string(other.z));
+            EXPECT_LE(std::fabs(place.x - other.x), 75.0f);
+            EXPECT_LE(std::fabs(place.z - other.z), 60.0f);
+            EXPECT_GE(std::hypot(place.x - other.x, place.z - other.z), n < 5 ? 35.0f : 20.0f);
+        }
+        room.push_back(place);
     }
 
     // The world's seated dancers stand apart too, in the demo's rooms.

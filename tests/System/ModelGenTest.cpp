@@ -520,10 +520,16 @@ TEST(FigureMeshTest, TheSkeletonsShareTheirBonesButNotTheirProportions)
         const SBone& b = *h.FindBone(bone);
         return D3DXVECTOR3(b.world.m[3][0], b.world.m[3][1], b.world.m[3][2]);
     };
-    // The root at the feet; the woman shorter, her shoulders narrower and
-    // her hips wider for her size.
-    for (CHierarchy* h : {&men, &women})
-        EXPECT_EQ(at(*h, "Bip01"), D3DXVECTOR3(0, 0, 0));
+    // The root over the feet at the pelvis, unturned; the woman shorter, her
+    // shoulders narrower and her hips wider for her size.
+    for (CHierarchy* h : {&men, &women}) {
+        EXPECT_EQ(at(*h, "Bip01"), at(*h, "Bip01_Pelvis"));
+        EXPECT_GT(at(*h, "Bip01").y, 30);
+        const SBone& root = *h->FindBone("Bip01");
+        EXPECT_EQ(root.world.m[0][0], 1);
+        EXPECT_EQ(root.world.m[1][1], 1);
+        EXPECT_EQ(root.world.m[2][2], 1);
+    }
     EXPECT_GT(at(men, "Bip01_Head").y, at(women, "Bip01_Head").y * 1.05f);
     const float manShoulders = at(men, "Bip01_L_UpperArm").x - at(men, "Bip01_R_UpperArm").x;
     const float womanShoulders = at(women, "Bip01_L_UpperArm").x - at(women, "Bip01_R_UpperArm").x;

@@ -339,6 +339,34 @@ TEST_F(SampleInstallTest, FigureSkeletonAndDancesLoad)
     EXPECT_GT(body.GetSize(), 0u);
 }
 
+// The room hangs a figure's name tag and bubble 35 units over its root bone
+// and picks it from 35 under the root to 100 over it: on the room's
+// skeletons the tag stands just over the head, not across the chest, and
+// the pick rectangle reaches from the feet to over the head, while a dance
+// still keeps the feet on the floor.
+TEST_F(SampleInstallTest, TheRoomsHeadPointStandsJustOverEveryFiguresHead)
+{
+    CResourceMgr resources;
+    for (const char* file : {"male.hrc", "female.hrc", "manbone.hrc", "womanbone.hrc"}) {
+        SCOPED_TRACE(file);
+        CHierarchy* skeleton = resources.LoadHierarchy(std::string("Datas/Avatar/") + file);
+        ASSERT_NE(skeleton, nullptr);
+        CMotion* dance = resources.LoadMotion(std::string("Datas/Motion/") + (file[0] == 'm' ? "m" : "w") +
+                                              "dance0001.mot");
+        ASSERT_NE(dance, nullptr);
+        for (const float time : {0.0f, dance->GetLength() / 3, dance->GetLength() / 2}) {
+            dance->Sample(time, 0, *skeleton);
+            skeleton->UpdateWorld(D3DXMATRIX());
+            const auto y = [&](const char* bone) { return skeleton->FindBone(bone)->world(3, 1); };
+            const float root = y("Bip01"), skull = y("Bip01_Head");
+            EXPECT_GT(root + 35, skull + 10) << "at " << time;
+            EXPECT_LT(root + 35, skull + 22) << "at " << time;
+            EXPECT_LT(root - 35, std::min(y("Bip01_L_Calf"), y("Bip01_R_Calf")) - 10) << "at " << time;
+            EXPECT_GT(root + 100, skull + 20) << "at " << time;
+        }
+    }
+}
+
 TEST_F(SampleInstallTest, DressTableNamesItemsOfEverySlotKindThatExist)
 {
     CDressTable table;

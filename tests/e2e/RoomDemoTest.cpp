@@ -358,6 +358,74 @@ TEST_F(RoomDemoTest, TwoDancersStandApartAndALineHangsOverItsSpeakersTag)
     EXPECT_LT(bubble.bottom + kStageY, his.top - 40) << bubble.top + kStageY << ".." << bubble.bottom + kStageY;
 }
 
+// The pixels of the shot in a team's tag colour (orange for the first
+// team, green for the second), the name's and level's fill.
+int TeamColourIn(const platform::Image& shot, std::uint32_t colour)
+{
+    int n = 0;
+    for (const std::uint32_t p : shot.pixels) {
+        const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+        n += std::abs(r - int(colour >> 16 & 0xFF)) <= 16 && std::abs(g - int(colour >> 8 & 0xFF)) <= 16 &&
+             std::abs(b - int(colour & 0xFF)) <= 16;
+    }
+    return n;
+}
+
+// Two players come into a room where two dancers of the world stand: four
+// dancers, three across the front and the last behind them. Each player's
+// camera follows him, and each sees the other's tag, in his team's colour,
+// between the portrait columns, and the bubble of the line the other says.
+// On places 40 apart the second player stood at the right end, 80 units
+// right of the middle, and the first at -40: each stood behind the other's
+// portrait column.
+TEST_F(RoomDemoTest, FourDancersAcrossTheStageSeeEachOtherFromEitherEnd)
+{
+    if (!Meet({"sally", "dancer"}, 0, "3004,4004"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    // 钻石情侣房, the first room of the first channel's list, where star and
+    // fish dance.
+    for (Client* c : {&sally, &dancer})
+        ASSERT_TRUE(ShowsAfter([&] { c->P().DoubleClick(kCellX, CellY(0)); }, [&] { return c->RoomButtons(); },
+                               "lobbydemo_room_buttons.png", 10s, 3))
+            << Logs();
+    // She sees him come in.
+    ASSERT_TRUE(Traces("to", "sally", "3004")) << ServerLog();
+    const auto stage = [](Client& c) { return c.P().Shot(kStageX, kStageY, kStageW, kStageH); };
+    constexpr std::uint32_t kOrange = 0xFFA500, kGreen = 0x4FE400;
+    const int sallyBefore = TeamColourIn(stage(dancer), kOrange), dancerBefore = TeamColourIn(stage(sally), kGreen);
+    std::this_thread::sleep_for(1s);
+    sally.P().Click(kTeamAX, kTeamY);
+    dancer.P().Click(kTeamBX, kTeamY);
+    ASSERT_TRUE(Traces("from", "sally", "4004")) << ServerLog();
+    ASSERT_TRUE(Traces("from", "dancer", "4004")) << ServerLog();
+    int sallyShown = 0, dancerShown = 0;
+    EXPECT_TRUE(Within(20s, [&] {
+        sallyShown = TeamColourIn(stage(dancer), kOrange) - sallyBefore;
+        dancerShown = TeamColourIn(stage(sally), kGreen) - dancerBefore;
+        return sallyShown > 40 && dancerShown > 40;
+    })) << "her tag on his screen " << sallyShown << ", his on hers " << dancerShown << ": " << Logs();
+    Keep(sally, "four_dancers");
+    Keep(dancer, "four_dancers");
+
+    // Her line hangs in its bubble on his screen, and his on hers.
+    for (const bool herLine : {true, false}) {
+        Client& speaker = herLine ? sally : dancer;
+        Client& other = herLine ? dancer : sally;
+        const platform::Image before = stage(other);
+        Say(speaker, herLine ? "hi" : "hello");
+        Box bubble;
+        EXPECT_TRUE(Within(15s, [&] {
+            bubble = NewBubble(before, stage(other));
+            return bubble.count > 500;
+        })) << (herLine ? "her" : "his") << " bubble: " << bubble.count << " pixels: " << Logs();
+        Keep(other, herLine ? "four_dancers_her_line" : "four_dancers_his_line");
+    }
+}
+
 // A player coming into the demo room takes its sixth dancer seat among the
 // world's five dancers, three of them ready, and ten onlookers: the six
 // name bands, a portrait on every seat, the dancers' white tags and the

@@ -683,3 +683,89 @@ TEST_F(StageLookTest, EveryTypeEmptyAndWithSixDancers)
     for (CMotion* dance : dances)
         ReleaseResource(dance);
 }
+
+// 新天地's square seen as the song's low cameras from either side see it,
+// across the stage: its far third above the floor is the lit windows of
+// the houses along the square's side, not the night past the skyline's end
+// (which the live song's ranking panel hid on the right, and the replay
+// showed).
+TEST_F(StageLookTest, TheNewWorldsHousesCloseTheViewAcrossTheStage)
+{
+    GlobalRandom().seed(5489u);
+    auto stage = Build(16);
+    RunTo(*stage, 1500);
+    const auto litWindows = [](const platform::Image& frame, std::uint32_t left, std::uint32_t right) {
+        int n = 0;
+        for (std::uint32_t y = 0; y < frame.height / 2; ++y)
+            for (std::uint32_t x = left; x < right; ++x) {
+                const std::uint32_t p = frame.At(x, y);
+                const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+                // Warm or cold window light; the city's orange haze is
+                // redder than either.
+                n += (r > 110 && g * 10 > r * 7 && b < g) || (b > 110 && g * 10 > b * 6 && r < g);
+            }
+        return n;
+    };
+    for (const float side : {-1.0f, 1.0f}) {
+        for (const auto& [eye, target] : {std::pair<D3DXVECTOR3, D3DXVECTOR3>{{150 * side, 16, -270}, {0, 42, 15}},
+                                          {{253 * side, 16, -197}, {0, 38, 15}}}) {
+            const platform::Image frame = Frame(eye, target);
+            // The far side, the right third from an eye on the left: one
+            // part in fifty of its upper half lit, where the night past the
+            // skyline showed a window or two.
+            const std::uint32_t third = frame.width / 3;
+            const int lit = side < 0 ? litWindows(frame, 2 * third, frame.width) : litWindows(frame, 0, third);
+            EXPECT_GT(lit, int(third * frame.height / 2) / 50) << "from " << eye.x << ", " << eye.z;
+        }
+    }
+}
+
+// A dressed figure as the room's camera draws it, and the room's points
+// over it: its name tag hangs from the root bone raised by 35, which stands
+// at the top of the head, and its pick rectangle, from 35 under the root
+// to 100 over it, reaches down to the feet. With the root at the feet the
+// tag stood across the chest.
+TEST_F(StageLookTest, TheRoomsTagStandsOnTheHeadOfTheFigureItDraws)
+{
+    for (const int sex : {1, 0}) {
+        SCOPED_TRACE(sex ? "man" : "woman");
+        SUserInfo look;
+        look.sex = static_cast<std::uint8_t>(sex);
+        look.bodyShape = 100;
+        for (int slot = 0; slot < 6; ++slot)
+            look.wornItems[slot] = (sex ? 900001 : 900007) + slot;
+        SetArcFolder("Datas\\Avatar.bin");
+        std::unique_ptr<CAvatar> figure(CreateAvatar(look));
+        ClearArcFolder();
+        ASSERT_NE(figure, nullptr);
+        queue->GetRoot()->AddChild(figure.get());
+        const D3DXVECTOR3 eye(0, 65, -240), target(0, 20, 200);
+        const platform::Image frame = Frame(eye, target);
+        queue->GetRoot()->RemoveChild(figure.get());
+        // The figure's rows on the black.
+        int top = -1, bottom = -1;
+        for (std::uint32_t y = 0; y < frame.height; ++y)
+            for (std::uint32_t x = 0; x < frame.width; ++x)
+                if ((frame.At(x, y) & 0xFFFFFF) != 0) {
+                    top = top < 0 ? int(y) : top;
+                    bottom = int(y);
+                }
+        ASSERT_GE(top, 0);
+        const SBone* root = figure->GetSkeleton()->FindBone("Bip01");
+        ASSERT_NE(root, nullptr);
+        D3DXMATRIX viewProjection;
+        D3DXMatrixMultiply(&viewProjection, &cameras->GetViewMatrix(), &cameras->GetProjectionMatrix());
+        const auto rowOf = [&](float above) {
+            D3DXVECTOR3 clip;
+            const D3DXVECTOR3 point(root->world(3, 0), root->world(3, 1) + above, root->world(3, 2));
+            D3DXVec3TransformCoord(&clip, &point, &viewProjection);
+            return float(frame.height) / 2 * (1 - clip.y);
+        };
+        // The tag's lowest line at most a few pixels into the hair, and no
+        // higher than a head's height over it.
+        EXPECT_LE(rowOf(35), float(top + 4));
+        EXPECT_GE(rowOf(35), float(top - 15));
+        EXPECT_NEAR(rowOf(-35), float(bottom), 6);
+        EXPECT_LT(rowOf(100), float(top));
+    }
+}

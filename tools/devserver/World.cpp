@@ -898,35 +898,56 @@ Room* World::FindRoom(std::uint16_t group, std::uint16_t channel, std::int32_t n
 
 ActorState FreePlace(const ActorState& preferred, const std::vector<ActorState>& others)
 {
-    // A name tag over a head is some 30 units of the floor wide: 40 apart,
-    // two figures and their tags stand clear of each other. Two places each
-    // side of the middle stay between the room screen's portrait columns.
-    constexpr float kApart = 35.0f, kStep = 40.0f, kBackRow = 60.0f;
-    constexpr int kPerSide = 2;
-    const auto free = [&](float x, float z, bool sideBySide) {
+    // Each dancer's camera follows him, and between the room's portrait
+    // columns it shows some 90 units either side of him at his own depth:
+    // places spread wider than that left the dancers at the two ends behind
+    // each other's columns. So three places across the front, 35 apart, as
+    // a name tag over a head is some 30 units of the floor wide, then two a
+    // little further back between them, every one within view of the others
+    // from each of them; a sixth dancer, with no place left clear of the
+    // others' tags, stands a little before the front row's right end.
+    struct Place {
+        float x, z;
+    };
+    static constexpr Place kPlaces[] = {{0, 0}, {35, 0}, {-35, 0}, {20, 35}, {-20, 35}, {40, -20}};
+    constexpr float kApart = 35.0f, kTagApart = 15.0f, kSameRow = 10.0f;
+    // How near the nearest of the others stands.
+    const auto nearest = [&](float x, float z) {
+        float best = 1e9f;
+        for (const ActorState& o : others)
+            best = std::min(best, std::hypot(o.x - x, o.z - z));
+        return best;
+    };
+    // Whether no one stands in the way of (x, z): beside it on its row, or
+    // so near behind or before it that the tags, which stand at one height
+    // on the screen however far back a figure stands, run together.
+    const auto free = [&](float x, float z) {
         for (const ActorState& o : others) {
-            const float dx = o.x - x, dz = o.z - z;
-            // On the front row the tags of figures one behind the other
-            // would meet, however far back the other stands.
-            if (sideBySide ? std::fabs(dx) < kApart : dx * dx + dz * dz < kApart * kApart)
+            const float dx = std::fabs(o.x - x), dz = std::fabs(o.z - z);
+            if (dz < kSameRow ? dx < kApart : (dx < kTagApart || std::hypot(dx, dz) < kApart))
                 return false;
         }
         return true;
     };
-    if (free(preferred.x, preferred.z, true))
+    const auto at = [&](const Place& p) {
+        ActorState place = preferred;
+        place.x = p.x;
+        place.y = 0;
+        place.z = p.z;
+        return place;
+    };
+    if (free(preferred.x, preferred.z))
         return preferred;
-    for (const float z : {0.0f, kBackRow})
-        for (int i = 0; i <= 2 * kPerSide; ++i) {
-            const float x = kStep * float((i + 1) / 2) * (i % 2 == 0 ? -1.0f : 1.0f);
-            if (free(x, z, z == 0.0f)) {
-                ActorState place = preferred;
-                place.x = x;
-                place.y = 0;
-                place.z = z;
-                return place;
-            }
-        }
-    return preferred;
+    for (const Place& p : kPlaces)
+        if (free(p.x, p.z))
+            return at(p);
+    // Every place taken or crowded: the one that stands furthest from the
+    // others, still in view of them all.
+    const Place* roomiest = &kPlaces[0];
+    for (const Place& p : kPlaces)
+        if (nearest(p.x, p.z) > nearest(roomiest->x, roomiest->z))
+            roomiest = &p;
+    return at(*roomiest);
 }
 
 int ActiveKindOf(std::int32_t code)

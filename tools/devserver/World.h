@@ -165,10 +165,12 @@ struct ActorState {
 };
 
 // Where a dancer coming into a room stands: `preferred` when no one in
-// `others` stands within reach of it, else the first free place along the
-// front of the floor from its middle outwards, else one a row further back.
-// Every room scene's floor holds these places; two figures on one spot were
-// drawn inside each other with their name tags run together.
+// `others` stands within reach of it, else the first free place of a few
+// across the front of the floor from its middle outwards and a row a little
+// further back, else the one of these furthest from the others. Every room
+// scene's floor holds these places, and each dancer's camera shows every
+// other one of them; two figures on one spot were drawn inside each other
+// with their name tags run together.
 ActorState FreePlace(const ActorState& preferred, const std::vector<ActorState>& others);
 
 struct Seat {

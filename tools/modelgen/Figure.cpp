@@ -84,7 +84,9 @@ Skeleton Build(bool man)
         {"Bip01_R_Thigh", kPelvis}, {"Bip01_R_Calf", kRThigh},
     };
     std::vector<D3DXMATRIX> world(kBoneCount);
-    world[kRoot] = D3DXMATRIX();
+    // The root stands at the pelvis, over the feet: the room hangs its name
+    // tags, bubbles and pick rectangles from it, a head's height above it.
+    D3DXMatrixTranslation(&world[kRoot], 0, p.pelvis, 0);
     world[kPelvis] = Frame(up, {0, p.pelvis, 0});
     world[kSpine] = Frame(up, {0, p.spine, 0});
     world[kSpine1] = Frame(up, {0, p.spine1, 0});

@@ -1,10 +1,11 @@
 /*
  * The sample figures: a man about 70 units tall and a woman about 63, each
- * on a skeleton of its own with the twenty bones the game looks up ("Bip01"
- * at the feet on y = 0, facing -z, its left towards +x). Every bone but the
- * root runs along its own x axis, so a body shape that scales a bone's y
- * and z makes it thicker, not longer. The bodies, garments and motions
- * built on these skeletons come from the same proportions.
+ * on a skeleton of its own with the twenty bones the game looks up, standing
+ * on y = 0 ("Bip01" over the feet at the pelvis, unturned), facing -z, its
+ * left towards +x. Every bone but the root runs along its own x axis, so a
+ * body shape that scales a bone's y and z makes it thicker, not longer. The
+ * bodies, garments and motions built on these skeletons come from the same
+ * proportions.
  */
 #pragma once
 

@@ -193,14 +193,15 @@ SkinMesh FoxMesh()
     return mesh;
 }
 
-// The man's bones, the root made half his size: every bone below it and
-// every vertex they carry shrink with it, whatever their motions turn.
+// The man's bones, the root made half his size about his feet: every bone
+// below it and every vertex they carry shrink with it, whatever their
+// motions turn, and the fox still stands on the floor.
 std::vector<modelgen::SkeletonBone> FoxBones()
 {
     std::vector<modelgen::SkeletonBone> bones = fig::FigureSkeleton(true).bones;
     D3DXMATRIX half;
     D3DXMatrixScaling(&half, kFoxScale, kFoxScale, kFoxScale);
-    bones[0].local = half * bones[0].local;
+    bones[0].local = bones[0].local * half;
     return bones;
 }
 

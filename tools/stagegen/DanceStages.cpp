@@ -1946,11 +1946,10 @@ bool Type16(const fs::path& datas)
     for (int y = 2; y < 16; y += 7)
         for (int x = 2; x < 16; x += 7)
             windows.Rect(x, y, x + 4, y + 5, (x + y) % 3 ? 0xFFFFE090 : 0xFF80C0FF);
-    int k = 0;
-    for (int i : {1, 2, 3, 4, 5, 7, 8, 9, 10}) {
-        Model building = object("fangzi\\" + std::to_string(i), "fangzi" + std::to_string(i));
-        const float x = -900 + 210 * float(k), z = 700 + 140 * float(k % 3), w = 130, h = 300 + 140 * float((k * 5) % 4);
-        building.m.Use(building.Tex("windows.png", windows));
+    // A tower of w by w and h high standing on the ground at (x, z), lit
+    // windows on its front and sides.
+    const auto tower = [&](Model& building, int texture, float x, float z, float w, float h) {
+        building.m.Use(texture);
         building.m.Push();
         building.m.Translate(x, -20, z);
         building.m.Quad({-w / 2, h, -w / 2}, {w / 2, h, -w / 2}, {w / 2, 0, -w / 2}, {-w / 2, 0, -w / 2},
@@ -1963,6 +1962,21 @@ bool Type16(const fs::path& datas)
         building.Paint(0x282C38);
         building.m.Ground(-w / 2, -w / 2, w / 2, w / 2, h);
         building.m.Pop();
+    };
+    int k = 0;
+    for (int i : {1, 2, 3, 4, 5, 7, 8, 9, 10}) {
+        Model building = object("fangzi\\" + std::to_string(i), "fangzi" + std::to_string(i));
+        const int texture = building.Tex("windows.png", windows);
+        tower(building, texture, -900 + 210 * float(k), 700 + 140 * float(k % 3), 130, 300 + 140 * float((k * 5) % 4));
+        // The skyline's two ends go on along the square's sides towards the
+        // front: the song's cameras that look across the stage from low at
+        // one side found nothing but the night past the last building.
+        if (k == 0 || k == 8) {
+            const float side = k == 0 ? -1.0f : 1.0f;
+            for (int j = 0; j < 5; ++j)
+                tower(building, texture, side * (700 + 30 * float(j % 2)), 520 - 190 * float(j), 150,
+                      260 + 80 * float((j * 3 + k) % 4));
+        }
         ok = ok && building.Write();
         ++k;
     }
