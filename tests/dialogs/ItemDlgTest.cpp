@@ -619,10 +619,12 @@ TEST_F(ItemDlgTest, TheSaleIsOfTheQuotedItemAndPaysOnlyWhenItWent)
     EXPECT_EQ(dialog->GetSelectedIndex(), -1);
     for (int i = 1; i <= 8; ++i)
         EXPECT_FALSE(Checked(Numbered("CabinetButton", i))) << i;
-    // The sale waits for its answer behind a box without buttons.
+    // The sale waits for its answer behind a box without buttons, which
+    // shows its panel.
     ASSERT_TRUE(ui->IsMessageBoxShown());
     EXPECT_EQ(ui->GetMessageBoxType(), 0);
     EXPECT_EQ(ui->GetMessageBoxText(), G("请稍候"));
+    EXPECT_TRUE(Shown("NoticeDlg"));
     EXPECT_FALSE(Usable("SellItem"));
 
     // The sale itself: the box goes, the radar goes, the price is paid

@@ -187,6 +187,7 @@ TEST_F(NewPlayerDlgTest, AnAnswerPastTheWaitIsStillTheRequestsAndOkStaysOffMeanw
         ASSERT_TRUE(ui->IsMessageBoxShown());
         EXPECT_EQ(ui->GetMessageBoxType(), 0);
         EXPECT_EQ(ui->GetMessageBoxText(), gbk::FromUtf8("请稍候"));
+        EXPECT_TRUE(ui->FindControl("NoticeDlg")->IsVisible());
         for (int i = 0; i < 21; ++i)
             Frame(1000, dialog.get());
         ASSERT_TRUE(ui->IsMessageBoxShown());
