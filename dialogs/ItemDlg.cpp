@@ -111,6 +111,15 @@ bool AnswersBagSpace(CMsg& message)
     return item_msg::ReadBagExpandAck(message, answer) && answer.spaceKind == std::int32_t(CItemDlg::kBagSpaceKind);
 }
 
+// The bag's sale and space purchase, which outlive each bag dialog. Never
+// destroyed, so that none outlives at exit the line it stands in.
+CAnswerWait& BagWait(int which)
+{
+    static CAnswerWait* const waits = new CAnswerWait[2];
+    return waits[which];
+}
+constexpr int kSaleWait = 0, kExpandWait = 1;
+
 // The box that stood while the answer was awaited.
 void CloseWaitBox()
 {
@@ -190,7 +199,7 @@ std::string CItemDlg::SaleQuestion(const std::string& name, std::int32_t price)
     return name + G("出售价格：") + Decimal(price) + G("G币");
 }
 
-CItemDlg::CItemDlg()
+CItemDlg::CItemDlg() : m_saleWait(BagWait(kSaleWait)), m_expandWait(BagWait(kExpandWait))
 {
     // The bag opens and closes as the lobby's other large dialogs do.
     m_enabled[kFade] = true;
@@ -200,6 +209,10 @@ CItemDlg::CItemDlg()
 
 CItemDlg::~CItemDlg()
 {
+    // Still owed, a request is no longer timed by a bag that has gone: the
+    // next bag only holds it back until its answer comes.
+    m_saleWait.End();
+    m_expandWait.End();
     dialog_ui::DropConfirmation(this, m_boxAnswer);
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->CloseDialogScreen();

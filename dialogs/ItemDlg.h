@@ -20,7 +20,9 @@
  * CAnswerWait's time at most; past it the result is not known, the record
  * (and after a sale the list) is asked, and "SellItem" or "BuyItemSlot"
  * stays off until the late answer has come, so that no second sale or
- * purchase goes out while the first may still be carried out.
+ * purchase goes out while the first may still be carried out. These two
+ * waits are the bag's, not one dialog's: a bag closed and opened again
+ * while one is owed still does not offer it, and takes its late answer.
  *
  * Two of the bag's items are used through small windows of its own, over
  * the bag, which is off meanwhile: the radar in use (a right click on its
@@ -241,8 +243,8 @@ private:
     CAnswerWait m_radarWait;
     CAnswerWait m_bannerWait;
     CAnswerWait m_invitationWait;
-    CAnswerWait m_saleWait;
-    CAnswerWait m_expandWait;
+    CAnswerWait& m_saleWait;
+    CAnswerWait& m_expandWait;
     // The card of the invitation window opened last, and the batch sent.
     std::int32_t m_cardCode = kNoBanner;
     std::int32_t m_selectedFriends = 0;

@@ -790,10 +790,17 @@ TEST_F(ItemDlgTest, ASaleAndASpacePurchaseAnsweredLateAreNotOfferedAgainMeanwhil
     sent = SentFrames().size();
     ASSERT_NO_FATAL_FAILURE(waitOut());
     EXPECT_EQ(SentSince(sent), std::vector<Bytes>{kPlayerInfoReq});
+    // The bag closed and opened again: still nothing bought meanwhile, and
+    // the late answer is this bag's.
+    dialog.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Receive(ItemList(kSampleBag), kMsgItemListAck);
+    EXPECT_FALSE(Usable("BuyItemSlot"));
+    sent = SentFrames().size();
     Click(kBuyX, kActionY);
     Step();
     EXPECT_FALSE(ui->IsMessageBoxShown());
-    EXPECT_EQ(SentSince(sent).size(), 1u);
+    EXPECT_TRUE(SentSince(sent).empty());
     Receive(Payload().i32(400).i32(0).i32(1000).i32(32), kMsgBagExpandAck);
     ASSERT_TRUE(ui->IsMessageBoxShown());
     EXPECT_EQ(ui->GetMessageBoxText(), G("花费 1000 G币\r\n道具空间增加到32格"));
