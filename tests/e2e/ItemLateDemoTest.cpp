@@ -2,8 +2,10 @@
 // past the client's wait, through a relay: more bag space bought, then a
 // pill sold. Each waits behind a box, then says that its result is not
 // known; pressed again meanwhile, the bag neither buys nor sells a second
-// time, and the late answer is the bag's own: the space bought once, the
-// pill sold once. Then the bag offers both again.
+// time, nor once closed and opened again, and the late answer is the
+// bag's own: the space bought once, the pill sold once. Then the bag offers
+// both again. And his radar's search answered as late: the window may be
+// closed, but it searches no more until the late answer, which it tells.
 #include "tests/e2e/DemoWorld.h"
 #include "tests/e2e/LateRelay.h"
 
@@ -19,6 +21,12 @@ constexpr int kBoxOkX = 344, kBoxOkY = 367;
 constexpr int kCellX = 442, kCellY = 186, kCellStep = 74;
 constexpr int kSellX = 585, kBuySpaceX = 663, kActionY = 317;
 constexpr int kOffCellsX = 600, kOffCellsY = 132;
+constexpr int kCloseBagX = 698, kCloseBagY = 78;
+// The radar's cell in the bag and in use, and its window's field, search
+// and close buttons.
+constexpr int kRadarCell = 3;
+constexpr int kEquippedRadarX = 202, kEquippedRadarY = 182;
+constexpr int kRadarFieldX = 440, kRadarFieldY = 290, kRadarSearchX = 355, kCloseRadarX = 445, kRadarButtonsY = 341;
 // The pill's cell: the sixth of dancer's bag.
 constexpr int kPillCell = 5;
 constexpr auto kLate = std::chrono::seconds(40);
@@ -31,6 +39,21 @@ protected:
     // The bag's page labels, and its G coins.
     static platform::Image Pages(Client& c) { return c.P().Shot(436, 304, 82, 26); }
     static platform::Image Coins(Client& c) { return c.P().Shot(406, 96, 80, 24); }
+    static platform::Image Equipped(Client& c) { return c.P().Shot(92, 122, 296, 346); }
+    static platform::Image RadarWindow(Client& c) { return c.P().Shot(250, 230, 300, 140); }
+
+    // The radar window opened from the radar in use, showing `picture`.
+    // The cell takes the right press only while it knows it has the
+    // pointer, which a left click (nothing on a cell in use) tells it.
+    ::testing::AssertionResult OpenRadar(Client& c, const std::string& picture)
+    {
+        return ShowsAfter(
+            [&] {
+                c.P().Click(kEquippedRadarX, kEquippedRadarY);
+                c.P().Click(kEquippedRadarX, kEquippedRadarY, 3);
+            },
+            [&] { return RadarWindow(c); }, picture, 10s, 3);
+    }
 
     // The frames of dancer's in the server's trace that begin with `frame`.
     int Count(const std::string& way, const std::string& frame)
@@ -75,7 +98,8 @@ TEST_F(ItemLateDemoTest, SpaceAndASaleAnsweredLateAreBoughtAndSoldOnceAndOffered
     ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kBuySpaceX, kActionY); }, [&] { return dancer.Box(); },
                            "itemlate_box_space.png", 10s, 3))
         << Logs();
-    relay.Hold(kLate);
+    // Time enough to close the bag and open it again on a loaded machine.
+    relay.Hold(kLate + 10s);
     dancer.P().Click(kBoxOkX, kBoxOkY);
     ASSERT_TRUE(Traces("from", "dancer", "7008 90010000")) << ServerLog();
     ASSERT_NO_FATAL_FAILURE(WaitOut(dancer, "2000"));
@@ -83,6 +107,18 @@ TEST_F(ItemLateDemoTest, SpaceAndASaleAnsweredLateAreBoughtAndSoldOnceAndOffered
     dancer.P().Click(kBuySpaceX, kActionY);
     EXPECT_FALSE(Shows([&] { return dancer.Box(); }, "itemlate_box_space.png", 3s)) << Logs();
     KeepWindow(dancer, "itemlate", "space_pressed_again");
+    // Nor in the bag opened again.
+    ASSERT_TRUE(ShowsAfter(
+        [&] {
+            dancer.P().Click(kCloseBagX, kCloseBagY);
+            std::this_thread::sleep_for(2s);
+            dancer.P().Click(kItemsButtonX, kItemsButtonY);
+        },
+        [&] { return BagItems(dancer); }, "itemlate_bag_space_owed.png", 15s, 2))
+        << Logs();
+    dancer.P().Click(kBuySpaceX, kActionY);
+    EXPECT_FALSE(Shows([&] { return dancer.Box(); }, "itemlate_box_space.png", 3s)) << Logs();
+    KeepWindow(dancer, "itemlate", "space_reopened_pressed");
     ASSERT_TRUE(relay.Holding()) << "the answer came before the second press was seen";
     // The late answer: 1000 G once, eight more slots, a fourth page.
     ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "itemlate_box_space_bought.png", 30s)) << Logs();
@@ -138,6 +174,63 @@ TEST_F(ItemLateDemoTest, SpaceAndASaleAnsweredLateAreBoughtAndSoldOnceAndOffered
         [&] { return dancer.Box(); }, "itemlate_box_quote_next.png", 10s, 3))
         << Logs();
     ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "itemlate_box_quote_next.png", kBoxNoX, kBoxNoY));
+}
+
+TEST_F(ItemLateDemoTest, ARadarSearchAnsweredLateIsNotAskedAgainAndItsAnswerIsTold)
+{
+    if (!StartServer("2050,2051"))
+        GTEST_SKIP() << "needs the development server: " << Logs();
+    LateRelay relay(m_port);
+    ASSERT_FALSE(relay.Port().empty());
+    m_port = relay.Port();
+    if (!AddClient("dancer"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& dancer = C(0);
+    ASSERT_TRUE(dancer.EnterLobby()) << Logs();
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().Click(kItemsButtonX, kItemsButtonY); },
+                           [&] { return BagItems(dancer); }, "itemlate_bag.png", 30s, 3))
+        << Logs();
+    ASSERT_TRUE(ShowsAfter([&] { dancer.P().DoubleClick(CellX(kRadarCell), CellY(kRadarCell)); },
+                           [&] { return Equipped(dancer); }, "itemlate_radar_in_use.png", 10s, 3))
+        << Logs();
+    ASSERT_TRUE(OpenRadar(dancer, "itemdemo_radar.png")) << Logs();
+    const auto sally = [&] {
+        TypeInto(dancer, kRadarFieldX, kRadarFieldY, "莎莉",
+                 [&] { return dancer.P().Shot(kRadarFieldX - 92, kRadarFieldY - 8, 180, 16); },
+                 "itemdemo_radar_sally.png");
+    };
+    ASSERT_NO_FATAL_FAILURE(sally());
+    const std::string search = "2050 c9afc0f200";
+
+    relay.Hold(kLate + 5s);
+    dancer.P().Click(kRadarSearchX, kRadarButtonsY);
+    ASSERT_TRUE(Traces("from", "dancer", search)) << ServerLog();
+    // The time-out's box comes over the waiting window.
+    std::this_thread::sleep_for(3s);
+    const platform::Image waiting = dancer.Box();
+    ASSERT_TRUE(Within(30s, [&] { return PixelsOff(waiting, dancer.Box()) * 10 > waiting.pixels.size(); }))
+        << Logs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Shows([&] { return dancer.Box(); }, "itemlate_radar_box_unknown.png", 5s)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(CloseBox(dancer, "itemlate_radar_box_unknown.png"));
+    // The window may be closed; opened again, its "搜索" is off and
+    // searches nothing.
+    dancer.P().Click(kCloseRadarX, kRadarButtonsY);
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(OpenRadar(dancer, "itemlate_radar_owed.png")) << Logs();
+    ASSERT_NO_FATAL_FAILURE(sally());
+    dancer.P().Click(kRadarSearchX, kRadarButtonsY);
+    std::this_thread::sleep_for(2s);
+    KeepWindow(dancer, "itemlate", "radar_pressed_again");
+    EXPECT_EQ(Count("from", search), 1) << ServerLog();
+    ASSERT_TRUE(relay.Holding()) << "the answer came before the second press was seen";
+
+    // The late answer is told, and the radar searches again.
+    ASSERT_TRUE(Within(30s, [&] { return !relay.Holding(); }));
+    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(Answer(dancer, "itemlate_radar_box_offline.png", kBoxButtonX, kBoxButtonY));
+    ASSERT_TRUE(OpenRadar(dancer, "itemdemo_radar.png")) << Logs();
 }
 
 } // namespace
