@@ -887,8 +887,8 @@ void CItemDlg::OnSellPrice(CMsg& message)
 
 void CItemDlg::OnSellConfirm(CMsg& message)
 {
-    // Only the answer to the bag's own sale, in time or late: another's
-    // was paid where it was asked for, or is settled by the record.
+    // Only the answer to the bag's own sale, in time or late: one the bag
+    // did not ask for is settled by the record and the list.
     const bool waiting = m_saleWait.IsWaiting();
     if (!m_saleWait.IsMine(message))
         return;
@@ -927,8 +927,8 @@ void CItemDlg::OnBagExpand(CMsg& message)
     item_msg::SBagExpand answer;
     if (!item_msg::ReadBagExpandAck(message, answer))
         return;
-    // The bag's space bought by a bag that has gone, or by nobody: the
-    // record tells what it cost.
+    // Bag space the bag did not ask for, or asked for before it last lost
+    // the connection: the record tells what it cost.
     if (!mine && answer.spaceKind == std::int32_t(kBagSpaceKind))
         return;
     if (mine) {
