@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int kWaitBox = 0, kCloseOnlyBox = 1;
+// A wait box draws its panel, and so its text, only with a flag.
+constexpr int kDrawnPanel = 1;
 
 // The requests still owed an answer, in the order they were sent, and for
 // each answer id the answer of several messages that has begun.
@@ -146,7 +148,7 @@ bool CAnswerWait::Send(CMsg& request, std::uint16_t answerId, const std::string&
 {
     m_box = !waitText.empty();
     if (m_box)
-        screen_ui::ShowBox(kWaitBox, waitText);
+        screen_ui::ShowBox(kWaitBox, waitText, kDrawnPanel);
     CGameNetHandler* net = screen_ui::Net();
     if (!net || !net->Send(&request, true, 0)) {
         if (m_box)

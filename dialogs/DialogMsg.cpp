@@ -21,6 +21,13 @@ void WriteCreateAvatarReq(CMsg& message, const SAvatarLook& look)
         message.WriteU32(item);
 }
 
+std::uint8_t ReadCreateAvatarAck(CMsg& message)
+{
+    ByteReader in = game_msg::PayloadOf(message);
+    std::uint8_t result = kAvatarMade;
+    return in.ReadU8(result) ? result : kAvatarMade;
+}
+
 void WriteRoomNameReq(CMsg& message, const char* name)
 {
     message.ID(kMsgRoomNameReq);

@@ -40,6 +40,14 @@ struct SAvatarLook {
     std::int32_t hair = 0, top = 0, trousers = 0, shoes = 0;
 };
 void WriteCreateAvatarReq(CMsg& message, const SAvatarLook& look);
+// CreateAvatarAck: a leading result byte where the server sends one; an
+// answer without it made the character.
+inline constexpr std::uint8_t kAvatarMade = 0;
+// The server took none of the values: the character was not made.
+inline constexpr std::uint8_t kAvatarRefused = 1;
+// The account has its character already.
+inline constexpr std::uint8_t kAvatarMadeAlready = 2;
+std::uint8_t ReadCreateAvatarAck(CMsg& message);
 
 // RoomNameReq: the new room name as a NUL-terminated GBK text.
 void WriteRoomNameReq(CMsg& message, const char* name);

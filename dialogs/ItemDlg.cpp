@@ -104,6 +104,29 @@ bool AnswersOwnBanner(CMsg& message)
     return answer.status != 0 || (local && answer.sender == local->nickname);
 }
 
+// The bag buys its own space only: another kind's answer is the wardrobe's.
+bool AnswersBagSpace(CMsg& message)
+{
+    item_msg::SBagExpand answer;
+    return item_msg::ReadBagExpandAck(message, answer) && answer.spaceKind == std::int32_t(CItemDlg::kBagSpaceKind);
+}
+
+// The bag's sale and space purchase, which outlive each bag dialog. Never
+// destroyed, so that none outlives at exit the line it stands in.
+CAnswerWait& BagWait(int which)
+{
+    static CAnswerWait* const waits = new CAnswerWait[2];
+    return waits[which];
+}
+constexpr int kSaleWait = 0, kExpandWait = 1;
+
+// The box that stood while the answer was awaited.
+void CloseWaitBox()
+{
+    if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+        ui->CloseTopDialog();
+}
+
 void SetChecked(CCtlBase* control, bool checked)
 {
     if (auto* button = dynamic_cast<CCtl3StateButton*>(control))
@@ -176,7 +199,7 @@ std::string CItemDlg::SaleQuestion(const std::string& name, std::int32_t price)
     return name + G("出售价格：") + Decimal(price) + G("G币");
 }
 
-CItemDlg::CItemDlg()
+CItemDlg::CItemDlg() : m_saleWait(BagWait(kSaleWait)), m_expandWait(BagWait(kExpandWait))
 {
     // The bag opens and closes as the lobby's other large dialogs do.
     m_enabled[kFade] = true;
@@ -186,6 +209,10 @@ CItemDlg::CItemDlg()
 
 CItemDlg::~CItemDlg()
 {
+    // Still owed, a request is no longer timed by a bag that has gone: the
+    // next bag only holds it back until its answer comes.
+    m_saleWait.End();
+    m_expandWait.End();
     dialog_ui::DropConfirmation(this, m_boxAnswer);
     if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
         ui->CloseDialogScreen();
@@ -267,7 +294,7 @@ void CItemDlg::Initialize()
     for (CCtlBase* button : m_equippedButtons)
         if (button)
             button->GetRightDownList().Add(MakeDelegate(this, &CItemDlg::OnEquippedRightDown));
-    click("UseRadar", &CItemDlg::OnUseRadar);
+    m_useRadarButton = click("UseRadar", &CItemDlg::OnUseRadar);
     click("CloseRadar", &CItemDlg::OnCloseRadar);
     click("BannerObj", &CItemDlg::OnBannerObj);
     click("SendBanner", &CItemDlg::OnSendBanner);
@@ -281,8 +308,8 @@ void CItemDlg::Initialize()
     click("ItemEquippedPageDown", &CItemDlg::OnEquippedPageDown);
     m_bagPageUp = click("ItemPageUp", &CItemDlg::OnBagPageUp);
     m_bagPageDown = click("ItemPageDown", &CItemDlg::OnBagPageDown);
-    click("SellItem", &CItemDlg::OnSell);
-    click("BuyItemSlot", &CItemDlg::OnBuySpace);
+    m_sellButton = click("SellItem", &CItemDlg::OnSell);
+    m_buySpaceButton = click("BuyItemSlot", &CItemDlg::OnBuySpace);
     m_equippedCurrentPage = Find<CCtlNumLabel>("ItemEquippedCurrentPage");
     m_equippedTotalPage = Find<CCtlNumLabel>("ItemEquippedTotalPage");
     if (m_equippedCurrentPage)
@@ -700,7 +727,7 @@ void CItemDlg::OnBackgroundDoubleClick(CCtlBase* sender, std::uint32_t)
 
 void CItemDlg::OnSell(int, CCtlBase*, std::uint32_t)
 {
-    if (m_selected < 0 || std::size_t(m_selected) >= m_bagItems.size())
+    if (m_saleWait.IsOwed() || m_selected < 0 || std::size_t(m_selected) >= m_bagItems.size())
         return;
     const SItemSlot& item = m_bagItems[std::size_t(m_selected)];
     if (IsInUse(item)) {
@@ -723,7 +750,8 @@ void CItemDlg::OnSaleAnswer(int result)
         m_saleQuoted = false;
         return;
     }
-    Send(m_saleRequest, true);
+    m_saleWait.Send(m_saleRequest, kMsgItemSellConfirmAck, G("请稍候"));
+    EnableTrade();
     m_saleQuoted = false;
     m_selected = -1;
     UncheckCells();
@@ -731,6 +759,8 @@ void CItemDlg::OnSaleAnswer(int result)
 
 void CItemDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 {
+    if (m_expandWait.IsOwed())
+        return;
     item_msg::WriteBagExpandReq(m_expandRequest, kBagSpaceKind);
     Ask(kOkCancelBox, G("是否花费1000G币扩充空间？"), &CItemDlg::OnBuySpaceAnswer);
 }
@@ -738,8 +768,16 @@ void CItemDlg::OnBuySpace(int, CCtlBase*, std::uint32_t)
 void CItemDlg::OnBuySpaceAnswer(int result)
 {
     m_boxAnswer = nullptr;
-    if (result == kResultOk)
-        Send(m_expandRequest, true);
+    if (result != kResultOk)
+        return;
+    m_expandWait.Send(m_expandRequest, kMsgBagExpandAck, G("请稍候"), nullptr, AnswersBagSpace);
+    EnableTrade();
+}
+
+void CItemDlg::EnableTrade()
+{
+    screen_ui::Enable(m_sellButton, !m_saleWait.IsOwed());
+    screen_ui::Enable(m_buySpaceButton, !m_expandWait.IsOwed());
 }
 
 void CItemDlg::Ask(int type, const std::string& text, Answer answer)
@@ -760,6 +798,9 @@ void CItemDlg::OnPlayerInfo(CMsg& message)
     if (!item_msg::ReadPlayerInfoStatus(message, status) || status != 0 || !local)
         return;
     ApplyActiveCodes(*local);
+    // The record settles what a sale or purchase whose answer was lost
+    // did to the money.
+    ShowMoney();
     if (m_lastUsedCode != -1) {
         const int kind = KindOfCode(m_lastUsedCode);
         if (kind < m_kindOffset || kind >= m_kindOffset + kCells) {
@@ -846,6 +887,14 @@ void CItemDlg::OnSellPrice(CMsg& message)
 
 void CItemDlg::OnSellConfirm(CMsg& message)
 {
+    // Only the answer to the bag's own sale, in time or late: one the bag
+    // did not ask for is settled by the record and the list.
+    const bool waiting = m_saleWait.IsWaiting();
+    if (!m_saleWait.IsMine(message))
+        return;
+    if (waiting)
+        CloseWaitBox();
+    EnableTrade();
     std::uint16_t slot = 0;
     std::int32_t status = 0;
     if (!item_msg::ReadItemSellConfirmAck(message, slot, status) || status != 0)
@@ -873,9 +922,20 @@ void CItemDlg::OnSellConfirm(CMsg& message)
 
 void CItemDlg::OnBagExpand(CMsg& message)
 {
+    const bool waiting = m_expandWait.IsWaiting();
+    const bool mine = m_expandWait.IsMine(message);
     item_msg::SBagExpand answer;
     if (!item_msg::ReadBagExpandAck(message, answer))
         return;
+    // Bag space the bag did not ask for, or asked for before it last lost
+    // the connection: the record tells what it cost.
+    if (!mine && answer.spaceKind == std::int32_t(kBagSpaceKind))
+        return;
+    if (mine) {
+        if (waiting)
+            CloseWaitBox();
+        EnableTrade();
+    }
     if (answer.status != 0) {
         screen_ui::ShowBox(kCloseOnlyBox, G("G币不足或空间已达到最大数量，购买空间失败"));
         return;
@@ -905,11 +965,23 @@ void CItemDlg::Update()
     // The mails not answered by now count as not delivered.
     if (m_invitationWait.Update())
         EndInvitations();
-    // A search changes nothing: the window is the player's again.
+    // A search changes nothing: the window is the player's again, but its
+    // search is still owed an answer.
     if (m_radarWait.Update()) {
         screen_ui::Enable(m_radarWindow, true);
         screen_ui::ShowBox(kCloseOnlyBox, CAnswerWait::TimeOutText());
     }
+    screen_ui::Enable(m_useRadarButton, !m_radarWait.IsOwed());
+    // The coins may have gone or not, and the item: the record and the
+    // list say which. Not awaited, since the connection may still hold the
+    // request's reply wait.
+    if (m_saleWait.Update()) {
+        screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
+        screen_ui::SendEmpty(kMsgItemListReq, false);
+    }
+    if (m_expandWait.Update())
+        screen_ui::SendEmpty(kMsgPlayerInfoReq, false);
+    EnableTrade();
     // The banner may have gone out all the same, its item spent: it is not
     // offered again, and the bag shows what is left.
     if (m_bannerWait.Update()) {
@@ -944,6 +1016,8 @@ void CItemDlg::OnEquippedRightDown(CCtlBase* sender, int)
 
 void CItemDlg::OnUseRadar(int, CCtlBase*, std::uint32_t)
 {
+    if (m_radarWait.IsOwed())
+        return;
     const std::string nickname = dialog_ui::BoxText(Find<CCtlEdit>("RadarObj"));
     if (nickname.empty()) {
         screen_ui::ShowBox(kCloseOnlyBox, G("请输入搜索对象"));
@@ -959,16 +1033,19 @@ void CItemDlg::OnUseRadar(int, CCtlBase*, std::uint32_t)
 
 void CItemDlg::OnRadarAnswer(CMsg& message)
 {
-    // Only the answer to the search asked last, in time or late.
+    // Only the answer to the search asked last, in time or late; a late
+    // one is told though the player has closed the window meanwhile.
     if (!m_radarWait.IsMine(message))
         return;
+    screen_ui::Enable(m_useRadarButton, true);
     profile_msg::SRadarAnswer answer;
-    if (!m_radarWindow || !m_radarWindow->IsVisible() || !profile_msg::ReadRadarSearchAck(message, answer))
+    if (!profile_msg::ReadRadarSearchAck(message, answer))
         return;
     const std::string text = profile_msg::RadarAnswerText(answer);
     if (!text.empty())
         screen_ui::ShowBox(kCloseOnlyBox, text);
-    CloseRadarWindow();
+    if (m_radarWindow && m_radarWindow->IsVisible())
+        CloseRadarWindow();
 }
 
 void CItemDlg::OnCloseRadar(int, CCtlBase*, std::uint32_t)

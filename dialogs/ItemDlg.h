@@ -16,15 +16,25 @@
  * his G coins grow only when the sale removed an item from the bag. After
  * a sale or an equip it asks for the player's record again.
  *
+ * A sale and a space purchase wait for their answer behind a box, for
+ * CAnswerWait's time at most; past it the result is not known, the record
+ * (and after a sale the list) is asked, and "SellItem" or "BuyItemSlot"
+ * stays off until the late answer has come, so that no second sale or
+ * purchase goes out while the first may still be carried out. These two
+ * waits are the bag's, not one dialog's: a bag closed and opened again
+ * while one is owed still does not offer it, and takes its late answer.
+ *
  * Two of the bag's items are used through small windows of its own, over
  * the bag, which is off meanwhile: the radar in use (a right click on its
  * cell) finds a player, a banner item sends a banner to everybody, and
  * birthday cards and wedding invitations are mailed to chosen friends. A
  * window that sent its request waits for the answer, for CAnswerWait's
  * time at most, and a request the connection refused leaves it open for
- * another try. Past the wait the result is not known: a search may be asked
- * again, while a banner, whose item the server may have spent, is not
- * offered again and the bag is asked for.
+ * another try. Past the wait the result is not known: the radar window is
+ * the player's again but searches no more until the late answer has come,
+ * which is told whether the window is still open or not, while a banner,
+ * whose item the server may have spent, is not offered again and the bag
+ * is asked for.
  *
  * Without a local player record the nickname and money stay empty, the
  * grids are not drawn and nothing is taken off. The owner has the dress
@@ -138,6 +148,9 @@ private:
     void OnSaleAnswer(int result);
     void OnTakeOffAnswer(int result);
     void OnBuySpaceAnswer(int result);
+    // "SellItem" and "BuyItemSlot" offered only while no sale or purchase
+    // is owed its answer.
+    void EnableTrade();
     void OnEquippedRightDown(CCtlBase* sender, int param);
     void OnUseRadar(int code, CCtlBase* sender, std::uint32_t param);
     void OnCloseRadar(int code, CCtlBase* sender, std::uint32_t param);
@@ -230,6 +243,8 @@ private:
     CAnswerWait m_radarWait;
     CAnswerWait m_bannerWait;
     CAnswerWait m_invitationWait;
+    CAnswerWait& m_saleWait;
+    CAnswerWait& m_expandWait;
     // The card of the invitation window opened last, and the batch sent.
     std::int32_t m_cardCode = kNoBanner;
     std::int32_t m_selectedFriends = 0;
@@ -249,6 +264,9 @@ private:
     CCtlBase* m_listBackButton = nullptr;
     CCtlBase* m_bagPageUp = nullptr;
     CCtlBase* m_bagPageDown = nullptr;
+    CCtlBase* m_sellButton = nullptr;
+    CCtlBase* m_buySpaceButton = nullptr;
+    CCtlBase* m_useRadarButton = nullptr;
     CCtlNumLabel* m_equippedCurrentPage = nullptr;
     CCtlNumLabel* m_equippedTotalPage = nullptr;
     CCtlBase* m_mainWindow = nullptr;

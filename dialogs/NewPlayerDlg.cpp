@@ -6,10 +6,8 @@
 #include "2DControl/QelUIMgr.h"
 #include "Lerko/Msg.h"
 #include "System/ArcFile.h"
-#include "System/FrameNow.h"
 #include "System/GameConfig.h"
 #include "dialogs/DialogHelpers.h"
-#include "game/GameNetHandler.h"
 #include "game/PlayerMgr.h"
 #include "game/ScreenHelpers.h"
 #include "platform/Gbk.h"
@@ -222,34 +220,46 @@ void CNewPlayerDlg::OnArrow(int, CCtlBase* sender, std::uint32_t)
 
 void CNewPlayerDlg::OnOk(int, CCtlBase*, std::uint32_t)
 {
-    if (m_waiting)
+    // A request past its wait may still make the character: a second one
+    // would only be refused.
+    if (m_made || m_wait.IsOwed())
         return;
     CMsg message;
     dialog_msg::WriteCreateAvatarReq(message, GetLook());
-    CGameNetHandler* net = screen_ui::Net();
-    if (!net || !net->Send(&message, false, 0))
+    if (!m_wait.Send(message, kMsgCreateAvatarAck, gbk::FromUtf8("请稍候")))
         return;
-    m_waiting = true;
-    m_sentStamp = FrameNow();
     if (m_ok)
         m_ok->SetEnabled(false);
 }
 
 void CNewPlayerDlg::Update()
 {
-    if (m_waiting && FrameElapsed(m_sentStamp, kOkRetryMs)) {
-        m_waiting = false;
-        if (m_ok)
-            m_ok->SetEnabled(true);
-    }
+    // The wait's box tells that the result is not known.
+    m_wait.Update();
+    if (m_ok && !m_made)
+        m_ok->SetEnabled(!m_wait.IsOwed());
 }
 
 void CNewPlayerDlg::OnMessage(CMsg& message)
 {
     if (message.GetID() != kMsgCreateAvatarAck)
         return;
-    // The answer carries nothing the client reads: whatever it says, the
-    // server has the character now.
+    const bool waiting = m_wait.IsWaiting();
+    const bool mine = m_wait.IsMine(message);
+    if (mine && waiting)
+        if (CQelUIMgr* ui = CQelUIMgr::GetInstance())
+            ui->CloseTopDialog();
+    if (dialog_msg::ReadCreateAvatarAck(message) == dialog_msg::kAvatarRefused) {
+        if (mine) {
+            screen_ui::ShowBox(1, gbk::FromUtf8("角色创建失败，请重新选择"));
+            if (m_ok)
+                m_ok->SetEnabled(true);
+        }
+        return;
+    }
+    // Any other answer, the account's character made before included:
+    // the server has the character now.
+    m_made = true;
     if (CGameConfig* config = CGameConfig::GetInstance())
         config->m_characterFlag = 1;
     StartClose();

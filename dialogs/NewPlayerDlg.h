@@ -4,13 +4,15 @@
  * trousers and shoes from small fixed sets and watches them on a turning 3D
  * preview. OK sends the choice; the server's answer marks the character as
  * made and closes the dialog, which nothing else closes (Escape does not).
- * While a request is on its way OK takes no second press, so one click is
- * one character; should no answer come, OK is offered again after ten
- * seconds.
+ * A box stands while the answer is awaited, and tells, when CAnswerWait's
+ * time runs out first, that the result is not known; OK stays off as long
+ * as the request is owed its answer, however late it comes, so one click
+ * is one character. A refusal is told, and OK is offered again.
  */
 #pragma once
 
 #include "2DControl/DlgBase.h"
+#include "dialogs/AnswerWait.h"
 #include "dialogs/DialogMsg.h"
 
 #include <array>
@@ -30,7 +32,6 @@ public:
     // Skin, body, hair, top, trousers, shoes.
     static constexpr int kRows = 6;
     static constexpr int kSkinRow = 0, kBodyRow = 1;
-    static constexpr std::uint32_t kOkRetryMs = 10000;
     static constexpr float kYaw = -30.0f, kPitch = -10.0f;
     static constexpr std::int32_t kPreviewMotion = 3;
 
@@ -40,7 +41,7 @@ public:
     void Show() override;
     void Hide() override;
     void Initialize() override;
-    // Offers OK again once a request has gone unanswered for a while.
+    // Tells a wait that has run out; offers OK once nothing is owed.
     void Update() override;
     // Escape leaves the dialog open: the account needs its character.
     void Close() override {}
@@ -76,9 +77,8 @@ private:
     std::uint8_t m_sex = 0;
     std::array<int, kRows> m_choices{0, 1, 0, 0, 0, 0};
     std::unique_ptr<SUserInfo> m_preview;
-    // The frame time the last request went out; OK waits on it.
-    std::uint32_t m_sentStamp = 0;
-    bool m_waiting = false;
+    CAnswerWait m_wait;
+    bool m_made = false;
 
     CCtlAvtShow* m_avatar = nullptr;
     CCtlLabel* m_nick = nullptr;

@@ -619,18 +619,21 @@ TEST_F(ItemDlgTest, TheSaleIsOfTheQuotedItemAndPaysOnlyWhenItWent)
     EXPECT_EQ(dialog->GetSelectedIndex(), -1);
     for (int i = 1; i <= 8; ++i)
         EXPECT_FALSE(Checked(Numbered("CabinetButton", i))) << i;
+    // The sale waits for its answer behind a box without buttons, which
+    // shows its panel.
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxType(), 0);
+    EXPECT_EQ(ui->GetMessageBoxText(), G("请稍候"));
+    EXPECT_TRUE(Shown("NoticeDlg"));
+    EXPECT_FALSE(Usable("SellItem"));
 
-    // An answer for a slot the bag does not hold pays nothing.
+    // The sale itself: the box goes, the radar goes, the price is paid
+    // once, the record asked for; a repeat of the answer pays nothing more.
     sent = SentFrames().size();
-    Receive(Payload().u16(555).i32(0), kMsgItemSellConfirmAck);
-    Receive(Payload().u16(401).i32(3), kMsgItemSellConfirmAck);
-    EXPECT_EQ(local->gCoins, 12345u);
-    EXPECT_EQ(dialog->GetBagItems().size(), 4u);
-    EXPECT_TRUE(SentSince(sent).empty());
-
-    // The sale itself: the radar goes, the price is paid once, the record
-    // asked for; a repeat of the answer pays nothing more.
     Receive(Payload().u16(401).i32(0), kMsgItemSellConfirmAck);
+    Step();
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    EXPECT_TRUE(Usable("SellItem"));
     EXPECT_EQ(local->gCoins, 12595u);
     EXPECT_EQ(Label("Money_G"), "12595");
     EXPECT_EQ(dialog->GetSellPrice(), 0);
@@ -640,6 +643,25 @@ TEST_F(ItemDlgTest, TheSaleIsOfTheQuotedItemAndPaysOnlyWhenItWent)
     EXPECT_EQ(SentSince(sent), std::vector<Bytes>{kPlayerInfoReq});
     Receive(Payload().u16(401).i32(0), kMsgItemSellConfirmAck);
     EXPECT_EQ(local->gCoins, 12595u);
+
+    // An answer nobody asked for, one for a slot the bag does not hold and
+    // a refusal pay nothing and take nothing out of the bag.
+    sent = SentFrames().size();
+    Receive(Payload().u16(402).i32(0), kMsgItemSellConfirmAck);
+    for (const std::uint16_t answered : {std::uint16_t(555), std::uint16_t(403)}) {
+        SCOPED_TRACE(answered);
+        Click(BagCellX(2), BagCellY(2));
+        Click(kSellX, kActionY);
+        Step();
+        Receive(Payload().i32(0).str(G("体型药丸")).i32(40).i32(0).u8(0).i32(0), kMsgItemSellPriceAck);
+        PressBox(1);
+        Receive(Payload().u16(answered).i32(answered == 403 ? 3 : 0), kMsgItemSellConfirmAck);
+        Step();
+        EXPECT_FALSE(ui->IsMessageBoxShown());
+        EXPECT_EQ(local->gCoins, 12595u);
+        EXPECT_EQ(dialog->GetBagItems().size(), 3u);
+    }
+    EXPECT_EQ(SentSince(sent), (std::vector<Bytes>{PriceReq(403), SaleReq(403), PriceReq(403), SaleReq(403)}));
 
     // A price nobody asked for opens no box.
     const int boxes = ui->GetMessageBoxesCreated();
@@ -695,15 +717,101 @@ TEST_F(ItemDlgTest, BuyingBagSpace)
     EXPECT_EQ(SentSince(sent), std::vector<Bytes>{kPlayerInfoReq});
     PressBox(0);
 
-    // Another kind of space costs but leaves the bag; a refusal says why.
+    // Another kind of space costs but leaves the bag; bag space nobody
+    // asked for is not the bag's; a refusal says why.
     Receive(Payload().i32(200).i32(0).i32(500).i32(60), kMsgBagExpandAck);
     EXPECT_EQ(local->bagExpansion1, 32);
     EXPECT_EQ(local->gCoins, 10845u);
     EXPECT_FALSE(ui->IsMessageBoxShown());
+    Receive(Payload().i32(400).i32(0).i32(1000).i32(40), kMsgBagExpandAck);
+    EXPECT_EQ(local->bagExpansion1, 32);
+    EXPECT_EQ(local->gCoins, 10845u);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    Click(kBuyX, kActionY);
+    Step();
+    PressBox(1);
     Receive(Payload().i32(400).i32(1), kMsgBagExpandAck);
     ASSERT_TRUE(ui->IsMessageBoxShown());
     EXPECT_EQ(ui->GetMessageBoxText(), G("G币不足或空间已达到最大数量，购买空间失败"));
     EXPECT_EQ(local->gCoins, 10845u);
+}
+
+// The server answers after the wait has run out: the result is not known,
+// the record is asked without a wait, and neither the sale nor the space is
+// offered again until the late answer has come; then each is.
+TEST_F(ItemDlgTest, ASaleAndASpacePurchaseAnsweredLateAreNotOfferedAgainMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Receive(ItemList(kSampleBag), kMsgItemListAck);
+    const auto waitOut = [&] {
+        for (int i = 0; i < 20000 / 500 + 1; ++i)
+            Frame(500, dialog.get());
+        ASSERT_TRUE(ui->IsMessageBoxShown());
+        EXPECT_EQ(ui->GetMessageBoxType(), 1);
+        EXPECT_EQ(ui->GetMessageBoxText(), CAnswerWait::TimeOutText());
+        PressBox(0);
+    };
+    const auto sellThird = [&] {
+        Click(BagCellX(3), BagCellY(3));
+        Click(kSellX, kActionY);
+        Step();
+    };
+
+    sellThird();
+    Receive(Payload().i32(0).str(G("双倍积分卡")).i32(30).i32(0).u8(0).i32(0), kMsgItemSellPriceAck);
+    PressBox(1);
+    std::size_t sent = SentFrames().size();
+    ASSERT_NO_FATAL_FAILURE(waitOut());
+    EXPECT_EQ(SentSince(sent), (std::vector<Bytes>{kPlayerInfoReq, kItemListReq}));
+    EXPECT_FALSE(net.replies[net.replies.size() - 1]);
+    EXPECT_FALSE(net.replies[net.replies.size() - 2]);
+    EXPECT_FALSE(Usable("SellItem"));
+    sent = SentFrames().size();
+    sellThird();
+    EXPECT_TRUE(SentSince(sent).empty());
+    // The late answer sells the item once, and another may be sold.
+    Receive(Payload().u16(402).i32(0), kMsgItemSellConfirmAck);
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    EXPECT_EQ(local->gCoins, 12375u);
+    EXPECT_EQ(dialog->GetBagItems().size(), 4u);
+    EXPECT_TRUE(Usable("SellItem"));
+    sent = SentFrames().size();
+    sellThird();
+    EXPECT_EQ(SentSince(sent), std::vector<Bytes>{PriceReq(403)});
+
+    // The space: the wardrobe's answer meanwhile is not the bag's.
+    Click(kBuyX, kActionY);
+    Step();
+    PressBox(1);
+    EXPECT_EQ(ui->GetMessageBoxText(), G("请稍候"));
+    EXPECT_FALSE(Usable("BuyItemSlot"));
+    Receive(Payload().i32(200).i32(0).i32(500).i32(60), kMsgBagExpandAck);
+    EXPECT_EQ(ui->GetMessageBoxText(), G("请稍候"));
+    sent = SentFrames().size();
+    ASSERT_NO_FATAL_FAILURE(waitOut());
+    EXPECT_EQ(SentSince(sent), std::vector<Bytes>{kPlayerInfoReq});
+    // The bag closed and opened again: still nothing bought meanwhile, and
+    // the late answer is this bag's.
+    dialog.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Receive(ItemList(kSampleBag), kMsgItemListAck);
+    EXPECT_FALSE(Usable("BuyItemSlot"));
+    sent = SentFrames().size();
+    Click(kBuyX, kActionY);
+    Step();
+    EXPECT_FALSE(ui->IsMessageBoxShown());
+    EXPECT_TRUE(SentSince(sent).empty());
+    Receive(Payload().i32(400).i32(0).i32(1000).i32(32), kMsgBagExpandAck);
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("花费 1000 G币\r\n道具空间增加到32格"));
+    EXPECT_EQ(Label("ItemTotalPage"), "04");
+    EXPECT_EQ(local->gCoins, 10875u);
+    PressBox(0);
+    EXPECT_TRUE(Usable("BuyItemSlot"));
+    Click(kBuyX, kActionY);
+    Step();
+    ASSERT_TRUE(ui->IsMessageBoxShown());
+    EXPECT_EQ(ui->GetMessageBoxText(), G("是否花费1000G币扩充空间？"));
 }
 
 TEST_F(ItemDlgTest, TheRadarWindowFindsAPlayer)
@@ -761,8 +869,9 @@ TEST_F(ItemDlgTest, TheRadarWindowFindsAPlayer)
         EXPECT_TRUE(Usable("WinItemMain"));
     }
 
-    // Unanswered, the window is the player's again after 20 s: a search
-    // may be asked again.
+    // Unanswered, the window is the player's again after 20 s, to close;
+    // its search is still owed an answer and searches no more, in the
+    // window opened again too.
     rightClick(EquipCellX(2), EquipCellY(2));
     search();
     EXPECT_FALSE(Usable("WinRadarUse"));
@@ -772,22 +881,35 @@ TEST_F(ItemDlgTest, TheRadarWindowFindsAPlayer)
     EXPECT_EQ(ui->GetMessageBoxText(), CAnswerWait::TimeOutText());
     PressBox(0);
     EXPECT_TRUE(Usable("WinRadarUse"));
-    // Searched again, the first search's late answer is not the second's.
+    EXPECT_FALSE(Usable("UseRadar"));
+    sent = SentFrames().size();
     search();
-    EXPECT_FALSE(Usable("WinRadarUse"));
-    Receive(Payload().str("Sally").i32(2).i32(0).i32(0), kMsgRadarSearchAck);
-    EXPECT_FALSE(ui->IsMessageBoxShown());
-    EXPECT_TRUE(Shown("WinRadarUse"));
+    Click(kCloseRadarX, kRadarButtonsY);
+    Step();
+    EXPECT_FALSE(Shown("WinRadarUse"));
+    rightClick(EquipCellX(2), EquipCellY(2));
+    EXPECT_FALSE(Usable("UseRadar"));
+    search();
+    EXPECT_TRUE(SentSince(sent).empty());
+    Click(kCloseRadarX, kRadarButtonsY);
+    Step();
+    // The late answer is told with the window closed, and the radar
+    // searches again.
     Receive(Payload().str("Sally").i32(1).i32(0).i32(0), kMsgRadarSearchAck);
     ASSERT_TRUE(ui->IsMessageBoxShown());
     EXPECT_EQ(ui->GetMessageBoxText(), G("超级雷达搜索到玩家Sally不在线"));
     PressBox(0);
     EXPECT_FALSE(Shown("WinRadarUse"));
+    EXPECT_TRUE(Usable("WinItemMain"));
     rightClick(EquipCellX(2), EquipCellY(2));
+    EXPECT_TRUE(Usable("UseRadar"));
     Click(kCloseRadarX, kRadarButtonsY);
     Step();
     EXPECT_FALSE(Shown("WinRadarUse"));
     EXPECT_TRUE(Usable("WinItemMain"));
+    rightClick(EquipCellX(2), EquipCellY(2));
+    search();
+    EXPECT_EQ(SentSince(sent), (std::vector<Bytes>{{0x0A, 0x00, 0x02, 0x08, 'S', 'a', 'l', 'l', 'y', 0x00}}));
 }
 
 TEST_F(ItemDlgTest, TheBannerWindowSendsTheFilteredTextToItsTarget)

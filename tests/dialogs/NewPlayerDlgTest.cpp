@@ -10,6 +10,7 @@
 #include "2DControl/CtlLabel.h"
 #include "System/GameConfig.h"
 #include "System/Hierarchy.h"
+#include "dialogs/AnswerWait.h"
 #include "platform/Gbk.h"
 #include "tests/dialogs/LobbyDialogFixture.h"
 #include "tests/platform/RenderTestUtil.h"
@@ -160,23 +161,67 @@ TEST_F(NewPlayerDlgTest, OkSendsEachSexsValuesOncePerWait)
         ASSERT_NO_FATAL_FAILURE(ClickOn("OK"));
         ASSERT_NO_FATAL_FAILURE(ClickOn("OK"));
         ASSERT_EQ(SentFrames(), std::vector<Bytes>{c.frame});
-        EXPECT_FALSE(net.replies[0]) << "sent without a reply wait";
+        EXPECT_TRUE(net.replies[0]) << "sent with its answer awaited";
+        // The wait's box goes with the dialog the next case replaces.
+        ui->CloseTopDialog();
         dialog.reset();
     }
 }
 
-TEST_F(NewPlayerDlgTest, AnUnansweredRequestMayBeSentAgainAfterTenSeconds)
+// The server answers past the wait: the wait is told, OK sends no second
+// request meanwhile, and the late answer is the first request's, which
+// makes the character or, refused, is told and offers OK again.
+TEST_F(NewPlayerDlgTest, AnAnswerPastTheWaitIsStillTheRequestsAndOkStaysOffMeanwhile)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenDialog(kWoman));
-    ASSERT_NO_FATAL_FAILURE(ClickOn("OK"));
-    for (int i = 0; i < 9; ++i)
-        Frame(1000, dialog.get());
-    ASSERT_NO_FATAL_FAILURE(ClickOn("OK"));
-    EXPECT_EQ(net.sent.size(), 1u);
-    Frame(1500, dialog.get());
-    ASSERT_NO_FATAL_FAILURE(ClickOn("OK"));
-    EXPECT_EQ(net.sent.size(), 2u);
-    EXPECT_FALSE(dialog->IsClosed());
+    const struct {
+        const char* name;
+        std::uint8_t result;
+        bool made;
+    } cases[] = {{"made", 0, true}, {"refused", 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net.sent.clear();
+        config.m_characterFlag = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenDialog(kWoman));
+        ASSERT_NO_FATAL_FAILURE(ClickOn("OK"));
+        ASSERT_TRUE(ui->IsMessageBoxShown());
+        EXPECT_EQ(ui->GetMessageBoxType(), 0);
+        EXPECT_EQ(ui->GetMessageBoxText(), gbk::FromUtf8("请稍候"));
+        EXPECT_TRUE(ui->FindControl("NoticeDlg")->IsVisible());
+        for (int i = 0; i < 21; ++i)
+            Frame(1000, dialog.get());
+        ASSERT_TRUE(ui->IsMessageBoxShown());
+        EXPECT_EQ(ui->GetMessageBoxType(), 1);
+        EXPECT_EQ(ui->GetMessageBoxText(), CAnswerWait::TimeOutText());
+        ui->PressMessageBoxButton(0);
+        for (int i = 0; i < 5; ++i)
+            Frame(50, dialog.get());
+        EXPECT_FALSE(ui->IsMessageBoxShown());
+        EXPECT_TRUE(ui->FindControl("OK")->IsDisabled());
+        ASSERT_NO_FATAL_FAILURE(ClickOn("OK"));
+        EXPECT_EQ(net.sent.size(), 1u);
+
+        CMsg answer;
+        answer.ID(1016);
+        answer.WriteU8(c.result);
+        dialog->OnMessage(answer);
+        Frame(50, dialog.get());
+        EXPECT_EQ(config.m_characterFlag, c.made ? 1 : 0);
+        if (c.made) {
+            ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+        } else {
+            ASSERT_TRUE(ui->IsMessageBoxShown());
+            EXPECT_EQ(ui->GetMessageBoxText(), gbk::FromUtf8("角色创建失败，请重新选择"));
+            ui->PressMessageBoxButton(0);
+            for (int i = 0; i < 5; ++i)
+                Frame(50, dialog.get());
+            EXPECT_FALSE(dialog->IsClosed());
+            EXPECT_FALSE(ui->FindControl("OK")->IsDisabled());
+            ASSERT_NO_FATAL_FAILURE(ClickOn("OK"));
+            EXPECT_EQ(net.sent.size(), 2u);
+        }
+        dialog.reset();
+    }
 }
 
 TEST_F(NewPlayerDlgTest, OnlyTheAnswerClosesItAndMarksTheCharacterMade)
@@ -195,13 +240,20 @@ TEST_F(NewPlayerDlgTest, OnlyTheAnswerClosesItAndMarksTheCharacterMade)
     EXPECT_FALSE(dialog->IsClosed());
     EXPECT_EQ(config.m_characterFlag, 0);
 
-    // The answer closes it whatever it carries.
-    CMsg answer;
-    answer.ID(1016);
-    answer.WriteU8(1);
-    dialog->OnMessage(answer);
-    EXPECT_EQ(config.m_characterFlag, 1);
-    ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+    // The answer closes it, with no result byte, made, or made before.
+    for (const int result : {-1, 0, 2}) {
+        SCOPED_TRACE(result);
+        config.m_characterFlag = 0;
+        if (result != -1)
+            ASSERT_NO_FATAL_FAILURE(OpenDialog(kMan));
+        CMsg answer;
+        answer.ID(1016);
+        if (result != -1)
+            answer.WriteU8(result);
+        dialog->OnMessage(answer);
+        EXPECT_EQ(config.m_characterFlag, 1);
+        ASSERT_NO_FATAL_FAILURE(RunUntilClosed(*dialog));
+    }
 }
 
 TEST_F(NewPlayerDlgTest, ThePreviewFollowsEveryArrow)

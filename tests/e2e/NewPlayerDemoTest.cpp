@@ -5,8 +5,10 @@
 // told, and is back at the server selection, which offers her the second;
 // logging in again she makes no character, and asking for the tutorials she
 // is offered the second again. The man rookie keeps his first choices and
-// is drawn dressed in them.
+// is drawn dressed in them. And the woman's character made on a server
+// whose answer comes long past the client's wait.
 #include "tests/e2e/DemoWorld.h"
+#include "tests/e2e/LateRelay.h"
 
 namespace {
 
@@ -131,4 +133,54 @@ TEST_F(NewPlayerDemoTest, ANewManWhoKeepsTheFirstChoicesIsDrawnInHisShirtAndTrou
     rookie.P().Click(kCharacterOkX, kCharacterOkY);
     EXPECT_TRUE(TracedWithin(10s, "from session 1 (rookie): 1015 006ea2bb0d00a3bb0d00a4bb0d00a6bb0d00"))
         << ServerLog();
+}
+
+// The server makes newbie's character at once, but its answer reaches her
+// only after 40 seconds, through a relay: the dialog says it waits, then
+// that the result is not known; OK sends no second character meanwhile,
+// and the late answer closes the dialog on the tutorials' offer.
+TEST_F(NewPlayerDemoTest, ACharacterAnsweredLateIsMadeOnceAndTheLateAnswerGoesOn)
+{
+    if (!StartServer("1015,1016"))
+        GTEST_SKIP() << "needs the development server: " << Logs();
+    LateRelay relay(m_port);
+    ASSERT_FALSE(relay.Port().empty());
+    m_port = relay.Port();
+    if (!AddClient("newbie"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& newbie = *m_clients.back();
+    ASSERT_TRUE(newbie.LogIn()) << Logs();
+    const auto count = [&](const std::string& frame) { return Traced(ServerLog(), frame); };
+    const std::string request = "from session 1 (newbie): 1015 005aa8bb0d00a9bb0d00aabb0d00acbb0d00";
+
+    ASSERT_TRUE(Shows([&] { return newbie.P().Shot(kChoicesX, kChoicesY, kChoicesW, kChoicesH); },
+                      "newplayer_choices_woman.png", 30s))
+        << Logs();
+    std::this_thread::sleep_for(1000ms);
+    relay.Hold(40s);
+    newbie.P().Click(kCharacterOkX, kCharacterOkY);
+    ASSERT_TRUE(TracedWithin(10s, request)) << ServerLog();
+    newbie.P().MoveTo(kOffDialogX, kOffDialogY);
+    ASSERT_TRUE(Shows([&] { return newbie.Box(); }, "newplayerlate_box_wait.png", 10s)) << Logs();
+    KeepWindow(newbie, "newplayerlate", "waiting");
+    ASSERT_TRUE(Within(30s, [&] { return !LooksLike(newbie.Box(), "newplayerlate_box_wait.png", false); }))
+        << Logs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Shows([&] { return newbie.Box(); }, "newplayerlate_box_unknown.png", 5s)) << Logs();
+    KeepWindow(newbie, "newplayerlate", "unknown");
+    ASSERT_NO_FATAL_FAILURE(CloseBox(newbie, "newplayerlate_box_unknown.png"));
+    // OK again: no second character.
+    newbie.P().Click(kCharacterOkX, kCharacterOkY);
+    newbie.P().MoveTo(kOffDialogX, kOffDialogY);
+    std::this_thread::sleep_for(2s);
+    KeepWindow(newbie, "newplayerlate", "pressed_again");
+    ASSERT_TRUE(relay.Holding()) << "the answer came before the second press was seen";
+    EXPECT_EQ(count(request.substr(0, request.find(": 1015") + 6)), 1) << ServerLog();
+
+    // The late answer: the character made once, the first tutorial offered.
+    EXPECT_TRUE(Shows([&] { return newbie.P().Shot(kTutorialDlgX, kTutorialDlgY, kTutorialDlgW, kTutorialDlgH); },
+                      "lobbysel_tutorial_offer_first.png", 40s))
+        << Logs();
+    KeepWindow(newbie, "newplayerlate", "answered");
+    EXPECT_EQ(count("to session 1 (newbie): 1016 00"), 1) << ServerLog();
 }

@@ -269,7 +269,12 @@ TEST_F(StateLobbyTest, TheMailAndItemButtonsOpenTheirDialogsWhichTheLobbysMessag
             ASSERT_NE(Control<CCtlReportList>("MailShowList"), nullptr);
             EXPECT_EQ(Control<CCtlReportList>("MailShowList")->GetRowCount(), 1);
         } else {
-            // The bag's answer to a purchase of space it could not make.
+            // The bag's answer to a purchase of space it asked for and could
+            // not make.
+            ASSERT_NO_FATAL_FAILURE(Press("BuyItemSlot"));
+            Step();
+            ui.PressMessageBoxButton(1);
+            Step();
             Receive(7009, Payload().i32(400).i32(1));
             EXPECT_EQ(ui.GetMessageBoxText(), G("G币不足或空间已达到最大数量，购买空间失败"));
             ui.PressMessageBoxButton(1);

@@ -213,7 +213,12 @@ TEST_F(StateRoomTest, TheToolsButtonOpensTheItemBagWhichTheRoomsMessagesReach)
     Step(40);
     // The friends, for its cards, and the item list.
     EXPECT_EQ(SentSince(from), (std::vector<Bytes>{{0x04, 0x00, 0xEF, 0x07}, {0x04, 0x00, 0x58, 0x1B}}));
-    // The bag's answer to a purchase of space it could not make.
+    // The bag's answer to a purchase of space it asked for and could
+    // not make.
+    ASSERT_NO_FATAL_FAILURE(Press("BuyItemSlot"));
+    Step();
+    ui.PressMessageBoxButton(1);
+    Step();
     Receive(7009, Payload().i32(400).i32(1));
     EXPECT_EQ(ui.GetMessageBoxText(), G("G币不足或空间已达到最大数量，购买空间失败"));
     ui.PressMessageBoxButton(1);
