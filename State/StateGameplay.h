@@ -125,6 +125,10 @@ public:
     // The screen hears the engine's judgements and its music start.
     void ListenTo(CNewNote& engine);
     void FillLookers();
+    // Row `row` of the live ranking: its name in `colour` and its score;
+    // an empty name and score clear it.
+    void SetRankRow(std::size_t row, const std::string& name, const std::string& score,
+                    std::optional<std::uint32_t> colour = std::nullopt);
     void SendGameReady();
     // The start value of the server's ready answer.
     void StartSong(std::int32_t value);
@@ -415,6 +419,10 @@ private:
     // Controls of the layout (borrowed).
     std::array<CCtlLabel*, kLookerLabels> lookers{};
     CCtlBase* lookerTitle = nullptr;
+    // The live ranking's rows, held from the screen's own layout: the result
+    // window's rows go by the same names, and a name finds the newest.
+    std::array<CCtlLabel*, kDancerSeats> rankNicks{};
+    std::array<CCtlLabel*, kDancerSeats> rankScores{};
     // Made under the UI's panels; the panels delete them.
     std::array<CCtlStatic*, kPanels> panelPictures{};
     std::array<CCtlLabel*, kDancerSeats> panelLabels{};

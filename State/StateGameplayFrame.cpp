@@ -346,8 +346,7 @@ void CStateGameplay::ResetSongPanels()
             bar->SetPos(1000);
     Show(gameMode == 1 ? "normalgame" : "PKgame", false);
     for (int i = 0; i < kDancerSeats; ++i) {
-        SetText("nick" + std::to_string(i), "");
-        SetText("score" + std::to_string(i), "");
+        SetRankRow(std::size_t(i), "", "");
         Show(("hp" + std::to_string(i) + "_progress").c_str(), false);
     }
 }

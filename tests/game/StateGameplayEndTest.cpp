@@ -267,6 +267,29 @@ TEST_F(SongEndTest, AnOnlookerGetsTheWindowButNoReplay)
     EXPECT_NE(screen->GetDancer(0), nullptr);
 }
 
+// The song's live ranking and the window name their rows alike; the
+// onlooker's song screen, which plays no replay behind the window, goes on
+// ranking the dancers every frame, and must do so in its own rows.
+TEST_F(SongEndTest, AnOnlookersWindowKeepsEachRowsNameWhileTheSongStillRanksItsDancers)
+{
+    ASSERT_NO_FATAL_FAILURE(Play(false));
+    EndSong();
+    StepUntilWindow(CStateGameplay::kFinishTimeoutMs + 500);
+    ASSERT_NE(screen->GetResultDlg(), nullptr);
+    Step();
+    // The song ranks the host first, the second dancer in its second row.
+    screen->GetDancer(0)->points = 9000;
+    Receive(kGameResultAck, Results({{0, 100, 5000, 1}, {1, 90, 4000, 2}}));
+    Step(5);
+    EXPECT_EQ(Label("nick1"), "Host");
+    EXPECT_EQ(Label("nick2"), "Second");
+    for (int row = 3; row <= 6; ++row)
+        EXPECT_EQ(Label("nick" + std::to_string(row)), "") << row;
+    auto* score = Control<CCtlNumLabel>("score1");
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(score->GetShown(), 5000);
+}
+
 TEST_F(SongEndTest, OkLeavesForTheRoomAndASaveWritesTheReplay)
 {
     ASSERT_NO_FATAL_FAILURE(Play());
