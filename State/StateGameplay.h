@@ -125,6 +125,8 @@ public:
     // The screen hears the engine's judgements and its music start.
     void ListenTo(CNewNote& engine);
     void FillLookers();
+    // The chat line holds the keyboard: what is typed is the chat's.
+    bool ChatHoldsKeys() const;
     // Row `row` of the live ranking: its name in `colour` and its score;
     // an empty name and score clear it.
     void SetRankRow(std::size_t row, const std::string& name, const std::string& score,
@@ -557,6 +559,9 @@ private:
     std::uint8_t announceRising = 1;
     // An onlooker's leave request waits for its answer.
     std::uint8_t leavingRoom = 0;
+    // The chat line was ended by its return key, which reaches the shortcut
+    // window after the line has let the keyboard go; kept until the frame.
+    std::uint8_t chatLineEnded = 0;
     // The expressions' shared tick; the local arrow's frame and tick.
     std::uint32_t expressionStamp = 0;
     std::uint32_t arrowFrame = 0;

@@ -132,6 +132,8 @@ int CStateGameplay::AmbientSound(std::uint32_t sceneId)
 
 bool CStateGameplay::BeginFrame()
 {
+    // The input of the frame has been handed out.
+    chatLineEnded = 0;
     m_change.Tick();
     if (refused)
         return false;

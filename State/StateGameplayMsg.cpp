@@ -159,12 +159,20 @@ void CStateGameplay::OnChatReturn(CCtlBase*, int)
     // keys leave it for the hidden default edit, as after a click outside,
     // so that the lane keys type nothing into it and the next return sends
     // nothing. A click into the line gives it the keys again.
+    chatLineEnded = 1;
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     CCtlEdit* fallback = ui ? ui->GetDefaultEdit() : nullptr;
     EditRegistry::SetFocusInput(nullptr);
     if (CEditCore* core = fallback ? fallback->GetEditCore() : nullptr)
         EditRegistry::SetCurrent(core);
     EditRegistry::SyncTextInput();
+}
+
+bool CStateGameplay::ChatHoldsKeys() const
+{
+    const auto* edit = Find<CCtlEdit>("ChatEdit");
+    const CEditCore* core = edit ? edit->GetEditCore() : nullptr;
+    return core && core->IsFocused();
 }
 
 void CStateGameplay::AddChatLine(const std::string& text, std::uint32_t colour, const std::string& name)
