@@ -132,6 +132,9 @@ public:
     void SetRankRow(std::size_t row, const std::string& name, const std::string& score,
                     std::optional<std::uint32_t> colour = std::nullopt);
     void SendGameReady();
+    // The marks of a reverse-key song cannot come: back to the room with
+    // `why` (UTF-8).
+    void GiveUpMarks(const char* why);
     // The start value of the server's ready answer.
     void StartSong(std::int32_t value);
 
@@ -562,6 +565,10 @@ private:
     // The chat line was ended by its return key, which reaches the shortcut
     // window after the line has let the keyboard go; kept until the frame.
     std::uint8_t chatLineEnded = 0;
+    // A reverse-key song: the seat whose chart drew the marks every screen
+    // waits for, and when the server asked for them (0 not yet).
+    std::uint8_t marksSeat = 255;
+    std::uint32_t marksAskedStamp = 0;
     // The expressions' shared tick; the local arrow's frame and tick.
     std::uint32_t expressionStamp = 0;
     std::uint32_t arrowFrame = 0;
@@ -635,6 +642,9 @@ public:
     enum ReplayPhase : std::int32_t { kReplayIdle = 0, kReplayStart = 1, kReplayStepping = 2, kReplayReset = 3, kReplayEnded = 4 };
     static constexpr int kWinnerGroup = 5, kLoserGroup = 4;
     static constexpr std::uint32_t kEnergyEndWaitMs = 1000, kFinishTimeoutMs = 8000, kReplayMoveMs = 1000;
+    // The host sends his marks the moment he is asked; a guest waits this
+    // long for them, then goes back.
+    static constexpr std::uint32_t kMarksWaitMs = 15000;
 
     void SongEndByMode();
     void OnSongEnd();

@@ -315,6 +315,10 @@ void CStateGameplay::OnPlayerLeft(CMsg& message)
         localDancerIndex = SeatToDancer(localSeat);
         localDancer = localDancerIndex < kDancerSeats ? dancers[localDancerIndex].get() : nullptr;
     }
+    // Only the host whose chart drew them had the marks of a reverse-key
+    // song: gone before they came, nobody can start it.
+    if (playPhase == kPhaseNoteData && !noteDataReceived && !refused && *seat == marksSeat && *seat != localSeat)
+        GiveUpMarks("房主离开了房间，这首歌曲无法开始。");
 }
 
 void CStateGameplay::RemoveDancer(std::uint8_t d)
