@@ -390,15 +390,18 @@ TEST_F(SongPlayDemoTest, ALoneDancerKnockedOutIsToldSheLostAndHerOnlookerSeesHer
         return Traced(log, "to session 1 (sally): 4018") > 0 && Traced(log, "to session 2 (dancer): 4018") > 0;
     })) << Logs();
     std::this_thread::sleep_for(1s);
-    for (Client* c : {&sally, &dancer})
+    // The name is too small a part of the row to be missed in it.
+    const auto name = [](Client& c) { return c.P().Shot(130, 140, 72, 20); };
+    for (Client* c : {&sally, &dancer}) {
         EXPECT_TRUE(Eventually([&] { return ResultRow(*c, 0); }, "songend_row_sally_alone.png", 20s, BesideText))
             << Logs();
+        EXPECT_TRUE(Eventually([&] { return name(*c); }, "songend_name_sally.png", 5s, BesideText)) << Logs();
+    }
     std::this_thread::sleep_for(4s);
     EXPECT_TRUE(Eventually([&] { return ResultBanner(sally); }, "songend_banner_lose.png", 20s, BesideText))
         << Logs();
     // Seconds on, the onlooker's row still has her name.
-    EXPECT_TRUE(Eventually([&] { return ResultRow(dancer, 0); }, "songend_row_sally_alone.png", 5s, BesideText))
-        << Logs();
+    EXPECT_TRUE(Eventually([&] { return name(dancer); }, "songend_name_sally.png", 5s, BesideText)) << Logs();
     for (Client* c : {&sally, &dancer})
         ASSERT_NO_FATAL_FAILURE(LeaveResultWindow(*c, 10s));
     for (Client* c : {&sally, &dancer})
