@@ -266,6 +266,10 @@ void CStateGameplay::BindControls()
         }
     }
     lookerTitle = Find("lookerTitle");
+    for (std::size_t row = 0; row < rankNicks.size(); ++row) {
+        rankNicks[row] = Find<CCtlLabel>("nick" + std::to_string(row));
+        rankScores[row] = Find<CCtlLabel>("score" + std::to_string(row));
+    }
 
     // The duel's two bars fill from the panel's outer edges towards each
     // other. The own bar fills from the heart at its left, so that its end
@@ -309,6 +313,23 @@ void CStateGameplay::BindControls()
 }
 
 void CStateGameplay::MakePanels() { MakeNamePanels(panelPictures, panelLabels, panelArrows); }
+
+void CStateGameplay::SetRankRow(std::size_t row, const std::string& name, const std::string& score,
+                                std::optional<std::uint32_t> colour)
+{
+    if (row >= rankNicks.size())
+        return;
+    if (CCtlLabel* nick = rankNicks[row]) {
+        nick->SetText(name);
+        if (colour)
+            nick->SetTextColour(*colour);
+    }
+    if (CCtlLabel* label = rankScores[row]) {
+        label->SetText(score);
+        if (colour)
+            label->SetTextColour(*colour);
+    }
+}
 
 void CStateGameplay::FillLookers()
 {

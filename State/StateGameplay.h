@@ -125,7 +125,16 @@ public:
     // The screen hears the engine's judgements and its music start.
     void ListenTo(CNewNote& engine);
     void FillLookers();
+    // The chat line holds the keyboard: what is typed is the chat's.
+    bool ChatHoldsKeys() const;
+    // Row `row` of the live ranking: its name in `colour` and its score;
+    // an empty name and score clear it.
+    void SetRankRow(std::size_t row, const std::string& name, const std::string& score,
+                    std::optional<std::uint32_t> colour = std::nullopt);
     void SendGameReady();
+    // The marks of a reverse-key song cannot come: back to the room with
+    // `why` (UTF-8).
+    void GiveUpMarks(const char* why);
     // The start value of the server's ready answer.
     void StartSong(std::int32_t value);
 
@@ -415,6 +424,10 @@ private:
     // Controls of the layout (borrowed).
     std::array<CCtlLabel*, kLookerLabels> lookers{};
     CCtlBase* lookerTitle = nullptr;
+    // The live ranking's rows, held from the screen's own layout: the result
+    // window's rows go by the same names, and a name finds the newest.
+    std::array<CCtlLabel*, kDancerSeats> rankNicks{};
+    std::array<CCtlLabel*, kDancerSeats> rankScores{};
     // Made under the UI's panels; the panels delete them.
     std::array<CCtlStatic*, kPanels> panelPictures{};
     std::array<CCtlLabel*, kDancerSeats> panelLabels{};
@@ -549,6 +562,13 @@ private:
     std::uint8_t announceRising = 1;
     // An onlooker's leave request waits for its answer.
     std::uint8_t leavingRoom = 0;
+    // The chat line was ended by its return key, which reaches the shortcut
+    // window after the line has let the keyboard go; kept until the frame.
+    std::uint8_t chatLineEnded = 0;
+    // A reverse-key song: the seat whose chart drew the marks every screen
+    // waits for, and when the server asked for them (0 not yet).
+    std::uint8_t marksSeat = 255;
+    std::uint32_t marksAskedStamp = 0;
     // The expressions' shared tick; the local arrow's frame and tick.
     std::uint32_t expressionStamp = 0;
     std::uint32_t arrowFrame = 0;
@@ -622,6 +642,9 @@ public:
     enum ReplayPhase : std::int32_t { kReplayIdle = 0, kReplayStart = 1, kReplayStepping = 2, kReplayReset = 3, kReplayEnded = 4 };
     static constexpr int kWinnerGroup = 5, kLoserGroup = 4;
     static constexpr std::uint32_t kEnergyEndWaitMs = 1000, kFinishTimeoutMs = 8000, kReplayMoveMs = 1000;
+    // The host sends his marks the moment he is asked; a guest waits this
+    // long for them, then goes back.
+    static constexpr std::uint32_t kMarksWaitMs = 15000;
 
     void SongEndByMode();
     void OnSongEnd();

@@ -304,6 +304,7 @@ void CStateGameplay::MakeResultWindow(std::int32_t windowMode, bool taskComplete
         pictures->LoadPics(kResultFolder);
     resultDlg = std::make_unique<CStatisticDlg>(std::uint8_t(std::clamp(windowMode, 0, 2)), taskDone);
     resultDlg->SetNoSave(isOnlooker);
+    resultDlg->SetLocalKnockedOut(!isOnlooker && localDancer && localDancer->state != 0 ? 1 : 0);
     // The note engine keeps no final score of its own.
     resultDlg->finishValue = 0;
     if (CCtlBase* win = Find("win2"))

@@ -197,7 +197,15 @@ void CStateGameplay::BindShortcutKeys()
 
 void CStateGameplay::OnShortcutKey(std::uint32_t code, std::uint32_t modifiers)
 {
-    if (!keysEnabled || m_change.IsPending())
+    // A key typed into the chat line, the return that sent it among them, is
+    // the line's; the function keys type nothing and act wherever the
+    // keyboard is.
+    const bool typed = code != kKeyF2 && code != kKeyF5 && code != kKeyF6;
+    if (typed && code == kKeyEnter && chatLineEnded) {
+        chatLineEnded = 0;
+        return;
+    }
+    if (!keysEnabled || m_change.IsPending() || (typed && ChatHoldsKeys()))
         return;
     switch (code) {
     case kKeyQ: {

@@ -132,6 +132,8 @@ int CStateGameplay::AmbientSound(std::uint32_t sceneId)
 
 bool CStateGameplay::BeginFrame()
 {
+    // The input of the frame has been handed out.
+    chatLineEnded = 0;
     m_change.Tick();
     if (refused)
         return false;
@@ -195,6 +197,9 @@ void CStateGameplay::UpdateNormal()
         if (noteDataReceived) {
             playPhase = kPhaseWaitStart;
             SendGameReady();
+        } else if (marksAskedStamp && FrameNow() - marksAskedStamp > kMarksWaitMs) {
+            GiveUpMarks("没有收到房主的反键数据，这首歌曲无法开始。");
+            return;
         }
         DrawLoadingPicture(0, 1, 4);
         return;
@@ -262,6 +267,9 @@ void CStateGameplay::FirstFrame()
     m_testLog.Open(engine);
     SetSectionTime();
     playPhase = subMode == 2 && gameMode != 2 ? kPhaseNoteData : kPhaseWaitStart;
+    // The chart of the host at its load drew the marks.
+    if (const CRoomState* room = CRoomState::GetInstance(); room && playPhase == kPhaseNoteData)
+        marksSeat = room->hostSeat;
     if (gameMode == 2) {
         totalNotes = std::int32_t(engine.GetNoteCount());
         heartSizeClass = couple::SizeClass(totalNotes);
@@ -288,6 +296,12 @@ void CStateGameplay::ListenTo(CNewNote& engine)
     engine.AddMusicStartListener(std::make_unique<CMusicStartListener>(this));
 }
 
+void CStateGameplay::GiveUpMarks(const char* why)
+{
+    marksAskedStamp = 0;
+    Refuse(gbk::FromUtf8(why), true);
+}
+
 void CStateGameplay::SendGameReady()
 {
     CMsg ready;
@@ -312,6 +326,8 @@ void CStateGameplay::StartSong(std::int32_t value)
     if (playPhase == kPhaseNoteData) {
         if (!noteDataReceived && notePlayer && notePlayer->GetEngine().GetReverseMarks()[0] != CNewNote::kNoMark)
             SendNoteData();
+        else if (!noteDataReceived && !marksAskedStamp)
+            marksAskedStamp = std::max<std::uint32_t>(FrameNow(), 1);
         return;
     }
     playPhase = kPhaseIntro;
@@ -346,8 +362,7 @@ void CStateGameplay::ResetSongPanels()
             bar->SetPos(1000);
     Show(gameMode == 1 ? "normalgame" : "PKgame", false);
     for (int i = 0; i < kDancerSeats; ++i) {
-        SetText("nick" + std::to_string(i), "");
-        SetText("score" + std::to_string(i), "");
+        SetRankRow(std::size_t(i), "", "");
         Show(("hp" + std::to_string(i) + "_progress").c_str(), false);
     }
 }

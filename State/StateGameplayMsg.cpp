@@ -159,12 +159,20 @@ void CStateGameplay::OnChatReturn(CCtlBase*, int)
     // keys leave it for the hidden default edit, as after a click outside,
     // so that the lane keys type nothing into it and the next return sends
     // nothing. A click into the line gives it the keys again.
+    chatLineEnded = 1;
     CQelUIMgr* ui = CQelUIMgr::GetInstance();
     CCtlEdit* fallback = ui ? ui->GetDefaultEdit() : nullptr;
     EditRegistry::SetFocusInput(nullptr);
     if (CEditCore* core = fallback ? fallback->GetEditCore() : nullptr)
         EditRegistry::SetCurrent(core);
     EditRegistry::SyncTextInput();
+}
+
+bool CStateGameplay::ChatHoldsKeys() const
+{
+    const auto* edit = Find<CCtlEdit>("ChatEdit");
+    const CEditCore* core = edit ? edit->GetEditCore() : nullptr;
+    return core && core->IsFocused();
 }
 
 void CStateGameplay::AddChatLine(const std::string& text, std::uint32_t colour, const std::string& name)
@@ -307,6 +315,10 @@ void CStateGameplay::OnPlayerLeft(CMsg& message)
         localDancerIndex = SeatToDancer(localSeat);
         localDancer = localDancerIndex < kDancerSeats ? dancers[localDancerIndex].get() : nullptr;
     }
+    // Only the host whose chart drew them had the marks of a reverse-key
+    // song: gone before they came, nobody can start it.
+    if (playPhase == kPhaseNoteData && !noteDataReceived && !refused && *seat == marksSeat && *seat != localSeat)
+        GiveUpMarks("房主离开了房间，这首歌曲无法开始。");
 }
 
 void CStateGameplay::RemoveDancer(std::uint8_t d)

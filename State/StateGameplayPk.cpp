@@ -746,19 +746,11 @@ void CStateGameplay::UpdateStandingsPk()
         }
         const SUserInfo* player = room ? room->seats[i] : nullptr;
         const std::uint32_t colour = dancers[i].get() == localDancer ? kOwnRow : kOtherRow;
-        for (const char* prefix : {"nick", "score"}) {
-            auto* label = Find<CCtlLabel>(prefix + std::to_string(rank));
-            if (!label)
-                continue;
-            label->SetText(prefix[0] == 'n' ? (player ? player->nickname : std::string())
-                                             : std::to_string(std::uint32_t(dancers[i]->points)));
-            label->SetTextColour(colour);
-        }
+        SetRankRow(rank, player ? player->nickname : std::string(), std::to_string(std::uint32_t(dancers[i]->points)),
+                   colour);
     }
-    for (std::size_t rank = present.size(); rank < std::size_t(kDancerSeats); ++rank) {
-        SetText("nick" + std::to_string(rank), "");
-        SetText("score" + std::to_string(rank), "");
-    }
+    for (std::size_t rank = present.size(); rank < std::size_t(kDancerSeats); ++rank)
+        SetRankRow(rank, "", "");
 }
 
 void CStateGameplay::ShowPkTeamScores()
@@ -839,8 +831,7 @@ void CStateGameplay::OnGameReadyPk(std::int32_t value)
     Show("win2", true);
     Show("normalgame", false);
     for (int i = 0; i < kDancerSeats; ++i) {
-        SetText("nick" + std::to_string(i), "");
-        SetText("score" + std::to_string(i), "");
+        SetRankRow(std::size_t(i), "", "");
         Show(("hp" + std::to_string(i) + "_progress").c_str(), false);
     }
     if (CCameraMgr* manager = CCameraMgr::GetInstance()) {

@@ -182,18 +182,17 @@ void CStateGameplay::UpdateRanking()
         if (row >= kDancerSeats)
             continue;
         written[row] = true;
-        if (auto* nick = Find<CCtlLabel>("nick" + std::to_string(row))) {
+        if (CCtlLabel* nick = rankNicks[row]) {
             nick->SetText(player->nickname);
             nick->SetTextColour(dancers[index].get() == localDancer ? kLocalRowColour : kOtherRowColour);
         }
-        SetText("score" + std::to_string(row), std::to_string(Score(*dancers[index])));
+        if (CCtlLabel* score = rankScores[row])
+            score->SetText(std::to_string(Score(*dancers[index])));
     }
     // A row nobody takes (its dancer left) shows nobody.
     for (std::size_t row = 0; row < written.size(); ++row)
-        if (!written[row]) {
-            SetText("nick" + std::to_string(row), "");
-            SetText("score" + std::to_string(row), "");
-        }
+        if (!written[row])
+            SetRankRow(row, "", "");
 
     if (isOnlooker)
         return;

@@ -394,6 +394,10 @@ void CStatisticDlg::SetPlayerResult(ResultRecord& record, std::int32_t rowIndex)
         const bool byTeams = m_gameMode == kPkMode || m_gameMode == kCoupleMode || (room && room->startValue != 0);
         const int count = !room ? 0 : byTeams ? room->CountTeams() : room->CountOccupiedSeats();
         m_win = record.rank <= (count + 1) / 2 ? 1 : 0;
+        // Alone in his room a dancer ranks first of one, which is no win
+        // when he was knocked out; the teams and the match keep theirs.
+        if (!byTeams && !match && count <= 1 && m_localKnockedOut)
+            m_win = 0;
         m_ownRow = 1;
         if (match && m_win)
             StartFireworks();

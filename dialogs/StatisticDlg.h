@@ -65,6 +65,8 @@ public:
     std::uint32_t finishValue = 0;
     // Hides the save button when set before the first tick.
     void SetNoSave(std::uint8_t flag) { m_noSave = flag; }
+    // The local player danced and was knocked out before the song's end.
+    void SetLocalKnockedOut(std::uint8_t flag) { m_localKnockedOut = flag; }
     // Clamped to 0 to 6.
     void SetRowCount(std::int32_t n);
     // Fills row `row` (0 to 5) and writes the record's accuracy back.
@@ -149,6 +151,7 @@ private:
     std::uint8_t m_win = 0;
     // The local player's own row has come.
     std::uint8_t m_ownRow = 0;
+    std::uint8_t m_localKnockedOut = 0;
     std::uint8_t m_hasPrize = 0;
     std::uint8_t m_hasPiece = 0;
     std::uint8_t m_bannerShown = 0;

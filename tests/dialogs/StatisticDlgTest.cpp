@@ -318,7 +318,8 @@ TEST_F(StatisticDlgTest, ADrawShowsNoBannerAndADecidedDuelMarksTheFirstRank)
 // The better half wins: of the dancers where each dances for himself, of the
 // teams where a team shares its rank (a couple is a team and shares its
 // rank, whatever the room's team byte says). An onlooker, who has no row of
-// his own, is shown neither banner.
+// his own, is shown neither banner; a dancer alone in his room, first of
+// one, is shown the loss when he was knocked out.
 TEST_F(StatisticDlgTest, TheBetterHalfOfTheDancersOrTheCouplesWinsAndAnOnlookerIsShownNeither)
 {
     enum Banner { kWin, kLose, kNeither };
@@ -330,7 +331,13 @@ TEST_F(StatisticDlgTest, TheBetterHalfOfTheDancersOrTheCouplesWinsAndAnOnlookerI
         std::uint8_t localSeat;
         std::vector<std::uint8_t> ranks; // by dancer seat
         Banner banner;
+        std::uint8_t knockedOut = 0;
     } cases[] = {
+        {"a lone dancer", 0, 0, {0}, 0, {1}, kWin},
+        {"a lone dancer knocked out", 0, 0, {0}, 0, {1}, kLose, 1},
+        {"the first of two knocked out", 0, 0, {0, 0}, 0, {1, 2}, kWin, 1},
+        {"the only couple knocked out", 2, 0, {1, 1}, 1, {1, 1}, kWin, 1},
+        {"a lone dancer of a team knocked out", 0, 1, {1}, 0, {1}, kWin, 1},
         {"second of three dancers", 0, 0, {0, 0, 0}, 1, {1, 2, 3}, kWin},
         {"last of three dancers", 0, 0, {0, 0, 0}, 2, {1, 2, 3}, kLose},
         {"second of four dancers", 0, 0, {0, 0, 0, 0}, 1, {1, 2, 3, 4}, kWin},
@@ -355,6 +362,7 @@ TEST_F(StatisticDlgTest, TheBetterHalfOfTheDancersOrTheCouplesWinsAndAnOnlookerI
         room.startValue = c.teamPlay;
         room.localSeat = c.localSeat;
         ASSERT_NO_FATAL_FAILURE(OpenWindow(c.mode));
+        dialog->SetLocalKnockedOut(c.knockedOut);
         std::vector<ResultRecord> records;
         for (std::size_t seat = 0; seat < c.ranks.size(); ++seat)
             records.push_back(Record(std::uint8_t(seat), c.ranks[seat], 10, 0, 0, 0,

@@ -5,7 +5,8 @@
 // sends the marks of the notes to reverse and both screens start once they
 // have the server's copy; in the ShowTime room the scores and the results
 // come under the energy rule. Both songs end in the result window and lead
-// back to the room.
+// back to the room. In the ShowTime room an onlooker's result window names
+// the dancer's row, and keys typed into the song's chat line are the line's.
 #include "tests/e2e/DemoWorld.h"
 #include "tests/e2e/SongTrace.h"
 
@@ -22,6 +23,8 @@ using namespace e2e;
 // The first channel's waiting rooms a page down, as five steps show them:
 // 一起跳吧's neighbours 戒指之约 and 倾斜练习, then 反键挑战, 跳舞毯派对 and 满员了.
 constexpr int kReverseKeyCell = 2, kShowTimeCell = 3;
+// The song screen's chat line.
+constexpr int kSongChatEditX = 640, kSongChatEditY = 581;
 
 class RoomModesDemoTest : public DemoWorldTest {
 protected:
@@ -259,4 +262,91 @@ TEST_F(RoomModesDemoTest, TheShowTimeRoomScoresItsSectionsAndHasARowForEachInThe
         EXPECT_TRUE(Eventually([&] { return ResultRow(*c, 1); }, "showtime_row_sally.png", 20s, BesideText)) << Logs();
     }
     ASSERT_NO_FATAL_FAILURE(BothBackInTheRoom());
+}
+
+// sally hosts 跳舞毯派对 and dances its song alone to its end, pressing
+// nothing; dancer comes in and looks on. His result window, over a song
+// screen that goes on ranking the dancers, shows her row under her name as
+// hers does, and still does a while after.
+TEST_F(RoomModesDemoTest, AnOnlookersResultWindowShowsTheDancersRowUnderHerName)
+{
+    if (!Meet({"sally", "dancer"}, 0, "3002,4018", {"sally", "dancer"}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
+    ASSERT_NO_FATAL_FAILURE(EnterRoom(sally, kShowTimeCell));
+    ASSERT_NO_FATAL_FAILURE(EnterRoom(dancer, kShowTimeCell));
+    ASSERT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_look_button.png", 30s)) << Logs();
+    dancer.ClickLookPlay();
+    ASSERT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_play_button.png", 30s)) << Logs();
+    sally.P().Click(kReadyStartX, kReadyStartY);
+
+    ASSERT_TRUE(Within(200s, [&] {
+        const std::string log = ServerLog();
+        return Traced(log, "to session 1 (sally): 4018") > 0 && Traced(log, "to session 2 (dancer): 4018") > 0;
+    })) << Logs();
+    std::this_thread::sleep_for(1s);
+    // The name is too small a part of the row to be missed in it.
+    const auto name = [](Client& c) { return c.P().Shot(130, 140, 72, 20); };
+    for (Client* c : {&sally, &dancer}) {
+        EXPECT_TRUE(Eventually([&] { return ResultRow(*c, 0); }, "showtime_row_sally_alone.png", 20s, BesideText))
+            << Logs();
+        EXPECT_TRUE(Eventually([&] { return name(*c); }, "showtime_name_sally.png", 5s, BesideText)) << Logs();
+    }
+    std::this_thread::sleep_for(5s);
+    EXPECT_TRUE(Eventually([&] { return name(dancer); }, "showtime_name_sally.png", 5s, BesideText)) << Logs();
+    ASSERT_NO_FATAL_FAILURE(BothBackInTheRoom());
+}
+
+// sally dances 跳舞毯派对's song alone on the mat and hits its first notes,
+// which fill her energy past its first level. She clicks the chat line and
+// types a line with a space in it and its return: the line goes to the
+// room and the burst waits; the line sent, her space is the burst's.
+TEST_F(RoomModesDemoTest, SpaceAndReturnInTheChatLineSendTheLineAndTheNextSpaceStartsTheBurst)
+{
+    if (!Meet({"sally"}, 0, "3011,4046", {"sally"}))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(sally, "lobbydemo_box_online_prize.png"));
+    ASSERT_NO_FATAL_FAILURE(EnterRoom(sally, kShowTimeCell));
+    sally.P().Click(kReadyStartX, kReadyStartY);
+
+    // She hits every note of the song's first minute on its beat, the
+    // while she types too: a miss would take her energy back under the level.
+    const NoteLog noteLog = ChartClock(sally, 90s);
+    ASSERT_FALSE(noteLog.clock.empty()) << Logs();
+    float bpm = 0;
+    const auto notes = ReadRoomNotes(sally.Dir() / "game" / "music" / noteLog.chart,
+                                     BuiltProgram("tools/devserver/charts"), false, bpm);
+    const double ticksPerMs = TicksPerMs(bpm);
+    const double zero = TickZero(noteLog, ticksPerMs);
+    std::vector<Step> steps;
+    for (const Note& n : notes)
+        if (n.tick / ticksPerMs < 60000)
+            steps.push_back({0, CNewNote::kPerfect});
+    std::thread mat([&] {
+        PlaySteps(notes, steps, zero, ticksPerMs,
+                  [&](int lane) { std::ofstream(sally.MatFile(), std::ios::app) << lane << " 1\n"; },
+                  [&](int lane) { std::ofstream(sally.MatFile(), std::ios::app) << lane << " 0\n"; });
+    });
+    struct Join {
+        std::thread& t;
+        ~Join() { t.join(); }
+    } join{mat};
+    std::this_thread::sleep_for(30s);
+
+    sally.P().Click(kSongChatEditX, kSongChatEditY);
+    sally.P().Type("a b");
+    sally.P().Key(XK_Return);
+    EXPECT_TRUE(TracedWithin(10s, "from session 1 (sally): 3011 61206200")) << ServerLog();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Traced(ServerLog(), "from session 1 (sally): 4046"), 0) << ServerLog();
+
+    sally.P().Key(XK_space);
+    EXPECT_TRUE(TracedWithin(10s, "from session 1 (sally): 4046")) << ServerLog();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(Traced(ServerLog(), "from session 1 (sally): 4046"), 1) << ServerLog();
+    EXPECT_EQ(Traced(ServerLog(), "from session 1 (sally): 3011"), 1) << ServerLog();
 }

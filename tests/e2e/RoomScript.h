@@ -56,6 +56,7 @@ struct RoomHeader {
     int number;
     const char* name; // UTF-8; GBK on the wire
     int song, scene, mode, difficulty, host;
+    int subMode = 0;
 };
 
 // The header for the player on `localSeat`, of team `team`, with no random
@@ -63,7 +64,7 @@ struct RoomHeader {
 inline std::string RoomHeaderHex(const RoomHeader& r, int localSeat, int team)
 {
     return I32(r.number) + U8(localSeat) + U8(team) + TextHex(r.name) + U8(0) + I32(r.song) + I32(r.scene) +
-           I32(0) + U8(r.mode) + U8(0) + U8(r.difficulty) + U8(0) + U8(1) + U8(r.host) + U8(255) + U8(0);
+           I32(0) + U8(r.mode) + U8(r.subMode) + U8(r.difficulty) + U8(0) + U8(1) + U8(r.host) + U8(255) + U8(0);
 }
 
 inline std::string SeatsHex(const std::array<Seat, 16>& seats)

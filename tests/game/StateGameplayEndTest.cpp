@@ -179,6 +179,38 @@ TEST_F(SongEndTest, AKnockOutOpensTheWindowWithoutFinishMotions)
     EXPECT_TRUE(EventTypes(*screen->GetReplay(), 13).empty());
 }
 
+// Alone in his room he is ranked first of one: knocked out, he lost.
+TEST_F(SongEndTest, ALoneDancerKnockedOutIsShownTheLossAndOneWhoDancedToTheEndTheWin)
+{
+    for (const bool knockedOut : {true, false}) {
+        SCOPED_TRACE(knockedOut ? "knocked out" : "to the end");
+        Seat(0, "Host", true, 0, 1);
+        room.TakeDancerCopies();
+        ASSERT_NO_FATAL_FAILURE(Open());
+        PlayPhase() = CStateGameplay::kPhaseSections;
+        if (knockedOut) {
+            screen->GetLocalDancer()->hp = CDancer::kHpFloor;
+            Step();
+            ASSERT_NE(screen->GetLocalDancer()->state, 0);
+            GameOverState() = 3;
+        }
+        EndSong();
+        StepUntilWindow(CStateGameplay::kFinishTimeoutMs + 500);
+        ASSERT_NE(screen->GetResultDlg(), nullptr);
+        Step();
+        Receive(kGameResultAck, Results({{0, knockedOut ? 0u : 100u, knockedOut ? 0u : 5000u, 1}}));
+        for (int i = 0; i < 140 && screen->GetResultDlg()->GetStep() < 7; ++i)
+            Step(1, 50);
+        ASSERT_EQ(screen->GetResultDlg()->GetStep(), 7);
+        EXPECT_EQ(Visible("YouWin"), !knockedOut);
+        EXPECT_EQ(Visible("YouLose"), knockedOut);
+        screen->GetResultDlg()->OnOk(0, nullptr, 0);
+        StepUntilLeft();
+        ASSERT_EQ(states->GetCurrentStateId(), kStateRoom);
+        room.EmptySeats();
+    }
+}
+
 TEST_F(SongEndTest, UnderTheEnergyRuleTheBonusJoinsTheScoreAndTheMotionsWaitASecond)
 {
     ASSERT_NO_FATAL_FAILURE(Play());
@@ -265,6 +297,29 @@ TEST_F(SongEndTest, AnOnlookerGetsTheWindowButNoReplay)
     Step(3);
     EXPECT_FALSE(screen->IsReplayShowStarted());
     EXPECT_NE(screen->GetDancer(0), nullptr);
+}
+
+// The song's live ranking and the window name their rows alike; the
+// onlooker's song screen, which plays no replay behind the window, goes on
+// ranking the dancers every frame, and must do so in its own rows.
+TEST_F(SongEndTest, AnOnlookersWindowKeepsEachRowsNameWhileTheSongStillRanksItsDancers)
+{
+    ASSERT_NO_FATAL_FAILURE(Play(false));
+    EndSong();
+    StepUntilWindow(CStateGameplay::kFinishTimeoutMs + 500);
+    ASSERT_NE(screen->GetResultDlg(), nullptr);
+    Step();
+    // The song ranks the host first, the second dancer in its second row.
+    screen->GetDancer(0)->points = 9000;
+    Receive(kGameResultAck, Results({{0, 100, 5000, 1}, {1, 90, 4000, 2}}));
+    Step(5);
+    EXPECT_EQ(Label("nick1"), "Host");
+    EXPECT_EQ(Label("nick2"), "Second");
+    for (int row = 3; row <= 6; ++row)
+        EXPECT_EQ(Label("nick" + std::to_string(row)), "") << row;
+    auto* score = Control<CCtlNumLabel>("score1");
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(score->GetShown(), 5000);
 }
 
 TEST_F(SongEndTest, OkLeavesForTheRoomAndASaveWritesTheReplay)

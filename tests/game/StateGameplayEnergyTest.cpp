@@ -4,7 +4,9 @@
 // its end, the scroll speed, the life marker, the energy intro and the level
 // announcements, the other dancers' show-time dances and the expression
 // pictures over the dancers.
+#include "2DControl/CtlEdit.h"
 #include "2DControl/CtlProgressBar.h"
+#include "2DControl/EditCore.h"
 #include "Note/NotePlayer.h"
 #include "Note/Replay.h"
 #include "System/BillboardSet.h"
@@ -16,13 +18,14 @@
 #include "tests/game/SongScreenFixture.h"
 #include "world/Avatar.h"
 
+#include <SDL.h>
 #include <cstring>
 
 namespace {
 
 // DirectInput codes.
 constexpr std::uint32_t kQ = 16, kEnter = 28, kSpace = 57, kF2 = 60, kF5 = 63, kF6 = 64;
-constexpr std::uint32_t kKeyDownEvent = 12;
+constexpr std::uint32_t kKeyDownEvent = 12, kLeftPress = 1, kLeftRelease = 4;
 constexpr std::uint16_t kRoomLeaveAck = 3006;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -58,6 +61,34 @@ std::vector<SReplayEvent> EventsOf(const CReplay* replay, std::int32_t type)
 class GameplayEnergyTest : public SongScreenTest {
 protected:
     void Key(std::uint32_t code, std::uint32_t flags = 0) { ui.HandleInput(InputEvent{kKeyDownEvent, code, flags}); }
+    // A key as the window has it: the text fields see it first, with the
+    // text it types, and the input manager hands it to the UI after them.
+    void Type(std::int32_t scancode, std::uint32_t code, const std::string& text = {})
+    {
+        platform::WindowMessage key;
+        key.type = platform::WindowMessage::kKeyDown;
+        key.a = scancode;
+        key.c = text.empty() ? 1 : 0;
+        EditRegistry::EditWndProc(key);
+        if (!text.empty()) {
+            platform::WindowMessage typed;
+            typed.type = platform::WindowMessage::kTextInput;
+            typed.text = text;
+            EditRegistry::EditWndProc(typed);
+        }
+        Key(code);
+    }
+    CCtlEdit* ChatEdit() { return Control<CCtlEdit>("ChatEdit"); }
+    // A left click in the middle of the chat line, then a frame.
+    void ClickChat()
+    {
+        const RECT& box = ChatEdit()->m_rect;
+        const D3DXVECTOR2 at = ChatEdit()->LocalToScreen(
+            D3DXVECTOR2(float(box.right - box.left) / 2, float(box.bottom - box.top) / 2));
+        for (const std::uint32_t type : {kLeftPress, kLeftRelease})
+            ui.HandleInput(InputEvent{type, 0, std::uint32_t(at.x) | std::uint32_t(at.y) << 16});
+        Step();
+    }
     // The song at section `section` of a script of these unit lengths, a
     // second a unit.
     void UseScript(const std::vector<std::uint32_t>& units, std::int32_t section)
@@ -247,6 +278,52 @@ TEST_F(GameplayEnergyTest, TheBurstSendsItsSectionsOnceAndLastsWhatTheScriptHasL
         Key(kSpace);
         EXPECT_TRUE(Sent().empty());
     }
+}
+
+TEST_F(GameplayEnergyTest, SpaceAndReturnTypedIntoTheChatLineAreTheLinesAndTheNextOnesStartTheBurst)
+{
+    Seat(0, "Host", true);
+    room.modeRule = 1;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(UseScript(std::vector<std::uint32_t>(40, 2), 3));
+    ReachLevel(0, 70);
+    constexpr std::uint16_t kEnergyBurstReq = 4046;
+
+    ClickChat();
+    ASSERT_TRUE(ChatEdit()->GetEditCore()->IsFocused());
+    Later(4000);
+    net.sent.clear();
+    Type(SDL_SCANCODE_H, 35, "h");
+    Type(SDL_SCANCODE_SPACE, kSpace, " ");
+    Type(SDL_SCANCODE_I, 23, "i");
+    Type(SDL_SCANCODE_RETURN, kEnter);
+    // The line goes out as room chat, and nothing else.
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x08, 0x00, 0xC3, 0x0B, 'h', ' ', 'i', 0x00}}));
+    EXPECT_FALSE(screen->IsEnergyBurst());
+    EXPECT_FALSE(ChatEdit()->GetEditCore()->IsFocused());
+
+    // The sent line gave the keys back: the next return is the burst's.
+    Step();
+    net.sent.clear();
+    Type(SDL_SCANCODE_RETURN, kEnter);
+    EXPECT_EQ(FramesSent(kEnergyBurstReq).size(), 1u);
+    EXPECT_EQ(Sent().size(), 1u);
+    EXPECT_TRUE(screen->IsEnergyBurst());
+
+    // So is a space while the line does not hold the keys, even with a
+    // line typed and left in it.
+    EnergyBurst() = 0;
+    BurstLength() = 0;
+    ClickChat();
+    Type(SDL_SCANCODE_A, 30, "a");
+    Type(SDL_SCANCODE_SPACE, kSpace, " ");
+    EXPECT_FALSE(screen->IsEnergyBurst());
+    EditRegistry::SetFocusInput(nullptr);
+    Step();
+    net.sent.clear();
+    Type(SDL_SCANCODE_SPACE, kSpace, " ");
+    EXPECT_EQ(FramesSent(kEnergyBurstReq).size(), 1u);
+    EXPECT_EQ(std::string(ChatEdit()->GetEditCore()->GetText()), "a ");
 }
 
 TEST_F(GameplayEnergyTest, TheBurstDrainsTheEnergyToWhatWasAboveItsLevelAndEndsThere)

@@ -273,6 +273,66 @@ TEST_F(StateGameplayTest, ASongThatCannotBePlayedIsExplainedAndTheRoomComesBack)
     }
 }
 
+// A guest of a reverse-key room whose host is gone before his marks came,
+// or whose marks never come, is told so and goes back to the room; another
+// dancer leaving changes nothing of the wait.
+TEST_F(StateGameplayTest, AReverseKeyGuestWhoseHostLeavesBeforeHisMarksGoesBackToTheRoom)
+{
+    const struct {
+        const char* what;
+        int leaving; // -1: nobody
+        std::uint32_t waitedMs;
+        const char* told; // empty: still waiting
+    } cases[] = {
+        {"the host leaves", 0, 0, "房主离开了房间，这首歌曲无法开始。"},
+        {"another dancer leaves", 2, 0, ""},
+        {"the marks do not come", -1, CStateGameplay::kMarksWaitMs + 1000, "没有收到房主的反键数据，这首歌曲无法开始。"},
+        {"the marks are late", -1, CStateGameplay::kMarksWaitMs - 2000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        states.reset();
+        room.seats.fill(nullptr);
+        room.seatStates.fill(CRoomState::kSeatOpen);
+        room.subMode = CNewNote::kReverseKeySubMode;
+        room.hostSeat = 0;
+        Seat(0, "Host");
+        Seat(1, "Guest", true);
+        Seat(2, "Third");
+        ASSERT_NO_FATAL_FAILURE(Arrive());
+        ASSERT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseNoteData);
+        // The server asks the host for his marks.
+        Receive(kGameReadyAck, Payload().i32(std::int32_t(game.GetNow())));
+        Step(2);
+        net.sent.clear();
+        if (c.leaving >= 0) {
+            // The room hands the host's place to the guest.
+            Receive(3007, Payload().u8(std::uint8_t(c.leaving)).u8(c.leaving == 0 ? 1 : 0).u8(0));
+            Step();
+        }
+        for (std::uint32_t waited = 0; waited < c.waitedMs; waited += 500)
+            Step(1, 500);
+        if (!*c.told) {
+            EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseNoteData);
+            EXPECT_EQ(ui.GetMessageBox(), nullptr);
+            EXPECT_EQ(Sent(), std::vector<Bytes>{});
+            continue;
+        }
+        EXPECT_EQ(screen->GetPlayPhase(), CStateGameplay::kPhaseBack);
+        ASSERT_NE(ui.GetMessageBox(), nullptr);
+        EXPECT_EQ(ui.GetMessageBoxType(), 1);
+        EXPECT_EQ(ui.GetMessageBoxText(), gbk::FromUtf8(c.told));
+        // The server hears he has left the song, once.
+        EXPECT_EQ(Sent(), std::vector<Bytes>{kGameFinishReq});
+        Step(10);
+        EXPECT_EQ(states->GetCurrentStateId(), 8);
+        ASSERT_NO_FATAL_FAILURE(CloseBox());
+        StepUntilLeft();
+        EXPECT_EQ(states->GetCurrentStateId(), 5);
+        EXPECT_EQ(Sent().back(), kReturnRoomReq);
+    }
+}
+
 TEST_F(StateGameplayTest, TheDancersMoveSectionBySectionAndTheSongsEndLeadsBackToTheRoom)
 {
     Seat(0, "Host", true);
