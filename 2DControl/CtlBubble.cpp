@@ -254,8 +254,23 @@ bool CCtlBubble::Create(const RECT* home, CCtlBase* parent, bool editable)
     if (!CCtlLabel::Create(nullptr, home, nullptr, -1))
         return false;
     // Children as they are made, so a part that fails leaves the others to
-    // go with the bubble. Oldest first: the pictures under the field, the
-    // bubbles over both.
+    // go with the bubble. The toolkit draws a control's children from the
+    // last to the first: the field comes first so that its text and caret
+    // lie over the opaque typing pictures, and the standing bubbles, added
+    // as they are said, lie under the typing area. The mouse never reaches
+    // these children through the tree: the bubble offers it to its stack.
+    m_edit->AddEditFlags(CCtlEdit::kAlwaysFocus);
+    if (!m_edit->Create((m_folder + "empty.an").c_str(), &area, nullptr, -1))
+        return false;
+    AddChild(m_edit);
+    auto* opening = new CCtlLabel;
+    if (!opening->Create((m_folder + "addani.an").c_str(), &area, nullptr, 1)) {
+        delete opening;
+        return false;
+    }
+    opening->SetVisible(false);
+    AddChild(opening);
+    m_opening = opening;
     for (int i = 0; i < kSizeCount; ++i) {
         auto* picture = new CCtlLabel;
         if (!picture->Create(Numbered(m_folder, "T", i, ".an").c_str(), &area, nullptr, -1)) {
@@ -266,18 +281,6 @@ bool CCtlBubble::Create(const RECT* home, CCtlBase* parent, bool editable)
         AddChild(picture);
         m_typingPictures[std::size_t(i)] = picture;
     }
-    auto* opening = new CCtlLabel;
-    if (!opening->Create((m_folder + "addani.an").c_str(), &area, nullptr, 1)) {
-        delete opening;
-        return false;
-    }
-    opening->SetVisible(false);
-    AddChild(opening);
-    m_opening = opening;
-    m_edit->AddEditFlags(CCtlEdit::kAlwaysFocus);
-    if (!m_edit->Create((m_folder + "empty.an").c_str(), &area, nullptr, -1))
-        return false;
-    AddChild(m_edit);
     m_edit->SetSingleLine(false);
     m_edit->GetEditCore()->SetRect(kSizeRects[0]);
     m_edit->GetTextChangedList().Add(MakeDelegate(this, &CCtlBubble::OnTextChanged));

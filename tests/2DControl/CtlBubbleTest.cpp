@@ -436,3 +436,65 @@ TEST_F(CtlBubbleKeysTest, TheKeyThatOpensTheTypingIsTheFirstOfTheLine)
     EXPECT_FALSE(bubble->IsTyping());
     EXPECT_EQ(EditRegistry::TakeUnclaimedText(0), "");
 }
+
+namespace {
+
+// The pixels of `shot` inside `area` that stand out from the typing
+// picture's text area: the typed text and the caret.
+int InkIn(const platform::Image& shot, const RECT& area)
+{
+    int ink = 0;
+    for (std::int32_t y = area.top; y < area.bottom; ++y)
+        for (std::int32_t x = area.left; x < area.right; ++x) {
+            const std::uint32_t p = shot.At(std::uint32_t(x), std::uint32_t(y));
+            ink += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) < 3 * 0xB0;
+        }
+    return ink;
+}
+
+RECT Offset(const RECT& r, std::int32_t dx, std::int32_t dy)
+{
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+} // namespace
+
+// What the player types into his own bubble shows in its body as he types,
+// over the typing picture, and again in the next line he opens once the
+// first has gone out and stands in the stack.
+TEST_F(CtlBubbleScreenTest, TheTypedTextShowsInTheTypingBubble)
+{
+    auto* bubble = new CCtlBubble;
+    bubble->SetFolder("panel\\");
+    bubble->GetEdit()->SetLimitText(50);
+    bubble->GetEdit()->SetTextColor(0xFF202080);
+    bubble->SetEcho(true);
+    const RECT home{20, 160, 20 + kW, 160 + kH};
+    ASSERT_TRUE(bubble->Create(&home, &root, true));
+    const auto key = [&](std::uint32_t dik) { bubble->HandleInput(InputEvent{12, dik, 0}); };
+    key(28);
+    bubble->GetEdit()->GetEditCore()->OnTextInput("hello there");
+    for (int i = 0; i < 10; ++i)
+        Frame(51);
+    ASSERT_TRUE(bubble->IsTyping());
+    ASSERT_GT(bubble->GetSize(), 0);
+    EXPECT_TRUE(bubble->GetTypingPicture(bubble->GetSize())->IsVisible());
+    const RECT body = Offset(CCtlBubble::kSizeRects[bubble->GetSize()], home.left, home.top);
+    const int typed = InkIn(Draw(220, 270), body);
+    EXPECT_GT(typed, 40) << "the body of the typing bubble shows no text";
+
+    key(28);
+    ASSERT_EQ(bubble->GetCount(), 1);
+    for (int i = 0; i < 10; ++i)
+        Frame(51);
+    key(0x1E);
+    bubble->GetEdit()->GetEditCore()->OnTextInput("again");
+    for (int i = 0; i < 10; ++i)
+        Frame(51);
+    ASSERT_TRUE(bubble->IsTyping());
+    // A short line: the opening has given way to the smallest picture.
+    ASSERT_EQ(bubble->GetSize(), 0);
+    EXPECT_TRUE(bubble->GetTypingPicture(0)->IsVisible());
+    const RECT next = Offset(CCtlBubble::kSizeRects[bubble->GetSize()], home.left, home.top);
+    EXPECT_GT(InkIn(Draw(220, 270), next), 40) << "the second line shows no text";
+}
