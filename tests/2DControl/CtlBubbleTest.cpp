@@ -23,6 +23,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -497,4 +498,98 @@ TEST_F(CtlBubbleScreenTest, TheTypedTextShowsInTheTypingBubble)
     EXPECT_TRUE(bubble->GetTypingPicture(0)->IsVisible());
     const RECT next = Offset(CCtlBubble::kSizeRects[bubble->GetSize()], home.left, home.top);
     EXPECT_GT(InkIn(Draw(220, 270), next), 40) << "the second line shows no text";
+}
+
+namespace {
+
+// The longest line of the room's chat field in hanzi (25 of them, 50
+// bytes) and a sentence of Latin words as long as the field takes.
+std::string Hanzi(int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "\xC4\xE3";
+    return text;
+}
+const std::string kLongSentence =
+    "Meet me by the speakers after this song, we could try the hard chart of Sunrise together";
+
+} // namespace
+
+// A said line is laid out in its bubble as the player reads it: every line
+// inside the text area of the bubble's size, Latin words whole from one
+// line to the next, and what the largest bubble cannot hold cut with "...".
+TEST_F(CtlBubbleTest, ALongLineStaysInsideItsBubble)
+{
+    CCtlBubble* bubble = Bubble(false);
+    struct LineCase {
+        const char* name;
+        std::string text;
+        bool cut;
+    };
+    const LineCase cases[] = {
+        {"a short line", "see you", false},
+        {"words that break inside one at the size's width", "hello there my dear friends", false},
+        {"twenty-five hanzi", Hanzi(25), true},
+        {"eighty-seven letters", kLongSentence, true},
+        {"one word longer than a line", std::string(40, 'w'), true},
+        {"emotes at the cut", Hanzi(20) + "/go/go/go", true},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(bubble->ShowText(c.text));
+        const CCtlBubbleItem* item = bubble->GetBubble(0);
+        const RECT& area = CCtlBubble::kSizeRects[std::size_t(item->m_size)];
+        const std::vector<std::string>& lines = item->GetLabel()->GetLines();
+        EXPECT_LE(lines.size(), std::size_t((area.bottom - area.top) / 16));
+        const std::string& shown = item->GetLabel()->GetText();
+        if (c.cut) {
+            EXPECT_EQ(item->m_size, CCtlBubble::kSizeCount - 1);
+            ASSERT_GT(shown.size(), 3u);
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+            // As much as fits: more than half of the two lines.
+            EXPECT_GT(shown.size(), 12u);
+            EXPECT_EQ(c.text.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
+        } else {
+            EXPECT_EQ(shown, c.text);
+        }
+        // A line of Latin words ends at a blank or where the text does.
+        std::size_t at = 0;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            at += lines[i].size();
+            const bool insideWord = at < shown.size() && std::isalpha(static_cast<unsigned char>(shown[at])) &&
+                                    std::isalpha(static_cast<unsigned char>(shown[at - 1]));
+            EXPECT_TRUE(!insideWord || c.text == std::string(40, 'w')) << lines[i];
+        }
+    }
+}
+
+// The longest lines drawn in their bubbles: every pixel of their text lies
+// in the body of the largest bubble, none on its rim or over the scene.
+TEST_F(CtlBubbleScreenTest, ALongLineIsDrawnInsideItsBubble)
+{
+    for (const std::string& line : {Hanzi(25), kLongSentence}) {
+        SCOPED_TRACE(line);
+        auto* bubble = new CCtlBubble;
+        bubble->SetFolder("panel\\");
+        bubble->SetBubbleColour(0xFF202020);
+        const RECT home{20, 100, 20 + kW, 100 + kH};
+        ASSERT_TRUE(bubble->Create(&home, &root, false));
+        ASSERT_TRUE(bubble->ShowText(line));
+        const platform::Image shot = Draw(260, 300);
+        const RECT& area = CCtlBubble::kSizeRects[std::size_t(bubble->GetBubble(0)->m_size)];
+        int inside = 0, outside = 0;
+        for (std::uint32_t y = 0; y < shot.height; ++y)
+            for (std::uint32_t x = 0; x < shot.width; ++x) {
+                const std::uint32_t p = shot.At(x, y);
+                const bool text = std::abs(int(p >> 16 & 0xFF) - 0x20) <= 20 &&
+                                  std::abs(int(p >> 8 & 0xFF) - 0x20) <= 20 && std::abs(int(p & 0xFF) - 0x20) <= 20;
+                const bool body = int(x) >= home.left + area.left && int(x) < home.left + area.right &&
+                                  int(y) >= home.top + area.top && int(y) < home.top + area.bottom;
+                (body ? inside : outside) += text;
+            }
+        EXPECT_GT(inside, 200);
+        EXPECT_EQ(outside, 0);
+        root.DeleteChildren();
+    }
 }
