@@ -502,8 +502,8 @@ TEST_F(CtlBubbleScreenTest, TheTypedTextShowsInTheTypingBubble)
 
 namespace {
 
-// The longest line of the room's chat field in hanzi (25 of them, 50
-// bytes) and a sentence of Latin words as long as the field takes.
+// Lines longer than the largest bubble holds: 25 hanzi, and a sentence of
+// 87 letters in Latin words.
 std::string Hanzi(int n)
 {
     std::string text;
@@ -512,7 +512,7 @@ std::string Hanzi(int n)
     return text;
 }
 const std::string kLongSentence =
-    "Meet me by the speakers after this song, we could try the hard chart of Sunrise together";
+    "Meet me by the speakers after this song, we could try the hard chart of Sunrise at nine";
 
 } // namespace
 

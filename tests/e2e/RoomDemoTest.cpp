@@ -366,9 +366,10 @@ bool BubbleLight(std::uint32_t p)
 }
 
 // A pixel of the bubbles' text, a man's blue or a woman's wine red. Glyphs
-// blend their colour into the white body: a text pixel lies on the way from
-// white to one of the colours, the same part of the way in each channel.
-// The body's blue tint, the rim and its glow do not.
+// are drawn whole in their colour, a pixel at an edge blended into the
+// white body: a text pixel lies most of the way from white to one of the
+// colours, the same part of the way in each channel. The body's blue tint,
+// the rim, its glow and its edge over the scene do not.
 bool BubbleInk(std::uint32_t p)
 {
     const auto towards = [&](std::uint32_t colour) {
@@ -378,7 +379,7 @@ bool BubbleInk(std::uint32_t p)
             least = std::min(least, part);
             most = std::max(most, part);
         }
-        return least >= 0.35f && most - least <= 0.25f;
+        return least >= 0.6f && most - least <= 0.25f;
     };
     return towards(0x3958A7) || towards(0x7C0037);
 }
@@ -506,6 +507,60 @@ TEST_F(RoomDemoTest, TheLineTypedOverTheHeadShowsInItsBubble)
         return again > 30;
     })) << next.count << " bubble pixels, " << again << " of the new line's text: " << Logs();
     Keep(sally, "typing_again");
+}
+
+// The text pixels of `shot` that `before` did not show in the rows under
+// the bodies `box` finds, down to `depth` rows under them, between their
+// sides: a line's lines that do not fit in its bubble, on the rim, the tail
+// and the scene under it.
+int InkUnder(const platform::Image& before, const platform::Image& shot, const Box& box, int depth)
+{
+    int n = 0;
+    for (int y = box.bottom + 1; y <= std::min(box.bottom + depth, int(shot.height) - 1); ++y)
+        for (int x = box.left; x <= box.right; ++x)
+            n += BubbleInk(shot.At(std::uint32_t(x), std::uint32_t(y))) &&
+                 !BubbleInk(before.At(std::uint32_t(x), std::uint32_t(y)));
+    return n;
+}
+
+// Two long lines the second dancer types into the room's chat line, which
+// takes more than his bubble holds, as the host reads them over his head:
+// 25 hanzi, then 87 letters of Latin words under it, each inside its
+// bubble's body, none of its text on the rim or over the scene. The third
+// line of the hanzi stood on the rim, the Latin line's ran down over the
+// scene.
+TEST_F(RoomDemoTest, ALongLineStaysInsideItsSpeakersBubble)
+{
+    if (!Meet({"sally", "dancer"}, 0, "3011,3012"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+    const auto stage = [&] { return sally.P().Shot(kStageX, kStageY, kStageW, kStageH); };
+    const platform::Image heard = Settled(stage);
+    std::string hanzi;
+    for (int i = 0; i < 25; ++i)
+        hanzi += i % 2 ? "\xE5\xA5\xBD" : "\xE4\xBD\xA0";
+    const std::string latin = "Meet me by the speakers after this song, we could try the hard chart of Sunrise at nine";
+
+    int said = 0;
+    for (const std::string& line : {hanzi, latin}) {
+        SCOPED_TRACE(line);
+        Say(dancer, line);
+        ++said;
+        ASSERT_TRUE(Within(15s, [&] { return Traced(ServerLog(), "to session 1 (sally): 3012") == said; }))
+            << ServerLog();
+        // Once the bubble has come and drifted to its place.
+        std::this_thread::sleep_for(1500ms);
+        const platform::Image now = stage();
+        const Box bodies = BubbleBodies(heard, now);
+        ASSERT_GT(bodies.right, bodies.left) << Logs();
+        EXPECT_GT(InkIn(now, bodies, 0, 36), 150) << bodies.left << "," << bodies.top << ".." << bodies.right << ","
+                                                  << bodies.bottom;
+        EXPECT_LE(InkUnder(heard, now, bodies, 50), 3) << bodies.left << "," << bodies.top << ".." << bodies.right
+                                                       << "," << bodies.bottom;
+        Keep(sally, said == 1 ? "long_hanzi" : "long_latin");
+    }
 }
 
 // A player coming into the demo room takes its sixth dancer seat among the
