@@ -9,6 +9,7 @@
 #include "System/InputMap.h"
 #include "System/Timer.h"
 #include "game/GameData.h"
+#include "platform/Gbk.h"
 
 #include <cmath>
 #include <cstdio>
@@ -84,6 +85,7 @@ bool CCtlBubbleItem::Create(const char* normal, const char* hover, const char* p
         return false;
     auto* label = new CCtlLabel;
     label->SetExpressions(true);
+    label->SetWordWrap(true);
     label->SetFormat(0, 0, 0);
     const RECT& area = CCtlBubble::kSizeRects[std::size_t(size)];
     if (!label->Create((folder + "empty.an").c_str(), &area, this, -1)) {
@@ -254,8 +256,23 @@ bool CCtlBubble::Create(const RECT* home, CCtlBase* parent, bool editable)
     if (!CCtlLabel::Create(nullptr, home, nullptr, -1))
         return false;
     // Children as they are made, so a part that fails leaves the others to
-    // go with the bubble. Oldest first: the pictures under the field, the
-    // bubbles over both.
+    // go with the bubble. The toolkit draws a control's children from the
+    // last to the first: the field comes first so that its text and caret
+    // lie over the opaque typing pictures, and the standing bubbles, added
+    // as they are said, lie under the typing area. The mouse never reaches
+    // these children through the tree: the bubble offers it to its stack.
+    m_edit->AddEditFlags(CCtlEdit::kAlwaysFocus);
+    if (!m_edit->Create((m_folder + "empty.an").c_str(), &area, nullptr, -1))
+        return false;
+    AddChild(m_edit);
+    auto* opening = new CCtlLabel;
+    if (!opening->Create((m_folder + "addani.an").c_str(), &area, nullptr, 1)) {
+        delete opening;
+        return false;
+    }
+    opening->SetVisible(false);
+    AddChild(opening);
+    m_opening = opening;
     for (int i = 0; i < kSizeCount; ++i) {
         auto* picture = new CCtlLabel;
         if (!picture->Create(Numbered(m_folder, "T", i, ".an").c_str(), &area, nullptr, -1)) {
@@ -266,18 +283,6 @@ bool CCtlBubble::Create(const RECT* home, CCtlBase* parent, bool editable)
         AddChild(picture);
         m_typingPictures[std::size_t(i)] = picture;
     }
-    auto* opening = new CCtlLabel;
-    if (!opening->Create((m_folder + "addani.an").c_str(), &area, nullptr, 1)) {
-        delete opening;
-        return false;
-    }
-    opening->SetVisible(false);
-    AddChild(opening);
-    m_opening = opening;
-    m_edit->AddEditFlags(CCtlEdit::kAlwaysFocus);
-    if (!m_edit->Create((m_folder + "empty.an").c_str(), &area, nullptr, -1))
-        return false;
-    AddChild(m_edit);
     m_edit->SetSingleLine(false);
     m_edit->GetEditCore()->SetRect(kSizeRects[0]);
     m_edit->GetTextChangedList().Add(MakeDelegate(this, &CCtlBubble::OnTextChanged));
@@ -403,11 +408,77 @@ bool CCtlBubble::PushBubble(std::int32_t size)
     return true;
 }
 
+std::size_t CCtlBubble::LabelLines(const std::string& text, std::int32_t size) const
+{
+    // A label like the bubble's own, never drawn.
+    CUIFolderScope noFolder("");
+    ArcFolderScope archive(kArchive);
+    CCtlLabel probe;
+    probe.SetExpressions(true);
+    probe.SetWordWrap(true);
+    probe.SetFormat(0, 0, 0);
+    if (!probe.Create((m_folder + "empty.an").c_str(), &kSizeRects[std::size_t(size)], nullptr, -1))
+        return 0;
+    probe.SetText(text);
+    return probe.GetLines().size();
+}
+
+std::int32_t CCtlBubble::FitLine(std::string& text)
+{
+    const auto fit = [](std::int32_t size) {
+        const RECT& r = kSizeRects[std::size_t(size)];
+        return std::size_t((r.bottom - r.top) / kLineHeight);
+    };
+    std::int32_t size = ChooseSize(text);
+    for (; size < kSizeCount; ++size)
+        if (LabelLines(text, size) <= fit(size))
+            return size;
+    size = kSizeCount - 1;
+    // The places the line may be cut: between characters, never inside an
+    // emote code.
+    std::vector<SEmoteMark*> marks;
+    {
+        CUIFolderScope emotes("Expressions\\");
+        CChatHelper::FindEmotes(text.c_str(), &marks);
+    }
+    std::vector<std::size_t> cuts;
+    std::size_t mark = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        cuts.push_back(at);
+        while (mark < marks.size() && std::size_t(marks[mark]->firstByte) < at)
+            ++mark;
+        if (mark < marks.size() && std::size_t(marks[mark]->firstByte) == at)
+            at = std::size_t(marks[mark++]->lastByte) + 1;
+        else
+            at += gbk::CharLength(text, at);
+    }
+    for (SEmoteMark* m : marks)
+        delete m;
+    const auto cut = [&](std::size_t n) {
+        std::string shown = text.substr(0, cuts[n]);
+        while (!shown.empty() && shown.back() == ' ')
+            shown.pop_back();
+        return shown + "...";
+    };
+    // The longest cut that still fits; the empty one always does.
+    std::size_t low = 0, high = cuts.size() - 1;
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (LabelLines(cut(middle), size) <= fit(size))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    text = cut(low);
+    return size;
+}
+
 bool CCtlBubble::ShowText(const std::string& text)
 {
-    if (!PushBubble(ChooseSize(text)))
+    std::string shown = text;
+    if (!PushBubble(FitLine(shown)))
         return false;
-    m_newest->SetLabelText(text);
+    m_newest->SetLabelText(shown);
     return true;
 }
 
@@ -524,8 +595,8 @@ void CCtlBubble::OnKey(std::uint32_t key, std::uint32_t, CCtlBase*)
             return;
         }
         m_send.Fire2(this, text);
-        if (m_echo && PushBubble(ChooseSize(text)))
-            m_newest->SetLabelText(text);
+        if (m_echo)
+            ShowText(text);
         StopTyping();
         return;
     }

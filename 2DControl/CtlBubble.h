@@ -110,8 +110,14 @@ public:
     std::int32_t GetLifetime() const { return m_lifetime; }
 
     // A new bubble of the size the text needs, showing it; false when none
-    // could be made.
+    // could be made. A text the largest bubble cannot hold is cut there
+    // with an ellipsis, so that every line stays inside the body.
     bool ShowText(const std::string& text);
+    // The size a said line is shown in, and the line as shown: the size
+    // ChooseSize gives, or the next one whose text area holds the line laid
+    // out as its label lays it out (Latin words whole), or the largest with
+    // the line cut to what it holds and "..." after it.
+    std::int32_t FitLine(std::string& text);
     void Reset();
     // -1 hides the typing pictures, 0 opens the typing area, 1 to 10 show
     // the typing picture of that size.
@@ -152,6 +158,8 @@ private:
     void DeleteOldest();
     void RestartOpening();
     void RestartTypingPicture();
+    // The lines a bubble of `size` draws `text` in.
+    std::size_t LabelLines(const std::string& text, std::int32_t size) const;
 
     std::array<CCtlBubbleItem*, kMaxBubbles> m_bubbles{};
     CCtlBubbleItem* m_newest = nullptr;

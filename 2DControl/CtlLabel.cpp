@@ -26,6 +26,14 @@ std::size_t CharBytes(const std::string& text, std::size_t pos)
     return static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size() ? 2 : 1;
 }
 
+// Whether the one-byte character at `pos` is part of a Latin word: a
+// letter, digit or sign, not a blank, not half of a double-byte character.
+bool WordByte(const std::string& text, std::size_t pos, std::size_t bytes)
+{
+    const auto u = static_cast<unsigned char>(text[pos]);
+    return bytes == 1 && u > 0x20 && u < 0x80;
+}
+
 } // namespace
 
 CCtlLabel::CCtlLabel() : m_effectStamp(FrameNow()) {}
@@ -94,6 +102,10 @@ void CCtlLabel::WrapWithEmotes(const std::string& text)
         std::size_t pos = start, mark = next, placed = 0;
         std::size_t lastStart = start;
         bool lastWasEmote = false, exceeded = false;
+        // Whether the last piece and the one before it were of a Latin word,
+        // and where the word of the last one began.
+        bool lastInWord = false, previousInWord = false;
+        std::size_t wordStart = start;
         std::int32_t used = 0;
         while (pos < text.size()) {
             // A mark that began inside a character already taken is dropped.
@@ -102,14 +114,19 @@ void CCtlLabel::WrapWithEmotes(const std::string& text)
                 m_marks.erase(m_marks.begin() + std::ptrdiff_t(mark));
             }
             lastStart = pos;
+            previousInWord = lastInWord;
             if (mark < m_marks.size() && std::size_t(m_marks[mark]->firstByte) == pos) {
                 pos = std::size_t(m_marks[mark]->lastByte) + 1;
                 used += kEmoteSize;
                 ++mark;
                 lastWasEmote = true;
+                lastInWord = false;
             } else {
                 const std::size_t n = CharBytes(text, pos);
                 used += Measure(text.data() + pos, n);
+                lastInWord = WordByte(text, pos, n);
+                if (lastInWord && !previousInWord)
+                    wordStart = pos;
                 pos += n;
                 lastWasEmote = false;
             }
@@ -125,6 +142,17 @@ void CCtlLabel::WrapWithEmotes(const std::string& text)
             pos = lastStart;
             if (lastWasEmote)
                 --mark;
+            if (m_wordWrap) {
+                if (text[pos] == ' ') {
+                    // A blank at the end of a line is not seen: it stays.
+                    ++pos;
+                } else if (lastInWord && previousInWord && wordStart > start) {
+                    // The word goes whole to the next line.
+                    pos = wordStart;
+                    while (mark > next && std::size_t(m_marks[mark - 1]->firstByte) >= pos)
+                        --mark;
+                }
+            }
         }
         const std::int32_t line = std::int32_t(m_lines.size());
         for (std::size_t m = next; m < mark; ++m) {

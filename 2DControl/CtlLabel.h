@@ -58,6 +58,10 @@ public:
     // Takes effect with the next SetText.
     void SetExpressions(bool on) { m_expressions = on; }
     bool HasExpressions() const { return m_expressions; }
+    // With expressions on, a line ends after a blank rather than inside a
+    // word of Latin letters, unless the word alone is wider than the label.
+    // Takes effect with the next SetText.
+    void SetWordWrap(bool on) { m_wordWrap = on; }
 
     const std::string& GetText() const { return m_text; }
     std::int32_t GetHorizontalFormat() const { return m_horizontalFormat; }
@@ -91,6 +95,7 @@ private:
     std::uint32_t m_effectStamp = 0;
     std::int32_t m_effectStep = 0;
     bool m_expressions = false;
+    bool m_wordWrap = false;
     std::vector<SEmoteMark*> m_marks;
     std::vector<std::string> m_lines;
     // The byte offset in the text where each line starts.

@@ -170,7 +170,10 @@ std::int32_t CFontD3DWin::LayoutText(const char* text, std::int32_t length, std:
         const unsigned char b = t[i];
         const std::int32_t start = i;
         if (b < 0x80 && b != ' ' && b != '\t') {
-            if (p == -2) {
+            // A word begins after a blank, and after a double-byte
+            // character, before which a line may end as well: a file name in
+            // a Chinese sentence goes whole to the next line.
+            if (p < 0) {
                 p = i;
                 e = w;
             }

@@ -301,7 +301,8 @@ void CMusicSelDlg::ShowRandomRows()
             shown = k == 0 || ((k == 1 || k == 2) && Allows(1)) || (k >= 3 && Allows(2));
         if (!shown)
             continue;
-        SetText(m_rows[std::size_t(k)], std::string(RandomDifficultyText(k, pk)));
+        // Set in from the list's border by a blank, as the song titles are.
+        SetText(m_rows[std::size_t(k)], " " + std::string(RandomDifficultyText(k, pk)));
         SetEnabled(m_rows[std::size_t(k)], true);
     }
 }

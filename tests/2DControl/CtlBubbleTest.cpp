@@ -23,6 +23,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -435,4 +436,160 @@ TEST_F(CtlBubbleKeysTest, TheKeyThatOpensTheTypingIsTheFirstOfTheLine)
     Frame();
     EXPECT_FALSE(bubble->IsTyping());
     EXPECT_EQ(EditRegistry::TakeUnclaimedText(0), "");
+}
+
+namespace {
+
+// The pixels of `shot` inside `area` that stand out from the typing
+// picture's text area: the typed text and the caret.
+int InkIn(const platform::Image& shot, const RECT& area)
+{
+    int ink = 0;
+    for (std::int32_t y = area.top; y < area.bottom; ++y)
+        for (std::int32_t x = area.left; x < area.right; ++x) {
+            const std::uint32_t p = shot.At(std::uint32_t(x), std::uint32_t(y));
+            ink += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF) < 3 * 0xB0;
+        }
+    return ink;
+}
+
+RECT Offset(const RECT& r, std::int32_t dx, std::int32_t dy)
+{
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+} // namespace
+
+// What the player types into his own bubble shows in its body as he types,
+// over the typing picture, and again in the next line he opens once the
+// first has gone out and stands in the stack.
+TEST_F(CtlBubbleScreenTest, TheTypedTextShowsInTheTypingBubble)
+{
+    auto* bubble = new CCtlBubble;
+    bubble->SetFolder("panel\\");
+    bubble->GetEdit()->SetLimitText(50);
+    bubble->GetEdit()->SetTextColor(0xFF202080);
+    bubble->SetEcho(true);
+    const RECT home{20, 160, 20 + kW, 160 + kH};
+    ASSERT_TRUE(bubble->Create(&home, &root, true));
+    const auto key = [&](std::uint32_t dik) { bubble->HandleInput(InputEvent{12, dik, 0}); };
+    key(28);
+    bubble->GetEdit()->GetEditCore()->OnTextInput("hello there");
+    for (int i = 0; i < 10; ++i)
+        Frame(51);
+    ASSERT_TRUE(bubble->IsTyping());
+    ASSERT_GT(bubble->GetSize(), 0);
+    EXPECT_TRUE(bubble->GetTypingPicture(bubble->GetSize())->IsVisible());
+    const RECT body = Offset(CCtlBubble::kSizeRects[bubble->GetSize()], home.left, home.top);
+    const int typed = InkIn(Draw(220, 270), body);
+    EXPECT_GT(typed, 40) << "the body of the typing bubble shows no text";
+
+    key(28);
+    ASSERT_EQ(bubble->GetCount(), 1);
+    for (int i = 0; i < 10; ++i)
+        Frame(51);
+    key(0x1E);
+    bubble->GetEdit()->GetEditCore()->OnTextInput("again");
+    for (int i = 0; i < 10; ++i)
+        Frame(51);
+    ASSERT_TRUE(bubble->IsTyping());
+    // A short line: the opening has given way to the smallest picture.
+    ASSERT_EQ(bubble->GetSize(), 0);
+    EXPECT_TRUE(bubble->GetTypingPicture(0)->IsVisible());
+    const RECT next = Offset(CCtlBubble::kSizeRects[bubble->GetSize()], home.left, home.top);
+    EXPECT_GT(InkIn(Draw(220, 270), next), 40) << "the second line shows no text";
+}
+
+namespace {
+
+// Lines longer than the largest bubble holds: 25 hanzi, and a sentence of
+// 87 letters in Latin words.
+std::string Hanzi(int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "\xC4\xE3";
+    return text;
+}
+const std::string kLongSentence =
+    "Meet me by the speakers after this song, we could try the hard chart of Sunrise at nine";
+
+} // namespace
+
+// A said line is laid out in its bubble as the player reads it: every line
+// inside the text area of the bubble's size, Latin words whole from one
+// line to the next, and what the largest bubble cannot hold cut with "...".
+TEST_F(CtlBubbleTest, ALongLineStaysInsideItsBubble)
+{
+    CCtlBubble* bubble = Bubble(false);
+    struct LineCase {
+        const char* name;
+        std::string text;
+        bool cut;
+    };
+    const LineCase cases[] = {
+        {"a short line", "see you", false},
+        {"words that break inside one at the size's width", "hello there my dear friends", false},
+        {"twenty-five hanzi", Hanzi(25), true},
+        {"eighty-seven letters", kLongSentence, true},
+        {"one word longer than a line", std::string(40, 'w'), true},
+        {"emotes at the cut", Hanzi(20) + "/go/go/go", true},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(bubble->ShowText(c.text));
+        const CCtlBubbleItem* item = bubble->GetBubble(0);
+        const RECT& area = CCtlBubble::kSizeRects[std::size_t(item->m_size)];
+        const std::vector<std::string>& lines = item->GetLabel()->GetLines();
+        EXPECT_LE(lines.size(), std::size_t((area.bottom - area.top) / 16));
+        const std::string& shown = item->GetLabel()->GetText();
+        if (c.cut) {
+            EXPECT_EQ(item->m_size, CCtlBubble::kSizeCount - 1);
+            ASSERT_GT(shown.size(), 3u);
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+            // As much as fits: more than half of the two lines.
+            EXPECT_GT(shown.size(), 12u);
+            EXPECT_EQ(c.text.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
+        } else {
+            EXPECT_EQ(shown, c.text);
+        }
+        // A line of Latin words ends at a blank or where the text does.
+        std::size_t at = 0;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            at += lines[i].size();
+            const bool insideWord = at < shown.size() && std::isalpha(static_cast<unsigned char>(shown[at])) &&
+                                    std::isalpha(static_cast<unsigned char>(shown[at - 1]));
+            EXPECT_TRUE(!insideWord || c.text == std::string(40, 'w')) << lines[i];
+        }
+    }
+}
+
+// The longest lines drawn in their bubbles: every pixel of their text lies
+// in the body of the largest bubble, none on its rim or over the scene.
+TEST_F(CtlBubbleScreenTest, ALongLineIsDrawnInsideItsBubble)
+{
+    for (const std::string& line : {Hanzi(25), kLongSentence}) {
+        SCOPED_TRACE(line);
+        auto* bubble = new CCtlBubble;
+        bubble->SetFolder("panel\\");
+        bubble->SetBubbleColour(0xFF202020);
+        const RECT home{20, 100, 20 + kW, 100 + kH};
+        ASSERT_TRUE(bubble->Create(&home, &root, false));
+        ASSERT_TRUE(bubble->ShowText(line));
+        const platform::Image shot = Draw(260, 300);
+        const RECT& area = CCtlBubble::kSizeRects[std::size_t(bubble->GetBubble(0)->m_size)];
+        int inside = 0, outside = 0;
+        for (std::uint32_t y = 0; y < shot.height; ++y)
+            for (std::uint32_t x = 0; x < shot.width; ++x) {
+                const std::uint32_t p = shot.At(x, y);
+                const bool text = std::abs(int(p >> 16 & 0xFF) - 0x20) <= 20 &&
+                                  std::abs(int(p >> 8 & 0xFF) - 0x20) <= 20 && std::abs(int(p & 0xFF) - 0x20) <= 20;
+                const bool body = int(x) >= home.left + area.left && int(x) < home.left + area.right &&
+                                  int(y) >= home.top + area.top && int(y) < home.top + area.bottom;
+                (body ? inside : outside) += text;
+            }
+        EXPECT_GT(inside, 200);
+        EXPECT_EQ(outside, 0);
+        root.DeleteChildren();
+    }
 }

@@ -105,6 +105,14 @@ TEST_F(FontTest, LayoutBreaksWordsAndCharacters)
     EXPECT_EQ(m_font->GetLineWidth(0), 24);
     EXPECT_EQ(m_font->GetLineWidth(1), 24);
 
+    // A Latin word after a Chinese character goes whole to the next line,
+    // as after a blank; the line keeps the characters before it.
+    const std::string named = kNiHaoShiJie.substr(0, 4) + "ab_cd.e";
+    m_font->LayoutText(named.c_str(), std::int32_t(named.size()), 0, size, 24 + Width("ab_"));
+    ASSERT_EQ(m_font->GetLineCount(), 2u);
+    EXPECT_EQ(m_font->GetLineWidth(0), 24);
+    EXPECT_EQ(m_font->GetLineWidth(1), Width("ab_cd.e"));
+
     // A word longer than the line breaks inside it.
     m_font->LayoutText("abcdef", 6, 0, size, Width("abcd"));
     ASSERT_EQ(m_font->GetLineCount(), 2u);

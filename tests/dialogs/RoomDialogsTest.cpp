@@ -532,7 +532,7 @@ TEST_F(RoomDialogTest, LeavingTheMenVersusWomenModeGoesBackToTheSongChosenBefore
     EXPECT_EQ(dialog->GetGameMode(), 1);
     EXPECT_TRUE(Checked("musictype_1"));
     EXPECT_FALSE(Enabled("musictype_0"));
-    EXPECT_EQ(LabelText("musicSel_2"), "随机难度 Hard");
+    EXPECT_EQ(LabelText("musicSel_2"), " 随机难度 Hard");
     EXPECT_EQ(room.pkRememberedTab, 0);
     EXPECT_EQ(room.pkRememberedPosition, 5);
     ClickOn("teammodepre");
@@ -559,7 +559,7 @@ TEST_F(RoomDialogTest, TabsShowTheirListsLastEntryFirst)
         {"musictype_4", {" Song 05", " Song 04", "", "", "", "", "", "", ""}, "01 / 01"},
         {"musictype_5", {" Song 07", "", "", "", "", "", "", "", ""}, "01 / 01"},
         {"musictype_1",
-         {"随机难度 1-5", "随机难度 1-9", "随机难度 5-9", "随机难度 1-17", "随机难度 5-17", "随机难度 9-17", "", "", ""},
+         {" 随机难度 1-5", " 随机难度 1-9", " 随机难度 5-9", " 随机难度 1-17", " 随机难度 5-17", " 随机难度 9-17", "", "", ""},
          "01 / 01"},
         {"musictype_0", {" Song 10", " Song 09", " Song 08", " Song 07", " Song 06", " Song 05", " Song 04",
                          " Song 03", " Song 02"}, "01 / 02"},
@@ -604,7 +604,7 @@ TEST_F(RoomDialogTest, TheMenVersusWomenModeOffersOnlyRandomSongs)
     for (int k = 0; k < CMusicSelDlg::kTabs; ++k)
         EXPECT_EQ(Enabled("musictype_" + std::to_string(k)), k == 1) << k;
     EXPECT_TRUE(Checked("musictype_1"));
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"随机难度 Easy", "随机难度 Normal", "随机难度 Hard", "", "", "", "",
+    EXPECT_EQ(Rows(), (std::vector<std::string>{" 随机难度 Easy", " 随机难度 Normal", " 随机难度 Hard", "", "", "", "",
                                                  "", ""}));
     EXPECT_TRUE(Checked("musicSel_0")) << "a remembered class of 3 or more opens at row 0";
     // Leaving the mode brings the tabs back.
@@ -661,7 +661,7 @@ TEST_F(RoomDialogTest, AGroupThatAllowsOnlyEasyOffersOnlyEasy)
     ASSERT_NO_FATAL_FAILURE(OpenSongChoice());
     EXPECT_EQ(room.chosenDifficulty, 0) << "a difficulty the group refuses falls back to easy";
     ClickOn("musictype_1");
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"随机难度 1-5", "", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{" 随机难度 1-5", "", "", "", "", "", "", "", ""}));
     for (int k = 1; k < 6; ++k)
         EXPECT_FALSE(Enabled("musicSel_" + std::to_string(k))) << k;
     EXPECT_TRUE(Enabled("easy"));

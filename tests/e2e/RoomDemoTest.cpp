@@ -426,6 +426,211 @@ TEST_F(RoomDemoTest, FourDancersAcrossTheStageSeeEachOtherFromEitherEnd)
     }
 }
 
+// A pixel of a bubble's light body, as NewBubble takes it.
+bool BubbleLight(std::uint32_t p)
+{
+    const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    return std::min({r, g, b}) >= 215 && b >= r + 4;
+}
+
+// A pixel of the bubbles' text, a man's blue or a woman's wine red. Glyphs
+// are drawn whole in their colour, a pixel at an edge blended into the
+// white body: a text pixel lies most of the way from white to one of the
+// colours, the same part of the way in each channel. The body's blue tint,
+// the rim, its glow and its edge over the scene do not.
+bool BubbleInk(std::uint32_t p)
+{
+    const auto towards = [&](std::uint32_t colour) {
+        float least = 2, most = -1;
+        for (int shift : {16, 8, 0}) {
+            const float part = float(0xFF - int(p >> shift & 0xFF)) / float(0xFF - int(colour >> shift & 0xFF));
+            least = std::min(least, part);
+            most = std::max(most, part);
+        }
+        return least >= 0.6f && most - least <= 0.25f;
+    };
+    return towards(0x3958A7) || towards(0x7C0037);
+}
+
+// The bodies of the bubbles `after` shows and `before` did not: the rows
+// with a run of 40 or more new pixels of a body's light, through gaps of
+// its text, and the columns of those runs. A figure swaying beside its
+// shot, a white shirt or a tag lights fewer in a row; a bubble's tail and
+// rim lie outside.
+Box BubbleBodies(const platform::Image& before, const platform::Image& after)
+{
+    constexpr int kRun = 40, kGap = 12;
+    Box box;
+    const std::uint32_t width = std::min(after.width, before.width), height = std::min(after.height, before.height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        int first = -1, last = -99;
+        const auto close = [&] {
+            if (first >= 0 && last - first + 1 >= kRun) {
+                box.left = std::min(box.left, first);
+                box.right = std::max(box.right, last);
+                box.top = std::min(box.top, int(y));
+                box.bottom = int(y);
+            }
+            first = -1;
+        };
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (!BubbleLight(after.At(x, y)) || BubbleLight(before.At(x, y)))
+                continue;
+            ++box.count;
+            if (int(x) - last > kGap)
+                close();
+            if (first < 0)
+                first = int(x);
+            last = int(x);
+        }
+        close();
+    }
+    return box;
+}
+
+// The text pixels of `shot` inside `box`, the bodies of its bubbles, off
+// their rounded corners, from `from` to `to` rows above its bottom. A body
+// is opaque: whatever stands behind it (the television's blue, as dark as
+// a man's lines) does not count.
+int InkIn(const platform::Image& shot, const Box& box, int from = 0, int to = 99999)
+{
+    constexpr int kCorner = 4;
+    int n = 0;
+    for (int y = std::max(box.top + kCorner, box.bottom - to); y <= box.bottom - std::max(from, kCorner); ++y)
+        for (int x = box.left + kCorner; x <= box.right - kCorner; ++x)
+            n += BubbleInk(shot.At(std::uint32_t(x), std::uint32_t(y)));
+    return n;
+}
+
+// The shot `stage` takes once it stands still for a second: a loaded
+// client can draw what stands there (a tag, a light) a frame later, which
+// was then counted as a bubble.
+platform::Image Settled(const std::function<platform::Image()>& stage)
+{
+    platform::Image before = stage();
+    auto shot = std::chrono::steady_clock::now();
+    Within(20s, [&] {
+        if (std::chrono::steady_clock::now() - shot < 1s)
+            return false;
+        platform::Image next = stage();
+        const bool still = NewBubble(before, next).count < 50 && NewBubble(next, before).count < 50;
+        before = std::move(next);
+        shot = std::chrono::steady_clock::now();
+        return still;
+    });
+    return before;
+}
+
+// The host types over her head without clicking the chat line, as the
+// room lets her on entering: her typing bubble opens and shows each letter
+// as she types it, Enter says the line, which the other dancer then reads
+// in her bubble, and the next line she types shows in the typing bubble
+// again, under the one she said. The typing picture was drawn over the
+// typed text, and she typed into an empty bubble.
+TEST_F(RoomDemoTest, TheLineTypedOverTheHeadShowsInItsBubble)
+{
+    if (!Meet({"sally", "dancer"}, 0, "3011,3012"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+    const auto stage = [](Client& c) { return [&c] { return c.P().Shot(kStageX, kStageY, kStageW, kStageH); }; };
+    const platform::Image empty = Settled(stage(sally));
+    const platform::Image heard = Settled(stage(dancer));
+
+    sally.P().Type("hello");
+    Box typing;
+    int typed = 0;
+    EXPECT_TRUE(Within(15s, [&] {
+        const platform::Image now = stage(sally)();
+        typing = BubbleBodies(empty, now);
+        typed = InkIn(now, typing);
+        return typed > 40;
+    })) << typing.count << " bubble pixels, " << typed << " of its text: " << Logs();
+    Keep(sally, "typing");
+
+    sally.P().Key(XK_Return);
+    EXPECT_TRUE(TracedWithin(10s, "from session 1 (sally): 3011")) << ServerLog();
+    Box said;
+    int read = 0;
+    EXPECT_TRUE(Within(15s, [&] {
+        const platform::Image now = stage(dancer)();
+        said = BubbleBodies(heard, now);
+        read = InkIn(now, said);
+        return read > 30;
+    })) << said.count << " bubble pixels, " << read << " of its text: " << Logs();
+    Keep(dancer, "said");
+
+    // The said line stands over her head a while; the next one opens under
+    // it, where the first was typed, and shows its letters there, in the
+    // lowest body of the bubbles: the said one rests higher.
+    std::this_thread::sleep_for(1500ms);
+    sally.P().Type("again");
+    Box next;
+    int again = 0;
+    EXPECT_TRUE(Within(15s, [&] {
+        const platform::Image now = stage(sally)();
+        next = BubbleBodies(empty, now);
+        again = InkIn(now, next, 0, 24);
+        return again > 30;
+    })) << next.count << " bubble pixels, " << again << " of the new line's text: " << Logs();
+    Keep(sally, "typing_again");
+}
+
+// The text pixels of `shot` that `before` did not show in the rows under
+// the bodies `box` finds, down to `depth` rows under them, between their
+// sides: a line's lines that do not fit in its bubble, on the rim, the tail
+// and the scene under it.
+int InkUnder(const platform::Image& before, const platform::Image& shot, const Box& box, int depth)
+{
+    int n = 0;
+    for (int y = box.bottom + 1; y <= std::min(box.bottom + depth, int(shot.height) - 1); ++y)
+        for (int x = box.left; x <= box.right; ++x)
+            n += BubbleInk(shot.At(std::uint32_t(x), std::uint32_t(y))) &&
+                 !BubbleInk(before.At(std::uint32_t(x), std::uint32_t(y)));
+    return n;
+}
+
+// Two long lines the second dancer types into the room's chat line, which
+// takes more than his bubble holds, as the host reads them over his head:
+// 25 hanzi, then 87 letters of Latin words under it, each inside its
+// bubble's body, none of its text on the rim or over the scene. The third
+// line of the hanzi stood on the rim, the Latin line's ran down over the
+// scene.
+TEST_F(RoomDemoTest, ALongLineStaysInsideItsSpeakersBubble)
+{
+    if (!Meet({"sally", "dancer"}, 0, "3011,3012"))
+        GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
+    Client& sally = C(0);
+    Client& dancer = C(1);
+    ASSERT_NO_FATAL_FAILURE(MeetInARoom());
+    const auto stage = [&] { return sally.P().Shot(kStageX, kStageY, kStageW, kStageH); };
+    const platform::Image heard = Settled(stage);
+    std::string hanzi;
+    for (int i = 0; i < 25; ++i)
+        hanzi += i % 2 ? "\xE5\xA5\xBD" : "\xE4\xBD\xA0";
+    const std::string latin = "Meet me by the speakers after this song, we could try the hard chart of Sunrise at nine";
+
+    int said = 0;
+    for (const std::string& line : {hanzi, latin}) {
+        SCOPED_TRACE(line);
+        Say(dancer, line);
+        ++said;
+        ASSERT_TRUE(Within(15s, [&] { return Traced(ServerLog(), "to session 1 (sally): 3012") == said; }))
+            << ServerLog();
+        // Once the bubble has come and drifted to its place.
+        std::this_thread::sleep_for(1500ms);
+        const platform::Image now = stage();
+        const Box bodies = BubbleBodies(heard, now);
+        ASSERT_GT(bodies.right, bodies.left) << Logs();
+        EXPECT_GT(InkIn(now, bodies, 0, 36), 150) << bodies.left << "," << bodies.top << ".." << bodies.right << ","
+                                                  << bodies.bottom;
+        EXPECT_LE(InkUnder(heard, now, bodies, 50), 3) << bodies.left << "," << bodies.top << ".." << bodies.right
+                                                       << "," << bodies.bottom;
+        Keep(sally, said == 1 ? "long_hanzi" : "long_latin");
+    }
+}
+
 // A player coming into the demo room takes its sixth dancer seat among the
 // world's five dancers, three of them ready, and ten onlookers: the six
 // name bands, a portrait on every seat, the dancers' white tags and the
