@@ -222,6 +222,47 @@ inline void HitFirstNotesOnTheMat(Client& dancer, std::size_t hits)
               [&](int lane) { button(lane, false); });
 }
 
+// Once the dancer's chart clock runs (within 90 s), every note of his chart
+// due before `untilMs` pressed on the virtual mat on its beat, each for a
+// perfect, from a thread of its own while the case goes on; the last step
+// is waited for when this goes. Started() tells whether the clock ran.
+class MatSteps {
+public:
+    MatSteps(Client& dancer, double untilMs)
+    {
+        const NoteLog noteLog = ChartClock(dancer, 90s);
+        if (noteLog.clock.empty())
+            return;
+        float bpm = 0;
+        m_notes = ReadRoomNotes(dancer.Dir() / "game" / "music" / noteLog.chart,
+                                BuiltProgram("tools/devserver/charts"), false, bpm);
+        const double ticksPerMs = TicksPerMs(bpm);
+        const double zero = TickZero(noteLog, ticksPerMs);
+        std::vector<Step> steps;
+        for (const Note& n : m_notes)
+            if (n.tick / ticksPerMs < untilMs)
+                steps.push_back({0, CNewNote::kPerfect});
+        const std::filesystem::path mat = dancer.MatFile();
+        m_thread = std::thread([this, mat, steps = std::move(steps), zero, ticksPerMs] {
+            PlaySteps(m_notes, steps, zero, ticksPerMs,
+                      [&](int lane) { std::ofstream(mat, std::ios::app) << lane << " 1\n"; },
+                      [&](int lane) { std::ofstream(mat, std::ios::app) << lane << " 0\n"; });
+        });
+    }
+    ~MatSteps()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    MatSteps(const MatSteps&) = delete;
+    MatSteps& operator=(const MatSteps&) = delete;
+    bool Started() const { return m_thread.joinable(); }
+
+private:
+    std::vector<Note> m_notes;
+    std::thread m_thread;
+};
+
 // The client's whole window kept as "<prefix>_<account>_<name>.png" where
 // TARNWICK_KEEP_ACTUAL names a folder, for looking at.
 inline void KeepWindow(Client& c, const std::string& prefix, const std::string& name)
@@ -547,17 +588,20 @@ protected:
     // session, whatever its number, that begins with `frame` ("5018 06000000").
     ::testing::AssertionResult Traces(const std::string& way, const std::string& account, const std::string& frame)
     {
-        const std::string tail = " (" + account + "): " + frame;
-        const bool found = Within(15s, [&] {
-            std::istringstream lines(ServerLog());
-            for (std::string line; std::getline(lines, line);)
-                if (line.rfind(way + " session ", 0) == 0 && line.find(tail) != std::string::npos)
-                    return true;
-            return false;
-        });
-        if (found)
+        if (Within(15s, [&] { return TracedCount(way, account, frame) > 0; }))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "not traced: " << way << tail;
+        return ::testing::AssertionFailure() << "not traced: " << way << " (" << account << "): " << frame;
+    }
+    // How many frames `way` the account's session, whatever its number, the
+    // server has traced so far that begin with `frame`.
+    int TracedCount(const std::string& way, const std::string& account, const std::string& frame)
+    {
+        const std::string tail = " (" + account + "): " + frame;
+        int n = 0;
+        std::istringstream lines(ServerLog());
+        for (std::string line; std::getline(lines, line);)
+            n += line.rfind(way + " session ", 0) == 0 && line.find(tail) != std::string::npos;
+        return n;
     }
 
     ChildProcess m_server;

@@ -56,14 +56,7 @@ protected:
     }
 
     // The frames of dancer's in the server's trace that begin with `frame`.
-    int Count(const std::string& way, const std::string& frame)
-    {
-        int n = 0;
-        std::istringstream lines(ServerLog());
-        for (std::string line; std::getline(lines, line);)
-            n += line.rfind(way + " session ", 0) == 0 && line.find(" (dancer): " + frame) != std::string::npos;
-        return n;
-    }
+    int Count(const std::string& way, const std::string& frame) { return TracedCount(way, "dancer", frame); }
     // The wait's box, then, once the wait has run out, the box that the
     // result is not known, closed; `asked` the frame the bag asks for then.
     void WaitOut(Client& c, const std::string& asked)

@@ -315,26 +315,8 @@ TEST_F(RoomModesDemoTest, SpaceAndReturnInTheChatLineSendTheLineAndTheNextSpaceS
 
     // She hits every note of the song's first minute on its beat, the
     // while she types too: a miss would take her energy back under the level.
-    const NoteLog noteLog = ChartClock(sally, 90s);
-    ASSERT_FALSE(noteLog.clock.empty()) << Logs();
-    float bpm = 0;
-    const auto notes = ReadRoomNotes(sally.Dir() / "game" / "music" / noteLog.chart,
-                                     BuiltProgram("tools/devserver/charts"), false, bpm);
-    const double ticksPerMs = TicksPerMs(bpm);
-    const double zero = TickZero(noteLog, ticksPerMs);
-    std::vector<Step> steps;
-    for (const Note& n : notes)
-        if (n.tick / ticksPerMs < 60000)
-            steps.push_back({0, CNewNote::kPerfect});
-    std::thread mat([&] {
-        PlaySteps(notes, steps, zero, ticksPerMs,
-                  [&](int lane) { std::ofstream(sally.MatFile(), std::ios::app) << lane << " 1\n"; },
-                  [&](int lane) { std::ofstream(sally.MatFile(), std::ios::app) << lane << " 0\n"; });
-    });
-    struct Join {
-        std::thread& t;
-        ~Join() { t.join(); }
-    } join{mat};
+    const MatSteps mat(sally, 60000);
+    ASSERT_TRUE(mat.Started()) << Logs();
     std::this_thread::sleep_for(30s);
 
     sally.P().Click(kSongChatEditX, kSongChatEditY);

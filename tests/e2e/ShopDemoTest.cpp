@@ -160,13 +160,8 @@ TEST_F(ShopDemoTest, APurchaseAnsweredLateIsBoughtOnceAndTakenForNoOtherItem)
     if (!AddClient("dancer"))
         GTEST_SKIP() << "needs Xvfb and the client: " << Logs();
     Client& dancer = C(0);
-    // The frames the server's trace shows for dancer that begin with `frame`.
     const auto count = [&](const std::string& way, const std::string& frame) {
-        int n = 0;
-        std::istringstream lines(ServerLog());
-        for (std::string line; std::getline(lines, line);)
-            n += line.rfind(way + " session ", 0) == 0 && line.find(" (dancer): " + frame) != std::string::npos;
-        return n;
+        return TracedCount(way, "dancer", frame);
     };
     ASSERT_TRUE(dancer.EnterLobby()) << Logs();
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));

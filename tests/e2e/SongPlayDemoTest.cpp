@@ -277,26 +277,8 @@ TEST_F(SongPlayDemoTest, ChatAWhisperAnOnlookersCtrlQAndADancerWhoLeavesMidSong)
     sally.P().Click(kReadyStartX, kReadyStartY);
 
     // The host hits the song's first notes on their beat the whole while.
-    NoteLog noteLog = ChartClock(sally, 90s);
-    ASSERT_FALSE(noteLog.clock.empty()) << Logs();
-    float bpm = 0;
-    const auto notes = ReadRoomNotes(sally.Dir() / "game" / "music" / noteLog.chart,
-                                     BuiltProgram("tools/devserver/charts"), false, bpm);
-    const double ticksPerMs = TicksPerMs(bpm);
-    const double zero = TickZero(noteLog, ticksPerMs);
-    std::vector<Step> steps;
-    for (const Note& n : notes)
-        if (n.tick / ticksPerMs < 40000)
-            steps.push_back({0, CNewNote::kPerfect});
-    std::thread mat([&] {
-        PlaySteps(notes, steps, zero, ticksPerMs,
-                  [&](int lane) { std::ofstream(sally.MatFile(), std::ios::app) << lane << " 1\n"; },
-                  [&](int lane) { std::ofstream(sally.MatFile(), std::ios::app) << lane << " 0\n"; });
-    });
-    struct Join {
-        std::thread& t;
-        ~Join() { t.join(); }
-    } join{mat};
+    const MatSteps mat(sally, 40000);
+    ASSERT_TRUE(mat.Started()) << Logs();
 
     // A line to the room; the onlooker clicks it, which readies a whisper
     // to its sender, and whispers back.

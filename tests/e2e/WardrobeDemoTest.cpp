@@ -80,14 +80,7 @@ protected:
     }
     // The frames of dancer's session in the server's trace that begin with
     // `frame`, each way.
-    int Count(const std::string& way, const std::string& frame)
-    {
-        int n = 0;
-        std::istringstream lines(ServerLog());
-        for (std::string line; std::getline(lines, line);)
-            n += line.rfind(way + " session ", 0) == 0 && line.find(" (dancer): " + frame) != std::string::npos;
-        return n;
-    }
+    int Count(const std::string& way, const std::string& frame) { return TracedCount(way, "dancer", frame); }
 };
 
 TEST_F(WardrobeDemoTest, EveryCellShowsItsItemASaleKeepsTheFigureDressedAndLateSpaceIsBoughtOnce)
