@@ -283,6 +283,21 @@ inline int Traced(const std::string& log, const std::string& prefix)
     return n;
 }
 
+// The song screen's panels and the result window are glass over the stage,
+// whose dancers and lights move behind them: only the reference's bright
+// pixels, its text and digits, are compared.
+inline bool BesideText(std::uint32_t want, std::uint32_t)
+{
+    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
+    return std::max({r, g, b}) < 230;
+}
+
+// The result window's rows (0 the first) and the banner under them.
+inline platform::Image ResultRow(Client& c, int row) { return c.P().Shot(72, 128 + 51 * row, 656, 46); }
+inline platform::Image ResultBanner(Client& c) { return c.P().Shot(280, 336, 240, 80); }
+// The name in a row: too small a part of the row to be missed in it.
+inline platform::Image ResultName(Client& c, int row) { return c.P().Shot(130, 140 + 51 * row, 72, 20); }
+
 class DemoWorldTest : public TempDirTest {
 protected:
     // The server on the demo world, then a client for each account, logged
@@ -579,6 +594,32 @@ protected:
         ASSERT_TRUE(Shows([&] { return dancer.SeatBand(1); }, "roomdemo_band_dancer_own.png", 30s)) << Logs();
     }
 
+    // dancer (the second client) presses "旁观" and sally (the first)
+    // starts the room's song; once the server has told both its end, both
+    // result windows show her row alone, "<prefix>_row_sally_alone.png",
+    // and her name in it, "<prefix>_name_sally.png".
+    void DancerLooksOnSallysSongToItsEnd(std::chrono::seconds songLimit, const std::string& prefix)
+    {
+        Client& sally = C(0);
+        Client& dancer = C(1);
+        ASSERT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_look_button.png", 30s)) << Logs();
+        dancer.ClickLookPlay();
+        ASSERT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_play_button.png", 30s)) << Logs();
+        sally.P().Click(kReadyStartX, kReadyStartY);
+        ASSERT_TRUE(Within(songLimit, [&] {
+            const std::string log = ServerLog();
+            return Traced(log, "to session 1 (sally): 4018") > 0 && Traced(log, "to session 2 (dancer): 4018") > 0;
+        })) << Logs();
+        std::this_thread::sleep_for(1s);
+        for (Client* c : {&sally, &dancer}) {
+            EXPECT_TRUE(Eventually([&] { return ResultRow(*c, 0); }, prefix + "_row_sally_alone.png", 20s,
+                                   BesideText))
+                << Logs();
+            EXPECT_TRUE(Eventually([&] { return ResultName(*c, 0); }, prefix + "_name_sally.png", 5s, BesideText))
+                << Logs();
+        }
+    }
+
     // Until a line of the trace begins with `prefix`.
     bool TracedWithin(std::chrono::milliseconds limit, const std::string& prefix)
     {
@@ -608,18 +649,5 @@ protected:
     std::string m_port;
     std::vector<std::unique_ptr<Client>> m_clients;
 };
-
-// The song screen's panels and the result window are glass over the stage,
-// whose dancers and lights move behind them: only the reference's bright
-// pixels, its text and digits, are compared.
-inline bool BesideText(std::uint32_t want, std::uint32_t)
-{
-    const std::uint32_t r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
-    return std::max({r, g, b}) < 230;
-}
-
-// The result window's rows (0 the first) and the banner under them.
-inline platform::Image ResultRow(Client& c, int row) { return c.P().Shot(72, 128 + 51 * row, 656, 46); }
-inline platform::Image ResultBanner(Client& c) { return c.P().Shot(280, 336, 240, 80); }
 
 } // namespace e2e

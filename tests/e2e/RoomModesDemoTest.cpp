@@ -278,25 +278,10 @@ TEST_F(RoomModesDemoTest, AnOnlookersResultWindowShowsTheDancersRowUnderHerName)
     ASSERT_NO_FATAL_FAILURE(AnswerEntryBox(dancer, "lobbydemo_box_new_mail.png"));
     ASSERT_NO_FATAL_FAILURE(EnterRoom(sally, kShowTimeCell));
     ASSERT_NO_FATAL_FAILURE(EnterRoom(dancer, kShowTimeCell));
-    ASSERT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_look_button.png", 30s)) << Logs();
-    dancer.ClickLookPlay();
-    ASSERT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_play_button.png", 30s)) << Logs();
-    sally.P().Click(kReadyStartX, kReadyStartY);
-
-    ASSERT_TRUE(Within(200s, [&] {
-        const std::string log = ServerLog();
-        return Traced(log, "to session 1 (sally): 4018") > 0 && Traced(log, "to session 2 (dancer): 4018") > 0;
-    })) << Logs();
-    std::this_thread::sleep_for(1s);
-    // The name is too small a part of the row to be missed in it.
-    const auto name = [](Client& c) { return c.P().Shot(130, 140, 72, 20); };
-    for (Client* c : {&sally, &dancer}) {
-        EXPECT_TRUE(Eventually([&] { return ResultRow(*c, 0); }, "showtime_row_sally_alone.png", 20s, BesideText))
-            << Logs();
-        EXPECT_TRUE(Eventually([&] { return name(*c); }, "showtime_name_sally.png", 5s, BesideText)) << Logs();
-    }
+    ASSERT_NO_FATAL_FAILURE(DancerLooksOnSallysSongToItsEnd(200s, "showtime"));
     std::this_thread::sleep_for(5s);
-    EXPECT_TRUE(Eventually([&] { return name(dancer); }, "showtime_name_sally.png", 5s, BesideText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return ResultName(dancer, 0); }, "showtime_name_sally.png", 5s, BesideText))
+        << Logs();
     ASSERT_NO_FATAL_FAILURE(BothBackInTheRoom());
 }
 

@@ -362,28 +362,13 @@ TEST_F(SongPlayDemoTest, ALoneDancerKnockedOutIsToldSheLostAndHerOnlookerSeesHer
     ASSERT_NO_FATAL_FAILURE(MeetInARoom());
     Client& sally = C(0);
     Client& dancer = C(1);
-    ASSERT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_look_button.png", 30s)) << Logs();
-    dancer.ClickLookPlay();
-    ASSERT_TRUE(Shows([&] { return dancer.LookPlay(); }, "roomdemo_play_button.png", 30s)) << Logs();
-    sally.P().Click(kReadyStartX, kReadyStartY);
-
-    ASSERT_TRUE(Within(150s, [&] {
-        const std::string log = ServerLog();
-        return Traced(log, "to session 1 (sally): 4018") > 0 && Traced(log, "to session 2 (dancer): 4018") > 0;
-    })) << Logs();
-    std::this_thread::sleep_for(1s);
-    // The name is too small a part of the row to be missed in it.
-    const auto name = [](Client& c) { return c.P().Shot(130, 140, 72, 20); };
-    for (Client* c : {&sally, &dancer}) {
-        EXPECT_TRUE(Eventually([&] { return ResultRow(*c, 0); }, "songend_row_sally_alone.png", 20s, BesideText))
-            << Logs();
-        EXPECT_TRUE(Eventually([&] { return name(*c); }, "songend_name_sally.png", 5s, BesideText)) << Logs();
-    }
+    ASSERT_NO_FATAL_FAILURE(DancerLooksOnSallysSongToItsEnd(150s, "songend"));
     std::this_thread::sleep_for(4s);
     EXPECT_TRUE(Eventually([&] { return ResultBanner(sally); }, "songend_banner_lose.png", 20s, BesideText))
         << Logs();
     // Seconds on, the onlooker's row still has her name.
-    EXPECT_TRUE(Eventually([&] { return name(dancer); }, "songend_name_sally.png", 5s, BesideText)) << Logs();
+    EXPECT_TRUE(Eventually([&] { return ResultName(dancer, 0); }, "songend_name_sally.png", 5s, BesideText))
+        << Logs();
     for (Client* c : {&sally, &dancer})
         ASSERT_NO_FATAL_FAILURE(LeaveResultWindow(*c, 10s));
     for (Client* c : {&sally, &dancer})
